@@ -1,0 +1,17 @@
+# Page tests: every tests/ui/**/*.test.{js,mjs} file is one CTest entry run by node's own test
+# runner. Files under tests/ui/browser/ drive Debian's chromium through playwright-core;
+# tests/e2e/ run the real program under Xvfb (registered by the program's own cmake file).
+find_program(NODE_EXECUTABLE node REQUIRED)
+file(GLOB_RECURSE MIRELOQUIN_PAGE_TESTS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/tests/ui/*.test.js ${PROJECT_SOURCE_DIR}/tests/ui/*.test.mjs)
+foreach(test_file IN LISTS MIRELOQUIN_PAGE_TESTS)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${test_file})
+  if(rel MATCHES "^ui/browser/")
+    set(label browser)
+  else()
+    set(label pages)
+  endif()
+  add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${test_file}
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${rel} PROPERTIES LABELS ${label} TIMEOUT 300)
+endforeach()
