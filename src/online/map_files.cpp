@@ -1,0 +1,187 @@
+#include "online/map_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "online/curl.h"
+#include "platform/child_process.h"
+
+namespace online {
+
+std::mutex MIRROR_FETCH_LOCK;
+
+namespace {
+
+// One lock per song name while its fetch runs; entries go when nobody holds them.
+class NameLocks {
+public:
+    std::shared_ptr<std::mutex> get(const std::string& name) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        for (auto it = locks_.begin(); it != locks_.end();) {
+            it = it->second.expired() ? locks_.erase(it) : std::next(it);
+        }
+        auto& weak = locks_[name];
+        auto lock = weak.lock();
+        if (!lock) {
+            lock = std::make_shared<std::mutex>();
+            weak = lock;
+        }
+        return lock;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::weak_ptr<std::mutex>> locks_;
+};
+
+NameLocks& song_locks() {
+    static NameLocks locks;
+    return locks;
+}
+
+std::string error_of(const std::error_code& ec) {
+    return platform::os_error_text(ec.value());
+}
+
+// Writes through a temporary file in the same folder, then renames it over the target.
+bool write_atomically(const fs::path& target, const std::string& data) {
+    fs::path tmp = target;
+    tmp += ".tmp" + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) return true;
+    ::unlink(tmp.c_str());
+    return false;
+}
+
+bool valid_utf8(std::string_view s) { return utf8_lossy(s) == s; }
+
+}  // namespace
+
+std::optional<std::string> read_file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+
+bool curl_download(const LinkSettings& settings, const std::string& url, const fs::path& file) {
+    CurlRequest curl;
+    curl.args = {"-L", "-f", "-s", "--connect-timeout", "10", "--max-time", "180",
+                 "-o", file.string(), url};
+    CurlOutcome outcome = run_curl(settings, curl);
+    return outcome.waited && outcome.exit_code == 0;
+}
+
+BytesResult fetch_map_audio(const LinkSettings& settings, const fs::path& cache_dir,
+                            std::uint64_t beatmap_id, std::uint64_t set_id, std::uint64_t budget,
+                            const DownloadOperation& download, const SongCacheStore& store) {
+    const std::string stem = std::to_string(set_id) + "-" + std::to_string(beatmap_id);
+    const fs::path cache_file = cache_dir / (stem + ".audio");
+    const fs::path part_file = cache_dir / (stem + ".part");
+    auto lock = song_locks().get(stem);
+    std::lock_guard<std::mutex> guard(*lock);
+
+    if (auto bytes = read_file_bytes(cache_file)) {
+        // Touch the song so the oldest-first trim takes it last. The time is set without
+        // opening the file for writing: a truncating open would empty the song for good.
+        const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        ::utimensat(AT_FDCWD, cache_file.c_str(), times, 0);
+        return {std::move(bytes), {}};
+    }
+    if (set_id == 0) return {std::nullopt, "no mapset to ask the server for"};
+
+    std::error_code ec;
+    fs::create_directories(cache_dir, ec);
+    if (ec) return {std::nullopt, error_of(ec)};
+
+    const std::string url = settings.service_base + "/api/map-audio/" + std::to_string(set_id) +
+                            "?b=" + std::to_string(beatmap_id);
+    bool fetched = download(url, part_file);
+    std::uintmax_t size = fetched ? fs::file_size(part_file, ec) : 0;
+    if (!fetched || ec || size < 1001) {
+        fs::remove(part_file, ec);
+        return {std::nullopt, "the song could not be downloaded"};
+    }
+    fs::rename(part_file, cache_file, ec);
+    if (ec) return {std::nullopt, error_of(ec)};
+    if (store) store(cache_dir, budget, cache_file);
+    if (auto bytes = read_file_bytes(cache_file)) return {std::move(bytes), {}};
+    return {std::nullopt, platform::os_error_text(errno ? errno : EIO)};
+}
+
+BytesResult map_audio_fetch_blocking(const LinkSettings& settings, const fs::path& cache_dir,
+                                     std::uint64_t beatmap_id, std::uint64_t set_id,
+                                     const SongCacheStore& store) {
+    auto download = [&settings](const std::string& url, const fs::path& file) {
+        return curl_download(settings, url, file);
+    };
+    return fetch_map_audio(settings, cache_dir, beatmap_id, set_id, kSongCacheBudget, download,
+                           store);
+}
+
+std::optional<std::string> map_audio_local_blocking(const LocalAudioLookup& lookup,
+                                                    const std::string& md5) {
+    if (!lookup) return std::nullopt;
+    std::optional<fs::path> audio = lookup(md5);
+    if (!audio) return std::nullopt;
+    return read_file_bytes(*audio);
+}
+
+fs::path osu_cache_file(const fs::path& cache_root, std::uint64_t beatmap_id) {
+    return cache_root / "mireloquin-maps" / ("b" + std::to_string(beatmap_id) + ".osu");
+}
+
+bool valid_osu_text(std::string_view text) {
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    while (text.substr(0, 3) == kBom) text.remove_prefix(3);
+    return text.substr(0, 15) == "osu file format";
+}
+
+std::optional<std::string> load_osu_file_blocking(const LinkSettings& settings,
+                                                  const fs::path& cache_file,
+                                                  std::uint64_t beatmap_id) {
+    std::lock_guard<std::mutex> guard(MIRROR_FETCH_LOCK);
+    if (auto cached = read_file_bytes(cache_file)) {
+        if (valid_utf8(*cached) && valid_osu_text(*cached)) return cached;
+    }
+    const std::string id = std::to_string(beatmap_id);
+    const std::string urls[] = {settings.mirror_first + "/osu/" + id,
+                                settings.mirror_third + "/api/osu/" + id};
+    for (const std::string& url : urls) {
+        CurlRequest curl;
+        curl.args = {"-L", "-f", "-s", "--connect-timeout", "10", "--max-time", "20",
+                     "-A", "Mireloquin", url};
+        CurlOutcome outcome = run_curl(settings, curl);
+        if (!outcome.waited || outcome.exit_code != 0) continue;
+        std::string text = utf8_lossy(outcome.out);
+        if (!valid_osu_text(text)) continue;
+        std::error_code ec;
+        fs::create_directories(cache_file.parent_path(), ec);
+        if (!ec) fs::permissions(cache_file.parent_path(), fs::perms::owner_all, ec);
+        write_atomically(cache_file, text);
+        return text;
+    }
+    return std::nullopt;
+}
+
+}  // namespace online
