@@ -1,0 +1,27 @@
+// The pages' update_check and update_install over the framework's updater. Each call reads the
+// feed anew; update_install reports every piece of the package as update-progress and restarts
+// the program once the new executable is in place.
+#pragma once
+
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/result.h"
+#include "framework/updater/updater.h"
+
+namespace online {
+
+struct UpdateHooks {
+    std::function<framework::Result<framework::updater::Updater>()> obtain;
+    std::function<void(const nlohmann::json& progress)> emit_progress;  // to every window
+    std::function<void()> restart;  // never returns in the program
+};
+
+// An UpdateInfo {version, current, notes}, or null when nothing newer is offered.
+framework::Result<nlohmann::json> update_check(const UpdateHooks& hooks);
+
+// Fails with a text, or installs and restarts. Returns null only when restart returns (tests).
+framework::Result<nlohmann::json> update_install(const UpdateHooks& hooks);
+
+}  // namespace online
