@@ -1,0 +1,78 @@
+// Row readers of the osu!lazer classes the program uses (Beatmap, BeatmapSet,
+// BeatmapCollection, Skin, RealmNamedFileUsage, File). Each reads the columns it needs once per
+// cluster leaf and adds the rows it wants to a context that its table reader owns.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "osu/realm/realm_tables.h"
+
+namespace osu::realm {
+
+struct NamedFile {
+    std::string filename;  // the name inside the skin or set, as stored
+    std::string hash;      // 64 lower-case hex digits
+};
+
+struct RealmSkin {
+    std::string id;  // UUID text
+    std::string name;
+    std::string creator;
+    std::string hash;
+    std::vector<NamedFile> files;
+    std::uint64_t missing = 0;  // file usages that did not resolve
+    bool is_protected = false;
+    bool delete_pending = false;
+};
+
+struct RealmCollection {
+    std::string name;
+    std::vector<std::string> md5s;  // 32 characters each, lower case, in list order
+};
+
+// What read_beatmap_full_row finds: the map's file hash, its set's object key and OnlineID.
+struct FoundBeatmap {
+    std::string hash;
+    std::uint64_t set_key = 0;
+    std::int64_t online_id = -1;
+};
+
+struct FoundBeatmapSet {
+    std::vector<std::int64_t> usage_keys;
+    std::int64_t online_id = -1;
+    bool delete_pending = false;
+};
+
+using WantedKeys = std::unordered_set<std::uint64_t>;
+using UsageMap = std::unordered_map<std::uint64_t, std::pair<std::uint64_t, std::string>>;
+using FileHashMap = std::unordered_map<std::uint64_t, std::string>;
+using Md5Set = std::unordered_set<std::string>;
+using Md5OnlineIds = std::unordered_map<std::string, std::int64_t>;
+
+// The readers keep references to the file, the table and their contexts: all must outlive
+// the walk.
+RealmRowReader read_beatmap_row(RealmFile& file, const RealmTable& table, const Md5Set& wanted,
+                                Md5OnlineIds& found);
+RealmRowReader read_beatmap_full_row(RealmFile& file, const RealmTable& table,
+                                     const std::string& wanted_md5,
+                                     std::optional<FoundBeatmap>& slot);
+RealmRowReader read_beatmap_set_row(RealmFile& file, const RealmTable& table,
+                                    std::uint64_t wanted_key,
+                                    std::optional<FoundBeatmapSet>& slot);
+RealmRowReader read_collection_row(RealmFile& file, const RealmTable& table,
+                                   std::vector<RealmCollection>& out);
+RealmRowReader read_skin_row(RealmFile& file, const RealmTable& table,
+                             std::vector<RealmSkin>& skins,
+                             std::vector<std::vector<std::int64_t>>& file_keys);
+RealmRowReader read_named_file_row(RealmFile& file, const RealmTable& table,
+                                   const WantedKeys& wanted, UsageMap& found);
+RealmRowReader read_file_row(RealmFile& file, const RealmTable& table, const WantedKeys& wanted,
+                             FileHashMap& found);
+
+}  // namespace osu::realm
