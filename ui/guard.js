@@ -1,0 +1,61 @@
+// PlayGuard: is what tosu shows a genuine attempt by the signed-in player? Runs, sessions and the
+// live link ignore plays that fail it; the service checks every play against osu!'s own records.
+const PlayGuard = (() => {
+  const RX = 128, AT = 2048, AP = 8192, CN = 4194304, DT = 64, NC = 512;
+  const BAD_BITS = RX | AT | AP | CN;
+  const BAD_MODS = ['RX', 'AT', 'AP', 'CN'];
+  const NO_DT = ['DT', 'NC'];
+  const PP_STATUS = { lazer: [4, 5], stable: [4, 5] };
+
+  function mods(frame) {
+    const m = frame && frame.menu && frame.menu.mods;
+    if (!m || typeof m !== 'object') return null;
+    const str = String(m.str == null ? '' : m.str).toUpperCase();
+    return { num: Number(m.num) | 0, pieces: str.match(/.{1,2}/g) || [] };
+  }
+  function player(name) {
+    return name == null ? '' : String(name).trim().toLowerCase();
+  }
+  function otherPlayer(shown, me) {
+    const a = player(shown), b = player(me);
+    return a !== '' && b !== '' && a !== b;
+  }
+
+  function reason(frame, variant) {
+    const v = variant == null ? '' : String(variant);
+    const m = mods(frame);
+    if (m) {
+      const has = (list) => m.pieces.some((p) => list.includes(p));
+      if (v === 'rx' || v === '*') {
+        if ((m.num & (AT | AP | CN)) || has(['AT', 'AP', 'CN'])) return 'autoplay / autopilot mod';
+        if (v === 'rx' && !(m.num & RX) && !has(['RX'])) return 'this is a Relax run: turn on Relax (RX)';
+      } else {
+        if ((m.num & BAD_BITS) || has(BAD_MODS)) return 'autoplay / relax mod';
+        if (v === 'nm' && ((m.num & (DT | NC)) || has(NO_DT))) return 'this is a No-DT run: DT / NC not allowed';
+      }
+    }
+    const g = frame && frame.gameplay, me = frame && frame.userProfile;
+    if (otherPlayer(g && g.name, me && me.name)) return 'replay of another player';
+    return '';
+  }
+
+  function isAutoplay(frame) {
+    const m = mods(frame);
+    if (!m) return false;
+    return !!(m.num & (AT | CN)) || m.pieces.includes('AT') || m.pieces.includes('CN');
+  }
+
+  function ppMap(frame) {
+    const bm = frame && frame.menu && frame.menu.bm;
+    if (!bm || bm.rankedStatus == null) return true;
+    return PP_STATUS[frame.client === 'lazer' ? 'lazer' : 'stable'].includes(bm.rankedStatus);
+  }
+
+  function resultsReason(frame) {
+    const r = frame && frame.resultsScreen, me = frame && frame.userProfile;
+    return otherPlayer(r && r.name, me && me.name) ? 'replay of another player' : '';
+  }
+
+  return { BAD_BITS, BAD_MODS, NO_DT, PP_STATUS, reason, isAutoplay, ppMap, resultsReason };
+})();
+if (typeof module !== 'undefined' && module.exports) module.exports = PlayGuard;

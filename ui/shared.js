@@ -1,0 +1,1046 @@
+// The runtime every window page shares: sign-in and service access, the score agreement, small
+// helpers, overlay options, preview data, the tosu broker and the overlay and screen tables.
+// A classic script: its top-level names are globals for every later script of the page.
+
+// ---- guarded storage and page interface -------------------------------------------------------
+// Storage can be switched off or full; every read then gives nothing and every write is dropped.
+function storeGet(key) {
+  try { return window.localStorage.getItem(key); } catch (e) { return null; }
+}
+function storeSet(key, value) {
+  try { window.localStorage.setItem(key, value); } catch (e) { /* dropped */ }
+}
+function storeDel(key) {
+  try { window.localStorage.removeItem(key); } catch (e) { /* dropped */ }
+}
+// A stored JSON object, or null when it is missing, unreadable or not an object.
+function storeJson(key) {
+  const text = storeGet(key);
+  if (text == null) return null;
+  try {
+    const v = JSON.parse(text);
+    return v && typeof v === 'object' && !Array.isArray(v) ? v : null;
+  } catch (e) { return null; }
+}
+
+function appInvoke(cmd, args) {
+  const app = window.__APP__;
+  if (!app || !app.core || typeof app.core.invoke !== 'function') {
+    return Promise.reject('the page interface is not there');
+  }
+  try { return Promise.resolve(app.core.invoke(cmd, args)); } catch (e) { return Promise.reject(e); }
+}
+function appListen(name, handler) {
+  const app = window.__APP__;
+  if (!app || !app.event || typeof app.event.listen !== 'function') return Promise.resolve(() => {});
+  try { return Promise.resolve(app.event.listen(name, handler)).catch(() => () => {}); }
+  catch (e) { return Promise.resolve(() => {}); }
+}
+function appEmit(name, payload) {
+  const app = window.__APP__;
+  if (!app || !app.event || typeof app.event.emit !== 'function') return Promise.resolve();
+  try { return Promise.resolve(app.event.emit(name, payload)).catch(() => {}); }
+  catch (e) { return Promise.resolve(); }
+}
+function appEmitTo(label, name, payload) {
+  const app = window.__APP__;
+  if (!app || !app.event || typeof app.event.emitTo !== 'function') {
+    return Promise.reject('the page interface is not there');
+  }
+  try { return Promise.resolve(app.event.emitTo(label, name, payload)); } catch (e) { return Promise.reject(e); }
+}
+function appLabel() {
+  const app = window.__APP__;
+  try { return app && app.window && app.window.getCurrentWindow().label; } catch (e) { return undefined; }
+}
+// Command failures arrive as plain strings, page failures as Errors: one text for both.
+function errText(e) {
+  if (e && typeof e === 'object' && 'message' in e) return String(e.message);
+  return String(e);
+}
+function sayToast(text, bad) {
+  if (typeof window.__say !== 'function') return;
+  try { window.__say(text, !!bad); } catch (e) { /* the toast is only a courtesy */ }
+}
+
+// ---- the score and replay agreement -----------------------------------------------------------
+const Consent = {
+  _open: null,
+  canAsk() { return /hub\.html$/.test(location.pathname); },
+  ask() {
+    if (Consent._open) return Consent._open;
+    Consent._open = new Promise((resolve) => {
+      const layer = document.createElement('div');
+      layer.className = 'consent-layer';
+      Object.assign(layer.style, {
+        position: 'fixed', inset: '0', zIndex: '2147483647', display: 'flex',
+        alignItems: 'center', justifyContent: 'center', padding: '16px',
+        background: 'rgba(0, 0, 0, 0.6)',
+      });
+      const card = document.createElement('div');
+      card.className = 'consent-card';
+      card.setAttribute('role', 'dialog');
+      Object.assign(card.style, {
+        maxWidth: '460px', background: 'var(--panel, #1e1519)', color: 'var(--text, #f6eef2)',
+        border: '1px solid var(--line, #3a2c33)', borderRadius: '12px', padding: '18px 20px',
+        fontSize: '13px',
+      });
+      const h = document.createElement('h3');
+      h.textContent = 'Score and replay agreement';
+      const lead = document.createElement('p');
+      lead.textContent = 'Rooms, speedruns and duels submit your plays automatically:';
+      const list = document.createElement('ol');
+      for (const text of [
+        'Your plays in these modes (map, score, accuracy, mods, time), as the desktop app sees them, are kept and shown on leaderboards and your profile.',
+        "Replays: when osu! keeps a replay, only a link to that score on osu!'s website is kept. When it doesn't, the app may upload the replay file from your PC and we store it so others can download it.",
+        "You can delete your stored replays on your profile and withdraw this agreement in Account any time. Without it, rooms and speedruns don't submit your scores.",
+      ]) {
+        const li = document.createElement('li');
+        li.textContent = text;
+        list.appendChild(li);
+      }
+      const row = document.createElement('div');
+      row.className = 'consent-buttons';
+      Object.assign(row.style, { display: 'flex', justifyContent: 'flex-end', gap: '8px' });
+      const no = document.createElement('button');
+      no.type = 'button';
+      no.className = 'quiet consent-no';
+      no.textContent = 'Not now';
+      const yes = document.createElement('button');
+      yes.type = 'button';
+      yes.className = 'consent-yes';
+      yes.textContent = 'I agree';
+      row.append(no, yes);
+      card.append(h, lead, list, row);
+      layer.appendChild(card);
+      const finish = (answer) => {
+        layer.remove();
+        Consent._open = null;
+        resolve(answer);
+      };
+      no.addEventListener('click', () => finish(false));
+      yes.addEventListener('click', () => {
+        no.disabled = yes.disabled = true;
+        // Recording the agreement must never ask for the agreement: that would wait on itself.
+        Auth._call('/api/me/consent', { method: 'POST' }, true)
+          .then(() => finish(true), () => finish(false));
+      });
+      (document.body || document.documentElement).appendChild(layer);
+    });
+    return Consent._open;
+  },
+};
+
+// ---- sign-in and service access ---------------------------------------------------------------
+const Auth = {
+  _fails: 0,
+  get token() { return storeGet('token'); },
+  set token(value) {
+    const old = storeGet('token');
+    if (value == null || value === '') storeDel('token');
+    else storeSet('token', String(value));
+    const now = storeGet('token');
+    if (now === old) return;
+    // The browser tells only the other windows; the window that signs in or out reacts at once too.
+    let ev;
+    try {
+      ev = new StorageEvent('storage', { key: 'token', oldValue: old, newValue: now });
+    } catch (e) {
+      ev = new Event('storage');
+      Object.assign(ev, { key: 'token', oldValue: old, newValue: now });
+    }
+    window.dispatchEvent(ev);
+  },
+  api(path, opts) { return Auth._call(path, opts || {}, false); },
+  async _call(path, opts, isRetry) {
+    const method = String(opts.method || 'GET').toUpperCase();
+    const body = opts.body == null ? null : opts.body;
+    let reply;
+    try {
+      reply = await appInvoke('backend_request', { method, path, token: Auth.token, body });
+    } catch (e) {
+      Auth._fails += 1;
+      if (Auth._fails === 2) Auth._net(true);
+      throw new Error("Can't reach the server. Check your connection; it may be restarting.");
+    }
+    if (Auth._fails !== 0) {
+      const was = Auth._fails;
+      Auth._fails = 0;
+      if (was >= 2) Auth._net(false);
+    }
+    const status = reply && Number.isFinite(Number(reply.status)) ? Number(reply.status) : 0;
+    if (status === 401) {
+      Auth.token = null;
+      throw new Error('logged out');
+    }
+    let json = null;
+    try { json = JSON.parse(reply.body); } catch (e) { json = null; }
+    if (status === 403 && json && json.consent_required === true && !isRetry && Consent.canAsk()) {
+      if (await Consent.ask()) return Auth._call(path, opts, true);
+    }
+    if (status < 200 || status > 299) {
+      const msg = json && typeof json === 'object' && json.error != null && json.error !== ''
+        ? String(json.error) : 'HTTP ' + status;
+      throw new Error(msg);
+    }
+    return json === undefined ? null : json;
+  },
+  _net(down) {
+    let ev;
+    try { ev = new CustomEvent('net', { detail: { down } }); }
+    catch (e) { ev = new Event('net'); ev.detail = { down }; }
+    window.dispatchEvent(ev);
+  },
+  async text(path) {
+    const reply = await appInvoke('backend_request', { method: 'GET', path, token: Auth.token, body: null });
+    const status = reply ? Number(reply.status) : 0;
+    if (!(status >= 200 && status <= 299)) {
+      let json = null;
+      try { json = JSON.parse(reply.body); } catch (e) { json = null; }
+      throw new Error(json && json.error ? String(json.error) : 'HTTP ' + status);
+    }
+    return reply.body == null ? '' : String(reply.body);
+  },
+  async login(onStatus) {
+    const report = (text) => {
+      if (typeof onStatus !== 'function') return;
+      try { onStatus(text); } catch (e) { /* a broken callback must not stop the sign-in */ }
+    };
+    const bytes = new Uint8Array(24);
+    try {
+      window.crypto.getRandomValues(bytes);
+    } catch (e) {
+      report('Sign-in failed: ' + errText(e));
+      return false;
+    }
+    const code = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+    try {
+      await appInvoke('open_url', { url: CONFIG.BACKEND_URL + '/login?app_code=' + code });
+    } catch (e) {
+      report('Could not open the browser: ' + errText(e));
+      return false;
+    }
+    report('Waiting for you to finish signing in in the browser…');
+    let lastError = '';
+    for (let round = 1; round <= 200; round++) {
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      try {
+        const reply = await Auth.api('/api/app/poll?code=' + code);
+        if (reply && reply.token) {
+          Auth.token = reply.token;
+          return true;
+        }
+        lastError = '';
+      } catch (e) {
+        lastError = errText(e);
+      }
+      if (round % 4 === 0 && lastError) report('Still waiting… ' + lastError);
+    }
+    report(lastError ? 'Sign-in failed: ' + lastError : 'Sign-in timed out — try again.');
+    return false;
+  },
+};
+
+// ---- small helpers ----------------------------------------------------------------------------
+function pad2(n) { return String(n).padStart(2, '0'); }
+
+const U = {
+  HUB_KEY_DEFAULT: 'Shift+KeyO',
+  VARIANTS: [
+    ['', 'Normal', 'Any mods except Relax / Autopilot'],
+    ['nm', 'No-DT', 'Any mods but DoubleTime / Nightcore (HD, HR, HT, EZ, FL... are fine)'],
+    ['rx', 'Relax', 'Relax (RX) on for every play'],
+  ],
+  poll(fn, ms) {
+    let missed = false;
+    const run = () => {
+      try {
+        const r = fn();
+        if (r && typeof r.catch === 'function') r.catch(() => {});
+      } catch (e) { /* the next round tries again */ }
+    };
+    const id = setInterval(() => {
+      if (document.hidden && U._liveUp()) { missed = true; return; }
+      run();
+    }, ms);
+    document.addEventListener('visibilitychange', () => {
+      if (missed && !document.hidden) { missed = false; run(); }
+    });
+    return id;
+  },
+  _liveUp() {
+    const hook = window.__liveUp;
+    try { return typeof hook === 'function' ? hook() === true : hook === true; } catch (e) { return false; }
+  },
+  starsHtml(a, b) {
+    const has = (v) => typeof v === 'number' && Number.isFinite(v) && v !== 0;
+    if (!has(a) && !has(b)) return '';
+    if (!has(a) || !has(b) || Math.abs(a - b) < 0.01) {
+      return '<span class="sr-stars">★' + (has(a) ? a : b).toFixed(2) + '</span>';
+    }
+    const up = b > a;
+    return '<span class="sr-stars">★' + a.toFixed(2) + ' → <b class="' + (up ? 'up' : 'down') + '">★'
+      + b.toFixed(2) + (up ? '▲' : '▼') + '</b></span>';
+  },
+  roomLabel(title) {
+    const t = String(title == null ? '' : title).trim();
+    return t.length < 3 ? 'Room: ' + t : t;
+  },
+  esc(v) {
+    if (v == null) return '';
+    return String(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  },
+  keyName(acc) {
+    return String(acc == null ? '' : acc).replace(/Key(?=[A-Z])/g, '').replace(/Digit(?=[0-9])/g, '')
+      .split('+').join(' + ');
+  },
+  hubKeyName() { return U.keyName(storeGet('hub_key') || U.HUB_KEY_DEFAULT); },
+  loc() {
+    try {
+      if (typeof I18N !== 'undefined' && I18N && I18N.lang === 'pl') return 'pl-PL';
+    } catch (e) { /* no localisation in this page */ }
+    return [];
+  },
+  time(ms) {
+    const cs = Math.floor(Math.max(0, Number(ms) || 0) / 10);
+    const h = Math.floor(cs / 360000), m = Math.floor(cs / 6000) % 60, s = Math.floor(cs / 100) % 60;
+    const tail = pad2(s) + '.' + pad2(cs % 100);
+    return h > 0 ? h + ':' + pad2(m) + ':' + tail : m + ':' + tail;
+  },
+  clock(ms) {
+    const total = Math.floor(Math.max(0, Number(ms) || 0) / 1000);
+    const h = Math.floor(total / 3600), m = Math.floor(total / 60) % 60, s = total % 60;
+    return h > 0 ? h + ':' + pad2(m) + ':' + pad2(s) : m + ':' + pad2(s);
+  },
+  ppName(goal) {
+    const n = Number(goal);
+    return n >= 1000 && n % 1000 === 0 ? n / 1000 + 'kPP%' : goal + 'PP%';
+  },
+  variantTag(v) { return v === 'rx' ? 'RX' : v === 'nm' ? 'NoDT' : ''; },
+  catName(cat) {
+    if (!cat) return '';
+    const base = cat.kind === 'target' ? U.ppName(cat.target_pp) : cat.limit_min + '-min total pp';
+    const tag = U.variantTag(cat.variant);
+    return tag ? base + ' ' + tag : base;
+  },
+  catFromKey(key) {
+    const [kind, num, mode, variant] = String(key == null ? '' : key).split(':');
+    const cat = { kind };
+    cat[kind === 'target' ? 'target_pp' : 'limit_min'] = Number(num);
+    cat.mode = mode || 'osu';
+    cat.variant = variant || '';
+    return cat;
+  },
+  runKey(cat) {
+    const n = cat.kind === 'target' ? cat.target_pp : cat.limit_min;
+    return cat.kind + ':' + n + ':' + (cat.mode || 'osu') + (cat.variant ? ':' + cat.variant : '');
+  },
+  runLabel(cat) {
+    const mode = cat && cat.mode;
+    return U.catName(cat) + (mode && mode !== 'osu' ? ' (' + mode + ')' : '');
+  },
+  async playMap(mapId, setId) {
+    const timer = setTimeout(() => sayToast('Getting the map…'), 400);
+    try {
+      const set = Number(setId);
+      const result = await appInvoke('play_map', {
+        beatmapId: Number(mapId) || 0,
+        setId: Number.isFinite(set) && set > 0 ? set : null,
+      });
+      if (result === 'downloaded') sayToast('Downloaded: osu! imports it and opens it');
+      return result;
+    } catch (e) {
+      sayToast(errText(e), true);
+      throw e;
+    } finally {
+      clearTimeout(timer);
+    }
+  },
+  maskCode(code) {
+    const c = String(code == null ? '' : code);
+    const m = /^[A-Za-z]+-/.exec(c);
+    const keep = m ? m[0] : '';
+    return keep + '•'.repeat(Math.max(4, c.length - keep.length));
+  },
+  codeChip(code) {
+    return '<span class="code-chip"><span class="code-mask">' + U.esc(U.maskCode(code))
+      + '</span><button type="button" class="copy-btn" data-copy="' + U.esc(code)
+      + '" title="Copy room code">⧉</button></span>';
+  },
+  _copyOld: new WeakMap(),
+  copyClick(e) {
+    let el = e && e.target;
+    if (el && el.nodeType !== 1) el = el.parentElement;
+    const btn = el && typeof el.closest === 'function' ? el.closest('[data-copy]') : null;
+    if (!btn) return false;
+    e.preventDefault();
+    e.stopPropagation();
+    // A second click while the mark shows must not remember the mark as the button's text.
+    if (!U._copyOld.has(btn)) U._copyOld.set(btn, btn.textContent);
+    appInvoke('copy_text', { text: btn.getAttribute('data-copy') }).then(() => '✓', () => '!').then((mark) => {
+      btn.textContent = mark;
+      setTimeout(() => {
+        if (!U._copyOld.has(btn)) return;
+        btn.textContent = U._copyOld.get(btn);
+        U._copyOld.delete(btn);
+      }, 1200);
+    });
+    return true;
+  },
+  mapStatus(frame, word) {
+    if (word) {
+      const w = String(word);
+      const low = w.toLowerCase();
+      return { label: w.charAt(0).toUpperCase() + w.slice(1), gives: low === 'ranked' || low === 'approved' };
+    }
+    const bm = frame && frame.menu && frame.menu.bm;
+    const rs = bm ? bm.rankedStatus : undefined;
+    if (rs == null) return { label: '', gives: true };
+    const names = ['Unknown', 'Not submitted', 'Pending / graveyard', 'Update available', 'Ranked',
+      'Approved', 'Qualified', 'Loved'];
+    const label = Number.isInteger(rs) && rs >= 0 && rs < names.length ? names[rs] : 'Status ' + rs;
+    let gives = false;
+    if (typeof PlayGuard !== 'undefined' && PlayGuard && PlayGuard.PP_STATUS) {
+      const list = PlayGuard.PP_STATUS[frame.client === 'lazer' ? 'lazer' : 'stable'] || [];
+      gives = list.includes(rs);
+    }
+    return { label, gives };
+  },
+  fps(label, gap) {
+    const f = Number(Opts.get(label).fps);
+    return f > 0 ? 1000 / f : gap;
+  },
+  runElapsed(rs) {
+    if (!rs || !rs.category) return 0;
+    if (rs.category.kind === 'target' && rs.status === 'verified' && rs.result
+      && rs.result.duration_ms != null) return rs.result.duration_ms;
+    if (rs.status === 'running') {
+      let ms = rs.playMs || 0;
+      if (rs.countAt) {
+        const since = Date.now() - rs.countAt;
+        if (since < 1500) ms += Math.min(Math.max(since, 0), 400);
+      }
+      return ms;
+    }
+    return rs.finalMs || rs.playMs || 0;
+  },
+  runState(rs) {
+    const status = rs && rs.status;
+    if (status === 'verified') return { key: 'verified', icon: '✓', label: 'Verified' };
+    if (status === 'failed') return { key: 'failed', icon: '✕', label: 'Not verified' };
+    if (status === 'finished') return { key: 'verifying', icon: '…', label: 'Verifying' };
+    if (status === 'armed') return { key: 'armed', icon: '❚❚', label: 'Waiting for a map' };
+    if (status === 'running') {
+      return rs.countAt && Date.now() - rs.countAt < 700
+        ? { key: 'playing', icon: '▶', label: 'Playing' }
+        : { key: 'paused', icon: '❚❚', label: 'Paused' };
+    }
+    return { key: 'idle', icon: '', label: 'No run' };
+  },
+  starColor(sr) {
+    const s = Number(sr);
+    if (sr == null || sr === '' || !Number.isFinite(s)) return 'var(--muted)';
+    if (s < 2) return '#66ccff';
+    if (s < 2.7) return '#4dffd5';
+    if (s < 4) return '#7cff4f';
+    if (s < 5.3) return '#ffd15c';
+    if (s < 6.5) return '#ff8a5b';
+    if (s < 8) return '#ff5e8a';
+    return '#c186ff';
+  },
+  flag(cc) {
+    const c = String(cc == null ? '' : cc);
+    if (!/^[A-Za-z]{2}$/.test(c)) return '';
+    const base = (window.CONFIG && CONFIG.FLAG_URL) || 'https://flagcdn.com';
+    const up = c.toUpperCase();
+    return '<img class="flag" src="' + U.esc(base + '/w40/' + c.toLowerCase() + '.png') + '" alt="' + up
+      + '" title="' + up + '" loading="lazy">';
+  },
+};
+
+// ---- overlay options --------------------------------------------------------------------------
+const Opts = {
+  base: { style: 'seamless' },
+  defaults: (() => {
+    const play = (extra) => Object.assign({ show: 'play', alpha: 80 }, extra);
+    const always = (extra) => Object.assign({ show: 'always', alpha: 80 }, extra);
+    return {
+      live: always({ title: false, map: true, acc: true, pp: true, combo: true, hits: true, score: true }),
+      board: { show: 'custom', screens: ['select'], alpha: 80, look: 'compact', cover: true, avatars: true },
+      boardplay: { show: 'custom', screens: ['playing'], alpha: 80, look: 'compact', avatars: true },
+      run: always({ title: false, note: false, bar: true, plays: true }),
+      session: always({ title: false, plays: true, acc: true, time: true, ur: true }),
+      chase: play({ title: false, name: true, gap: true }),
+      playlist: { show: 'menu', alpha: 80, title: false, bar: true, next: true },
+      keys: play({ title: false, counts: true, ur: true, label: true }),
+      chat: { show: 'menu', alpha: 80, title: false, lines: 3 },
+      stream: always({ title: false, lines: 6, viewers: true, names: true, queue: true }),
+      party: { title: false },
+      pp: play({ label: true }),
+      acc: play({ label: true }),
+      ppfc: play({ label: true }),
+      score: play({ label: true }),
+      miss: play({ label: true }),
+      ur: play({ label: true }),
+      hiterr: play({ label: true }),
+      combo: play({ label: true, max: false }),
+      hits: play({ h300: true, h100: true, h50: true, hmiss: true, label: true }),
+      grade: play({ label: false }),
+      progress: play({ time: true }),
+      mods: always({}),
+      mapinfo: always({ cover: true, pp: true, stats: true, status: true }),
+      mappp: always({ fc: true, a100: true, a99: true, a98: true, a97: false, a95: true }),
+      stars: always({ base: true, aimspeed: true }),
+      title: always({ artist: true, diff: true, mapper: false }),
+      mapstats: always({ ar: true, cs: true, od: true, hp: true, bpm: true, len: true, label: true }),
+    };
+  })(),
+  hotkeyDefaults: {
+    all: 'Alt+0', live: 'Alt+1', board: 'Alt+2', run: 'Alt+3', session: 'Alt+4', playlist: 'Alt+6',
+    keys: 'Alt+7', boardplay: 'Alt+8', chat: 'Alt+9', next: 'Alt+N', prev: 'Alt+B',
+  },
+  oldTitles: ['live', 'session', 'chase', 'playlist', 'keys', 'party'],
+  get(label) {
+    const own = Object.prototype.hasOwnProperty.call(Opts.defaults, label) ? Opts.defaults[label] : {};
+    // Copies, so that a page changing its options object never changes the defaults.
+    return Object.assign({}, Opts.base, JSON.parse(JSON.stringify(own)), storeJson('opts_' + label) || {});
+  },
+  set(label, patch) {
+    const merged = Object.assign(Opts.get(label), patch || {});
+    storeSet('opts_' + label, JSON.stringify(merged));
+    return merged;
+  },
+  hotkeys() { return Object.assign({}, Opts.hotkeyDefaults, storeJson('hotkeys') || {}); },
+  setHotkey(name, acc) {
+    const all = Opts.hotkeys();
+    all[name] = acc;
+    storeSet('hotkeys', JSON.stringify(all));
+    return all;
+  },
+};
+
+// ---- preview data for the layout editor -------------------------------------------------------
+const Sim = {
+  map: { id: 3141592, set: 1414213, artist: 'Velvet Quarry feat. Noa Linde', title: 'Orbit of Glass',
+    diff: "Tessa's Expert", sr: 7.43 },
+  players: [
+    ['Lumen', 9420000, 98.9, 612], ['Brisk', 8815000, 97.4, 571], ['Tallow', 8410000, 96.8, 548],
+    ['Quillon', 7960000, 95.1, 497], ['Sprocket', 7120000, 93.6, 441], ['Fennel', 6480000, 92.2, 402],
+    ['Cobble', 5920000, 90.9, 366],
+  ],
+  board(me) {
+    return {
+      beatmap_id: Sim.map.id,
+      me: me === undefined ? 0 : me,
+      rooms: [{
+        code: 'OSU-DEMO', title: 'Friday Farm Night',
+        scores: Sim.players.map(([username, total, accuracy, pp], i) => ({
+          rank: i + 1, user_id: -(i + 1), username, avatar_url: '', total_score: total, accuracy, pp,
+          mods: i % 3 === 0 ? 'HD,DT' : '', misses: i, combo: 1285 - 61 * i,
+        })),
+      }],
+    };
+  },
+  frame(preview, t) {
+    const tt = Number(t) || 0;
+    const p = (((tt % 90000) + 90000) % 90000) / 90000;
+    const play = preview === 'play';
+    const m = Sim.map;
+    const frame = {
+      menu: {
+        state: play ? 2 : 5,
+        mods: play ? { num: 72, str: 'HDDT' } : { num: 0, str: 'NM' },
+        bm: {
+          id: m.id, set: m.set, rankedStatus: 4,
+          metadata: { artist: m.artist, title: m.title, difficulty: m.diff, mapper: 'Tessa' },
+          stats: { fullSR: 7.43, SR: 0, baseSR: play ? 5.21 : 7.43, AR: 9.6, CS: 4.2, OD: 9.1, HP: 5.5,
+            BPM: 200, maxCombo: 1285, aim: 3.62, speed: 3.41 },
+          time: { firstObj: 1200, current: play ? 1200 + 90000 * p : 0, full: 91200, mp3: 93000 },
+        },
+        pp: { 100: 512.4, 99: 471.8, 98: 441.2, 97: 417.9, 96: 398.6, 95: 381.3 },
+      },
+    };
+    if (!play) {
+      frame.gameplay = { accuracy: 100, combo: { current: 0, max: 0 }, pp: { current: 0, fc: 0 }, score: 0,
+        hits: { 0: 0, 50: 0, 100: 0, 300: 0 } };
+      return frame;
+    }
+    const n = Math.floor(1100 * p);
+    const miss = Math.floor(n / 260), h100 = Math.floor(n / 22), h50 = Math.floor(n / 150);
+    const h300 = n - miss - h100 - h50;
+    const acc = n === 0 ? 100 : (300 * h300 + 100 * h100 + 50 * h50) / (300 * n) * 100;
+    frame.gameplay = {
+      accuracy: acc,
+      combo: { current: n % 260, max: 260 },
+      pp: { current: 560 * p * Math.pow(acc / 100, 6), fc: 512.4 * Math.pow(acc / 100, 5) },
+      score: Math.floor(n * (1200 + 6 * n)),
+      hits: { 0: miss, 50: h50, 100: h100, 300: h300, unstableRate: 82.4 },
+      err: { n, mean: 3.4, early: -11.8, late: 14.2 },
+      rank: acc > 99 && miss === 0 ? 'SH' : acc > 93 ? 'A' : 'B',
+    };
+    return frame;
+  },
+  run(t) {
+    const now = Date.now();
+    const tt = Number(t) || 0;
+    const p = (tt % 120000) / 120000;
+    return {
+      status: 'running', category: { kind: 'target', target_pp: 1000, mode: 'osu' },
+      startedAt: now - tt, endedAt: 0, playMs: Math.floor(0.8 * tt), countAt: now, weighted: 1000 * p,
+      plays: Array.from({ length: Math.floor(14 * p) }, () => ({})), note: '',
+    };
+  },
+};
+
+// ---- the window's visibility ------------------------------------------------------------------
+// These windows are hidden and shown by the native side, which the browser alone does not report:
+// document.hidden follows the native window, and showing it again makes the page catch up.
+(function followWindowVisibility() {
+  if (!window.__APP__ || !('hidden' in document)) return;
+  let shown = true;
+  let browserHidden = () => false;
+  for (let proto = Object.getPrototypeOf(document); proto; proto = Object.getPrototypeOf(proto)) {
+    const desc = Object.getOwnPropertyDescriptor(proto, 'hidden');
+    if (desc && desc.get) { browserHidden = () => desc.get.call(document); break; }
+  }
+  try {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => !shown || browserHidden() });
+  } catch (e) { return; }
+  appListen('win-visible', (e) => {
+    shown = !!(e && e.payload);
+    if (!shown) return;
+    document.dispatchEvent(new Event('visibilitychange'));
+    appEmit('tosu-request', {});
+    appEmit('party-request', {});
+  });
+})();
+
+document.addEventListener('contextmenu', (e) => e.preventDefault(), true);
+document.addEventListener('dragstart', (e) => {
+  if (e.target && e.target.tagName === 'IMG') e.preventDefault();
+}, true);
+// Country flags are markup strings; a picture that fails to load leaves, without an inline handler.
+document.addEventListener('error', (e) => {
+  const t = e.target;
+  if (t && t.tagName === 'IMG' && t.classList && t.classList.contains('flag')) t.remove();
+}, true);
+
+// ---- the tosu broker --------------------------------------------------------------------------
+function tosuBpm(bpm) {
+  if (!bpm || typeof bpm !== 'object') return bpm;
+  for (const k of ['common', 'max', 'min']) {
+    if (typeof bpm[k] === 'number' && bpm[k] > 0) return bpm[k];
+  }
+  for (const k of ['common', 'max', 'min']) {
+    if (typeof bpm[k] === 'number') return bpm[k];
+  }
+  return undefined;
+}
+function tosuPick(src, keys) {
+  if (!src || typeof src !== 'object') return undefined;
+  const out = {};
+  for (const k of keys) out[k] = src[k];
+  return out;
+}
+// Hit errors grow with every note: five numbers and the last 16 entries are all the pages use.
+function tosuErrors(list) {
+  if (!Array.isArray(list) || list.length === 0) return undefined;
+  let n = 0, sum = 0, early = 0, earlyN = 0, late = 0, lateN = 0;
+  for (let i = 0; i < list.length; i++) {
+    const v = Number(list[i]);
+    if (!Number.isFinite(v)) continue;
+    n++;
+    sum += v;
+    if (v < 0) { early += v; earlyN++; } else { late += v; lateN++; }
+  }
+  if (n === 0) return undefined;
+  return { n, mean: sum / n, early: earlyN ? early / earlyN : 0, late: lateN ? late / lateN : 0,
+    tail: list.slice(-16) };
+}
+
+const Tosu = {
+  v2: { hp: undefined, failed: false, aim: undefined, speed: undefined },
+  skinNow: null,
+  apiStatus: {},
+  baseStars: {},
+  apiAsked: new Set(),
+  picked: { id: null, at: 0 },
+  _up: null,
+  _lastText: null,
+  _last: null,
+  _started: false,
+  slim(f) {
+    const src = f && typeof f === 'object' ? f : {};
+    const out = { client: src.client };
+    const m = src.menu && typeof src.menu === 'object' ? src.menu : null;
+    if (m) {
+      out.menu = { state: m.state, mods: m.mods };
+      const bm = m.bm && typeof m.bm === 'object' ? m.bm : null;
+      if (bm) {
+        const id = bm.id;
+        const st = bm.stats && typeof bm.stats === 'object' ? bm.stats : {};
+        const known = id != null && Object.prototype.hasOwnProperty.call(Tosu.apiStatus, id);
+        const base = id != null && Object.prototype.hasOwnProperty.call(Tosu.baseStars, id);
+        out.menu.bm = {
+          id, set: bm.set, rankedStatus: bm.rankedStatus,
+          api: known ? Tosu.apiStatus[id] : undefined,
+          metadata: bm.metadata,
+          stats: { fullSR: st.fullSR, SR: st.SR, maxCombo: st.maxCombo, AR: st.AR, CS: st.CS, OD: st.OD,
+            HP: st.HP, BPM: tosuBpm(st.BPM), baseSR: base ? Tosu.baseStars[id] : undefined,
+            aim: Tosu.v2.aim, speed: Tosu.v2.speed },
+          time: bm.time,
+        };
+      }
+      if (m.pp && typeof m.pp === 'object') {
+        out.menu.pp = {};
+        for (const k of ['100', '99', '98', '97', '96', '95']) {
+          if (m.pp[k] !== undefined) out.menu.pp[k] = m.pp[k];
+        }
+      }
+    }
+    const g = src.gameplay && typeof src.gameplay === 'object' ? src.gameplay : {};
+    out.gameplay = {
+      hp: { normal: Tosu.v2.hp }, failed: Tosu.v2.failed,
+      name: g.name, accuracy: g.accuracy, score: g.score, combo: g.combo, pp: g.pp, keyOverlay: g.keyOverlay,
+    };
+    if (g.hits && typeof g.hits === 'object') {
+      const hits = {};
+      for (const k of Object.keys(g.hits)) if (k !== 'hitErrorArray' && k !== 'grade') hits[k] = g.hits[k];
+      out.gameplay.hits = hits;
+      out.gameplay.err = tosuErrors(g.hits.hitErrorArray);
+      out.gameplay.rank = g.hits.grade && typeof g.hits.grade === 'object' ? g.hits.grade.current : undefined;
+    }
+    out.resultsScreen = tosuPick(src.resultsScreen, ['score', 'createdAt', 'maxCombo', 'grade', 'name', 'accuracy']);
+    out.userProfile = tosuPick(src.userProfile, ['name', 'id']);
+    return out;
+  },
+  broker(onFrame, onStatus) {
+    if (Tosu._started) return;
+    Tosu._started = true;
+    let reported = false;
+    const report = (up) => {
+      if (reported && Tosu._up === up) return;
+      reported = true;
+      Tosu._up = up;
+      appEmit('tosu-status', up);
+      if (typeof onStatus === 'function') {
+        try { onStatus(up); } catch (e) { /* the broker keeps running */ }
+      }
+    };
+    const frame = (raw) => {
+      Tosu.skinNow = { client: raw.client, folder: raw.settings && raw.settings.folders
+        ? raw.settings.folders.skin : undefined, at: Date.now() };
+      Tosu.wantStatus(raw.menu && raw.menu.bm ? raw.menu.bm.id : undefined);
+      const slim = Tosu.slim(raw);
+      const text = JSON.stringify(slim);
+      // Menus and a paused game send the same frame many times a second.
+      if (text === Tosu._lastText) return;
+      Tosu._lastText = text;
+      Tosu._last = slim;
+      if (typeof onFrame === 'function') {
+        try { onFrame(slim); } catch (e) { /* one failing consumer must not stop the fan-out */ }
+      }
+      const shown = window.__ovVis;
+      if (!shown) { appEmit('tosu-frame', slim); return; }
+      for (const label of shown) appEmitTo(label, 'tosu-frame', slim).catch(() => {});
+    };
+    const parse = (ev) => {
+      try {
+        const v = JSON.parse(ev.data);
+        return v && typeof v === 'object' ? v : null;
+      } catch (e) { return null; }
+    };
+    const openMain = () => {
+      let ws;
+      try { ws = new WebSocket(CONFIG.TOSU_WS); } catch (e) {
+        report(false);
+        setTimeout(openMain, 4000);
+        return;
+      }
+      ws.onopen = () => report(true);
+      ws.onmessage = (ev) => { const raw = parse(ev); if (raw) frame(raw); };
+      ws.onclose = () => { report(false); setTimeout(openMain, 4000); };
+    };
+    const url = String(CONFIG.TOSU_WS);
+    const at = url.indexOf('/ws', url.indexOf('://') + 3);
+    const secondUrl = at < 0 ? url : url.slice(0, at) + '/websocket/v2' + url.slice(at + 3);
+    const openSecond = () => {
+      let ws;
+      try { ws = new WebSocket(secondUrl); } catch (e) { setTimeout(openSecond, 8000); return; }
+      ws.onmessage = (ev) => {
+        const j = parse(ev);
+        if (!j) return;
+        const play = j.play && typeof j.play === 'object' ? j.play : {};
+        Tosu.v2.hp = play.healthBar && typeof play.healthBar === 'object' ? play.healthBar.normal : undefined;
+        Tosu.v2.failed = play.failed === true;
+        const stars = j.beatmap && j.beatmap.stats ? j.beatmap.stats.stars : undefined;
+        if (stars && typeof stars === 'object') {
+          const num = (v) => { const x = Number(v); return Number.isFinite(x) && x !== 0 ? x : undefined; };
+          Tosu.v2.aim = num(stars.aim);
+          Tosu.v2.speed = num(stars.speed);
+        }
+      };
+      ws.onclose = () => setTimeout(openSecond, 8000);
+    };
+    appListen('tosu-request', () => {
+      appEmit('tosu-status', Tosu._up === true);
+      if (Tosu._last) appEmit('tosu-frame', Tosu._last);
+    });
+    appListen('overlay-vis', (e) => {
+      const labels = e && Array.isArray(e.payload) ? e.payload : [];
+      window.__ovVis = new Set(labels.map(String));
+    });
+    openMain();
+    openSecond();
+  },
+  wantStatus(id) {
+    const now = Date.now();
+    if (id !== Tosu.picked.id) Tosu.picked = { id, at: now };
+    if (!(typeof id === 'number' && id > 0)) return;
+    if (now - Tosu.picked.at < 1000 || Tosu.apiAsked.has(id) || !Auth.token) return;
+    Tosu.apiAsked.add(id);
+    Auth.api('/api/app/beatmap/' + id + '/details').then((reply) => {
+      if (reply && reply.status != null && reply.status !== '') Tosu.apiStatus[id] = String(reply.status);
+      const stars = reply ? Number(reply.stars) : NaN;
+      if (stars > 0) Tosu.baseStars[id] = stars;
+    }, () => {
+      setTimeout(() => Tosu.apiAsked.delete(id), 60000);
+    });
+  },
+  on(cb) {
+    appListen('tosu-frame', (e) => { if (typeof cb === 'function') cb(e ? e.payload : undefined); })
+      .then(() => appEmit('tosu-request', {}));
+  },
+  onStatus(cb) {
+    appListen('tosu-status', (e) => { if (typeof cb === 'function') cb(!!(e && e.payload)); });
+  },
+};
+
+// ---- overlay and element tables ---------------------------------------------------------------
+const WIDGET_TITLES = {
+  live: 'Live stats', board: 'Song select leaderboard', boardplay: 'In-game leaderboard', run: 'Run timer',
+  session: 'Session stats', playlist: 'Playlist progress', keys: 'Keys & UR', chat: 'Room chat',
+  party: 'Friend list', notice: 'Pop-up notifications', pp: 'Live pp', ppfc: 'pp if FC', acc: 'Accuracy',
+  combo: 'Combo', score: 'Score', hits: 'Hit counts', miss: 'Misses', grade: 'Grade', ur: 'Unstable rate',
+  hiterr: 'Hit timing', progress: 'Song progress', mods: 'Mods', mapinfo: 'Map card', mappp: 'Map pp',
+  stars: 'Star rating', title: 'Now playing', mapstats: 'Map stats',
+};
+const WIDGET_OPTS = {
+  live: [['title', 'Title'], ['map', 'Map name'], ['acc', 'Accuracy'], ['pp', 'pp'], ['combo', 'Combo'],
+    ['hits', '300 / 100 / 50 / miss'], ['score', 'Score']],
+  board: [['cover', 'Map banner (menus)'], ['avatars', 'Avatars']],
+  boardplay: [['avatars', 'Avatars']],
+  run: [['title', 'Title'], ['note', 'Status text'], ['bar', 'Progress bar'], ['plays', 'Plays counted']],
+  session: [['title', 'Title'], ['plays', 'Plays'], ['acc', 'Average accuracy'], ['time', 'Session time'],
+    ['ur', 'Last UR']],
+  playlist: [['title', 'Title'], ['bar', 'Progress bar'], ['next', 'Next map + button']],
+  keys: [['title', 'Title'], ['counts', 'Key counters'], ['label', 'Key names'], ['ur', 'Unstable rate']],
+  chat: [['title', 'Title']],
+  stream: [['title', 'Title'], ['viewers', 'How many watch'], ['names', 'Who watches'], ['queue', 'Map requests']],
+  party: [['title', 'Title'], ['full', 'Full rows (off = compact list)'], ['parties', 'Group members'],
+    ['friends', 'Friends'], ['rooms', 'Room members'], ['offline', 'Offline players'],
+    ['compact', 'Compact (expand on hover or hotkey)']],
+  pp: [['label', 'Label']],
+  ppfc: [['label', 'Label']],
+  acc: [['label', 'Label']],
+  combo: [['label', 'Label'], ['max', 'Max combo']],
+  score: [['label', 'Label']],
+  hits: [['h300', '300'], ['h100', '100'], ['h50', '50'], ['hmiss', 'Misses'], ['label', 'Labels']],
+  miss: [['label', 'Label']],
+  grade: [['label', 'Label']],
+  ur: [['label', 'Label']],
+  hiterr: [['label', 'Label']],
+  progress: [['time', 'Time']],
+  mapinfo: [['cover', 'Background picture'], ['pp', 'pp (SS, 98%, 95%)'], ['stats', 'AR / CS / OD / HP'],
+    ['status', 'Ranked status']],
+  mappp: [['fc', 'If FC (while playing)'], ['a100', 'SS'], ['a99', '99%'], ['a98', '98%'], ['a97', '97%'],
+    ['a95', '95%']],
+  stars: [['base', 'Without mods'], ['aimspeed', 'Aim and speed']],
+  title: [['artist', 'Artist'], ['diff', 'Difficulty'], ['mapper', 'Mapper']],
+  mapstats: [['ar', 'AR'], ['cs', 'CS'], ['od', 'OD'], ['hp', 'HP'], ['bpm', 'BPM'], ['len', 'Length'],
+    ['label', 'Labels']],
+};
+// The same list, in the same order, as the native side's table of layout elements.
+const ELEMENT_LABELS = ['pp', 'ppfc', 'acc', 'combo', 'score', 'hits', 'miss', 'grade', 'ur', 'hiterr',
+  'progress', 'mods', 'mapinfo', 'mappp', 'stars', 'title', 'mapstats'];
+const OV_SIZE = { min: 0.3, max: 4, wmin: 40, wmax: 3000 };
+const OV_STYLES = [
+  ['seamless', 'Seamless', 'Text only: blends into the game'],
+  ['card', 'Card', 'A dark panel behind it'],
+  ['glass', 'Glass', 'A light see-through panel'],
+  ['outline', 'Outline', 'A thin frame, nothing filled'],
+  ['pills', 'Pills', 'Each value on its own small pill'],
+  ['neon', 'Neon', 'Glowing text'],
+  ['bold', 'Bold', "Thick text with a dark edge, like osu!'s own numbers"],
+];
+const OV_PANEL_STYLES = ['card', 'glass', 'outline'];
+const OV_FONTS = [
+  ['', 'Default (Segoe UI)'], ['Bahnschrift', 'Bahnschrift'], ['Arial Black', 'Arial Black'],
+  ['Trebuchet MS', 'Trebuchet MS'], ['Verdana', 'Verdana'], ['Consolas', 'Consolas'], ['Georgia', 'Georgia'],
+  ['Impact', 'Impact'],
+];
+const OV_SHADOWS = {
+  none: 'none',
+  soft: '0 1px 3px rgba(0,0,0,.9), 0 0 8px rgba(0,0,0,.7)',
+  strong: '0 0 2px #000, 0 0 2px #000, 0 2px 6px rgba(0,0,0,.95), 0 0 14px rgba(0,0,0,.8)',
+};
+
+// Placement as osu!'s skin editor does it: a box on the right grows to the left, one in the
+// middle stays centred. The native side computes the same.
+const Anchor = {
+  nearest(c) { return c < 1 / 3 ? 0 : c > 2 / 3 ? 1 : 0.5; },
+  edge(f, a, size, len) {
+    const ff = typeof f === 'number' && Number.isFinite(f) ? f : 0;
+    const aa = typeof a === 'number' && Number.isFinite(a) ? a : 0;
+    const x = ff * len - aa * size;
+    if (size < len) return Math.min(Math.max(x, 0), len - size);
+    return x;
+  },
+  of(x, size, len) {
+    const a = Anchor.nearest((x + size / 2) / len);
+    const f = Math.min(Math.max((x + a * size) / len, 0), 1);
+    return { f, a };
+  },
+};
+
+function applyStyle(el, o) {
+  const opts = o || {};
+  const style = OV_STYLES.some((s) => s[0] === opts.style) ? opts.style : 'seamless';
+  el.setAttribute('data-style', style);
+  el.classList.toggle('bare', !OV_PANEL_STYLES.includes(style));
+  const css = el.style;
+  const font = opts.font ? String(opts.font).replace(/["\\]/g, '') : '';
+  if (font) css.setProperty('--st-font', '"' + font + '", "Segoe UI", system-ui, sans-serif');
+  else css.removeProperty('--st-font');
+  const hex = (v) => typeof v === 'string' && /^#[0-9a-fA-F]{6}$/.test(v);
+  if (hex(opts.textc)) css.setProperty('--text', opts.textc); else css.removeProperty('--text');
+  if (hex(opts.accent)) css.setProperty('--pink', opts.accent); else css.removeProperty('--pink');
+  if (typeof opts.shadow === 'string' && Object.prototype.hasOwnProperty.call(OV_SHADOWS, opts.shadow)) {
+    css.setProperty('--st-sh', OV_SHADOWS[opts.shadow]);
+  } else css.removeProperty('--st-sh');
+  const r = opts.radius === '' || opts.radius == null || typeof opts.radius === 'boolean' ? NaN : Number(opts.radius);
+  if (Number.isFinite(r)) css.setProperty('--st-radius', Math.min(Math.max(r, 0), 40) + 'px');
+  else css.removeProperty('--st-radius');
+  return style;
+}
+
+const LIVE_KEYS = [
+  ['head', 'Title bar', '#f6eef2'], ['map', 'Map name', '#f6eef2'], ['acc', 'Accuracy', '#ffd15c'],
+  ['pp', 'pp', '#ff66aa'], ['combo', 'Combo', '#f6eef2'], ['h300', '300', '#66ccff'],
+  ['h100', '100', '#9be89b'], ['h50', '50', '#ffd15c'], ['hmiss', 'Miss', '#ff6b81'], ['score', 'Score', '#f6eef2'],
+];
+const LIVE_POS = {
+  head: { x: 12, y: 10 }, map: { x: 12, y: 44 }, acc: { x: 12, y: 90 }, pp: { x: 150, y: 90 },
+  combo: { x: 288, y: 90 }, h300: { x: 12, y: 168 }, h100: { x: 110, y: 168 }, h50: { x: 208, y: 168 },
+  hmiss: { x: 306, y: 168 }, score: { x: 270, y: 228 },
+};
+
+function liveRows(o) {
+  const opts = o || {};
+  const free = !!opts.free;
+  const col = opts.col && typeof opts.col === 'object' ? opts.col : {};
+  const sz = opts.sz && typeof opts.sz === 'object' ? opts.sz : {};
+  let h = '<div class="lv"><label class="lv-free"><input type="checkbox" data-k="free"' + (free ? ' checked' : '')
+    + '> <b>Free layout</b> <small>drag every stat anywhere while editing the layout</small></label>';
+  if (free) {
+    const fh = Number.isFinite(Number(opts.fh)) && opts.fh !== '' && opts.fh != null ? Number(opts.fh) : 260;
+    h += '<div class="lv-row"><span>Height</span><input type="range" min="120" max="700" value="' + fh
+      + '" data-num="fh"><input type="number" class="lv-n" min="120" max="700" value="' + fh + '" data-num="fh"></div>';
+  }
+  for (const [key, name, colour] of LIVE_KEYS) {
+    const c = typeof col[key] === 'string' && /^#[0-9a-fA-F]{6}$/.test(col[key]) ? col[key] : colour;
+    const s = Number.isFinite(Number(sz[key])) && sz[key] !== '' && sz[key] != null ? Number(sz[key]) : 100;
+    h += '<div class="lv-row"><input type="color" class="lv-c" value="' + U.esc(c) + '" data-ck="' + key
+      + '" title="Colour"><span>' + U.esc(name) + '</span><input type="range" min="50" max="250" value="' + s
+      + '" data-sk="' + key + '" title="Size (free layout)"' + (free ? '' : ' disabled')
+      + '><button type="button" class="lv-r" data-ckr="' + key + '" title="Reset this one">↺</button></div>';
+  }
+  return h + '<button type="button" class="lv-reset" data-lvreset>Reset colours, sizes and positions</button></div>';
+}
+
+function liveEdit(label, el) {
+  if (!el || typeof el.getAttribute !== 'function') return false;
+  const ck = el.getAttribute('data-ck');
+  if (ck) {
+    const cur = Opts.get(label).col;
+    Opts.set(label, { col: Object.assign({}, cur && typeof cur === 'object' ? cur : {}, { [ck]: el.value }) });
+    return true;
+  }
+  const sk = el.getAttribute('data-sk');
+  if (sk) {
+    const cur = Opts.get(label).sz;
+    Opts.set(label, { sz: Object.assign({}, cur && typeof cur === 'object' ? cur : {}, { [sk]: Number(el.value) }) });
+    return true;
+  }
+  return false;
+}
+
+function liveClick(label, el) {
+  if (!el || typeof el.closest !== 'function') return false;
+  const one = el.closest('[data-ckr]');
+  if (one) {
+    const key = one.getAttribute('data-ckr');
+    const o = Opts.get(label);
+    const without = (m) => {
+      const copy = Object.assign({}, m && typeof m === 'object' ? m : {});
+      delete copy[key];
+      return copy;
+    };
+    Opts.set(label, { col: without(o.col), sz: without(o.sz), pos: without(o.pos) });
+    return true;
+  }
+  if (el.closest('[data-lvreset]')) {
+    Opts.set(label, { col: {}, sz: {}, pos: {}, fh: 260 });
+    return true;
+  }
+  return false;
+}
+
+const SCREEN_DEFS = [
+  ['menu', 'Main menu & playlists', [0]],
+  ['select', 'Song select', [4, 5]],
+  ['multi', 'Multiplayer & playlists', [9, 10, 11]],
+  ['playing', 'Playing', [2]],
+  ['results', 'Results', [6, 7, 12]],
+  ['editor', 'Editor', [1]],
+];
+
+const Screens = {
+  _map: null,
+  get map() {
+    if (!Screens._map) {
+      const saved = storeJson('screen_map') || {};
+      const m = {};
+      for (const [key, , nums] of SCREEN_DEFS) {
+        m[key] = Array.isArray(saved[key]) ? saved[key].map(Number).filter(Number.isFinite) : nums.slice();
+      }
+      Screens._map = m;
+    }
+    return Screens._map;
+  },
+  drop() { Screens._map = null; },
+  of(state) {
+    const n = Number(state);
+    const m = Screens.map;
+    for (const [key] of SCREEN_DEFS) if (m[key].includes(n)) return key;
+    return 'other';
+  },
+  name(key) {
+    const def = SCREEN_DEFS.find((d) => d[0] === key);
+    return def ? def[1] : 'Other';
+  },
+  assign(key, state) {
+    if (!SCREEN_DEFS.some((d) => d[0] === key)) return;
+    const n = Number(state);
+    if (!Number.isFinite(n)) return;
+    const m = Screens.map;
+    for (const k of Object.keys(m)) m[k] = m[k].filter((x) => x !== n);
+    m[key].push(n);
+    storeSet('screen_map', JSON.stringify(m));
+    Screens._map = null;
+  },
+};
+window.addEventListener('storage', (e) => {
+  if (e.key === 'screen_map' || e.key === null) Screens._map = null;
+});
