@@ -347,7 +347,7 @@
         out.health.push({ t: at, n: at, i: o.i, w: ok ? 'tail' : '-tail' });
         if (ok) {
           out.sounds.push({ t: at, i: o.i, edge: c.edge });
-          out.combo.push({ t: at, add: 1 });
+          out.combo.push({ t: c.t, add: 1 });
         }
       } else {
         if (ok) jd.ticks++;
@@ -656,11 +656,13 @@
         a++;
       } else {
         const e = cs[b++];
-        if (e.add) { c++; if (!e.sb) score += 10; } else c = 0;
+        if (e.add) { c++; if (e.sb === false) score += 10; } else c = 0;
       }
     }
     const target = rp && finite(rp.score) ? rp.score : 0;
-    const scale = target > 0 && score > 0 ? target / score : 1;
+    // Scaled so the curve ends on the file's own score (the last judgement's point).
+    const final = pts.length ? pts[pts.length - 1].sc : 0;
+    const scale = target > 0 && final > 0 ? target / final : 1;
     return pts.map((p) => ({ t: p.t, sc: Math.round(p.sc * scale) }));
   }
 
