@@ -1,0 +1,1204 @@
+// Shows the pages in Polish: every text and the placeholder, title and aria-label attributes
+// that match the dictionary or one of the patterns are replaced in place, including what other
+// scripts write later, and put back exactly when the player returns to English. Runs first or
+// nearly first in a page and needs no other script; the choice is kept in the shared web
+// storage so every window follows a change made in another.
+(function () {
+  'use strict';
+
+  var ATTRS = ['placeholder', 'title', 'aria-label'];
+
+  // Names of players, maps, rooms and the like stay as they are written.
+  var LEFT_ALONE = ['script', 'style', 'textarea', '[data-no-i18n]', '.lz-nm', '.rd-title', '#rd-title',
+    '.rd-dname', '.cl.chat b', '.cl.chat p', '.rl-name', '.rv-title h2', '.room-top b', '.g-room',
+    '.g-nextname', '.g-ver', '#p-room', '#a-name', '.pl-map', '.th-name', '.ss-best small', '.sr-pb b',
+    '.sr-try b'].join(', ');
+
+  function num(s) { return parseInt(String(s).replace(/,/g, ''), 10); }
+
+  // Polish plural: one for 1; few when it ends in 2-4 but not in 12-14; many otherwise.
+  function pl(n, one, few, many) {
+    n = num(n);
+    if (n === 1) return one;
+    var d = n % 10, h = n % 100;
+    if (d >= 2 && d <= 4 && !(h >= 12 && h <= 14)) return few;
+    return many;
+  }
+  function maps(n) { return n + ' ' + pl(n, 'mapa', 'mapy', 'map'); }
+  // "3 of 10 maps": the genitive after "z".
+  function ofMaps(n) { return num(n) === 1 ? 'mapy' : 'map'; }
+  function views(n, unit) {
+    if (unit === 'K') return n + ' tys. wyświetleń';
+    if (unit === 'M') return n + ' mln wyświetleń';
+    if (/\./.test(n)) return n + ' wyświetlenia';
+    return n + ' ' + pl(n, 'wyświetlenie', 'wyświetlenia', 'wyświetleń');
+  }
+
+  var LOOK = { 'skin and View': 'ze skórką i widokiem', skin: 'ze skórką', View: 'z widokiem' };
+
+  var DICT = Object.create(null);
+  function entries(group) {
+    Object.keys(group).forEach(function (k) { DICT[k] = group[k]; });
+  }
+
+  // The hub: title bar, side bar and top bar
+  entries({
+    "Mireloquin": "Mireloquin",
+    "Home": "Start",
+    "Leaderboards": "Rankingi",
+    "Overlays": "Nakładki",
+    "Settings": "Ustawienia",
+    "Replays": "Powtórki",
+    "Skins": "Skórki",
+    "Storage": "Miejsce na dysku",
+    "Chat": "Czat",
+    "Account": "Konto",
+    "Rooms": "Pokoje",
+    "Speedruns": "Speedruny",
+    "Speedrun": "Speedrun",
+    "Duels": "Pojedynki",
+    "Ranked": "Ranked",
+    "Watch": "Oglądaj",
+    "Social": "Społeczność",
+    "Friends": "Znajomi",
+    "Stream": "Stream",
+    "Stats": "Statystyki",
+    "Minimize": "Minimalizuj",
+    "Maximize": "Maksymalizuj",
+    "Close": "Zamknij",
+    "Zamknij": "Zamknij",
+    "Close (keeps running in the tray)": "Zamknij (działa dalej w zasobniku)",
+    "Close the hub by itself": "Zamknij sam hub",
+    "Close the whole app (and the tosu it started)": "Zamknij całą aplikację (i uruchomione przez nią tosu)",
+    "Quit": "Przerwana",
+    "Przerwana": "Przerwana",
+    "Niezaliczona": "Niezaliczona",
+    "Powtórzona": "Powtórzona",
+    "Search players, rooms, overlays, runs…": "Szukaj graczy, pokoi, nakładek, runów…",
+    "Quick settings": "Szybkie ustawienia",
+    "You": "Ty",
+    "Your profile": "Twój profil",
+    "Open website": "Otwórz stronę",
+    "Open the website in your browser": "Otwórz stronę w przeglądarce",
+    "Notifications": "Powiadomienia",
+    "Title bar": "Pasek tytułu",
+    "Back online": "Znów online",
+    "Can't reach the server. Check your connection; it may be restarting.": "Brak połączenia z serwerem. Sprawdź połączenie; serwer może się właśnie uruchamiać ponownie.",
+    "Can't reach the server. Retrying…": "Brak połączenia z serwerem. Ponawiam…",
+    "Loading…": "Wczytywanie…",
+    "Could not load.": "Nie udało się wczytać.",
+    "Nothing yet.": "Jeszcze nic.",
+    "Nothing found": "Nic nie znaleziono",
+    "Copied.": "Skopiowano.",
+    "Skopiowano.": "Skopiowano.",
+    "Copy this": "Skopiuj to",
+    "Cancel": "Anuluj",
+    "Open": "Otwórz",
+    "More": "Więcej",
+    "Send": "Wyślij",
+    "Sending…": "Wysyłanie…",
+    "Change": "Zmień",
+    "Add": "Dodaj",
+    "Join": "Dołącz",
+    "Joined!": "Dołączono!",
+    "Decline": "Odrzuć",
+    "Review": "Przejrzyj",
+    "Withdraw": "Wycofaj",
+    "Later": "Później",
+    "Not now": "Nie teraz",
+    "Never": "Nigdy",
+    "Always": "Zawsze",
+    "Right now": "Teraz",
+    "← Back": "← Wstecz",
+    "Go to": "Przejdź do"
+  });
+
+  // Status pills and tosu
+  entries({
+    "tosu": "tosu",
+    "tosu stopped · click to open": "tosu zatrzymany · kliknij, by uruchomić",
+    "tosu zatrzymany · kliknij, by uruchomić": "tosu zatrzymany · kliknij, by uruchomić",
+    "osu!": "osu!",
+    "osu!lazer": "osu!lazer",
+    "osu!stable": "osu!stable",
+    "lazer": "lazer",
+    "stable": "stable",
+    "osu! is not running": "osu! nie działa",
+    "osu! not running": "osu! nie działa",
+    "not running": "nie działa",
+    "running": "działa",
+    "… waiting for osu!": "… czekam na osu!",
+    "osu! isn't sending data (is tosu running?)": "osu! nie wysyła danych (czy tosu działa?)",
+    "reads osu! for the overlays": "czyta osu! dla nakładek",
+    "tosu's, draws inside the game": "tosu, rysuje w grze",
+    "osu! just started: overlays wait a few seconds so they do not cover its loading screen.": "osu! właśnie wystartowało: nakładki czekają kilka sekund, by nie zasłaniać ekranu ładowania.",
+    "osu! and the hub": "osu! i hub",
+    "Now playing": "Teraz grane",
+    "Playing": "Gra",
+    "Paused": "Pauza",
+    "Waiting for a map": "Czekam na mapę",
+    "Offline": "Offline",
+    "Online": "Online",
+    "online": "online"
+  });
+
+  // Server notices, banners and updates
+  entries({
+    "Announcement": "Ogłoszenie",
+    "⚠ The server is restarting: back in a moment": "⚠ Serwer uruchamia się ponownie: zaraz wracamy",
+    "✓ Mireloquin is back": "✓ Mireloquin wrócił",
+    "⬇ Updating Mireloquin: it restarts in a moment": "⬇ Aktualizacja Mireloquin: za chwilę uruchomi się ponownie",
+    "Update available": "Dostępna aktualizacja",
+    "Update now": "Aktualizuj teraz",
+    "Aktualizuj teraz": "Aktualizuj teraz",
+    "Please update the app": "Zaktualizuj aplikację",
+    "Looking for the update…": "Szukam aktualizacji…",
+    "Downloading…": "Pobieranie…",
+    "Installing…": "Instalowanie…",
+    "Restart the app": "Uruchom aplikację ponownie",
+    "Restarting Mireloquin…": "Ponowne uruchamianie Mireloquin…",
+    "Download from the website": "Pobierz ze strony",
+    "Newer update": "Nowsza aktualizacja",
+    "Older update": "Starsza aktualizacja"
+  });
+
+  // What's new
+  entries({
+    "What's new": "Co nowego",
+    "What's new in each update": "Co nowego w każdej aktualizacji",
+    "See what's new": "Zobacz, co nowego",
+    "See what came in this update.": "Zobacz, co przyniosła ta aktualizacja.",
+    "Every update of Mireloquin, the app and the website, newest first.": "Każda aktualizacja Mireloquin, aplikacji i strony, od najnowszej.",
+    "No updates to show yet.": "Nie ma jeszcze aktualizacji do pokazania.",
+    "Show the updates about": "Pokaż aktualizacje dotyczące",
+    "New": "Nowe",
+    "Improved": "Ulepszone",
+    "Fixes": "Poprawki",
+    "NEW": "NOWE",
+    "App": "Aplikacja"
+  });
+
+  // Account and sign-in
+  entries({
+    "Language": "Język",
+    "English": "English",
+    "Polski": "Polski",
+    "EN": "EN",
+    "PL": "PL",
+    "Also used on the website when you are signed in.": "Używany też na stronie, gdy jesteś zalogowany.",
+    "Theme": "Motyw",
+    "Also worn by the website when you are signed in.": "Strona też go nosi, gdy jesteś zalogowany.",
+    "Terms": "Regulamin",
+    "Privacy": "Prywatność",
+    "Copyright": "Prawa autorskie",
+    "Contact and requests": "Kontakt i prośby",
+    "Not signed in.": "Niezalogowany.",
+    "Sign in with osu!": "Zaloguj się przez osu!",
+    "Sign in": "Zaloguj się",
+    "Sign out": "Wyloguj się",
+    "Opens your browser; the app never sees your password.": "Otwiera przeglądarkę; aplikacja nigdy nie widzi twojego hasła.",
+    "Signed in as": "Zalogowano jako",
+    "Session expired.": "Sesja wygasła.",
+    "Signed out.": "Wylogowano.",
+    "Waiting for you to finish signing in in the browser…": "Czekam, aż dokończysz logowanie w przeglądarce…",
+    "Sign-in timed out — try again.": "Logowanie trwało za długo — spróbuj ponownie.",
+    "Sign in first.": "Najpierw się zaloguj.",
+    "Sign in first (Account tab).": "Najpierw się zaloguj (karta Konto).",
+    "Score and replay agreement": "Zgoda na wyniki i powtórki",
+    "accepted": "udzielona",
+    "not accepted": "nieudzielona",
+    "I agree": "Zgadzam się",
+    "Your plays in these modes (map, score, accuracy, mods, time), as the desktop app sees them, are kept and shown on leaderboards and your profile.": "Twoje gry w tych trybach (mapa, wynik, celność, mody, czas), tak jak widzi je aplikacja, są zapisywane i pokazywane w rankingach i na twoim profilu.",
+    "When it doesn't, the app may upload the replay file from your PC and we store it so others can download it.": "Gdy tak nie jest, aplikacja może wysłać plik powtórki z twojego komputera, a my go przechowamy, by inni mogli go pobrać.",
+    "You can delete your stored replays on your profile and withdraw this agreement in Account any time. Without it, rooms and speedruns don't submit your scores.": "Zapisane powtórki możesz w każdej chwili usunąć na profilu, a tę zgodę wycofać w Koncie. Bez niej pokoje i speedruny nie wysyłają twoich wyników.",
+    "Rooms, speedruns and duels submit your plays automatically:": "Pokoje, speedruny i pojedynki wysyłają twoje gry automatycznie:"
+  });
+
+  // Themes, effects and logo dresses
+  entries({
+    "Default": "Domyślny",
+    "Cherry blossom": "Kwiat wiśni",
+    "Cherry blossom light": "Kwiat wiśni jasny",
+    "Midnight": "Północ",
+    "Ocean": "Ocean",
+    "Matcha": "Matcha",
+    "Ember": "Żar",
+    "Void": "Pustka",
+    "Spring": "Wiosna",
+    "Spring light": "Wiosna jasna",
+    "Summer": "Lato",
+    "Summer light": "Lato jasne",
+    "Autumn": "Jesień",
+    "Autumn light": "Jesień jasna",
+    "Winter": "Zima",
+    "Winter light": "Zima jasna",
+    "Seasons": "Pory roku",
+    "Spring, summer, autumn and winter, each light and dark, with their weather.": "Wiosna, lato, jesień i zima, każda jasna i ciemna, z własną pogodą.",
+    "Effect": "Efekt",
+    "A season's weather or an effect of its own, over any theme and in its colours.": "Pogoda pory roku albo osobny efekt, na dowolnym motywie i w jego kolorach.",
+    "The theme's own": "Z motywu",
+    "None": "Brak",
+    "Rain": "Deszcz",
+    "Stars": "Gwiazdy",
+    "Fireflies": "Świetliki",
+    "Embers": "Iskry",
+    "Bubbles": "Bańki",
+    "Confetti": "Konfetti",
+    "Aurora": "Zorza",
+    "Halloween": "Halloween",
+    "Christmas": "Boże Narodzenie",
+    "New Year": "Nowy Rok",
+    "Valentine": "Walentynki",
+    "Easter": "Wielkanoc",
+    "Birthday": "Urodziny"
+  });
+
+  // Days and dates
+  entries({
+    "Mon": "Pn",
+    "Tue": "Wt",
+    "Wed": "Śr",
+    "Thu": "Cz",
+    "Fri": "Pt",
+    "Sat": "So",
+    "Sun": "Nd",
+    "Pn": "Pn",
+    "Wt": "Wt",
+    "Śr": "Śr",
+    "Cz": "Cz",
+    "Pt": "Pt",
+    "So": "So",
+    "Nd": "Nd",
+    "Today": "Dziś",
+    "Yesterday": "Wczoraj",
+    "Dziś": "Dziś",
+    "Wczoraj": "Wczoraj",
+    "This week": "W tym tygodniu",
+    "Earlier": "Wcześniej",
+    "just now": "przed chwilą",
+    "All time": "Cały czas",
+    "7 days": "7 dni",
+    "30 days": "30 dni",
+    "· last 7 days": "· ostatnie 7 dni",
+    "· last 30 days": "· ostatnie 30 dni",
+    "week": "tydzień",
+    "month": "miesiąc",
+    "Minutes": "Minuty",
+    "Time": "Czas"
+  });
+
+  // Home and activity feed
+  entries({
+    "Welcome back,": "Witaj ponownie,",
+    "Getting started, and what the app is doing now": "Pierwsze kroki i co aplikacja teraz robi",
+    "All activity →": "Cała aktywność →",
+    "All friends →": "Wszyscy znajomi →",
+    "All replays →": "Wszystkie powtórki →",
+    "Watch →": "Oglądaj →",
+    "Nothing new yet": "Na razie nic nowego",
+    "Nothing new from those you follow these two weeks.": "Obserwowani nie mają nic nowego z ostatnich dwóch tygodni.",
+    "Follow players to fill this": "Obserwuj graczy, by to wypełnić",
+    "Follow players to see their replays, clips, speedruns and when they play live, here.": "Obserwuj graczy, by widzieć tu ich powtórki, klipy, speedruny i to, kiedy grają na żywo.",
+    "Find players with the search at the top and follow them. Follow each other and you are friends.": "Znajdź graczy wyszukiwarką u góry i obserwuj ich. Gdy obserwujecie się nawzajem, jesteście znajomymi.",
+    "No friends yet": "Jeszcze brak znajomych",
+    "No replays yet": "Jeszcze brak powtórek",
+    "Play with the app open: it keeps every play as a replay, ready to watch and to share.": "Graj z otwartą aplikacją: każdą grę zachowa jako powtórkę, gotową do oglądania i udostępniania.",
+    "shared a replay": "udostępnia powtórkę",
+    "finished a speedrun": "kończy speedrun",
+    "is playing live": "gra na żywo",
+    "· you and your friends": "· ty i twoi znajomi",
+    "Live now": "Teraz na żywo",
+    "Live": "Na żywo",
+    "live": "na żywo",
+    "Your replays": "Twoje powtórki",
+    "Your replays, your friends' and everyone's": "Twoje powtórki, znajomych i wszystkich",
+    "Latest runs": "Najnowsze runy",
+    "everyone's newest verified runs ·": "najnowsze zweryfikowane runy wszystkich ·",
+    "Watch players live": "Oglądaj graczy na żywo",
+    "Watching you now": "Teraz cię oglądają",
+    "Watching": "Oglądasz",
+    "watching": "ogląda",
+    "Who watches": "Kto ogląda",
+    "How many watch": "Ilu ogląda"
+  });
+
+  // Runs, the run screen and leaderboards
+  entries({
+    "Custom run": "Własny run",
+    "Race to a pp goal": "Wyścig do celu pp",
+    "Race to a pp goal, or get the most pp in a time limit": "Wyścig do celu pp albo najwięcej pp w limicie czasu",
+    "Most pp in a play-time budget": "Najwięcej pp w limicie czasu gry",
+    "Most total pp in N minutes": "Najwięcej pp łącznie w N minut",
+    "Reach N pp fastest (sprint)": "Najszybciej osiągnij N pp (sprint)",
+    "Target pp": "Docelowe pp",
+    "Target reached": "Cel osiągnięty",
+    "fastest time wins": "wygrywa najszybszy czas",
+    "most pp wins": "wygrywa najwięcej pp",
+    "Rules": "Zasady",
+    "Rules: the mods a run allows (each has its own leaderboard)": "Zasady: mody, na które run pozwala (każdy ma własny ranking)",
+    "Without mods": "Bez modów",
+    "Any mods except Relax / Autopilot": "Dowolne mody poza Relax / Autopilot",
+    "Any mods but DoubleTime / Nightcore (HD, HR, HT, EZ, FL... are fine)": "Dowolne mody poza DoubleTime / Nightcore (HD, HR, HT, EZ, FL... są w porządku)",
+    "allows any mods except Relax / Autopilot.": "pozwala na dowolne mody poza Relax / Autopilot.",
+    "allows any mods but DoubleTime / Nightcore (HD, HR, HT, EZ, FL are fine).": "pozwala na dowolne mody poza DoubleTime / Nightcore (HD, HR, HT, EZ, FL są w porządku).",
+    "Relax (RX) on for every play": "Relax (RX) włączony w każdej grze",
+    "mania has no Relax.": "mania nie ma Relaksu.",
+    "needs RX on every play: osu! keeps no pp for Relax (stable doesn't even submit it), so the app's own pp counts there and those boards are marked": "wymaga RX w każdej grze: osu! nie zapisuje pp dla Relax (stable nawet go nie wysyła), więc liczą się tam pp aplikacji, a te rankingi są oznaczone",
+    "osu! keeps no pp for Relax: the pp the app worked out for this play counts": "osu! nie zapisuje pp dla Relax: liczą się pp wyliczone przez aplikację dla tej gry",
+    "this is a Relax run: turn on Relax (RX)": "to run na Relax: włącz Relax (RX)",
+    "this is a No-DT run: DT / NC not allowed": "to run bez DT: DT / NC niedozwolone",
+    "Only ranked maps count. Unranked and loved maps, autoplay and replays are ignored, and their time doesn't count.": "Liczą się tylko mapy rankingowe. Mapy nierankingowe i loved, autoplay i powtórki są pomijane, a ich czas się nie liczy.",
+    "Every run is counted from the plays the app sees, so wait for the results screen before leaving a map. Runs must finish within 23 hours.": "Każdy run liczy się z gier, które widzi aplikacja, więc przed opuszczeniem mapy poczekaj na ekran wyników. Run musi się skończyć w ciągu 23 godzin.",
+    "The clock starts with your first map. Restarting that first map before you finish it resets the clock; after your first score it never resets.": "Zegar rusza z pierwszą mapą. Restart tej pierwszej mapy przed jej ukończeniem zeruje zegar; po pierwszym wyniku już nigdy się nie zeruje.",
+    "pp counts like a brand-new profile: best score per map, each next one worth 95% of the one before.": "pp liczą się jak na nowym profilu: najlepszy wynik na mapę, każdy kolejny wart 95% poprzedniego.",
+    "How runs work": "Jak działają runy",
+    "Why isn't the clock running?": "Czemu zegar nie chodzi?",
+    "A run is already going. Throw it away and race this one instead?": "Jakiś run już trwa. Porzucić go i ścigać się w tym?",
+    "Keep my run": "Zostaw mój run",
+    "Race this": "Ścigaj się w tym",
+    "Be the first — press Race this.": "Bądź pierwszy — naciśnij Ścigaj się w tym.",
+    "No run": "Brak runu",
+    "No runs yet.": "Jeszcze brak runów.",
+    "No runs here yet.": "Tu jeszcze brak runów.",
+    "Open run": "Otwórz run",
+    "View run": "Zobacz run",
+    "See the run play by play": "Zobacz run gra po grze",
+    "See this run play by play": "Zobacz ten run gra po grze",
+    "Run restarted: start any map": "Run zrestartowany: zacznij dowolną mapę",
+    "Submit run now": "Wyślij run teraz",
+    "Click again to submit now": "Kliknij ponownie, by wysłać teraz",
+    "Hold the button for 1 second": "Przytrzymaj przycisk przez 1 sekundę",
+    "Hold for 1 second: start this run again from 0": "Przytrzymaj 1 sekundę: zacznij ten run od 0",
+    "Hold for 1 second: stop this run and pick another": "Przytrzymaj 1 sekundę: zatrzymaj ten run i wybierz inny",
+    "✕ Hold to abort": "✕ Przytrzymaj, by przerwać",
+    "⟲ Hold to restart": "⟲ Przytrzymaj, by zrestartować",
+    "⏱ locked": "⏱ zablokowane",
+    "Run timer": "Licznik runu",
+    "Still to go": "Jeszcze zostało",
+    "Total pp": "Suma pp",
+    "Maps counted": "Policzone mapy",
+    "Plays counted": "Policzone gry",
+    "Your best": "Twój najlepszy",
+    "Best play": "Najlepsza gra",
+    "The speedrun leaderboards": "Rankingi speedrunów",
+    "Global": "Globalny",
+    "Country": "Kraj",
+    "your country": "twój kraj",
+    "Your run ·": "Twój run ·",
+    "Verified": "Zweryfikowany",
+    "verified": "zweryfikowany",
+    "Verifying": "Weryfikacja",
+    "verifying": "weryfikacja",
+    "Not verified": "Niezweryfikowany",
+    "Not submitted": "Niewysłany",
+    "✓ confirmed": "✓ potwierdzone",
+    "✓ synced with osu!": "✓ zsynchronizowane z osu!",
+    "✓ tracked by the app": "✓ śledzone przez aplikację",
+    "✔ Verified:": "✔ Zweryfikowano:",
+    "client value": "wartość klienta",
+    "the app's way": "sposobem aplikacji",
+    "After each play the hub opens here: the pp counts up from the client value, then swaps to the verified pp once osu! confirms it. Local and unranked maps give no pp in runs.": "Po każdej grze hub otwiera się tutaj: pp rosną od wartości klienta, a potem zmieniają się na zweryfikowane, gdy osu! je potwierdzi. Mapy lokalne i nierankingowe nie dają pp w runach.",
+    "Opens when a play of your run ends": "Otwiera się, gdy kończy się gra z twojego runu",
+    "what happens after each play of a run": "co się dzieje po każdej grze z runu",
+    "Show a review after every play": "Pokazuj podsumowanie po każdej grze",
+    "After each play of a speedrun": "Po każdej grze speedrunu",
+    "Sound when a speedrun ends": "Dźwięk na koniec speedrunu",
+    "Failed — retry": "Niezaliczona — spróbuj ponownie",
+    "failed": "niezaliczona",
+    "finished": "ukończona",
+    "Results": "Wyniki"
+  });
+
+  // Scores, maps and play details
+  entries({
+    "Score": "Wynik",
+    "Total score": "Łączny wynik",
+    "Accuracy": "Celność",
+    "Average accuracy": "Średnia celność",
+    "Combo": "Combo",
+    "Max combo": "Maks. combo",
+    "Misses": "Pudła",
+    "Miss": "Pudło",
+    "Mods": "Mody",
+    "Chosen mods": "Wybrane mody",
+    "Grade": "Ocena",
+    "Difficulty": "Trudność",
+    "Star rating": "Gwiazdki",
+    "Length": "Długość",
+    "Map pp": "pp mapy",
+    "Live pp": "pp na żywo",
+    "pp if FC": "pp przy FC",
+    "If FC (while playing)": "Przy FC (w trakcie gry)",
+    "pp per minute": "pp na minutę",
+    "pp": "pp",
+    "PP": "PP",
+    "Unstable rate": "Unstable rate",
+    "Last UR": "Ostatni UR",
+    "Keys & UR": "Klawisze i UR",
+    "Hit counts": "Liczby trafień",
+    "Hit timing": "Timing trafień",
+    "Aim and speed": "Celowanie i szybkość",
+    "Completion": "Ukończenie",
+    "Plays": "Gry",
+    "Players": "Gracze",
+    "Mapper": "Mapper",
+    "Artist": "Wykonawca",
+    "Title": "Tytuł",
+    "Mode": "Tryb",
+    "Ranked status": "Status rankingowy",
+    "ranked": "rankingowa",
+    "Approved": "Zatwierdzona",
+    "approved": "zatwierdzona",
+    "Qualified": "Kwalifikowana",
+    "Loved": "Loved",
+    "loved": "loved",
+    "Pending / graveyard": "Oczekująca / cmentarz",
+    "graveyard": "cmentarz",
+    "Unknown": "Nieznany",
+    "Freemod": "Freemod",
+    "NoMod": "NoMod",
+    "NoDT": "NoDT",
+    "No-DT": "Bez DT",
+    "Relax": "Relax",
+    "Maps": "Mapy",
+    "maps": "mapy",
+    "Map": "Mapa",
+    "map": "mapa",
+    "Play": "Graj",
+    "play": "graj",
+    "Replay": "Powtórka",
+    "replay": "powtórka",
+    "replays": "powtórki",
+    "Watch it": "Obejrzyj",
+    "Watch or download the replay on osu!": "Obejrzyj lub pobierz powtórkę w osu!",
+    "▶ replay on osu!": "▶ powtórka w osu!",
+    "⤓ replay": "⤓ powtórka",
+    "Download this player's replay": "Pobierz powtórkę tego gracza",
+    "Downloaded: osu! imports it and opens it": "Pobrano: osu! ją zaimportuje i otworzy",
+    "Getting the map…": "Pobieram mapę…",
+    "Play review": "Podsumowanie gry",
+    "Click for the full score": "Kliknij, by zobaczyć pełny wynik",
+    "Shows where the play would rank": "Pokazuje, które miejsce zajęłaby ta gra",
+    "The card with your score, pp and where it puts you, shown in the hub after a play.": "Karta z twoim wynikiem, pp i miejscem, pokazywana w hubie po grze.",
+    "Result card": "Karta wyniku",
+    "Session stats": "Statystyki sesji",
+    "Session time": "Czas sesji",
+    "Your session when osu! closes": "Twoja sesja po zamknięciu osu!",
+    "After a session, the app opens on it: its replays to watch, clip or make a video of, its numbers a click away.": "Po sesji aplikacja otwiera się na niej: jej powtórki do obejrzenia, przycięcia albo zrobienia filmu, jej liczby o kliknięcie.",
+    "Your plays, sessions and play time": "Twoje gry, sesje i czas gry",
+    "History": "Historia",
+    "View history": "Zobacz historię",
+    "Clip": "Klip",
+    "clip": "klip",
+    "cut a clip": "wytnij klip"
+  });
+
+  // Rooms, playlists and duels
+  entries({
+    "Room": "Pokój",
+    "room": "pokój",
+    "Your rooms": "Twoje pokoje",
+    "New room": "Nowy pokój",
+    "＋ New room": "＋ Nowy pokój",
+    "Create room": "Utwórz pokój",
+    "Room code": "Kod pokoju",
+    "Copy room code": "Skopiuj kod pokoju",
+    "Room chat": "Czat pokoju",
+    "Open room chat": "Otwórz czat pokoju",
+    "Open this room's chat": "Otwórz czat tego pokoju",
+    "Room members": "Członkowie pokoju",
+    "Room:": "Pokój:",
+    "← Rooms": "← Pokoje",
+    "← Room leaderboard": "← Ranking pokoju",
+    "Room closed — it is in your history": "Pokój zamknięty — jest w twojej historii",
+    "Close the room: it stays as read-only history": "Zamknij pokój: zostanie jako historia tylko do odczytu",
+    "? It stays as read-only history (leaderboard and chat).": "? Zostanie jako historia tylko do odczytu (ranking i czat).",
+    "closed rooms, read only": "zamknięte pokoje, tylko do odczytu",
+    "Closed": "Zamknięty",
+    "Active": "Aktywny",
+    "● Active": "● Aktywny",
+    "★ Active": "★ Aktywny",
+    "Set active": "Ustaw jako aktywny",
+    "☆ Set active": "☆ Ustaw jako aktywny",
+    "☆ Set active room": "☆ Ustaw jako aktywny pokój",
+    "Abort run & activate room": "Przerwij run i aktywuj pokój",
+    "A speedrun is running: abort it first to activate this room": "Trwa speedrun: najpierw go przerwij, by aktywować ten pokój",
+    "The overlays follow this room": "Nakładki śledzą ten pokój",
+    "Time left in this room": "Czas pozostały w tym pokoju",
+    "After maps of your active room": "Po mapach twojego aktywnego pokoju",
+    "You are not in any open rooms: join one with a code above, or create one.": "Nie jesteś w żadnym otwartym pokoju: dołącz do jednego kodem powyżej albo utwórz własny.",
+    "Could not join that code. Check it and try again.": "Nie udało się dołączyć z tym kodem. Sprawdź go i spróbuj ponownie.",
+    "Could not load rooms.": "Nie udało się wczytać pokoi.",
+    "Sign in (Account tab) to see your rooms.": "Zaloguj się (karta Konto), by zobaczyć swoje pokoje.",
+    "Up to 10 rooms of your own, up to 500 maps each. Tip: in osu!, press": "Do 10 własnych pokoi, do 500 map w każdym. Wskazówka: w osu! naciśnij",
+    "on any map to add it to your active room.": "na dowolnej mapie, by dodać ją do aktywnego pokoju.",
+    "Play the same map together with friends, on lazer and stable": "Grajcie razem tę samą mapę ze znajomymi, na lazer i stable",
+    "Play the same map together with friends on osu!lazer and osu!stable. The host starts the round and everybody presses play in their own game.": "Grajcie razem tę samą mapę ze znajomymi na osu!lazer i osu!stable. Gospodarz zaczyna rundę, a każdy naciska graj w swojej grze.",
+    "Map lists with their own leaderboards": "Listy map z własnymi rankingami",
+    "Multiplayer & playlists": "Multiplayer i playlisty",
+    "Lobbies": "Lobby",
+    "Playlist": "Playlista",
+    "Playlists": "Playlisty",
+    "playlists": "playlisty",
+    "Playlist progress": "Postęp playlisty",
+    "Make a playlist of this room": "Zrób playlistę z tego pokoju",
+    "A playlist of yours with this room's maps": "Twoja playlista z mapami tego pokoju",
+    "✎ Manage maps": "✎ Zarządzaj mapami",
+    "＋ Add current map": "＋ Dodaj obecną mapę",
+    "Add the map I'm on:": "Dodaj mapę, na której jestem:",
+    "The map I am on": "Mapa, na której jestem",
+    "Find maps…": "Szukaj map…",
+    "Paste osu! links or beatmap IDs": "Wklej linki osu! albo ID beatmap",
+    "osu! links or beatmap IDs — optional if you add the map you're on": "linki osu! albo ID beatmap — opcjonalne, jeśli dodajesz mapę, na której jesteś",
+    "Drag ⠿ to change the order (or the arrow keys on it), ⤒ puts a map first: Play, the next-map key and the overlay go by it.": "Przeciągnij ⠿, by zmienić kolejność (albo użyj na nim strzałek), ⤒ stawia mapę na początku: Graj, klawisz następnej mapy i nakładka idą według niej.",
+    "**Play** downloads a missing map first, then opens it in osu!.": "**Graj** najpierw pobiera brakującą mapę, a potem otwiera ją w osu!.",
+    "Next map": "Następna mapa",
+    "Next:": "Dalej:",
+    "Next map + button": "Następna mapa + przycisk",
+    "Match": "Mecz",
+    "Accept duel": "Przyjmij pojedynek",
+    "Play your friends: 1v1 up to 5v5": "Zagraj ze znajomymi: od 1v1 do 5v5",
+    "Ranked 1v1 and 2v2 matches with an Elo rating": "Rankingowe mecze 1v1 i 2v2 z rankingiem Elo",
+    "Ranked and duels": "Ranked i pojedynki",
+    "Tournaments": "Turnieje"
+  });
+
+  // Overlays and the layout editor
+  entries({
+    "What shows over osu! while you play": "Co widać nad osu!, gdy grasz",
+    "In-game overlay": "Nakładka w grze",
+    "In-game leaderboard": "Ranking w grze",
+    "Song select leaderboard": "Ranking przy wyborze utworu",
+    "Song select": "Wybór utworu",
+    "Main menu & playlists": "Menu główne i playlisty",
+    "Map banner (menus)": "Baner mapy (menu)",
+    "Map card": "Karta mapy",
+    "Map name": "Nazwa mapy",
+    "Map stats": "Statystyki mapy",
+    "Song progress": "Postęp utworu",
+    "Progress bar": "Pasek postępu",
+    "Key counters": "Liczniki klawiszy",
+    "Live score, accuracy and combo": "Wynik, celność i combo na żywo",
+    "Live stats": "Statystyki na żywo",
+    "Elements (pp, combo, map card…)": "Elementy (pp, combo, karta mapy…)",
+    "drag every stat anywhere while editing the layout": "przeciągnij każdą statystykę w dowolne miejsce podczas edycji układu",
+    "Free layout": "Dowolny układ",
+    "Size (free layout)": "Rozmiar (dowolny układ)",
+    "Editor": "Edytor",
+    "Reset colours, sizes and positions": "Przywróć kolory, rozmiary i pozycje",
+    "Reset this one": "Przywróć ten",
+    "Label": "Etykieta",
+    "Labels": "Etykiety",
+    "Colour": "Kolor",
+    "Picture": "Obraz",
+    "Background picture": "Obraz tła",
+    "A dark panel behind it": "Ciemny panel pod spodem",
+    "A light see-through panel": "Jasny przezroczysty panel",
+    "A thin frame, nothing filled": "Cienka ramka, bez wypełnienia",
+    "Each value on its own small pill": "Każda wartość na własnej małej pigułce",
+    "Text only: blends into the game": "Sam tekst: wtapia się w grę",
+    "Thick text with a dark edge, like osu!'s own numbers": "Gruby tekst z ciemną obwódką, jak liczby samego osu!",
+    "Glowing text": "Świecący tekst",
+    "Card": "Karta",
+    "Pills": "Pigułki",
+    "Outline": "Obrys",
+    "Glass": "Szkło",
+    "Seamless": "Bez szwów",
+    "Neon": "Neon",
+    "Bold": "Pogrubiony",
+    "Normal": "Normalny",
+    "Compact (expand on hover or hotkey)": "Kompaktowy (rozwija się po najechaniu lub skrótem)",
+    "Full rows (off = compact list)": "Pełne wiersze (wył. = kompaktowa lista)",
+    "Animations": "Animacje",
+    "Animations (counting, climbing list)": "Animacje (liczenie, wspinająca się lista)",
+    "Counting numbers and the climbing list": "Liczące się liczby i wspinająca się lista",
+    "Pauses while your mouse is on it": "Zatrzymuje się, gdy najedziesz myszą",
+    "Height": "Wysokość",
+    "Avatars": "Awatary",
+    "Why isn't an overlay showing?": "Czemu nakładka się nie pokazuje?",
+    "Hide all is on (tray or hotkey).": "Ukryj wszystko jest włączone (zasobnik lub skrót).",
+    "In exclusive fullscreen, tosu draws your overlays inside the game. Or put them on a": "W wyłącznym pełnym ekranie tosu rysuje twoje nakładki w grze. Albo umieść je na",
+    "second monitor": "drugim monitorze",
+    "(Edit layout, then drag them across).": "(Edytuj układ, a potem je przeciągnij).",
+    ". An overlay on the wrong screen? Go to that screen in osu!, pick its name here and press the button: it's remembered.": ". Nakładka na złym ekranie? Przejdź do tego ekranu w osu!, wybierz tu jego nazwę i naciśnij przycisk: zostanie zapamiętane.",
+    "This screen is…": "Ten ekran to…",
+    "osu!'s screen now:": "Ekran osu! teraz:",
+    "My osu! is in exclusive fullscreen": "Moje osu! jest w wyłącznym pełnym ekranie",
+    "Never draw over it: turn this on if the hub key drops osu! to windowed. Borderless works best with overlays.": "Nigdy nie rysuj nad nim: włącz, jeśli klawisz huba przełącza osu! w okno. Z nakładkami najlepiej działa tryb bez ramek.",
+    "osu!lazer leaves fullscreen while it's open and comes back when you close it.": "osu!lazer opuszcza pełny ekran, gdy jest otwarty, i wraca, gdy go zamkniesz.",
+    "The full hub over fullscreen osu!": "Pełny hub nad osu! na pełnym ekranie",
+    "exclusive": "wyłączny"
+  });
+
+  // Settings and quick settings
+  entries({
+    "Key that opens the hub": "Klawisz otwierający hub",
+    "Press a key… (Esc cancels)": "Naciśnij klawisz… (Esc anuluje)",
+    "Key": "Klawisz",
+    "Key names": "Nazwy klawiszy",
+    "Typing in osu!'s chat or search?": "Piszesz na czacie albo w wyszukiwarce osu!?",
+    "pauses every key of the app, and again brings them back.": "wstrzymuje wszystkie klawisze aplikacji, a ponownie je przywraca.",
+    "Keep Mireloquin in the taskbar": "Trzymaj Mireloquin na pasku zadań",
+    "Closing the window (or playing osu!) leaves it minimised in the taskbar, one click away. Off: it hides in the tray.": "Zamknięcie okna (albo gra w osu!) zostawia je zminimalizowane na pasku zadań, o kliknięcie. Wył.: chowa się w zasobniku.",
+    "Smooth mode": "Tryb płynny",
+    "Overlays and the run timer at full speed even while the game covers them. Off: a little less of your PC.": "Nakładki i licznik runu w pełnej płynności, nawet gdy gra je zasłania. Wył.: trochę mniej obciąża komputer.",
+    "How much of your PC": "Ile zajmuje twojego komputera",
+    "the app, its windows and overlays (Task Manager: Mireloquin + WebView2)": "aplikacja, jej okna i nakładki (Menedżer zadań: Mireloquin + WebView2)",
+    "all of OBS, your stream overlays with it": "cały OBS, razem z nakładkami streamu",
+    "Change it in Quick settings": "Zmień to w Szybkich ustawieniach",
+    "Signing in, the language and the app's settings": "Logowanie, język i ustawienia aplikacji",
+    "Look and sound": "Wygląd i dźwięk",
+    "Pop-up notifications": "Wyskakujące powiadomienia",
+    "After 5 s": "Po 5 s",
+    "After 10 s": "Po 10 s",
+    "After 20 s": "Po 20 s",
+    "After 30 s": "Po 30 s",
+    "Do not disturb": "Nie przeszkadzać",
+    "do not disturb": "nie przeszkadzać",
+    "Do not disturb silences all of them.": "Nie przeszkadzać wycisza je wszystkie.",
+    "Status": "Status",
+    "Status, do not disturb, invisible": "Status, nie przeszkadzać, niewidoczny",
+    "Status text": "Tekst statusu",
+    "Away": "Zaraz wracam",
+    "Be right back": "Zaraz wracam",
+    "Invisible": "Niewidoczny",
+    "Friend messages and invites": "Wiadomości i zaproszenia od znajomych",
+    "Someone takes #1": "Ktoś zajmuje #1",
+    "My watchers' chat in the game": "Czat moich widzów w grze",
+    "Map requests": "Prośby o mapy",
+    "Who can watch me play": "Kto może oglądać moją grę",
+    "Who sees what you play": "Kto widzi, w co grasz",
+    "Everyone": "Wszyscy",
+    "everyone": "wszyscy",
+    "Everyone sees it": "Widzą wszyscy",
+    "Friends see it": "Widzą znajomi",
+    "Nobody": "Nikt",
+    "nobody": "nikt",
+    "Nobody sees it": "Nikt nie widzi",
+    "Live, in the app and on the website: your cursor, keys, hits and the map. Nothing is sent while nobody watches.": "Na żywo, w aplikacji i na stronie: twój kursor, klawisze, trafienia i mapa. Nic nie jest wysyłane, gdy nikt nie ogląda.",
+    "Your stream": "Twój stream",
+    "Your stream: who can watch you play, its title, chat and map requests": "Twój stream: kto może oglądać twoją grę, jego tytuł, czat i prośby o mapy",
+    "Manage stream": "Zarządzaj streamem"
+  });
+
+  // Social, friends and profiles
+  entries({
+    "Friend list": "Lista znajomych",
+    "Your friends and your messages": "Twoi znajomi i twoje wiadomości",
+    "Follow": "Obserwuj",
+    "Following": "Obserwujesz",
+    "Following ✓": "Obserwujesz ✓",
+    "Follow back": "Obserwuj nawzajem",
+    "Unfollow": "Przestań obserwować",
+    "Friends ✓": "Znajomi ✓",
+    "You follow each other (click to unfollow)": "Obserwujecie się nawzajem (kliknij, by przestać obserwować)",
+    "They follow you: follow back and you are friends": "Obserwuje cię: obserwuj nawzajem, a będziecie znajomymi",
+    "They no longer follow you": "Już cię nie obserwuje",
+    "Remove follower": "Usuń obserwującego",
+    "Offline players": "Gracze offline",
+    "Last seen": "Ostatnio widziany",
+    "Group members": "Członkowie grupy",
+    "Sign in (Account tab) to see your friends and country.": "Zaloguj się (karta Konto), by zobaczyć znajomych i kraj.",
+    "Message": "Wiadomość",
+    "Discord name copied": "Skopiowano nazwę Discord"
+  });
+
+  // Skins and storage
+  entries({
+    "Every skin players keep: see them, watch replays with them, add them to yours": "Każda skórka, którą trzymają gracze: oglądaj je, oglądaj z nimi powtórki, dodawaj do swoich",
+    "Your replays and skins, and how much room they take": "Twoje powtórki i skórki, i ile zajmują miejsca",
+    "Back to Replays": "Wróć do powtórek",
+    "Back to Watch": "Wróć do oglądania",
+    "‹ Replays": "‹ Powtórki",
+    "‹ Watch": "‹ Oglądaj",
+    "the default": "domyślna",
+    "domyślna": "domyślna"
+  });
+
+  // Feedback and reports
+  entries({
+    "Feedback": "Opinie",
+    "Found a bug or have an idea? Tell us. Reports go straight to the developer.": "Znalazłeś błąd albo masz pomysł? Daj znać. Zgłoszenia trafiają prosto do twórcy.",
+    "Report a bug or share an idea": "Zgłoś błąd albo podziel się pomysłem",
+    "Bug": "Błąd",
+    "Idea": "Pomysł",
+    "Other": "Inne",
+    "What happened? What did you expect? Steps to reproduce help a lot.": "Co się stało? Czego się spodziewałeś? Kroki do odtworzenia bardzo pomagają.",
+    "Include app info (version, osu! client, screen size)": "Dołącz informacje o aplikacji (wersja, klient osu!, rozmiar ekranu)",
+    "Include app info": "Dołącz informacje o aplikacji",
+    "Write a few words first.": "Najpierw napisz kilka słów.",
+    "Sent. Thank you!": "Wysłano. Dziękujemy!",
+    "Could not send. Try again.": "Nie udało się wysłać. Spróbuj ponownie.",
+    "Send report": "Wyślij zgłoszenie",
+    "The admins look at every report. Whoever made it is not told who reported it.": "Administratorzy sprawdzają każde zgłoszenie. Autor nie dowie się, kto je zgłosił.",
+    "Thanks: the admins will look at it.": "Dzięki: administratorzy to sprawdzą.",
+    "Anything else the admins should know (optional)": "Coś jeszcze, co administratorzy powinni wiedzieć (opcjonalnie)",
+    "Cheating or a faked play": "Oszustwo albo sfałszowana gra",
+    "Hate, harassment or threats": "Nienawiść, nękanie lub groźby",
+    "An offensive or adult picture": "Obraźliwy obraz lub treści dla dorosłych",
+    "Spam or a scam": "Spam albo oszustwo",
+    "Someone else's work (copyright)": "Cudza praca (prawa autorskie)",
+    "Something else": "Coś innego",
+    "this replay": "tę powtórkę",
+    "this profile": "ten profil",
+    "this comment": "ten komentarz",
+    "replay of another player": "powtórka innego gracza"
+  });
+
+  // Links and errors
+  entries({
+    "That link is not one the app knows: is the app up to date?": "Aplikacja nie zna tego linku: czy jest aktualna?",
+    "That replay is not shared with you, or it is not there any more.": "Ta powtórka nie jest ci udostępniona albo już jej nie ma.",
+    "Could not open the browser:": "Nie udało się otworzyć przeglądarki:",
+    "Sign-in failed:": "Logowanie nie powiodło się:",
+    "The update log could not be loaded:": "Nie udało się wczytać listy zmian:",
+    "No information yet. Start osu! and look again.": "Jeszcze brak informacji. Uruchom osu! i zajrzyj ponownie.",
+    "Measuring…": "Mierzenie…",
+    "Still waiting…": "Nadal czekam…"
+  });
+
+  // Variable texts, tried in order; the first whole match wins.
+  var PATTERNS = [
+    [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
+    [/^That skin is over (\d+) MB\.$/, (m) => 'Ta skórka ma ponad ' + m[1] + ' MB.'],
+    [/^Maps \((\d+)\)$/, (m) => 'Mapy (' + m[1] + ')'],
+    [/^(\d+) maps?$/, (m) => maps(m[1])],
+    [/^(\d+) of (\d+) maps here$/, (m) => m[1] + ' z ' + m[2] + ' ' + ofMaps(m[2]) + ' tutaj'],
+    [/^Playlist "(.+)" made: (\d+) maps$/, (m) => 'Utworzono playlistę „' + m[1] + '”: ' + maps(m[2])],
+    [/^osu!(stable|lazer) is running, (\d+) × (\d+)(, exclusive fullscreen)?$/, (m) => 'osu!' + m[1] + ' działa, ' + m[2] + ' × ' + m[3] + (m[4] ? ', wyłączny pełny ekran' : '')],
+    [/^⚠ The server restarts in (\d+) (min|s): your run is saved$/, (m) => '⚠ Serwer uruchomi się ponownie za ' + m[1] + ' ' + m[2] + ': twój run jest zapisany'],
+    [/^Windows display scale (\d+|\?)%: drag it if the overlays look too small or too big on stream\.$/, (m) => 'Skalowanie ekranu Windows ' + m[1] + '%: przeciągnij, jeśli nakładki na streamie wyglądają na za małe lub za duże.'],
+    [/^In the queue for osu!: #(\d+), about (\d+) (s|min)$/, (m) => 'W kolejce do osu!: #' + m[1] + ', około ' + m[2] + ' ' + m[3]],
+    [/^You have (\d+) skins: remove one first\.$/, (m) => 'Masz ' + m[1] + ' ' + pl(m[1], 'skórkę', 'skórki', 'skórek') + ': najpierw usuń jedną.'],
+    [/^Watch with (.+)'s (skin and View|skin|View)$/, (m) => 'Oglądaj ' + LOOK[m[2]] + ' gracza ' + m[1]],
+    [/^Watching with (.+)'s (skin and View|skin|View)$/, (m) => 'Oglądasz ' + LOOK[m[2]] + ' gracza ' + m[1]],
+    [/^Skin: (.+) \((.+)'s\)$/, (m) => 'Skórka: ' + (m[1] === 'the default' ? 'domyślna' : m[1]) + ' (gracza ' + m[2] + ')'],
+    [/^Report (.+)'s skin as not fit to be shown\? You will not see it again, and an admin will look at it\.$/, (m) => 'Zgłosić skórkę gracza ' + m[1] + ' jako nienadającą się do pokazywania? Nie zobaczysz jej więcej, a administrator ją sprawdzi.'],
+    [/^(\d+) plays?$/, (m) => m[1] + ' ' + pl(m[1], 'gra', 'gry', 'gier')],
+    [/^(\d+) maps?$/, (m) => maps(m[1])],
+    [/^(\d+) maps? counted$/, (m) => maps(m[1]) + ' ' + pl(m[1], 'policzona', 'policzone', 'policzonych')],
+    [/^(\d+) of (\d+) skins$/, (m) => m[1] + ' z ' + m[2] + ' ' + (num(m[2]) === 1 ? 'skórki' : 'skórek')],
+    [/^(\d+) watching$/, (m) => m[1] + ' ' + pl(m[1], 'ogląda', 'oglądają', 'ogląda')],
+    [/^(\d+) players?$/, (m) => m[1] + ' ' + pl(m[1], 'gracz', 'graczy', 'graczy')],
+    [/^(\d+) lines?$/, (m) => m[1] + ' ' + pl(m[1], 'linia', 'linie', 'linii')],
+    [/^(\d+) px wide$/, (m) => m[1] + ' px szerokości'],
+    [/^Sign in \(Account tab\) to get a short code\. Here is the long code \((\d+) characters\) instead\.$/, (m) => 'Zaloguj się (karta Konto), by dostać krótki kod. Oto zamiast niego długi kod (' + m[1] + ' ' + pl(m[1], 'znak', 'znaki', 'znaków') + ').'],
+    [/^(.+) Here is the long code \((\d+) characters\) instead\.$/, (m) => tr(m[1]) + ' Oto zamiast niego długi kod (' + m[2] + ' ' + pl(m[2], 'znak', 'znaki', 'znaków') + ').'],
+    [/^(\d+) attempts?$/, (m) => m[1] + ' ' + pl(m[1], 'próba', 'próby', 'prób')],
+    [/^(\d+) attempts? ?\/ ?map$/, (m) => m[1] + ' ' + pl(m[1], 'próba', 'próby', 'prób') + ' / mapę'],
+    [/^(\d+) of (\d+) maps played$/, (m) => 'zagrano ' + m[1] + ' z ' + m[2] + ' ' + ofMaps(m[2])],
+    [/^(\d+) of (\d+) maps$/, (m) => m[1] + ' z ' + m[2] + ' ' + ofMaps(m[2])],
+    [/^Found: (.+)$/, (m) => 'Znaleziono: ' + m[1]],
+    [/^Placement (\d+)\/(\d+)$/, (m) => 'Mecz kwalifikacyjny ' + m[1] + '/' + m[2]],
+    [/^playing (.+)$/, (m) => 'gra w ' + m[1]],
+    [/^Nobody is placed in (.+) yet: (\d+) games to get a rating\.$/, (m) => 'Nikt nie ma jeszcze miejsca w ' + m[1] + ': ' + m[2] + ' ' + pl(m[2], 'mecz', 'mecze', 'meczów') + ' do pierwszego rankingu.'],
+    [/^Matches are on ranked osu! maps about as hard as your rating, No-mod \(Relax queues: RX only; NoFail is fine\), time for one try a map \(its length \+ 30%\): retry as often as you like within it, your best play counts\. (\d+) placement games set your first rating\. Leaving a found match is a dodge: a short queue ban\.$/, (m) => 'Mecze są na rankingowych mapach osu! o trudności zbliżonej do twojego rankingu, bez modów (kolejki Relax: tylko RX; NoFail jest w porządku), z czasem na jedną próbę na mapę (jej długość + 30%): w tym czasie możesz próbować ile chcesz, liczy się najlepsza gra. ' + m[1] + ' ' + pl(m[1], 'mecz kwalifikacyjny ustala', 'mecze kwalifikacyjne ustalają', 'meczów kwalifikacyjnych ustala') + ' twój pierwszy ranking. Opuszczenie znalezionego meczu to ucieczka: krótka blokada kolejki.'],
+    [/^(\d+) overlays? on$/, (m) => m[1] + ' ' + pl(m[1], 'nakładka włączona', 'nakładki włączone', 'nakładek włączonych')],
+    [/^(\d+) on another screen$/, (m) => m[1] + ' na innym ekranie'],
+    [/^(\d+)\/(\d+) played$/, (m) => m[1] + '/' + m[2] + ' zagranych'],
+    [/^Version (.+)$/, (m) => 'Wersja ' + m[1]],
+    [/^Reach ([\d,]+) weighted pp$/, (m) => 'Osiągnij ' + m[1] + ' ważonych pp'],
+    [/^Most pp in (\d+) min of play$/, (m) => 'Najwięcej pp w ' + m[1] + ' min gry'],
+    [/^(\d+)-min total pp$/, (m) => 'Suma pp z ' + m[1] + ' min'],
+    [/^#(\d+) of (\d+)$/, (m) => '#' + m[1] + ' z ' + m[2]],
+    [/^by (.+)$/, (m) => 'autor: ' + m[1]],
+    [/^Ignored: (.+)$/, (m) => 'Pominięto: ' + tr(m[1])],
+    [/^Not counted: (.+)$/, (m) => 'Nie liczone: ' + tr(m[1])],
+    [/^(\d+) unranked$/, (m) => m[1] + ' ' + pl(m[1], 'nierankingowa', 'nierankingowe', 'nierankingowych')],
+    [/^(\d+) autoplay\/relax$/, (m) => m[1] + ' autoplay/relax'],
+    [/^(\d+) without pp yet \(osu! can take a minute to calculate it\)$/, (m) => m[1] + ' jeszcze bez pp (osu! może potrzebować minuty, by je policzyć)'],
+    [/^Attempt (\d+)\/(\d+) on (.+): (\d+) left$/, (m) => 'Próba ' + m[1] + '/' + m[2] + ' na ' + m[3] + ': ' + pl(m[4], 'została', 'zostały', 'zostało') + ' ' + m[4]],
+    [/^Last attempt on (.+) \((\d+)\/(\d+)\)$/, (m) => 'Ostatnia próba na ' + m[1] + ' (' + m[2] + '/' + m[3] + ')'],
+    [/^No attempts left on (.+): this score will not count$/, (m) => 'Brak prób na ' + m[1] + ': ten wynik się nie liczy'],
+    [/^Added (.+) to (.+)$/, (m) => 'Dodano ' + m[1] + ' do ' + m[2]],
+    [/^(.+) is already in (.+)$/, (m) => m[1] + ' jest już w ' + m[2]],
+    [/^Room "(.+)" created — it is your active room now$/, (m) => 'Utworzono pokój „' + m[1] + '” — to teraz twój aktywny pokój'],
+    [/^🥇 (.+) took #1 on (.+)$/, (m) => '🥇 ' + m[1] + ' zajmuje #1 na ' + m[2]],
+    [/^(.+) took #1 on (.+)$/, (m) => m[1] + ' zajmuje #1 na ' + m[2]],
+    [/^(.+) \(\+(\d+) more in (.+)\)$/, (m) => tr(m[1]) + ' (+' + m[2] + ' więcej w ' + m[3] + ')'],
+    [/^Server restarting in (\S+) — your run and scores are saved, the app reconnects by itself\.$/, (m) => 'Serwer uruchomi się ponownie za ' + m[1] + ' — twój run i wyniki są zapisane, aplikacja połączy się sama.'],
+    [/^Version (\S+) is available \(you have (\S+)\)\.$/, (m) => 'Dostępna jest wersja ' + m[1] + ' (masz ' + m[2] + ').'],
+    [/^This version \((\S+)\) is outdated and no longer supported: it updates by itself as soon as you are not in a map\.$/, (m) => 'Ta wersja (' + m[1] + ') jest przestarzała i nie jest już wspierana: zaktualizuje się sama, gdy tylko nie będziesz w mapie.'],
+    [/^(\d+)m ago$/, (m) => m[1] + ' min temu'],
+    [/^(\d+)h ago$/, (m) => m[1] + ' godz. temu'],
+    [/^(\d+)d ago$/, (m) => m[1] + ' ' + pl(m[1], 'dzień', 'dni', 'dni') + ' temu'],
+    [/^(\d+) attempts? left$/, (m) => pl(m[1], 'została', 'zostały', 'zostało') + ' ' + m[1] + ' ' + pl(m[1], 'próba', 'próby', 'prób')],
+    [/^Hide (.+)$/, (m) => 'Ukryj: ' + tr(m[1])],
+    [/^([\d,]+) plays?$/, (m) => m[1] + ' ' + pl(m[1], 'gra', 'gry', 'gier')],
+    [/^([\d,]+) maps?$/, (m) => m[1] + ' ' + pl(m[1], 'mapa', 'mapy', 'map')],
+    [/^(\d+) more pass(?:es)?$/, (m) => 'jeszcze ' + m[1] + ' ' + pl(m[1], 'zaliczenie', 'zaliczenia', 'zaliczeń')],
+    [/^(\d+) more maps? you can add$/, (m) => 'możesz dodać jeszcze ' + maps(m[1])],
+    [/^(\d+) maps? added$/, (m) => 'dodano ' + maps(m[1])],
+    [/^Map (\d+) of (\d+)(?: · (.+))?$/, (m) => 'Mapa ' + m[1] + ' z ' + m[2] + (m[3] !== undefined ? ' · ' + tr(m[3]) : '')],
+    [/^(\d+) maps · not started$/, (m) => maps(m[1]) + ' · nie rozpoczęto'],
+    [/^Map (\d+)$/, (m) => 'Mapa ' + m[1]],
+    [/^(\d+) sessions?$/, (m) => m[1] + ' ' + pl(m[1], 'sesja', 'sesje', 'sesji')],
+    [/^(\d+) passed$/, (m) => m[1] + ' ' + pl(m[1], 'zaliczona', 'zaliczone', 'zaliczonych')],
+    [/^(\d+) miss(?:es)?$/, (m) => m[1] + ' ' + pl(m[1], 'pudło', 'pudła', 'pudeł')],
+    [/^(\d+) tries$/, (m) => m[1] + ' ' + pl(m[1], 'próba', 'próby', 'prób')],
+    [/^(\d+) tr(?:y|ies)$/, (m) => m[1] + ' ' + pl(m[1], 'próba', 'próby', 'prób')],
+    [/^avg (.+)$/, (m) => 'śr. ' + m[1]],
+    [/^(\d+)% of plays$/, (m) => m[1] + '% gier'],
+    [/^(\d+)% of tries$/, (m) => m[1] + '% prób'],
+    [/^(.+) in maps$/, (m) => m[1] + ' w mapach'],
+    [/^(\d+) of (\d+) days played$/, (m) => 'grano ' + m[1] + ' z ' + m[2] + ' dni'],
+    [/^best streak (\d+) days$/, (m) => 'najdłuższa seria: ' + m[1] + ' ' + pl(m[1], 'dzień', 'dni', 'dni')],
+    [/^Show more \(([\d,]+) more\)$/, (m) => 'Pokaż więcej (jeszcze ' + m[1] + ')'],
+    [/^(\d+) min ago$/, (m) => m[1] + ' min temu'],
+    [/^(\d+) h ago$/, (m) => m[1] + ' godz. temu'],
+    [/^(\d+) d ago$/, (m) => m[1] + ' ' + pl(m[1], 'dzień', 'dni', 'dni') + ' temu'],
+    [/^(\d+) new personal bests?$/, (m) => m[1] + ' ' + pl(m[1], 'nowy rekord osobisty', 'nowe rekordy osobiste', 'nowych rekordów osobistych')],
+    [/^(Today|Yesterday), (.+)$/, (m) => (m[1] === 'Today' ? 'Dziś' : 'Wczoraj') + ', ' + m[2]],
+    [/^([▲▼]) (.+) vs avg$/, (m) => m[1] + ' ' + m[2] + ' wobec średniej'],
+    [/^average UR (\d+) \(lower is steadier\)$/, (m) => 'średni UR ' + m[1] + ' (niższy = równiej)'],
+    [/^([▲▼]) ([\d.,]+) pts$/, (m) => m[1] + ' ' + m[2] + ' pkt'],
+    [/^(.+) – now$/, (m) => m[1] + ' – teraz'],
+    [/^best ([\d,]+)pp on (.+)$/, (m) => 'najlepiej ' + m[1] + 'pp na ' + m[2]],
+    [/^(\d.*) played$/, (m) => 'zagrano: ' + m[1]],
+    [/^(\d+) plays?, (\d+) passed$/, (m) => m[1] + ' ' + pl(m[1], 'gra', 'gry', 'gier') + ', ' + m[2] + ' ' + pl(m[2], 'zaliczona', 'zaliczone', 'zaliczonych')],
+    [/^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (\d\d:\d\d)$/, (m) => DICT[m[1]] + ' ' + m[2]],
+    [/^Play (\d+)$/, (m) => 'Gra ' + m[1]],
+    [/^You are muted in this chat for (\d+) (min|h)\.$/, (m) => 'Jesteś wyciszony na tym czacie na ' + m[1] + ' ' + (m[2] === 'h' ? 'godz.' : 'min') + '.'],
+    [/^Slow mode: a message every (\d+) s$/, (m) => 'Tryb powolny: wiadomość co ' + m[1] + ' s'],
+    [/^Slow mode: one message every (\d+) s\.$/, (m) => 'Tryb powolny: jedna wiadomość co ' + m[1] + ' s.'],
+    [/^(\d+) not allowed$/, (m) => m[1] + ' ' + pl(m[1], 'niedozwolona', 'niedozwolone', 'niedozwolonych')],
+    [/^since (.+)$/, (m) => 'od ' + m[1]],
+    [/^(\d+) (min|h|d) left$/, (m) => (m[2] === 'd' && num(m[1]) === 1 ? 'został 1 dzień' : 'zostało ' + m[1] + ' ' + { min: 'min', h: 'godz.', d: 'dni' }[m[2]])],
+    [/^(.+) moderates your chat now$/, (m) => m[1] + ' moderuje teraz twój czat'],
+    [/^(.+) is muted$/, (m) => m[1] + ' jest wyciszony'],
+    [/^([\d,]+) with a replay$/, (m) => m[1] + ' z powtórką'],
+    [/^Show more \(([\d,]+) more passed\)$/, (m) => 'Pokaż więcej (jeszcze ' + m[1] + ' zaliczonych)'],
+    [/^([\d,]+) of ([\d,]+)$/, (m) => m[1] + ' z ' + m[2]],
+    [/^([\d,]+)pp if a full combo$/, (m) => m[1] + 'pp przy pełnym combo'],
+    [/^of ([\d,]+)x$/, (m) => 'z ' + m[1] + 'x'],
+    [/^([\d,]+) score$/, (m) => m[1] + ' pkt'],
+    [/^(\d+) slider breaks?$/, (m) => m[1] + ' ' + pl(m[1], 'przerwany slider', 'przerwane slidery', 'przerwanych sliderów')],
+    [/^(Failed|Quit|Retried|Not passed) at (\d+)%$/, (m) => ({ Failed: 'Niezaliczona', 'Not passed': 'Niezaliczona', Quit: 'Przerwana', Retried: 'Powtórzona' })[m[1]] + ' przy ' + m[2] + '%'],
+    [/^([\d,]+) misses, ([\d,]+) 100s and ([\d,]+) 50s on ([\d,]+) notes$/, (m) => m[1] + ' ' + pl(m[1], 'pudło', 'pudła', 'pudeł') + ', ' + m[2] + '× 100 i ' + m[3] + '× 50 na ' + m[4] + ' ' + pl(m[4], 'nucie', 'nutach', 'nutach')],
+    [/^Your average over the (\d+) sessions before this one: (.+)$/, (m) => 'Twoja średnia z ' + m[1] + ' poprzednich sesji: ' + m[2]],
+    [/^Session: (.+)$/, (m) => 'Sesja: ' + m[1].split(', ').map(tr).join(', ')],
+    [/^Watch: (.+)$/, (m) => 'Oglądaj: ' + m[1]],
+    [/^([\d.]+) ms (early|late)$/, (m) => m[1] + ' ms ' + (m[2] === 'early' ? 'za wcześnie' : 'za późno')],
+    [/^Last played (.+)$/, (m) => 'Ostatnio grane ' + tr(m[1])],
+    [/^(\d+) tr(?:y|ies) · not passed$/, (m) => m[1] + ' ' + pl(m[1], 'próba', 'próby', 'prób') + ' · bez zaliczenia'],
+    [/^(.+) = show \/ hide$/, (m) => m[1] + ' = pokaż / ukryj'],
+    [/^Close \(Esc \/ (.+)\)$/, (m) => 'Zamknij (Esc / ' + m[1] + ')'],
+    [/^Keep ([A-Z][A-Za-z0-9]*(?: \+ [A-Za-z0-9]+)*)$/, (m) => 'Zostaw ' + m[1]],
+    [/^The hub now opens with (.+?) \(Ctrl \+ Shift \+ O is also AMD's overlay key\)\. Change it in Settings if you like\.$/, (m) => 'Hub otwiera się teraz skrótem ' + m[1] + ' (Ctrl + Shift + O to też klawisz nakładki AMD). Zmień go w Ustawieniach, jeśli chcesz.'],
+    [/^The hub now opens with (.+)$/, (m) => 'Hub otwiera się teraz skrótem ' + m[1]],
+    [/^(.+) is off this screen\.$/, (m) => tr(m[1]) + ': wyłączone na tym ekranie.'],
+    [/^(.+) is off\.$/, (m) => tr(m[1]) + ': wyłączone.'],
+    [/^(.+) is locked: unlock it on the left to move it\.$/, (m) => tr(m[1]) + ': zablokowane — odblokuj po lewej, by przesunąć.'],
+    [/^(.+) is on this screen: drag it where you want it\.$/, (m) => tr(m[1]) + ': jest na tym ekranie — przeciągnij, gdzie chcesz.'],
+    [/^Layout "(.+)" (loaded|saved)(\.?)$/, (m) => 'Układ „' + m[1] + '” ' + (m[2] === 'loaded' ? 'wczytany' : 'zapisany') + m[3]],
+    [/^Hotkey (.+) shows \/ hides it in the game\.$/, (m) => 'Skrót ' + m[1] + ' pokazuje / ukrywa to w grze.'],
+    [/^(.+) is taken by another program, so it can't open the hub\. Pick another key in Settings\.$/, (m) => m[1] + ' jest zajęty przez inny program, więc nie otworzy huba. Wybierz inny klawisz w Ustawieniach.'],
+    [/^Windows won't give the app that key \(another program may use it\): (.+)$/, (m) => 'Windows nie daje aplikacji tego klawisza (może go używać inny program): ' + m[1]],
+    [/^"(.+)" can't be used as a key$/, (m) => '„' + m[1] + '” nie może być klawiszem'],
+    [/^Required: every score must have (\w+)$/, (m) => 'Wymagane: każdy wynik musi mieć ' + m[1]],
+    [/^Skin: (.+?)( \(default\))?$/, (m) => 'Skórka: ' + m[1] + (m[2] ? ' (domyślna)' : '')],
+    [/^Songs kept on this PC: (\d+)$/, (m) => 'Utwory na tym komputerze: ' + m[1]],
+    [/^about ([\d.]+) GB$/, (m) => 'około ' + m[1] + ' GB'],
+    [/^Opening (.+)…$/, (m) => 'Otwieranie: ' + m[1] + '…'],
+    [/^Could not open that skin: (.+)$/, (m) => 'Nie udało się otworzyć tej skórki: ' + m[1]],
+    [/^([\d.?]+) s delay$/, (m) => 'opóźnienie ' + m[1] + ' s'],
+    [/^Message (.+)…$/, (m) => 'Wiadomość do ' + m[1] + '…'],
+    [/^e\.g\. (.+)$/, (m) => 'np. ' + m[1]],
+    [/^Score and replay agreement: (accepted|not accepted)$/, (m) => 'Zgoda na wyniki i powtórki: ' + (m[1] === 'accepted' ? 'udzielona' : 'nieudzielona')],
+    [/^Watch (.+)$/, (m) => 'Oglądaj ' + m[1]],
+    [/^passed on try (\d+)$/, (m) => 'zaliczona w próbie ' + m[1]],
+    [/^was ([\d,]+)pp$/, (m) => 'było ' + m[1] + 'pp'],
+    [/^([\d,]+) of ([\d,]+)$/, (m) => m[1] + ' z ' + m[2]],
+    [/^(\d+) slider breaks?\.$/, (m) => m[1] + ' ' + pl(m[1], 'przerwany slider', 'przerwane slidery', 'przerwanych sliderów') + '.'],
+    [/^(\d+) tr(?:y|ies) did not pass\. Each mark is where one ended\.$/, (m) => m[1] + ' ' + pl(m[1], 'próba nie zaliczyła', 'próby nie zaliczyły', 'prób nie zaliczyło') + ' mapy. Każdy znacznik to miejsce, w którym jedna się skończyła.'],
+    [/^Early hits average (\S+) ms, late hits (\S+) ms\.$/, (m) => 'Wczesne trafienia średnio ' + m[1] + ' ms, późne ' + m[2] + ' ms.'],
+    [/^Jumps cost you the most: you missed (\S+) of jump notes against (\S+) in streams\. Aim is the thing to work on\.$/, (m) => 'Najwięcej kosztują cię skoki: pudłujesz ' + m[1] + ' nut w skokach wobec ' + m[2] + ' w streamach. Popracuj nad celowaniem.'],
+    [/^Streams cost you the most: you missed (\S+) of stream notes against (\S+) on jumps\. Tapping speed or stamina is the thing to work on\.$/, (m) => 'Najwięcej kosztują cię streamy: pudłujesz ' + m[1] + ' nut w streamach wobec ' + m[2] + ' w skokach. Popracuj nad szybkością klikania lub wytrzymałością.'],
+    [/^Your misses are spread evenly over jumps \((\S+)\) and streams \((\S+)\)\.$/, (m) => 'Twoje pudła rozkładają się równo na skoki (' + m[1] + ') i streamy (' + m[2] + ').'],
+    [/^You hit (\S+) ms (early|late) on average\. Tapping a touch (later|earlier) turns some 100s into 300s; if it is like this on every map, check your audio offset\.$/, (m) => 'Trafiasz średnio ' + m[1] + ' ms ' + (m[2] === 'early' ? 'za wcześnie' : 'za późno') + '. Klikanie odrobinę ' + (m[3] === 'later' ? 'później' : 'wcześniej') + ' zmieni część 100 w 300; jeśli tak jest na każdej mapie, sprawdź offset dźwięku.'],
+    [/^Your timing got looser towards the end \(UR (\d+) → (\d+)\): a break helps more than more plays\.$/, (m) => 'Pod koniec twój timing się rozluźnił (UR ' + m[1] + ' → ' + m[2] + '): przerwa pomoże bardziej niż kolejne gry.'],
+    [/^You warmed up: your UR went from (\d+) to (\d+) over the session\.$/, (m) => 'Rozgrzewka zadziałała: twój UR zmienił się z ' + m[1] + ' na ' + m[2] + ' w trakcie sesji.'],
+    [/^(\d+) slider breaks: following sliders to their end keeps your combo\.$/, (m) => m[1] + ' ' + pl(m[1], 'przerwany slider', 'przerwane slidery', 'przerwanych sliderów') + ': prowadzenie sliderów do końca utrzymuje combo.'],
+    [/^(\d+) fps$/, (m) => m[1] + ' fps'],
+    [/^about ([\d.]+) MB$/, (m) => 'około ' + m[1] + ' MB'],
+    [/^about (\d+) (s|min) left$/, (m) => 'zostało około ' + m[1] + ' ' + m[2]],
+    [/^(\d+)×(\d+), (\d+) fps$/, (m) => m[1] + '×' + m[2] + ', ' + m[3] + ' fps'],
+    [/^(\d+) rounds?$/, (m) => m[1] + ' ' + pl(m[1], 'runda', 'rundy', 'rund')],
+    [/^(\S+) duel$/, (m) => 'Pojedynek ' + m[1]],
+    [/^round (\d+)$/, (m) => 'runda ' + m[1]],
+    [/^Round (\d+)$/, (m) => 'Runda ' + m[1]],
+    [/^Round (\d+):$/, (m) => 'Runda ' + m[1] + ':'],
+    [/^Round (\d+): nobody scored$/, (m) => 'Runda ' + m[1] + ': nikt nie zdobył punktów'],
+    [/^([\d,]+) damage$/, (m) => m[1] + ' obrażeń'],
+    [/^([\d.]+ [MG]B) of ([\d.]+ [MG]B)$/, (m) => m[1] + ' z ' + m[2]],
+    [/^On (.+) the oldest replays go to make room \(starred ones last\)\.$/, (m) => 'Na dysku ' + m[1] + ' najstarsze powtórki robią miejsce nowym (oznaczone gwiazdką na końcu).'],
+    [/^Saved on this PC: (.+)$/, (m) => 'Zapisane na tym komputerze: ' + m[1]],
+    [/^Delete "(.+)" from your replays\?$/, (m) => 'Usunąć „' + m[1] + '” z twoich powtórek?'],
+    [/^Delete "(.+)" from this PC\? It goes to the Recycle Bin\.$/, (m) => 'Usunąć „' + m[1] + '” z tego komputera? Trafi do kosza.'],
+    [/^Delete the video "(.+)"\? It goes to the Recycle Bin\.$/, (m) => 'Usunąć film „' + m[1] + '”? Trafi do kosza.'],
+    [/^now (.+)$/, (m) => 'teraz ' + m[1]],
+    [/^(\d+:\d\d) left$/, (m) => 'zostało ' + m[1]],
+    [/^Map (\d+) of (\d+)$/, (m) => 'Mapa ' + m[1] + ' z ' + m[2]],
+    [/^([\d.]+)pp to go$/, (m) => 'jeszcze ' + m[1] + 'pp'],
+    [/^Loading the run… (\d+) of (\d+)$/, (m) => 'Wczytywanie runu… ' + m[1] + ' z ' + m[2]],
+    [/^weight (\d+)%$/, (m) => 'waga ' + m[1] + '%'],
+    [/^([\d.]+)([KM]?) views?$/, (m) => views(m[1], m[2])],
+    [/^(\d+) minutes? ago$/, (m) => m[1] + ' ' + pl(m[1], 'minutę', 'minuty', 'minut') + ' temu'],
+    [/^(\d+) hours? ago$/, (m) => m[1] + ' ' + pl(m[1], 'godzinę', 'godziny', 'godzin') + ' temu'],
+    [/^(\d+) days? ago$/, (m) => m[1] + ' ' + pl(m[1], 'dzień', 'dni', 'dni') + ' temu'],
+    [/^(\d+) weeks? ago$/, (m) => m[1] + ' ' + pl(m[1], 'tydzień', 'tygodnie', 'tygodni') + ' temu'],
+    [/^(\d+) months? ago$/, (m) => m[1] + ' ' + pl(m[1], 'miesiąc', 'miesiące', 'miesięcy') + ' temu'],
+    [/^(\d+) years? ago$/, (m) => m[1] + ' ' + pl(m[1], 'rok', 'lata', 'lat') + ' temu'],
+    [/^(\d+) comments?$/, (m) => m[1] + ' ' + pl(m[1], 'komentarz', 'komentarze', 'komentarzy')],
+    [/^(\d+) replies$/, (m) => m[1] + ' ' + pl(m[1], 'odpowiedź', 'odpowiedzi', 'odpowiedzi')],
+    [/^Watch from (.+)$/, (m) => 'Oglądaj od ' + m[1]],
+    [/^(\d+) viewers?$/, (m) => m[1] + ' ' + pl(m[1], 'widz', 'widzów', 'widzów')],
+    [/^online for (\d+h )?(\d+m)$/, (m) => 'online od ' + (m[1] || '') + m[2]],
+    [/^Liked by (.+)$/, (m) => 'Polubione przez ' + m[1]],
+    [/^(.+) stopped watching together$/, (m) => m[1] + ' kończy wspólne oglądanie'],
+    [/^Following (.+)$/, (m) => 'Obserwujesz: ' + m[1]],
+    [/^Unfollow (.+)\? You are no longer friends\.$/, (m) => 'Przestać obserwować ' + m[1] + '? Nie będziecie już znajomymi.'],
+    [/^(?:Round (\d+): )?best tries, started together( \(their mods differ: one plays faster\))?$/, (m) => (m[1] !== undefined ? 'Runda ' + m[1] + ': ' : '') + 'najlepsze próby, start razem' + (m[2] ? ' (różne mody: jedna osoba gra szybciej)' : '')],
+    [/^([\d,]+) replays?$/, (m) => m[1] + ' ' + pl(m[1], 'powtórka', 'powtórki', 'powtórek')],
+    [/^Show all (\d+)$/, (m) => 'Pokaż wszystkie (' + m[1] + ')'],
+    [/^weight (\d+)%$/, (m) => 'waga ' + m[1] + '%'],
+    [/^([\d,]+) followers?$/, (m) => m[1] + ' ' + pl(m[1], 'obserwujący', 'obserwujących', 'obserwujących')],
+    [/^([\d,]+) videos?$/, (m) => m[1] + ' ' + pl(m[1], 'film', 'filmy', 'filmów')],
+    [/^(\d{1,3}(?:,\d{3})+) views$/, (m) => m[1] + ' ' + pl(m[1], 'wyświetlenie', 'wyświetlenia', 'wyświetleń')],
+    [/^Joined (\S+ \d{1,2}, \d{4}|\d{1,2}\.? \S+ \d{4})$/, (m) => 'Na Mireloquin od ' + m[1]],
+    [/^Relax run: osu! keeps no pp for Relax \(stable doesn't even submit it\), so (\d+) of these plays use the pp the desktop app worked out\. They're marked$/, (m) => 'Run na Relax: osu! nie zapisuje pp dla Relax (stable nawet go nie wysyła), więc ' + m[1] + ' z tych gier ' + pl(m[1], 'używa', 'używają', 'używa') + ' pp wyliczonych przez aplikację. Są oznaczone'],
+    [/^of (\d+) players?$/, (m) => 'z ' + m[1] + ' ' + pl(m[1], 'gracza', 'graczy', 'graczy')],
+    [/^([\d,]+)pp then$/, (m) => m[1] + 'pp wtedy'],
+    [/^Keys saved: (.+) and (.+)$/, (m) => 'Zapisano klawisze: ' + m[1] + ' i ' + m[2]],
+    [/^Your osu! rank and pp when you played it: (.+?)(?: → (.+) after it)?$/, (m) => 'Twoja pozycja i pp w osu! w chwili tej gry: ' + m[1] + (m[2] !== undefined ? ' → ' + m[2] + ' po niej' : '')],
+    [/^osu! rank: #([\d,]+) on (.+), #([\d,]+) on (.+)$/, (m) => 'Pozycja w osu!: #' + m[1] + ' w ' + tr(m[2]) + ', #' + m[3] + ' w ' + tr(m[4])],
+    [/^(\d+) waiting$/, (m) => m[1] + ' ' + pl(m[1], 'czeka', 'czekają', 'czeka')],
+    [/^Sent: (.+)$/, (m) => 'Wysłano: ' + m[1]],
+    [/^You have (\d+) maps waiting already\.$/, (m) => 'Masz już ' + maps(m[1]) + ' w kolejce.'],
+    [/^Sent by (.+)$/, (m) => 'Od: ' + m[1]],
+    [/^(.+) requested a map$/, (m) => m[1] + ' prosi o mapę'],
+    [/^Watching now: (.+?)( and more)?$/, (m) => 'Teraz oglądają: ' + m[1] + (m[2] ? ' i inni' : '')],
+    [/^since (\d{1,2}:\d{2}(?: [AP]M)?)$/, (m) => 'od ' + m[1]],
+    [/^(\d+) h (\d+) min$/, (m) => m[1] + ' godz. ' + m[2] + ' min'],
+    [/^More from (.+)$/, (m) => 'Więcej od: ' + m[1]],
+    [/^→ #([\d,]+) after it$/, (m) => '→ #' + m[1] + ' po niej'],
+    [/^#([\d,]+) on the map$/, (m) => '#' + m[1] + ' na mapie'],
+    [/^Put up: (.+)'s play(, in your room)?$/, (m) => 'Wystawiono: gra gracza ' + m[1] + (m[2] ? ', w twoim pokoju' : '')],
+    [/^#([\d,]+) of ([\d,]+) on its leaderboard now$/, (m) => 'teraz #' + m[1] + ' z ' + m[2] + ' w rankingu mapy'],
+    [/^#([\d,]+) on its map's leaderboard$/, (m) => '#' + m[1] + ' w rankingu swojej mapy'],
+    [/^Most pp in (\d+) minutes of play: the most pp wins$/, (m) => 'Najwięcej pp w ' + m[1] + ' min gry: wygrywa najwięcej pp'],
+    [/^Reach ([\d,]+) weighted pp: the fastest time wins$/, (m) => 'Osiągnij ' + m[1] + ' ważonych pp: wygrywa najszybszy czas'],
+    [/^about (\d+) maps?$/, (m) => 'około ' + maps(m[1])],
+    [/^(.+) behind #1$/, (m) => m[1] + ' za #1'],
+  ];
+
+  function norm(s) { return String(s).replace(/\s+/g, ' ').trim(); }
+
+  function translate(en) {
+    var k = norm(en);
+    if (k.length < 2 || !/[A-Za-z]{2}/.test(k)) return null;
+    if (Object.prototype.hasOwnProperty.call(DICT, k)) return DICT[k];
+    for (var i = 0; i < PATTERNS.length; i++) {
+      var m = PATTERNS[i][0].exec(k);
+      if (m) return PATTERNS[i][1](m);
+    }
+    if (k.slice(0, 2) === '· ') {
+      var rest = translate(k.slice(2));
+      return rest == null ? null : '· ' + rest;
+    }
+    if (k.indexOf(' · ') >= 0) {
+      var changed = false;
+      var pieces = k.split(' · ').map(function (p) {
+        var r = translate(p);
+        if (r == null) return p;
+        changed = true;
+        return r;
+      });
+      return changed ? pieces.join(' · ') : null;
+    }
+    return null;
+  }
+  function tr(s) {
+    var r = translate(s);
+    return r == null ? s : r;
+  }
+
+  // ---------------------------------------------------------------- the page
+
+  var lang = 'en';
+  var touched = false;
+  var texts = new WeakMap();   // text node -> {src, shown}
+  var attrs = new WeakMap();   // element -> {attribute: {src, shown}}
+
+  function leftAlone(el) { return !!(el && el.closest && el.closest(LEFT_ALONE)); }
+
+  // Works out what one text (a node's or an attribute's) shows; gives the text to write or
+  // null for no change. `mem` is the remembered {src, shown} or undefined; `keep` puts the
+  // source's outer white space around the translation.
+  function settle(cur, mem, keep, remember, forget) {
+    var src = mem && mem.shown === cur ? mem.src : cur;
+    if (lang === 'pl') {
+      var t = translate(src);
+      if (t == null) { forget(); return null; }
+      var shown = keep ? src.match(/^\s*/)[0] + t + src.match(/\s*$/)[0] : t;
+      remember({ src: src, shown: shown });
+      return shown !== cur ? shown : null;
+    }
+    if (!mem) return null;
+    forget();
+    return src !== cur ? src : null;
+  }
+
+  function doText(node) {
+    var cur = node.nodeValue;
+    var out = settle(cur, texts.get(node), true,
+      function (m) { texts.set(node, m); },
+      function () { texts.delete(node); });
+    if (out != null) node.nodeValue = out;
+  }
+
+  function doAttrs(el) {
+    var box = el.tagName === 'TEXTAREA' || el.tagName === 'INPUT' ? el.parentElement : el;
+    if (leftAlone(box)) return;
+    for (var i = 0; i < ATTRS.length; i++) {
+      var a = ATTRS[i];
+      if (!el.hasAttribute(a)) continue;
+      var all = attrs.get(el);
+      var out = settle(el.getAttribute(a), all && all[a], false,
+        function (m) {
+          var held = attrs.get(el);
+          if (!held) attrs.set(el, (held = {}));
+          held[a] = m;
+        },
+        function () { var held = attrs.get(el); if (held) delete held[a]; });
+      if (out != null) el.setAttribute(a, out);
+    }
+  }
+
+  var ATTR_SELECTOR = '[placeholder], [title], [aria-label]';
+
+  function scan(node) {
+    if (!node) return;
+    if (node.nodeType === 3) {
+      var parent = node.parentElement;
+      if (parent && !leftAlone(parent)) doText(node);
+      return;
+    }
+    if (node.nodeType !== 1) return;
+    var doc = node.ownerDocument;
+    if (!leftAlone(node)) {
+      // Subtrees of left-alone elements are skipped whole instead of testing every text.
+      var walker = doc.createTreeWalker(node, 5 /* elements and texts */, {
+        acceptNode: function (n) {
+          if (n.nodeType === 3) return 1;
+          return n.matches(LEFT_ALONE) ? 2 : 3;
+        }
+      });
+      for (var t = walker.nextNode(); t; t = walker.nextNode()) doText(t);
+    }
+    doAttrs(node);
+    var list = node.querySelectorAll(ATTR_SELECTOR);
+    for (var i = 0; i < list.length; i++) doAttrs(list[i]);
+  }
+
+  var pending = new Set();
+  var timer = 0;
+  var observer = null;
+  var OBSERVE = { childList: true, subtree: true, characterData: true, attributes: true, attributeFilter: ATTRS };
+
+  function gather(records) {
+    if (lang !== 'pl' && !touched) return;
+    for (var i = 0; i < records.length; i++) {
+      var r = records[i];
+      if (r.type === 'childList') {
+        for (var j = 0; j < r.addedNodes.length; j++) pending.add(r.addedNodes[j]);
+      } else {
+        pending.add(r.target);
+      }
+    }
+    if (pending.size && !timer) timer = setTimeout(flush, 0);
+  }
+
+  function connect() {
+    if (observer && document.body) observer.observe(document.body, OBSERVE);
+  }
+
+  // The observer is off while we write, so our own changes come back as no reports; what
+  // other scripts changed just before is taken first so it is not lost.
+  function flush() {
+    timer = 0;
+    if (observer) gather(observer.takeRecords());
+    var nodes = Array.from(pending);
+    pending.clear();
+    if (observer) observer.disconnect();
+    for (var i = 0; i < nodes.length; i++) {
+      if (nodes[i].isConnected) scan(nodes[i]);
+    }
+    connect();
+  }
+
+  function rescan() {
+    if (observer) {
+      observer.takeRecords();
+      observer.disconnect();
+    }
+    pending.clear(); // the whole body is scanned below
+    if (document.body) scan(document.body);
+    connect();
+  }
+
+  function store(code) {
+    try { window.localStorage.setItem('lang', code); } catch (e) { /* storage off: not kept */ }
+  }
+
+  function set(l, silent) {
+    lang = l === 'pl' ? 'pl' : 'en';
+    touched = true;
+    store(lang);
+    document.documentElement.setAttribute('lang', lang);
+    rescan();
+    window.dispatchEvent(new CustomEvent('langchange', { detail: { lang: lang, silent: !!silent } }));
+  }
+
+  function t(s) {
+    if (lang !== 'pl') return s;
+    var r = translate(s == null ? '' : s);
+    return r == null ? s : r;
+  }
+
+  // ---------------------------------------------------------------- start
+
+  (function initial() {
+    var saved = null;
+    try {
+      saved = window.localStorage.getItem('lang');
+    } catch (e) {
+      lang = 'en';
+      return;
+    }
+    if (saved) lang = saved === 'pl' ? 'pl' : 'en';
+    else lang = /^pl/.test(String((window.navigator && navigator.language) || '').toLowerCase()) ? 'pl' : 'en';
+  })();
+  document.documentElement.setAttribute('lang', lang);
+
+  window.addEventListener('storage', function (e) {
+    if (e.key === 'lang' && e.newValue && e.newValue !== lang) set(e.newValue, true);
+  });
+
+  function start() {
+    touched = lang === 'pl';
+    observer = new MutationObserver(gather);
+    if (document.body) scan(document.body);
+    connect();
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+  else start();
+
+  var I18N = {
+    get lang() { return lang; },
+    set: set,
+    t: t
+  };
+  window.I18N = I18N;
+  window.t = t;
+})();
