@@ -465,4 +465,4 @@
   const Osr = { parse, lzma, modsText, md5 };
   if (typeof module !== 'undefined' && module.exports) module.exports = Osr;
   else root.Osr = Osr;
-})(typeof self !== 'undefined' ? self : this);
+})(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -480,4 +480,4 @@
   const OsuMap = { parse, look, place, stacks, ballAt, buildPath, firstFrom };
   if (typeof module !== 'undefined' && module.exports) module.exports = OsuMap;
   else root.OsuMap = OsuMap;
-})(typeof self !== 'undefined' ? self : this);
+})(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -1,0 +1,579 @@
+// Storyboard: reads a map's storyboard (the .osu's [Events] and the set's .osb) and draws it at a
+// moment of the song behind and over the notes, as osu! draws it. It never reads files: pictures
+// come through the `load` function given to attach, asked for shortly before they are needed.
+//
+// Storyboard.parse(osuText, osbText) -> record (never throws):
+//   { layers [5 lists of sprites: Background, Fail, Pass, Foreground, Overlay],
+//     files {path: {from, to}}  (every picture and when it shows; the plain background forever),
+//     bg (path of the background to draw plainly, or ''), widescreen, any (some sprite moves),
+//     pics {path: picture | null}, loading {path: promise}, load, checked }
+//   Sprite: { layer, origin [fx, fy], path, x0, y0, frames, delay, once,
+//     x, y, f, s, r, v, c: timelines of {ease, s, e, a, b} (v pairs, c triples),
+//     p: [{what 'H'|'V'|'A', s, e, keep}], from, to }
+// Storyboard.attach(record, load) -> record; load(path) -> picture | null | Promise of one
+//   (a picture: anything with width and height, optionally close()).
+// Storyboard.ready(record, t) -> Promise, settled when every picture wanted around t answered.
+// Storyboard.under(ctx, record, t, W, H, {dim = 80, bg = true}) -> true when it drew.
+// Storyboard.over(ctx, record, t, W, H, {dim = 80}) -> true when it drew.
+// Storyboard.at(timeline, t, default), Storyboard.EASE[0..34], Storyboard.pathOf(text).
+(function (root) {
+  'use strict';
+
+  const LAYERS = { Background: 0, Fail: 1, Pass: 2, Foreground: 3, Overlay: 4 };
+  const ORIGIN_LIST = [['TopLeft', 0, 0], ['Centre', 0.5, 0.5], ['CentreLeft', 0, 0.5],
+    ['TopRight', 1, 0], ['BottomCentre', 0.5, 1], ['TopCentre', 0.5, 0], ['Custom', 0, 0],
+    ['CentreRight', 1, 0.5], ['BottomLeft', 0, 1], ['BottomRight', 1, 1]];
+  const ORIGINS = {};
+  for (const [name, x, y] of ORIGIN_LIST) ORIGINS[name] = [x, y];
+  const MAX_CMDS = 20000;
+  const MAX_FRAMES = 512;
+  const AHEAD = 3000;
+  const AFTER = 4000;
+  // Variables can make a line grow with every substitution, and loops are capped one by one:
+  // these two keep a hostile storyboard's memory bounded as a whole.
+  const MAX_LINE = 65536;
+  const MAX_ENTRIES = 2000000;
+  const TINTS_PER_PICTURE = 24;
+  const STEP_VALUES = { F: 1, S: 1, R: 1, MX: 1, MY: 1, M: 2, V: 2, C: 3 };
+
+  // ---- easings --------------------------------------------------------------------------------
+
+  const BC = 1.70158, BC2 = BC * 1.525, EC = 2 * Math.PI / 0.3, EC2 = 0.3 / 4, BO = 1 / 2.75;
+  function bounce(t) {
+    if (t < BO) return 7.5625 * t * t;
+    if (t < 2 * BO) return 7.5625 * (t -= 1.5 * BO) * t + 0.75;
+    if (t < 2.5 * BO) return 7.5625 * (t -= 2.25 * BO) * t + 0.9375;
+    return 7.5625 * (t -= 2.625 * BO) * t + 0.984375;
+  }
+  const inOut = (p) => (t) => (t < 0.5 ? Math.pow(2, p - 1) * Math.pow(t, p) : 1 - Math.pow(2 - 2 * t, p) / 2);
+  const EASE = [
+    (t) => t,
+    (t) => t * (2 - t),
+    (t) => t * t,
+    (t) => t * t,
+    (t) => t * (2 - t),
+    inOut(2),
+    (t) => t * t * t,
+    (t) => 1 - Math.pow(1 - t, 3),
+    inOut(3),
+    (t) => Math.pow(t, 4),
+    (t) => 1 - Math.pow(1 - t, 4),
+    inOut(4),
+    (t) => Math.pow(t, 5),
+    (t) => 1 - Math.pow(1 - t, 5),
+    inOut(5),
+    (t) => 1 - Math.cos(t * Math.PI / 2),
+    (t) => Math.sin(t * Math.PI / 2),
+    (t) => (1 - Math.cos(Math.PI * t)) / 2,
+    (t) => (t <= 0 ? 0 : Math.pow(2, 10 * t - 10)),
+    (t) => (t >= 1 ? 1 : 1 - Math.pow(2, -10 * t)),
+    (t) => (t <= 0 ? 0 : t >= 1 ? 1 : t < 0.5 ? Math.pow(2, 20 * t - 10) / 2 : (2 - Math.pow(2, 10 - 20 * t)) / 2),
+    (t) => 1 - Math.sqrt(1 - t * t),
+    (t) => Math.sqrt(1 - (t - 1) * (t - 1)),
+    (t) => (t < 0.5 ? (1 - Math.sqrt(1 - 4 * t * t)) / 2 : (Math.sqrt(1 - (2 - 2 * t) * (2 - 2 * t)) + 1) / 2),
+    (t) => -Math.pow(2, 10 * t - 10) * Math.sin((1 - EC2 - t) * EC),
+    (t) => Math.pow(2, -10 * t) * Math.sin((t - EC2) * EC) + 1,
+    (t) => Math.pow(2, -10 * t) * Math.sin((0.5 * t - EC2) * EC) + 1,
+    (t) => Math.pow(2, -10 * t) * Math.sin((0.25 * t - EC2) * EC) + 1,
+    (t) => {
+      const u = 2 * t;
+      return u < 1
+        ? -0.5 * Math.pow(2, 10 * u - 10) * Math.sin((1 - 1.5 * EC2 - u) * EC / 1.5)
+        : 0.5 * Math.pow(2, -10 * (u - 1)) * Math.sin((u - 1 - 1.5 * EC2) * EC / 1.5) + 1;
+    },
+    (t) => t * t * ((BC + 1) * t - BC),
+    (t) => (t - 1) * (t - 1) * ((BC + 1) * (t - 1) + BC) + 1,
+    (t) => {
+      const u = 2 * t;
+      return u < 1
+        ? 0.5 * u * u * ((BC2 + 1) * u - BC2)
+        : 0.5 * ((u - 2) * (u - 2) * ((BC2 + 1) * (u - 2) + BC2) + 2);
+    },
+    (t) => 1 - bounce(1 - t),
+    bounce,
+    (t) => (t < 0.5 ? 0.5 - 0.5 * bounce(1 - 2 * t) : 0.5 * bounce(2 * t - 1) + 0.5),
+  ];
+
+  // ---- reading --------------------------------------------------------------------------------
+
+  function num(text) {
+    return text === undefined ? NaN : Number(String(text).trim());
+  }
+  function num0(text) {
+    const v = num(text);
+    return isFinite(v) ? v : 0;
+  }
+
+  function pathOf(text) {
+    let p = String(text == null ? '' : text).trim();
+    if (p.startsWith('"')) p = p.slice(1);
+    if (p.endsWith('"')) p = p.slice(0, -1);
+    p = p.replace(/\\/g, '/');
+    if (p.startsWith('./')) p = p.slice(2);
+    else if (p.startsWith('/')) p = p.slice(1);
+    return p.toLowerCase();
+  }
+
+  function frameName(path, i) {
+    const dot = path.lastIndexOf('.');
+    if (dot > path.lastIndexOf('/')) return path.slice(0, dot) + i + path.slice(dot);
+    return path + i;
+  }
+
+  function isSection(line) {
+    return line.length > 2 && line[0] === '[' && line[line.length - 1] === ']';
+  }
+
+  function readVariables(lines) {
+    const vars = [];
+    let section = '';
+    for (const raw of lines) {
+      const line = raw.trim();
+      if (isSection(line)) { section = line.slice(1, -1); continue; }
+      if (section !== 'Variables') continue;
+      const m = /^(\$[^=\s]+)\s*=\s*(.*)$/.exec(line);
+      if (m) vars.push({ name: m[1], value: m[2] });
+    }
+    // longest first, so "$ab" is never read as "$a" followed by "b"
+    return vars.map((v, i) => [v, i])
+      .sort((p, q) => q[0].name.length - p[0].name.length || p[1] - q[1]).map((p) => p[0]);
+  }
+
+  // Returns the substituted line, or null when it would grow beyond MAX_LINE.
+  function substitute(line, vars) {
+    for (const v of vars) {
+      if (line.indexOf(v.name) < 0) continue;
+      const parts = line.split(v.name);
+      const grown = line.length + (parts.length - 1) * (v.value.length - v.name.length);
+      if (grown > MAX_LINE) return null;
+      line = parts.join(v.value);
+    }
+    return line;
+  }
+
+  function newSprite(layer, origin, path, x0, y0) {
+    return {
+      layer, origin, path, x0, y0, frames: 0, delay: 0, once: false,
+      x: [], y: [], f: [], s: [], r: [], v: [], c: [], p: [], from: 0, to: 0,
+    };
+  }
+
+  // One command line into [timeline name, entry] pairs; an empty list drops it.
+  function readCommand(fields) {
+    const kind = fields[0].trim();
+    const out = [];
+    let ease = Math.round(num0(fields[1]));
+    ease = ease < 0 ? 0 : ease > 34 ? 34 : ease;
+    const start = num(fields[2]);
+    if (!isFinite(start)) return out;
+    const endText = fields[3];
+    const end = endText === undefined || endText.trim() === '' ? start : num(endText);
+    const d = isFinite(end) ? Math.max(0, end - start) : 0;
+    if (kind === 'P') {
+      const what = (fields[4] || '').trim();
+      if (what === 'H' || what === 'V' || what === 'A') {
+        out.push(['p', { what, s: start, e: start + d, keep: d === 0 }]);
+      }
+      return out;
+    }
+    const per = STEP_VALUES[kind];
+    if (!per) return out;
+    const count = Math.floor((fields.length - 4) / per);
+    if (count < 1) return out;
+    const steps = [];
+    for (let k = 0; k < count; k++) {
+      const step = [];
+      for (let j = 0; j < per; j++) step.push(num0(fields[4 + k * per + j]));
+      steps.push(step);
+    }
+    if (steps.length === 1) steps.push(steps[0]);
+    for (let k = 0; k + 1 < steps.length; k++) {
+      const s = start + d * k, e = start + d * (k + 1);
+      const a = steps[k], b = steps[k + 1];
+      const entry = (va, vb) => ({ ease, s, e, a: va, b: vb });
+      switch (kind) {
+        case 'M': out.push(['x', entry(a[0], b[0])], ['y', entry(a[1], b[1])]); break;
+        case 'MX': out.push(['x', entry(a[0], b[0])]); break;
+        case 'MY': out.push(['y', entry(a[0], b[0])]); break;
+        case 'F': out.push(['f', entry(a[0], b[0])]); break;
+        case 'S': out.push(['s', entry(a[0], b[0])]); break;
+        case 'R': out.push(['r', entry(a[0], b[0])]); break;
+        case 'V': out.push(['v', entry(a.slice(), b.slice())]); break;
+        case 'C': out.push(['c', entry(a.slice(), b.slice())]); break;
+      }
+    }
+    return out;
+  }
+
+  function readText(text, isOsu, sb, budget) {
+    const lines = String(text).replace(/\r/g, '').split('\n');
+    const vars = readVariables(lines);
+    let section = '';
+    let sprite = null;
+    let loop = null;
+
+    const add = (target, name, entry) => {
+      if (budget.left <= 0) return;
+      budget.left--;
+      target[name].push(entry);
+    };
+    const closeLoop = () => {
+      if (!loop) return;
+      const l = loop;
+      loop = null;
+      if (l.trigger || !l.sprite || l.cmds.length === 0) return;
+      let a = Infinity, b = -Infinity;
+      for (const [, e] of l.cmds) {
+        if (e.s < a) a = e.s;
+        if (e.e > b) b = e.e;
+      }
+      const span = b - a;
+      let reps = 1;
+      if (span !== 0) reps = Math.max(1, Math.min(l.count, Math.floor(MAX_CMDS / l.cmds.length)));
+      for (let i = 0; i < reps; i++) {
+        const shift = l.start + i * span;
+        for (const [name, e] of l.cmds) {
+          const copy = Object.assign({}, e);
+          copy.s = e.s + shift;
+          copy.e = e.e + shift;
+          add(l.sprite, name, copy);
+        }
+      }
+    };
+
+    for (const raw of lines) {
+      const trimmed = raw.trim();
+      if (isSection(trimmed)) {
+        closeLoop();
+        section = trimmed.slice(1, -1);
+        sprite = null;
+        continue;
+      }
+      if (isOsu && section === 'General' && /^WidescreenStoryboard\s*:\s*1(?![A-Za-z0-9_])/.test(trimmed)) {
+        sb.widescreen = true;
+      }
+      if (section !== 'Events' || trimmed === '' || trimmed.startsWith('//')) continue;
+      let line = raw.replace(/\s+$/, '');
+      if (vars.length && line.indexOf('$') >= 0) {
+        line = substitute(line, vars);
+        if (line === null) continue;
+      }
+      let depth = 0;
+      while (depth < line.length && (line[depth] === ' ' || line[depth] === '_')) depth++;
+      const fields = line.slice(depth).split(',');
+      const kind = fields[0].trim();
+
+      if (depth === 0) {
+        closeLoop();
+        sprite = null;
+        if (kind === 'Sprite' || kind === '4' || kind === 'Animation' || kind === '6') {
+          const layerText = (fields[1] || '').trim();
+          const layer = layerText in LAYERS ? LAYERS[layerText] : num(layerText);
+          const originText = (fields[2] || '').trim();
+          let origin = ORIGINS[originText];
+          if (!origin) {
+            const o = num(originText);
+            origin = Number.isInteger(o) && o >= 0 && o <= 9 ? [ORIGIN_LIST[o][1], ORIGIN_LIST[o][2]] : ORIGINS.Centre;
+          }
+          const path = pathOf(fields[3]);
+          if (!(Number.isInteger(layer) && layer >= 0 && layer <= 4) || path === '') continue;
+          sprite = newSprite(layer, origin.slice(), path, num0(fields[4]), num0(fields[5]));
+          if (kind === 'Animation' || kind === '6') {
+            let frames = Math.round(num(fields[6]));
+            if (!(frames > 0) && !(frames < 0)) frames = 1;
+            sprite.frames = Math.max(1, Math.min(MAX_FRAMES, frames));
+            const delay = num(fields[7]);
+            sprite.delay = delay === 0 || isNaN(delay) ? 1 : Math.max(1, delay);
+            const looping = (fields[8] || '').trim();
+            sprite.once = looping === 'LoopOnce' || looping === '1';
+          }
+          sb.layers[sprite.layer].push(sprite);
+        } else if (isOsu && kind === '0' && fields.length >= 3 && !sb._bgPath) {
+          sb._bgPath = pathOf(fields[2]);
+        }
+        continue;
+      }
+      if (!sprite) continue;
+      if (depth === 1) {
+        closeLoop();
+        if (kind === 'L') {
+          const start = num(fields[1]);
+          const count = Math.round(num(fields[2]));
+          // a loop at no time is dropped with its commands, like a trigger group
+          loop = { sprite, trigger: !isFinite(start), start, count: count >= 1 ? count : 1, cmds: [] };
+        } else if (kind === 'T') {
+          loop = { sprite, trigger: true, start: 0, count: 1, cmds: [] };
+        } else {
+          for (const [name, e] of readCommand(fields)) add(sprite, name, e);
+        }
+      } else if (loop) {
+        if (!loop.trigger) for (const pair of readCommand(fields)) loop.cmds.push(pair);
+      }
+    }
+    closeLoop();
+  }
+
+  function parse(osuText, osbText) {
+    const sb = {
+      layers: [[], [], [], [], []], files: Object.create(null), bg: '', widescreen: false,
+      any: false, pics: Object.create(null), loading: Object.create(null), load: null, checked: null,
+      _bgPath: '',
+    };
+    const budget = { left: MAX_ENTRIES };
+    if (osbText) readText(osbText, false, sb, budget);
+    if (osuText) readText(osuText, true, sb, budget);
+    const widen = (path, from, to) => {
+      const w = sb.files[path];
+      if (!w) sb.files[path] = { from, to };
+      else { if (from < w.from) w.from = from; if (to > w.to) w.to = to; }
+    };
+    let shown = false;
+    for (let l = 0; l < 5; l++) {
+      const kept = [];
+      for (const sp of sb.layers[l]) {
+        let from = Infinity, to = -Infinity;
+        for (const name of ['x', 'y', 'f', 's', 'r', 'v', 'c', 'p']) {
+          const list = sp[name];
+          if (list.length > 1) stableSortByStart(list);
+          for (const e of list) {
+            if (e.s < from) from = e.s;
+            if (e.e > to) to = e.e;
+          }
+        }
+        if (from === Infinity) continue;
+        sp.from = from;
+        sp.to = to;
+        kept.push(sp);
+        sb.any = true;
+        if (sp.frames > 0) for (let i = 0; i < sp.frames; i++) widen(frameName(sp.path, i), from, to);
+        else widen(sp.path, from, to);
+        if (sb._bgPath && sp.path === sb._bgPath) shown = true;
+      }
+      sb.layers[l] = kept;
+    }
+    if (sb._bgPath && !shown) {
+      sb.bg = sb._bgPath;
+      sb.files[sb.bg] = { from: -Infinity, to: Infinity };
+    }
+    delete sb._bgPath;
+    return sb;
+  }
+
+  function stableSortByStart(list) {
+    // Array.prototype.sort is stable; entries are mostly in order already.
+    list.sort((a, b) => a.s - b.s);
+  }
+
+  // ---- values at a time -----------------------------------------------------------------------
+
+  function at(timeline, t, dflt) {
+    if (!timeline || timeline.length === 0) return dflt;
+    let lo = 0, hi = timeline.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (timeline[mid].s <= t) lo = mid + 1; else hi = mid;
+    }
+    if (lo === 0) return timeline[0].a;
+    const e = timeline[lo - 1];
+    if (t >= e.e) return e.b;
+    const span = e.e - e.s;
+    const f = span > 0 ? EASE[e.ease]((t - e.s) / span) : 1;
+    if (typeof e.a === 'number') return e.a + (e.b - e.a) * f;
+    const out = new Array(e.a.length);
+    for (let i = 0; i < e.a.length; i++) out[i] = e.a[i] + (e.b[i] - e.a[i]) * f;
+    return out;
+  }
+
+  function paramOn(list, what, t) {
+    for (const p of list) if (p.what === what && t >= p.s && (p.keep || t < p.e)) return true;
+    return false;
+  }
+
+  // ---- pictures -------------------------------------------------------------------------------
+
+  function closePicture(pic) {
+    if (pic && typeof pic.close === 'function') {
+      try { pic.close(); } catch (e) { /* already closed */ }
+    }
+  }
+
+  function keep(sb, t) {
+    if (!sb.load) return;
+    if (sb.checked !== null && Math.abs(t - sb.checked) < 500) return;
+    sb.checked = t;
+    for (const path in sb.files) {
+      const w = sb.files[path];
+      const wanted = t >= w.from - AHEAD && t <= w.to + AFTER;
+      if (wanted) {
+        if (path in sb.pics || path in sb.loading) continue;
+        let result;
+        try { result = sb.load(path); } catch (e) { result = null; }
+        if (result && typeof result.then === 'function') {
+          const load = sb.load;
+          sb.loading[path] = Promise.resolve(result).then((pic) => pic || null, () => null).then((pic) => {
+            delete sb.loading[path];
+            if (sb.load === load) sb.pics[path] = pic;
+            else closePicture(pic);
+          });
+        } else {
+          sb.pics[path] = result || null;
+        }
+      } else if (path in sb.pics) {
+        closePicture(sb.pics[path]);
+        delete sb.pics[path];
+      }
+    }
+  }
+
+  function attach(sb, load) {
+    sb.load = load || null;
+    sb.checked = null;
+    return sb;
+  }
+
+  function ready(sb, t) {
+    if (!sb) return Promise.resolve();
+    sb.checked = null;
+    keep(sb, t);
+    return Promise.all(Object.keys(sb.loading).map((k) => sb.loading[k])).then(() => undefined);
+  }
+
+  const tints = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
+
+  function makeCanvas(w, h) {
+    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
+    if (root.document && typeof root.document.createElement === 'function') {
+      const c = root.document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      return c;
+    }
+    return null;
+  }
+
+  function tint(pic, colour) {
+    const q = colour.map((v) => {
+      const r = Math.round(v / 4) * 4;
+      return r < 0 ? 0 : r > 255 ? 255 : r;
+    });
+    if (q[0] >= 252 && q[1] >= 252 && q[2] >= 252) return pic;
+    if (!tints || typeof pic !== 'object') return pic;
+    let cache = tints.get(pic);
+    if (!cache) { cache = new Map(); tints.set(pic, cache); }
+    const key = q.join(',');
+    const hit = cache.get(key);
+    if (hit) return hit;
+    const canvas = makeCanvas(pic.width, pic.height);
+    if (!canvas) return pic;
+    const g = canvas.getContext('2d');
+    if (!g) return pic;
+    g.drawImage(pic, 0, 0);
+    g.globalCompositeOperation = 'multiply';
+    g.fillStyle = 'rgb(' + key + ')';
+    g.fillRect(0, 0, pic.width, pic.height);
+    g.globalCompositeOperation = 'destination-in';
+    g.drawImage(pic, 0, 0);
+    if (cache.size >= TINTS_PER_PICTURE) cache.delete(cache.keys().next().value);
+    cache.set(key, canvas);
+    return canvas;
+  }
+
+  // ---- drawing --------------------------------------------------------------------------------
+
+  function clipView(ctx, sb, W, H) {
+    if (sb.widescreen) return;
+    const k = Math.min(W / 640, H / 480);
+    ctx.beginPath();
+    ctx.rect(W / 2 - 320 * k, H / 2 - 240 * k, 640 * k, 480 * k);
+    ctx.clip();
+  }
+
+  function drawLayer(ctx, sb, list, t, W, H, fade) {
+    const k = Math.min(W / 640, H / 480);
+    const cx = W / 2, cy = H / 2;
+    for (const sp of list) {
+      if (t < sp.from || t > sp.to) continue;
+      const opacity = Math.min(1, at(sp.f, t, 1)) * fade;
+      if (!(opacity > 0.002)) continue;
+      let path = sp.path;
+      if (sp.frames > 0) {
+        let i = Math.floor(Math.max(0, t - sp.from) / sp.delay);
+        i = sp.once ? Math.min(i, sp.frames - 1) : i % sp.frames;
+        path = frameName(sp.path, i);
+      }
+      const pic = sb.pics[path];
+      if (!pic) continue;
+      const scale = at(sp.s, t, 1);
+      let sx = scale, sy = scale;
+      if (sp.v.length) {
+        const v = at(sp.v, t, null);
+        sx *= v[0];
+        sy *= v[1];
+      }
+      if (sx === 0 || sy === 0 || isNaN(sx) || isNaN(sy)) continue;
+      const flipX = (sx < 0) !== paramOn(sp.p, 'H', t);
+      const flipY = (sy < 0) !== paramOn(sp.p, 'V', t);
+      const ox = flipX ? 1 - sp.origin[0] : sp.origin[0];
+      const oy = flipY ? 1 - sp.origin[1] : sp.origin[1];
+      const x = at(sp.x, t, sp.x0);
+      const y = at(sp.y, t, sp.y0);
+      const rot = at(sp.r, t, 0);
+      const colour = at(sp.c, t, null);
+      ctx.save();
+      ctx.globalAlpha = opacity;
+      if (paramOn(sp.p, 'A', t)) ctx.globalCompositeOperation = 'lighter';
+      ctx.translate(cx + (x - 320) * k, cy + (y - 240) * k);
+      if (rot) ctx.rotate(rot);
+      ctx.scale(Math.abs(sx) * k * (flipX ? -1 : 1), Math.abs(sy) * k * (flipY ? -1 : 1));
+      ctx.drawImage(colour ? tint(pic, colour) : pic, -ox * pic.width, -oy * pic.height);
+      ctx.restore();
+    }
+  }
+
+  function dimOf(options) {
+    return options && options.dim !== undefined ? Number(options.dim) : 80;
+  }
+
+  function under(ctx, sb, t, W, H, options) {
+    const dim = dimOf(options);
+    const showBg = !(options && options.bg === false);
+    if (!sb || !sb.any || dim >= 100) return false;
+    keep(sb, t);
+    ctx.save();
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = '#000';
+    ctx.fillRect(0, 0, W, H);
+    const bg = sb.bg ? sb.pics[sb.bg] : null;
+    if (showBg && bg) {
+      const s = Math.max(W / bg.width, H / bg.height);
+      ctx.drawImage(bg, (W - bg.width * s) / 2, (H - bg.height * s) / 2, bg.width * s, bg.height * s);
+    }
+    ctx.save();
+    clipView(ctx, sb, W, H);
+    drawLayer(ctx, sb, sb.layers[0], t, W, H, 1);
+    drawLayer(ctx, sb, sb.layers[2], t, W, H, 1);
+    drawLayer(ctx, sb, sb.layers[3], t, W, H, 1);
+    ctx.restore();
+    if (dim > 0) {
+      ctx.globalAlpha = dim / 100;
+      ctx.fillStyle = '#000';
+      ctx.fillRect(0, 0, W, H);
+    }
+    ctx.restore();
+    return true;
+  }
+
+  function over(ctx, sb, t, W, H, options) {
+    const dim = dimOf(options);
+    if (!sb || !sb.any || dim >= 100 || sb.layers[4].length === 0) return false;
+    ctx.save();
+    clipView(ctx, sb, W, H);
+    drawLayer(ctx, sb, sb.layers[4], t, W, H, 1 - dim / 100);
+    ctx.restore();
+    return true;
+  }
+
+  const Storyboard = { parse, attach, ready, under, over, at, EASE, pathOf };
+  if (typeof module !== 'undefined' && module.exports) module.exports = Storyboard;
+  else root.Storyboard = Storyboard;
+})(typeof globalThis !== 'undefined' ? globalThis : this);
