@@ -1,0 +1,208 @@
+// osu!stable's settings file: choosing the newest file in a folder, and every read over its
+// text; osu!lazer's game.ini Skin line and input.json handlers.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "osu/install/settings_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace osu;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "mireloquin-osu-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+    void write(const std::string& name, const std::string& text, long seconds) const {
+        const fs::path p = path_ / name;
+        std::ofstream(p, std::ios::binary) << text;
+        set_time(p, seconds);
+    }
+    static void set_time(const fs::path& p, long seconds) {
+        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+    }
+
+private:
+    fs::path path_;
+};
+
+TEST(StableUserCfg, TakesTheNewestMatchingFile) {
+    struct File {
+        std::string name;
+        std::string text;
+        long time;
+    };
+    struct Case {
+        std::string what;
+        std::vector<File> files;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"only osu!.cfg", {{"osu!.cfg", "a = 1", 100}}, "a = 1"},
+        {"newest user file wins",
+         {{"osu!.alice.cfg", "old", 100}, {"osu!.bob.cfg", "new", 200}, {"osu!.cfg", "mid", 150}},
+         "new"},
+        {"letter case of prefix and suffix matters",
+         {{"OSU!.alice.cfg", "x", 300}, {"osu!.alice.CFG", "y", 300}, {"osu!.a.cfg", "z", 100}},
+         "z"},
+        {"other names do not count", {{"osu!.", "x", 100}, {"osu.cfg", "y", 100}}, std::nullopt},
+        {"empty folder", {}, std::nullopt},
+        {"not UTF-8: read with replacements",
+         {{"osu!.old.cfg", "old", 100}, {"osu!.new.cfg", "Skin = Caf\xE9\nBeatmapDirectory = D", 200}},
+         "Skin = Caf\xEF\xBF\xBD\nBeatmapDirectory = D"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& f : c.files) dir.write(f.name, f.text, f.time);
+        EXPECT_EQ(stable_user_cfg(dir.path()), c.expected) << c.what;
+    }
+}
+
+TEST(StableUserCfg, EqualTimesKeepTheFirstListedAndFoldersGiveNone) {
+    TempDir dir;
+    dir.write("osu!.a.cfg", "a", 100);
+    dir.write("osu!.b.cfg", "b", 100);
+    // Which one the listing gives first is the file system's business; it must be that one.
+    std::string first;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        first = e.path().filename() == "osu!.a.cfg" ? "a" : "b";
+        break;
+    }
+    EXPECT_EQ(stable_user_cfg(dir.path()), first);
+
+    fs::create_directory(dir.path() / "osu!.folder.cfg");
+    TempDir::set_time(dir.path() / "osu!.folder.cfg", 500);
+    EXPECT_EQ(stable_user_cfg(dir.path()), std::nullopt);
+    EXPECT_EQ(stable_user_cfg(dir.path() / "missing"), std::nullopt);
+}
+
+TEST(CfgGet, FollowsTheLineRules) {
+    struct Case {
+        std::string text;
+        std::string key;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a = 1\r\nb = 2\r\n", "b", "2"},
+        {"a=1=2", "a", "1=2"},
+        {"a = \na = 5", "a", ""},  // the first line decides, even empty
+        {"A = 1", "a", std::nullopt},
+        {"\xEF\xBB\xBF" "a = 1", "a", std::nullopt},  // a byte-order mark stays in the key
+        {"\xC2\xA0 a \xE3\x80\x80= x \r", "a", "x"},  // no-break and ideographic spaces trimmed
+        {"[section]\n# a = 9\na", "a", std::nullopt},
+        {"x = 1\ra = 2", "a", std::nullopt},  // a lone carriage return ends no line
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cfg_get(c.text, c.key), c.expected) << c.text;
+    }
+}
+
+TEST(StableWindowCfg, ReadsSizesAndTheFullscreenSwitch) {
+    struct Case {
+        std::string text;
+        std::optional<WindowSize> size;
+        bool fullscreen;
+    };
+    const Case cases[] = {
+        {"Width = 1920\nHeight = 1080", WindowSize{1920, 1080}, false},
+        {"Width = 199\nHeight = 1080", std::nullopt, false},
+        {"Width = +1920\nHeight = 1080", WindowSize{1920, 1080}, false},
+        {"Width = 1920px\nHeight = 1080", std::nullopt, false},
+        {"Width = -1920\nHeight = 1080", std::nullopt, false},
+        {"Width = 4294967296\nHeight = 1080", std::nullopt, false},
+        {"Fullscreen = 1\nWidthFullscreen = 2560\nHeightFullscreen = 1440\nWidth = 800\nHeight = 600",
+         WindowSize{2560, 1440}, true},
+        {"Fullscreen =  1 \nWidth = 800\nHeight = 600", WindowSize{800, 600}, true},
+        {"Fullscreen = 1\nWidthFullscreen = 2560\nHeight = 600", WindowSize{2560, 600}, true},
+        {"Fullscreen = 01\nWidth = 800\nHeight = 600", WindowSize{800, 600}, false},
+        {"Fullscreen = true\nWidth = 800\nHeight = 600", WindowSize{800, 600}, false},
+        {"Width = 800\nHeightFullscreen = 600", std::nullopt, false},
+        {"Fullscreen = 0\nFullscreen = 1\nWidth = 800\nHeight = 600\nWidthFullscreen = 1000\n"
+         "HeightFullscreen = 1000",
+         WindowSize{800, 600}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stable_window_cfg(c.text), c.size) << c.text;
+        EXPECT_EQ(stable_cfg_fullscreen(c.text), c.fullscreen) << c.text;
+    }
+}
+
+TEST(StableSongsDir, JoinsByThePathStyle) {
+    struct Case {
+        std::string text;
+        std::string dir;
+        PathStyle style;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "C:\\osu!", PathStyle::windows, "C:\\osu!\\Songs"},
+        {"BeatmapDirectory = \nBeatmapDirectory = D:\\Maps", "C:\\osu!", PathStyle::windows,
+         "C:\\osu!\\Songs"},
+        {"BeatmapDirectory = D:\\Maps\nBeatmapDirectory = E:\\x", "C:\\osu!", PathStyle::windows,
+         "D:\\Maps"},
+        {"BeatmapDirectory = Maps\\Mine", "C:\\osu!\\", PathStyle::windows, "C:\\osu!\\Maps\\Mine"},
+        {"BeatmapDirectory = \\Games\\Songs", "C:\\osu!", PathStyle::windows, "C:\\Games\\Songs"},
+        {"BeatmapDirectory = D:Songs", "C:\\osu!", PathStyle::windows, "D:Songs"},
+        {"BeatmapDirectory = \\\\nas\\share\\Songs", "C:\\osu!", PathStyle::windows,
+         "\\\\nas\\share\\Songs"},
+        {"BeatmapDirectory = \\Songs", "\\\\nas\\share\\osu!", PathStyle::windows,
+         "\\\\nas\\share\\Songs"},
+        {"", "/home/p/osu!", PathStyle::posix, "/home/p/osu!/Songs"},
+        {"BeatmapDirectory = /mnt/maps", "/home/p/osu!", PathStyle::posix, "/mnt/maps"},
+        {"BeatmapDirectory = maps/a", "/home/p/osu!/", PathStyle::posix, "/home/p/osu!/maps/a"},
+        // A Windows path from a compatibility layer is not translated here.
+        {"BeatmapDirectory = D:\\Maps", "/home/p/osu!", PathStyle::posix, "/home/p/osu!/D:\\Maps"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stable_songs_dir(c.text, c.dir, c.style), c.expected) << c.text << " | " << c.dir;
+    }
+    EXPECT_EQ(stable_songs_dir("", fs::path("/opt/osu")), fs::path("/opt/osu/Songs"));
+}
+
+TEST(StableCfgKeyCode, TakesTheFirstLineNamingAKnownKey) {
+    EXPECT_EQ(stable_cfg_key_code("keyOsuLeft = Bogus\nkeyOsuLeft = Z", "keyOsuLeft"), 0x5Au);
+    EXPECT_EQ(stable_cfg_key_code("keyOsuLeft = X\nkeyOsuLeft = Z", "keyOsuLeft"), 0x58u);
+    EXPECT_EQ(stable_cfg_key_code("keyOsuRight = D1", "keyOsuRight"), 0x31u);
+    EXPECT_EQ(stable_cfg_key_code("keyosuleft = Z\nkeyOsuLeft = Bogus", "keyOsuLeft"), std::nullopt);
+}
+
+TEST(LazerSkinId, TakesTheFirstSkinLineOfThirtySixBytes) {
+    const std::string id = "2991CFD8-2140-469A-BCB9-2EC23FBCE4AD";
+    EXPECT_EQ(lazer_skin_id("Skin = " + id), "2991cfd8-2140-469a-bcb9-2ec23fbce4ad");
+    EXPECT_EQ(lazer_skin_id("Skin = " + id.substr(1)), std::nullopt);
+    EXPECT_EQ(lazer_skin_id("Skin = " + id + "0"), std::nullopt);
+    EXPECT_EQ(lazer_skin_id("Skin = \nSkin = " + id), std::nullopt);
+    EXPECT_EQ(lazer_skin_id("Skin = My Skin"), std::nullopt);
+    EXPECT_EQ(lazer_skin_id("Volume = 1"), std::nullopt);
+}
+
+TEST(JsonTypeName, CopiesTheFirstObjectWhoseTypeContainsTheWord) {
+    const std::vector<nlohmann::json> list = {
+        5,
+        {{"$type", 7}},
+        {{"other", "MouseHandler"}},
+        {{"$type", "osu.Framework.Input.Handlers.Mouse.MouseHandler, osu.Framework"}, {"n", 1}},
+        {{"$type", "MouseHandler"}, {"n", 2}},
+    };
+    const auto got = json_type_name(list, "MouseHandler");
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)["n"], 1);
+    EXPECT_EQ(json_type_name(list, "mousehandler"), std::nullopt);
+    EXPECT_EQ((*json_type_name(list, ""))["n"], 1);
+}
+
+}  // namespace
