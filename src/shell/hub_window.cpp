@@ -1,0 +1,125 @@
+#include "shell/hub_window.h"
+
+#include "config/startup_settings.h"
+#include "shell/shared_state.h"
+
+namespace shell {
+
+std::atomic<bool>& taskbar_keep() { return config::TASKBAR_KEEP; }
+
+namespace {
+
+bool usable(const HubGeometry& g) {
+    return g.position.x >= -4999 && g.position.y >= -4999 && g.size.width >= 300 && g.size.height >= 200;
+}
+
+bool starts_with_scheme(std::string_view link) {
+    constexpr std::string_view scheme = "mireloquin://";
+    if (link.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+        char c = link[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != scheme[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void open_app_window(Host& host) {
+    auto hub = host.window("hub");
+    if (!hub) return;
+    std::optional<HubGeometry> saved;
+    {
+        std::lock_guard lock(HUB_MODE.lock);
+        HUB_MODE.was_overlay = false;
+        HUB_MODE.was_maximized = false;
+        saved = HUB_MODE.geometry;
+    }
+    const bool was_window = HUB_STATE.exchange(1) != 0;
+    const auto visible = hub->is_visible();
+    const bool already = was_window && visible.ok() && visible.value();
+    if (!already) {
+        hub->set_always_on_top(false);
+        hub->set_skip_taskbar(false);
+        hub->set_resizable(true);
+        hub->set_min_size(framework::Size{true, 900, 600});
+        if (saved && usable(*saved)) {
+            hub->set_position(framework::Position{false, double(saved->position.x), double(saved->position.y)});
+            hub->set_size(framework::Size{false, double(saved->size.width), double(saved->size.height)});
+        } else {
+            hub->set_size(framework::Size{true, 1280, 820});
+            hub->center();
+            hub->maximize();
+        }
+        host.emit_to("hub", "hub-mode", "window");
+    }
+    hub->unminimize();
+    hub->show();
+    hub->set_focus();
+}
+
+void save_hub_geometry(WindowPort& hub) {
+    const auto pos = hub.outer_position();
+    const auto size = hub.outer_size();
+    if (!pos.ok() || !size.ok()) return;
+    HubGeometry g{pos.value(), size.value(), {}};
+    if (const auto mon = hub.current_monitor(); mon.ok() && mon.value()) g.monitor = mon.value()->name;
+    std::lock_guard lock(HUB_MODE.lock);
+    HUB_MODE.geometry = std::move(g);
+}
+
+void hide_hub(WindowPort& hub) {
+    if (taskbar_keep().load()) hub.minimize_inactive();
+    else hub.hide();
+}
+
+bool handle_deep_link(Host& host, std::string_view link) {
+    if (link.empty() || link.size() > DEEP_LINK_MAX_BYTES || !starts_with_scheme(link)) return false;
+    {
+        std::lock_guard lock(PENDING_DEEP_LINK.lock);
+        PENDING_DEEP_LINK.link = std::string(link);
+    }
+    open_app_window(host);
+    host.emit_to("hub", "deep-link", nullptr);
+    return true;
+}
+
+std::optional<std::string> deep_link_take() {
+    std::lock_guard lock(PENDING_DEEP_LINK.lock);
+    std::optional<std::string> out = std::move(PENDING_DEEP_LINK.link);
+    PENDING_DEEP_LINK.link.reset();
+    return out;
+}
+
+std::string app_hotkeys() {
+    std::lock_guard lock(APP_HOTKEYS.lock);
+    return APP_HOTKEYS.hub_key ? *APP_HOTKEYS.hub_key : std::string(DEFAULT_HUB_KEY);
+}
+
+void reset_process_flags() {
+    HUB_STATE = 0;
+    BACKDROP_ON = false;
+    STUDIO_ON = false;
+    FORCE_EXCLUSIVE = false;
+    FULLSCREEN_HUB = true;
+    CFG_WAS_SAVED = false;
+    DECK_LAYER = false;
+    DECK_KEYS = 0;
+    DECK_KEY_MODE = 0;
+    TYPING_MODE = false;
+    CURSOR_RUNNING = false;
+    LAST_HUB_KEY_MS = 0;
+    taskbar_keep() = true;
+    { std::lock_guard l(PENDING_DEEP_LINK.lock); PENDING_DEEP_LINK.link.reset(); }
+    {
+        std::lock_guard l(HUB_MODE.lock);
+        HUB_MODE.was_overlay = false;
+        HUB_MODE.was_maximized = false;
+        HUB_MODE.geometry.reset();
+    }
+    { std::lock_guard l(APP_HOTKEYS.lock); APP_HOTKEYS.hub_key.reset(); }
+}
+
+
+}  // namespace shell

@@ -1,0 +1,30 @@
+// The hub as an ordinary application window: showing it, saving its place when it goes away,
+// hiding it, the deep link that opens it, and the hub hotkey's text. The overlay subsystem keeps
+// these and adds the overlay mode around them.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/host.h"
+
+namespace shell {
+
+inline constexpr std::string_view DEFAULT_HUB_KEY = "Shift+KeyO";
+inline constexpr std::size_t DEEP_LINK_MAX_BYTES = 400;
+
+void open_app_window(Host& host);
+void save_hub_geometry(WindowPort& hub);
+void hide_hub(WindowPort& hub);
+// True when the link was accepted (stored, hub opened, `deep-link` sent).
+bool handle_deep_link(Host& host, std::string_view link);
+// The pending link, taken once.
+std::optional<std::string> deep_link_take();
+std::string app_hotkeys();
+
+// TASKBAR_KEEP (start-up fills it from app.json).
+std::atomic<bool>& taskbar_keep();
+
+}  // namespace shell

@@ -1,0 +1,137 @@
+#include "shell/settings_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/helpers.h"
+#include "shell/hub_window.h"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& file_lock(const fs::path& file) {
+    static std::mutex table_lock;
+    static std::map<fs::path, std::mutex> locks;
+    std::lock_guard guard(table_lock);
+    return locks[file.lexically_normal()];
+}
+
+std::optional<nlohmann::json> read_json(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    auto value = nlohmann::json::parse(text.str(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+framework::Status not_saved(const std::string& why) {
+    return framework::fail(std::string(SETTING_NOT_SAVED) + why);
+}
+
+framework::Status make_folder(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return framework::fail(error_text(ec));
+    return {};
+}
+
+}  // namespace
+
+std::optional<fs::path> app_json_path(const std::optional<fs::path>& data_dir) {
+    if (!data_dir) return std::nullopt;
+    return *data_dir / "app.json";
+}
+
+std::optional<fs::path> perf_json_path(const std::optional<fs::path>& data_dir) {
+    if (!data_dir) return std::nullopt;
+    return *data_dir / "perf.json";
+}
+
+framework::Status write_file_atomically(const fs::path& file, const std::string& text) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path temp = file.parent_path() /
+                          ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter.fetch_add(1)));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return framework::fail(error_text(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return framework::fail(error_text(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return framework::fail(error_text(err));
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return framework::fail(error_text(err));
+    }
+    return {};
+}
+
+bool smooth_mode_get(const std::optional<fs::path>& data_dir) {
+    const auto file = perf_json_path(data_dir);
+    if (!file) return true;
+    std::lock_guard guard(file_lock(*file));
+    const auto value = read_json(*file);
+    if (!value || !value->is_object()) return true;
+    const auto it = value->find("smooth");
+    if (it == value->end() || !it->is_boolean()) return true;
+    return it->get<bool>();
+}
+
+framework::Status smooth_mode_set(const std::optional<fs::path>& data_dir, bool on) {
+    const auto file = perf_json_path(data_dir);
+    if (!file) return {};
+    std::lock_guard guard(file_lock(*file));
+    if (auto made = make_folder(file->parent_path()); !made) return not_saved(made.error());
+    auto written = write_file_atomically(*file, on ? "{\"smooth\":true}" : "{\"smooth\":false}");
+    if (!written) return not_saved(written.error());
+    return {};
+}
+
+framework::Status taskbar_keep_set(const std::optional<fs::path>& data_dir, bool on) {
+    taskbar_keep() = on;
+    return write_taskbar_setting(data_dir, on);
+}
+
+framework::Status write_taskbar_setting(const std::optional<fs::path>& data_dir, bool on) {
+    const auto file = app_json_path(data_dir);
+    if (!file) return {};
+    std::lock_guard guard(file_lock(*file));
+    nlohmann::json object = nlohmann::json::object();  // std::map underneath: members sorted by name
+    if (auto value = read_json(*file); value && value->is_object()) object = std::move(*value);
+    object["taskbar"] = on;
+    if (auto made = make_folder(file->parent_path()); !made) return not_saved(made.error());
+    auto written = write_file_atomically(*file, object.dump());
+    if (!written) return not_saved(written.error());
+    return {};
+}
+
+}  // namespace shell
