@@ -301,7 +301,8 @@
           num += dx * (f[q].mt - my);
           den += dx * dx;
         }
-        let m = den > 0 ? num / den : 0;
+        const fit = den > 0 ? num / den : 0;
+        let m = fit;
         if (m > 0) {
           const split = (f[lo].at + f[hi].at) / 2;
           let e1 = null, e2 = null;
@@ -310,7 +311,9 @@
             if (f[q].at <= split) { if (!e1 || late < e1.late) e1 = { late, r: f[q] }; } else if (!e2 || late < e2.late) e2 = { late, r: f[q] };
           }
           if (e1 && e2 && Math.abs(e2.r.at - e1.r.at) >= 500) m = (e2.r.mt - e1.r.mt) / (e2.r.at - e1.r.at);
-          if (m > 0 && Math.abs(m - rate) > 0.01 * rate) s = m;
+          // The two least late reports give the exact speed, but two reports alone can tilt the
+          // line by a percent when their lateness differs; the whole stretch must agree first.
+          if (m > 0 && Math.abs(m - rate) > 0.01 * rate && Math.abs(fit - rate) > 0.01 * rate) s = m;
         }
       }
       let c = Infinity;
@@ -721,7 +724,9 @@
       order.forEach((o, q) => pos.set(o, q));
       S = {
         objs, client, atHead, order, pos,
-        heads: order.filter(atHead).sort((a, b) => a.t - b.t || a.i - b.i),
+        // Taps go to every note's head, sliders judged at their end included: a slider's head is
+        // pressed like any note, and without its tap a miss next to it would be put on it.
+        heads: objs.filter((o) => o.kind !== 'spinner'),
         done: new Set(), firstOpen: 0, headOpen: 0,
         taps: new Map(), lastAt: -Infinity, started: false, res: 2, out: [],
       };
