@@ -28,6 +28,8 @@ std::string_view content_security_policy();
 
 // The table of every file below ui/, made at build time.
 framework::AssetTable asset_table();
+// The application icons below icons/, by key ("/32x32.png").
+framework::AssetTable icon_table();
 
 // The whole configuration, as start-up hands it to the builder.
 framework::AppConfig build_app_config();

@@ -39,7 +39,8 @@ struct AppInfo {
 struct AppConfig {
     AppInfo info;
     std::vector<WindowRecord> windows;
-    std::vector<std::string> icons;  // paths of the bundle icons, the first PNG is the window icon
+    std::vector<std::string> icons;  // the bundle icons by name ("icons/32x32.png")
+    AssetTable icon_files;           // their bytes by key ("/32x32.png"); the largest PNG is the window icon
     nlohmann::json plugins;          // {"deep-link": ..., "updater": ...}
     AssetTable assets;
     // The content-security policy sent with every page.

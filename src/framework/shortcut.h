@@ -39,5 +39,7 @@ Result<Shortcut> parse_shortcut(std::string_view text);
 
 // The Linux evdev key number of a W3C code (X11 keycode = evdev + 8), or nothing.
 std::optional<int> evdev_code(std::string_view w3c_code);
+// The W3C code of an evdev key number, or nothing.
+std::optional<std::string_view> w3c_code_for_evdev(int evdev);
 
 }  // namespace framework

@@ -1,0 +1,25 @@
+# The program and its end-to-end tests (included by the top-level CMakeLists when every area is
+# built).
+add_executable(mireloquin ${PROJECT_SOURCE_DIR}/src/main.cpp)
+target_link_libraries(mireloquin PRIVATE mireloquin_config mireloquin_framework)
+# The shell library brings the dispatcher, handlers and setup hook; without it the program starts
+# with the foundation's own (no commands, a tray with Quit).
+if(TARGET mireloquin_shell)
+  target_link_libraries(mireloquin PRIVATE mireloquin_shell)
+  target_compile_definitions(mireloquin PRIVATE MIRELOQUIN_WITH_SHELL=1)
+endif()
+
+# A stand-in StatusNotifierWatcher for the end-to-end tests.
+pkg_check_modules(MIRELOQUIN_GIO REQUIRED IMPORTED_TARGET gio-2.0)
+add_executable(mireloquin_fake_tray_host ${PROJECT_SOURCE_DIR}/tests/e2e/fake_tray_host.c)
+target_link_libraries(mireloquin_fake_tray_host PRIVATE PkgConfig::MIRELOQUIN_GIO)
+
+find_program(NODE_EXECUTABLE node REQUIRED)
+file(GLOB MIRELOQUIN_E2E_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/*.test.mjs)
+foreach(test_file IN LISTS MIRELOQUIN_E2E_TESTS)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${test_file})
+  add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${test_file}
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${rel} PROPERTIES LABELS e2e TIMEOUT 300
+    ENVIRONMENT "MIRELOQUIN_BIN=$<TARGET_FILE:mireloquin>;MIRELOQUIN_FAKE_TRAY_HOST=$<TARGET_FILE:mireloquin_fake_tray_host>")
+endforeach()
