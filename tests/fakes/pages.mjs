@@ -53,6 +53,9 @@ export function createBus({ commands = {}, serviceUrl = null, version = '0.0.0' 
     windowCalls: [],
     pendingLink: null,
     windows,
+    pages: [],
+    // Closes every jsdom window opened on this bus: their timers and sockets stop with them.
+    close() { for (const p of bus.pages.splice(0)) p.close(); },
     // Registers a window; deliver(name, payload) hands an event to its page.
     attach(label, deliver) {
       windows.set(label, deliver);
@@ -266,6 +269,7 @@ export function openWindow({
     },
     close() { detach(); storage.windows.delete(win); win.close(); },
   };
+  if (bus) bus.pages.push(page);
   return page;
 }
 
