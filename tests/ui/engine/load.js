@@ -8,8 +8,7 @@ const ROOT = path.join(__dirname, '..', '..', '..');
 const UI = path.join(ROOT, 'ui');
 const FIXTURES = path.join(ROOT, 'tests', 'fixtures');
 
-// A page that set the map reader as a global wins, as in the page; else the module next door.
-const OsuMap = globalThis.OsuMap || require(path.join(UI, 'osumap.js'));
+const OsuMap = require(path.join(UI, 'osumap.js'));
 const Osr = require(path.join(UI, 'osr.js'));
 const CursorView = require(path.join(UI, 'cursor-view.js'));
 const OsrPlay = require(path.join(UI, 'osr-play.js'));
