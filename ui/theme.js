@@ -461,21 +461,20 @@ const MIRELOQUIN =
     }
   };
 
+  // An aurora curtain's column, 160 rows high: the top colour fading in, the foot colour
+  // strongest near the bottom, then gone. Rows hold premultiplied [r, g, b, alpha].
   function curtainColumn(foot, top) {
-    var c = document.createElement('canvas');
-    c.width = 1; c.height = 160;
-    var g = c.getContext('2d');
-    if (g) {
-      var gr = g.createLinearGradient(0, 0, 0, 160);
-      gr.addColorStop(0, rgba(top, 0));
-      gr.addColorStop(0.35, rgba(top, 0.35));
-      gr.addColorStop(0.7, rgba(foot, 0.75));
-      gr.addColorStop(0.9, rgba(foot, 1));
-      gr.addColorStop(1, rgba(foot, 0));
-      g.fillStyle = gr;
-      g.fillRect(0, 0, 1, 160);
+    var stops = [[0, top, 0], [0.35, top, 0.35], [0.7, foot, 0.75], [0.9, foot, 1], [1, foot, 0]];
+    var rows = new Float32Array(160 * 4);
+    for (var y = 0; y < 160; y++) {
+      var f = (y + 0.5) / 160, j = 0;
+      while (j < stops.length - 2 && f > stops[j + 1][0]) j++;
+      var s0 = stops[j], s1 = stops[j + 1], k = (f - s0[0]) / (s1[0] - s0[0]);
+      var c0 = hexRgb(s0[1]), c1 = hexRgb(s1[1]), al = s0[2] + (s1[2] - s0[2]) * k;
+      for (var c = 0; c < 3; c++) rows[y * 4 + c] = (c0[c] + (c1[c] - c0[c]) * k) * al;
+      rows[y * 4 + 3] = al;
     }
-    return c;
+    return rows;
   }
 
   // ---------------------------------------------------------------- the weather
@@ -520,7 +519,7 @@ const MIRELOQUIN =
 
     var env = { w: 0, h: 0, tone: tone, colours: col, index: 0 };
     var parts = [], drops = [], nextLanding = 0;
-    var ratio = 0, cache = {}, columns = null, small = null;
+    var ratio = 0, cache = {}, columns = null;
     var clock = 0, last = -1, rested = true, stopped = false;
     var raf = 0, calmTimer = 0, frames = 0;
     var meteors = null;
@@ -538,8 +537,9 @@ const MIRELOQUIN =
       if (w === env.w && h === env.h && r === ratio) return;
       if (r !== ratio) { cache = {}; ratio = r; }
       env.w = w; env.h = h;
-      canvas.width = Math.round(w * r);
-      canvas.height = Math.round(h * r);
+      var scale = kind === 'aurora' ? r / 4 : r;
+      canvas.width = Math.round(w * scale);
+      canvas.height = Math.round(h * scale);
       var n = count(kind, w, h, tone);
       if (parts.length > n) parts.length = n;
       while (parts.length < n) {
@@ -549,8 +549,12 @@ const MIRELOQUIN =
       ask();
     }
 
+    // A canvas left untouched costs the browser nothing to show again: the shooting stars'
+    // canvas is empty most of the time.
+    var painted = true;
     function clear() {
-      if (!ctx) return;
+      if (!ctx || !painted) return;
+      painted = false;
       ctx.setTransform(1, 0, 0, 1, 0, 0);
       ctx.globalAlpha = 1;
       ctx.globalCompositeOperation = 'source-over';
@@ -574,6 +578,9 @@ const MIRELOQUIN =
     function draw(t, br) {
       if (!ctx) return;
       var dark = tone !== 'light', i, p, img;
+      if (kind === 'meteor' && !parts.some(function (q) { return q.flying; })) return;
+      if (!parts.length && kind !== 'rain') return;
+      painted = true;
       switch (kind) {
         case 'snow':
           for (i = 0; i < parts.length; i++) {
@@ -776,21 +783,25 @@ const MIRELOQUIN =
       }
     }
 
+    // The aurora's canvas holds a quarter of the pixels each way and the browser spreads it over
+    // the layer: soft curtains for a sixteenth of the drawing. Its thin slices are blended here
+    // and put down at once: hundreds of tiny image draws cost a software canvas far more.
+    var auroraImage = null, auroraSum = null;
     function drawAurora(t, dark) {
-      var sw = Math.max(1, Math.round(canvas.width / 4)), sh = Math.max(1, Math.round(canvas.height / 4));
-      if (!small) small = doc.createElement('canvas');
-      if (small.width !== sw || small.height !== sh) { small.width = sw; small.height = sh; }
-      var g = small.getContext('2d');
-      if (!g) return;
+      var sw = canvas.width, sh = canvas.height;
+      if (!sw || !sh) return;
+      if (!auroraImage || auroraImage.width !== sw || auroraImage.height !== sh) {
+        auroraImage = ctx.createImageData(sw, sh);
+        auroraSum = new Float32Array(sw * sh * 4);
+      }
+      if (!auroraImage || !auroraImage.data) return;
       if (!columns) columns = col.aurora.map(function (c) { return curtainColumn(c[0], c[1]); });
-      g.setTransform(1, 0, 0, 1, 0, 0);
-      g.globalCompositeOperation = 'source-over';
-      g.clearRect(0, 0, sw, sh);
-      if (dark) g.globalCompositeOperation = 'lighter';
+      var sum = auroraSum, data = auroraImage.data;
+      sum.fill(0);
       var cssPerPx = env.w / sw, base = dark ? 0.32 : 0.3;
       for (var i = 0; i < parts.length; i++) {
         var p = parts[i], top = (0.02 + 0.06 * p.curtain) * sh, hh = p.height * sh;
-        var column = columns[p.curtain];
+        var rows = columns[p.curtain];
         for (var sx = 0; sx < sw; sx += 2) {
           var x = (sx + 1) * cssPerPx;
           var fold = 0.2 + 0.8 * Math.max(0, Math.sin(0.45 * x * p.waveK + 0.05 * t + 3 * p.phase));
@@ -799,14 +810,37 @@ const MIRELOQUIN =
           var wave = p.waveH * (Math.sin(x * p.waveK + t * p.waveV + p.phase) +
             0.4 * Math.sin(2.3 * x * p.waveK - 0.7 * t * p.waveV + 2 * p.phase));
           var hs = hh * (0.82 + 0.18 * Math.sin(0.006 * x + 0.15 * t + p.phase));
-          g.globalAlpha = base * fold * rays;
-          g.drawImage(column, sx, top - wave / 4, 2, hs);
+          var a = base * fold * rays, y0 = top - wave / 4;
+          var ya = Math.max(0, Math.floor(y0)), yb = Math.min(sh, Math.ceil(y0 + hs));
+          var xb = Math.min(sw, sx + 2);
+          for (var y = ya; y < yb; y++) {
+            var row = Math.floor(((y + 0.5 - y0) / hs) * 160);
+            if (row < 0 || row >= 160) continue;
+            var r4 = row * 4, sa = rows[r4 + 3] * a;
+            if (sa <= 0) continue;
+            var cr = rows[r4] * a, cg = rows[r4 + 1] * a, cb = rows[r4 + 2] * a;
+            for (var px = sx; px < xb; px++) {
+              var o = (y * sw + px) * 4;
+              if (dark) { // added to what is under it
+                sum[o] += cr; sum[o + 1] += cg; sum[o + 2] += cb; sum[o + 3] += sa;
+              } else {
+                var keep = 1 - sa;
+                sum[o] = cr + sum[o] * keep; sum[o + 1] = cg + sum[o + 1] * keep;
+                sum[o + 2] = cb + sum[o + 2] * keep; sum[o + 3] = sa + sum[o + 3] * keep;
+              }
+            }
+          }
         }
       }
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      if (dark) ctx.globalCompositeOperation = 'lighter';
-      ctx.globalAlpha = 1;
-      ctx.drawImage(small, 0, 0, canvas.width, canvas.height);
+      for (var q = 0; q < sum.length; q += 4) {
+        var al = Math.min(1, sum[q + 3]);
+        if (al <= 0) { data[q] = data[q + 1] = data[q + 2] = data[q + 3] = 0; continue; }
+        data[q] = Math.min(255, sum[q] / al);
+        data[q + 1] = Math.min(255, sum[q + 1] / al);
+        data[q + 2] = Math.min(255, sum[q + 2] / al);
+        data[q + 3] = al * 255;
+      }
+      ctx.putImageData(auroraImage, 0, 0);
     }
 
     function frame(now) {

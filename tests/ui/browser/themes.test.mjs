@@ -66,7 +66,7 @@ test('every effect on a dark and a light theme draws behind the cards at 1280x80
       });
       const label = `${fx} on ${theme}`;
       assert.ok(info.first, label);
-      assert.deepEqual(info.canvas, [1280, 800], label);
+      assert.deepEqual(info.canvas, fx === 'aurora' ? [320, 200] : [1280, 800], label);
       assert.equal(info.z, '-1', label);
       assert.equal(info.pos, 'absolute', label);
       assert.equal(info.events, 'none', label);
