@@ -90,22 +90,26 @@ TEST_F(SettingsFiles, TaskbarSetKeepsOtherMembersSortedAndCompact) {
 }
 
 TEST_F(SettingsFiles, AFailedWriteIsReportedAndTheFlagStillChanges) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    put("app.json", R"({"taskbar":true})");
-    put("perf.json", R"({"smooth":true})");
-    ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
+    // A folder where the file should be: nothing can be renamed over it.
+    fs::create_directories(dir / "app.json");
+    fs::create_directories(dir / "perf.json");
     const auto taskbar = taskbar_keep_set(dir, false);
     ASSERT_FALSE(taskbar);
-    EXPECT_EQ(taskbar.error(), "The setting could not be saved: Permission denied (os error 13)");
+    EXPECT_EQ(taskbar.error(), "The setting could not be saved: Is a directory (os error 21)");
     EXPECT_FALSE(taskbar_keep().load());
     const auto smooth = smooth_mode_set(dir, false);
     ASSERT_FALSE(smooth);
-    EXPECT_EQ(smooth.error(), "The setting could not be saved: Permission denied (os error 13)");
-    ::chmod(dir.c_str(), 0700);
-    // The old files are whole, and no temporary file was left behind.
-    EXPECT_EQ(get("app.json"), R"({"taskbar":true})");
-    EXPECT_EQ(get("perf.json"), R"({"smooth":true})");
+    EXPECT_EQ(smooth.error(), "The setting could not be saved: Is a directory (os error 21)");
+    // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+
+    // A file where the data folder should be: the folder cannot be made.
+    put("blocker", "x");
+    const auto nested = smooth_mode_set(dir / "blocker" / "data", true);
+    ASSERT_FALSE(nested);
+    EXPECT_EQ(nested.error(), "The setting could not be saved: Not a directory (os error 20)");
+    EXPECT_FALSE(taskbar_keep_set(dir / "blocker" / "data", true));
+    EXPECT_TRUE(taskbar_keep().load());
 }
 
 TEST_F(SettingsFiles, AtomicWriteReplacesWholeAndFailsOnAMissingFolder) {
