@@ -376,7 +376,9 @@
 
     feed(id, packet, bytes = 0) {
       void bytes;
-      if (!packet || !Array.isArray(packet.samples) || !packet.samples.length) return;
+      if (!packet || !Array.isArray(packet.samples)) return;
+      const given = packet.samples.filter((s) => s && finite(s.t));
+      if (!given.length) return;
       let tr = this.tracks.get(id);
       if (!tr) { tr = new Track(); this.tracks.set(id, tr); }
       const seq = packet.seq | 0;
@@ -384,7 +386,7 @@
       tr.seq = seq;
       const n = this.now();
       tr.arrAt = n;
-      const samples = packet.samples.map((s) => ({ t: this.full(s.t), x: s.x, y: s.y, k: s.k }));
+      const samples = given.map((s) => ({ t: this.full(s.t), x: s.x, y: s.y, k: s.k }));
       tr.push(samples);
       const d = this.serverNow() - samples[0].t;
       this.transits.push({ at: n, d });

@@ -257,8 +257,10 @@ test('packets, lost packets, frames, status and budgets', () => {
   v.feed(7, { seq: 65535, samples: [{ t: 900, x: 1, y: 2, k: 1 }] });
   v.feed(7, { seq: 0, samples: [{ t: 950, x: 3, y: 4, k: 1 }] });
   v.feed(7, { seq: 5, samples: [{ t: 1000, x: 5, y: 6, k: 0x21 }] });
-  v.feed(7, { seq: 6, samples: [] });
+  // Damaged packets are passed over whole: no samples, nothing that is a sample, no packet.
+  for (const bad of [{ seq: 6, samples: [] }, { seq: 6, samples: [null, { t: 'x' }] }, { seq: 6 }, null]) v.feed(7, bad);
   assert.equal(v.tracks.get(7).lost, 1, 'the wrap is no loss; the skip is one');
+  assert.equal(v.tracks.get(7).s.length, 3);
   assert.deepEqual(v.frame(), [{ id: 7, x: 5, y: 6, k: 1, st: 2, stale: false }]);
   assert.equal(v.status(7), 'menus');
   assert.equal(v.status(8), null);
