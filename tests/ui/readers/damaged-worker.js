@@ -29,6 +29,26 @@ const FILES = {
 const BYTES = {};
 for (const kind of Object.keys(FILES)) BYTES[kind] = FILES[kind].map((f) => fs.readFileSync(f));
 
+// The frame stream of a replay, walked past the header the way osu! writes it.
+function frameStream(buf) {
+  let p = 5;
+  const str = () => {
+    if (buf[p++] === 0) return;
+    let len = 0, mult = 1, b;
+    do { b = buf[p++]; len += (b & 127) * mult; mult *= 128; } while (b & 128);
+    p += len;
+  };
+  str(); str(); str();
+  p += 12 + 4 + 2 + 1 + 4;
+  str();
+  p += 8;
+  const n = buf.readInt32LE(p);
+  return buf.subarray(p + 4, p + 4 + n);
+}
+FILES.lzma = FILES.osr.filter((f, i) => frameStream(BYTES.osr[i]).length > 0);
+BYTES.lzma = FILES.lzma.map((f) => frameStream(fs.readFileSync(f)));
+const LZMA_TEXTS = ['not LZMA data', 'replay too large', 'LZMA data cut short', 'bad LZMA data'];
+
 const OSR_TEXTS = ['This is not an osu! replay file.', 'This replay file is cut short.', 'This replay file is damaged.',
   'not LZMA data', 'replay too large', 'LZMA data cut short', 'bad LZMA data'];
 
@@ -66,6 +86,14 @@ function mutate(src, rand) {
 }
 
 async function runCase(kind, bytes, rand) {
+  if (kind === 'lzma') {
+    try {
+      if (!(Osr.lzma(bytes) instanceof Uint8Array)) return 'lzma returned no bytes';
+    } catch (e) {
+      if (!LZMA_TEXTS.includes(e && e.message)) return 'lzma threw ' + (e && e.stack);
+    }
+    return null;
+  }
   if (kind === 'osr') {
     const frames = bytes.length < 40000 || rand() < 0.2;
     try {
@@ -117,6 +145,21 @@ async function runCase(kind, bytes, rand) {
 
 (async () => {
   const kinds = Object.keys(FILES);
+  // Every fixture cut short at evenly spaced points, the same on every run.
+  const cutRand = rng(0);
+  for (const kind of kinds) {
+    for (let which = 0; which < BYTES[kind].length; which++) {
+      const whole = BYTES[kind][which];
+      const points = whole.length > 40000 ? 12 : 24;
+      for (let k = 0; k < points; k++) {
+        const cut = Math.floor(whole.length * k / points);
+        const label = `cut at ${cut} of ${path.basename(FILES[kind][which])}`;
+        parentPort.postMessage({ start: label });
+        const fault = await runCase(kind, whole.subarray(0, cut), cutRand);
+        if (fault) parentPort.postMessage({ fault: `${label}: ${fault}` });
+      }
+    }
+  }
   for (const seed of workerData.seeds) {
     const rand = rng(seed);
     for (let i = 0; i < workerData.cases; i++) {
