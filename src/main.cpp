@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/app_config.h"
 #include "config/startup_settings.h"
@@ -31,7 +32,13 @@ framework::ProgramHooks foundation_hooks() {
     h.invoke_handler = [](framework::CommandCall call, framework::Responder responder) {
         responder.fail("Command " + call.name + " not found");
     };
+    // A second launch's links reach the pages as the opened-link event.
+    h.on_second_instance = [](framework::App& app, const std::vector<std::string>& args, const std::string&) {
+        app.handle_link_arguments(args);
+    };
     h.setup = [](framework::App& app) -> framework::Status {
+        if (auto linked = app.register_link_schemes(); !linked)
+            std::fprintf(stderr, "mireloquin:// links: %s\n", linked.error().c_str());
         framework::TraySpec tray;
         tray.tooltip = "Mireloquin overlay";
         tray.items.push_back({"quit", "Quit", false, false, true});

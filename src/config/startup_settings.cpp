@@ -41,10 +41,16 @@ bool valid_utf8(std::string_view s) {
 }
 
 std::optional<nlohmann::json> read_object(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) return std::nullopt;
+    std::string text;
+    try {
+        // A folder opens as a stream and then throws on the first read.
+        std::ifstream in(p, std::ios::binary);
+        if (!in) return std::nullopt;
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        if (in.bad()) return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     auto v = nlohmann::json::parse(text, nullptr, false);
     if (v.is_discarded() || !v.is_object()) return std::nullopt;
     return v;

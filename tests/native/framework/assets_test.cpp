@@ -1,0 +1,113 @@
+#include "framework/assets.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "asset_pack.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Tree {
+    fs::path root = fs::temp_directory_path() / ("asset-tree-" + std::to_string(::getpid()));
+    Tree() {
+        fs::remove_all(root);
+        fs::create_directories(root / "fonts");
+    }
+    ~Tree() { fs::remove_all(root); }
+    void put(const std::string& rel, const std::string& data) {
+        fs::create_directories((root / rel).parent_path());
+        std::ofstream(root / rel, std::ios::binary) << data;
+    }
+};
+
+std::string random_bytes(std::size_t n) {
+    std::mt19937 rng(7);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+TEST(AssetTable, APackedTreeRoundTrips) {
+    Tree t;
+    std::map<std::string, std::string> files = {
+        {"empty.txt", ""},
+        {"noise.bin", random_bytes(70000)},  // grows a little under compression
+        {"Case.js", "upper"},
+        {"case.js", "lower"},
+        {"fonts/a b.woff2", random_bytes(300)},
+        {"page.html", std::string(5000, 'x')},
+    };
+    for (auto& [k, v] : files) t.put(k, v);
+    auto packed = tools::pack_folder(t.root);
+    std::vector<framework::AssetEntry> entries;
+    for (auto& p : packed)
+        entries.push_back({p.key, {reinterpret_cast<const std::uint8_t*>(p.compressed.data()), p.compressed.size()}});
+    framework::AssetTable table(entries);
+    ASSERT_EQ(table.size(), files.size());
+    for (auto& [k, v] : files) {
+        auto got = table.get("/" + k);
+        ASSERT_TRUE(got) << k;
+        EXPECT_EQ(std::string(got->begin(), got->end()), v) << k;
+    }
+    EXPECT_FALSE(table.get("/CASE.js"));
+    EXPECT_FALSE(table.get("Case.js"));
+    EXPECT_FALSE(table.get("/fonts"));
+    EXPECT_FALSE(table.get(""));
+}
+
+TEST(AssetTable, AnEmptyTableFindsNothing) {
+    framework::AssetTable table;
+    EXPECT_FALSE(table.get("/hub.html"));
+}
+
+TEST(Brotli, DamagedDataGivesNothing) {
+    std::string text(20000, 'a');
+    for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+    std::string packed = tools::brotli_compress(text);
+    auto bytes = [](const std::string& s) {
+        return std::vector<std::uint8_t>(s.begin(), s.end());
+    };
+    auto whole = bytes(packed);
+    ASSERT_TRUE(framework::brotli_decompress(whole));
+
+    auto truncated = whole;
+    truncated.resize(truncated.size() / 2);
+    EXPECT_FALSE(framework::brotli_decompress(truncated));
+
+    auto trailing = whole;
+    trailing.push_back(0);
+    EXPECT_FALSE(framework::brotli_decompress(trailing));
+
+    EXPECT_FALSE(framework::brotli_decompress(bytes("not brotli at all, just text")));
+    // A limit below the file's size refuses it instead of growing without end.
+    EXPECT_FALSE(framework::brotli_decompress(whole, 1000));
+    EXPECT_TRUE(framework::brotli_decompress(whole, text.size()));
+}
+
+TEST(MimeTypes, ByExtension) {
+    struct C {
+        const char* key;
+        const char* type;
+    } cases[] = {
+        {"/hub.html", "text/html; charset=utf-8"},
+        {"/shared.js", "text/javascript; charset=utf-8"},
+        {"/hub.css", "text/css; charset=utf-8"},
+        {"/changelog.json", "application/json"},
+        {"/fonts/dmsans-latin.woff2", "font/woff2"},
+        {"/fonts/LICENSE.txt", "text/plain; charset=utf-8"},
+        {"/backdrop-menu.jpg", "image/jpeg"},
+        {"/BACKDROP.JPG", "image/jpeg"},
+        {"/skins/default.osk", "application/zip"},
+        {"/data.unknownext", "application/octet-stream"},
+        {"/noextension", "application/octet-stream"},
+        {"/dir.js/file", "application/octet-stream"},
+    };
+    for (auto& c : cases) EXPECT_EQ(framework::mime_type_for(c.key), c.type) << c.key;
+}
+
+}  // namespace
