@@ -49,6 +49,7 @@
       m += Math.hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
     }
     const n = clamp(Math.ceil(m / 6), 8, 60);
+    if (points.length > LARGE_PART) return bezierLarge(points, n, out);
     const k = points.length;
     const xs = new Float64Array(k);
     const ys = new Float64Array(k);
@@ -63,6 +64,36 @@
       }
       out.push({ x: xs[0], y: ys[0] });
     }
+  }
+
+  // De Casteljau costs the square of the point count per sample, which a row of thousands of
+  // control points turns into minutes; above this many the same curve is summed in Bernstein
+  // form instead, in log space so the weights of a high degree neither overflow nor vanish.
+  const LARGE_PART = 64;
+
+  function bezierLarge(points, n, out) {
+    const k = points.length - 1;
+    const lnC = new Float64Array(k + 1);
+    for (let i = 1; i <= k; i++) lnC[i] = lnC[i - 1] + Math.log((k - i + 1) / i);
+    const w = new Float64Array(k + 1);
+    out.push({ x: points[0].x, y: points[0].y });
+    for (let j = 1; j < n; j++) {
+      const lu = Math.log(j / n), lv = Math.log(1 - j / n);
+      let max = -Infinity;
+      for (let i = 0; i <= k; i++) {
+        w[i] = lnC[i] + i * lu + (k - i) * lv;
+        if (w[i] > max) max = w[i];
+      }
+      let sum = 0, x = 0, y = 0;
+      for (let i = 0; i <= k; i++) {
+        const e = Math.exp(w[i] - max);
+        sum += e;
+        x += e * points[i].x;
+        y += e * points[i].y;
+      }
+      out.push({ x: x / sum, y: y / sum });
+    }
+    out.push({ x: points[k].x, y: points[k].y });
   }
 
   function arc(a, b, c) {

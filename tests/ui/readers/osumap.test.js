@@ -265,3 +265,25 @@ test('main tempo: the beat length that lasts longest, equal ones added up', () =
     near(OsuMap.parse(osu({ TimingPoints: rows, HitObjects: hits })).bpm, bpm, 1e-9, rows.join(' '));
   }
 });
+
+test('a Bézier part of many control points: the same curve, and no hang for thousands of them', () => {
+  const casteljau = (pts, u) => {
+    const xs = pts.map((p) => p.x), ys = pts.map((p) => p.y);
+    for (let r = pts.length - 1; r > 0; r--) {
+      for (let i = 0; i < r; i++) { xs[i] += (xs[i + 1] - xs[i]) * u; ys[i] += (ys[i + 1] - ys[i]) * u; }
+    }
+    return { x: xs[0], y: ys[0] };
+  };
+  const pts = Array.from({ length: 150 }, (_, i) => ({ x: i * 3, y: (i % 7) * 40 + Math.sin(i) * 20 }));
+  const built = OsuMap.buildPath('B', pts, 0);
+  assert.equal(built.path.length, 61);
+  built.path.forEach((p, j) => {
+    const want = casteljau(pts, j / 60);
+    near(p.x, want.x, 1e-6, `x at ${j}`);
+    near(p.y, want.y, 1e-6, `y at ${j}`);
+  });
+  const row = Array.from({ length: 20000 }, (_, i) => `${i % 512}:${(i * 7) % 384}`).join('|');
+  const m = OsuMap.parse(osu({ TimingPoints: ['0,500'], HitObjects: [`0,0,0,2,0,B|${row},1,300`] }));
+  assert.equal(m.objects.length, 1);
+  assert.equal(m.objects[0].length, 300);
+});
