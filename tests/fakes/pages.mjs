@@ -75,7 +75,7 @@ export function createBus({ commands = {}, serviceUrl = null, version = '0.0.0' 
       if (kind === 'invoke') return bus.invoke(label, data.cmd, data.args, data.opts);
       if (kind === 'emit') { bus.broadcast(data.name, data.payload, label); return null; }
       if (kind === 'emitTo') return bus.emitTo(data.label, data.name, data.payload, label);
-      if (kind === 'window') { bus.windowCalls.push({ label, method: data.method, args: data.args }); return null; }
+      if (kind === 'window') { bus.windowCalls.push({ label, method: data.method, args: clone(data.args) }); return null; }
       throw new Error('unknown call ' + kind);
     },
     async invoke(label, cmd, args, opts = null) {

@@ -1,0 +1,142 @@
+// The fakes later page work stands on: they run alone, and behave as the real services do.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { readFileSync } from 'node:fs';
+import WebSocket from 'ws';
+import { startService, TINY_PNG } from '../../fakes/service.mjs';
+import { startTosu } from '../../fakes/tosu.mjs';
+import { createBus, openWindow, flush } from '../../fakes/pages.mjs';
+
+async function runAlone(t, script, env = {}) {
+  const child = spawn(process.execPath, [script], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
+  t.after(() => child.kill());
+  let out = '';
+  for await (const chunk of child.stdout) {
+    out += chunk;
+    if (out.includes('\n')) break;
+  }
+  return Number(out.trim());
+}
+
+test('the fake service runs alone and prints its port', async (t) => {
+  const port = await runAlone(t, 'tests/fakes/service.mjs');
+  assert.ok(port > 0);
+  const res = await fetch(`http://127.0.0.1:${port}/api/app/version`);
+  assert.equal(res.status, 200);
+  assert.equal((await res.json()).latest, '0.0.0');
+});
+
+test('the fake tosu runs alone', async (t) => {
+  const port = await runAlone(t, 'tests/fakes/tosu.mjs', { PORT: '0' });
+  assert.ok(port > 0);
+  const ws = new WebSocket(`ws://127.0.0.1:${port}/websocket/v2`);
+  await once(ws, 'open');
+  ws.close();
+});
+
+test('service: CORS for the app origin, with the Authorization preflight', async (t) => {
+  const svc = await startService();
+  t.after(() => svc.close());
+  for (const [origin, allowed] of [['app://localhost', true], ['http://127.0.0.1:5555', true], ['https://evil.example', false]]) {
+    const res = await fetch(svc.url + '/api/me', { method: 'OPTIONS', headers: {
+      Origin: origin, 'Access-Control-Request-Method': 'GET', 'Access-Control-Request-Headers': 'authorization' } });
+    assert.equal(res.status, 204);
+    assert.equal(res.headers.get('access-control-allow-origin'), allowed ? origin : null, origin);
+    if (allowed) assert.match(res.headers.get('access-control-allow-headers'), /Authorization/);
+  }
+});
+
+test('service: seeded state, scripted replies, the log, pictures and sockets', async (t) => {
+  const svc = await startService();
+  t.after(() => svc.close());
+  svc.seed({ users: { tk: { id: 3, username: 'Tallow' } } });
+  const get = (path, token) => fetch(svc.url + path, { headers: token ? { Authorization: 'Bearer ' + token } : {} });
+  assert.equal((await get('/api/me')).status, 401);
+  assert.equal((await (await get('/api/me', 'tk')).json()).username, 'Tallow');
+  svc.reply('GET /api/me', { status: 503, body: { error: 'busy' }, times: 2 });
+  assert.equal((await get('/api/me', 'tk')).status, 503);
+  assert.equal((await get('/api/me', 'tk')).status, 503);
+  assert.equal((await get('/api/me', 'tk')).status, 200, 'scripted replies run out');
+  await fetch(svc.url + '/api/feedback', { method: 'POST', headers: { Authorization: 'Bearer tk' }, body: '{"text":"hi"}' });
+  const logged = svc.requests('POST /api/feedback')[0];
+  assert.equal(logged.body, '{"text":"hi"}');
+  assert.equal(logged.headers.authorization, 'Bearer tk');
+  assert.deepEqual(svc.state.feedback, [{ user: 3, body: { text: 'hi' } }]);
+  const png = await get('/flags/w40/pl.png');
+  assert.equal(png.headers.get('content-type'), 'image/png');
+  assert.deepEqual(Buffer.from(await png.arrayBuffer()), TINY_PNG);
+  assert.equal((await get('/avatars/4411')).status, 200);
+  // Sign-in: the code is known once the browser opened the page; the poll answers the token.
+  const code = 'ab'.repeat(24);
+  assert.equal((await get('/login?app_code=' + code)).status, 200);
+  assert.deepEqual(svc.logins(), [code]);
+  assert.deepEqual(await (await get('/api/app/poll?code=' + code)).json(), { token: null });
+  svc.complete(code, 'new-token');
+  assert.deepEqual(await (await get('/api/app/poll?code=' + code)).json(), { token: 'new-token' });
+  assert.equal((await get('/login?app_code=nothex')).status, 400);
+  // The live sockets record what pages send and push what the test sends.
+  for (const path of ['/ws', '/ws/watch']) {
+    const ws = new WebSocket(`ws://127.0.0.1:${svc.port}${path}?token=tk`, { origin: 'app://localhost' });
+    await once(ws, 'open');
+    ws.send(JSON.stringify({ type: 'hello' }));
+    const got = once(ws, 'message');
+    await new Promise((r) => setTimeout(r, 20));
+    svc.push(path, { type: 'party', n: 1 });
+    assert.deepEqual(JSON.parse((await got)[0].toString()), { type: 'party', n: 1 });
+    ws.close();
+  }
+  assert.deepEqual(svc.wsMessages.map((m) => m.path), ['/ws', '/ws/watch']);
+});
+
+test('tosu: origins, unknown paths, stop and restart on the same port', async (t) => {
+  const tosu = await startTosu();
+  t.after(() => tosu.close());
+  const ws = new WebSocket(tosu.url, { origin: 'app://localhost' });
+  await once(ws, 'open');
+  assert.deepEqual(tosu.origins, [{ path: '/ws', origin: 'app://localhost' }]);
+  const bad = new WebSocket(`ws://127.0.0.1:${tosu.port}/json`);
+  await once(bad, 'error');
+  const port = tosu.port;
+  const closed = once(ws, 'close');
+  await tosu.stop();
+  await closed;
+  await tosu.restart();
+  assert.equal(tosu.port, port);
+  const again = new WebSocket(tosu.url);
+  await once(again, 'open');
+  const msg = once(again, 'message');
+  await tosu.waitFor('ws');
+  tosu.push('ws', { menu: { state: 2 } });
+  assert.deepEqual(JSON.parse((await msg)[0].toString()), { menu: { state: 2 } });
+  again.close();
+});
+
+test('page interface stand-in: unknown commands, unknown windows, a service that is down', async () => {
+  const bus = createBus({ serviceUrl: 'http://127.0.0.1:1' });
+  const p = openWindow({ bus, scripts: [] });
+  const outcome = (expr) => p.run(`(${expr}).then((v) => ['ok', v], (e) => ['fail', e])`).then((r) => JSON.parse(JSON.stringify(r)));
+  assert.deepEqual(await outcome('__APP__.core.invoke("nope", {})'), ['fail', 'Command nope not found']);
+  assert.deepEqual(await outcome('__APP__.event.emitTo("ghost", "x", 1)'), ['fail', 'window "ghost" not found']);
+  assert.deepEqual(await outcome('__APP__.core.invoke("backend_request", { method: "GET", path: "/api/me" })'), ['fail', 'network error']);
+  assert.deepEqual(await outcome('__APP__.core.invoke("backend_request", { method: "GET", path: "/etc/passwd" })'), ['fail', 'bad path']);
+  assert.deepEqual(await outcome('__APP__.window.getCurrentWindow().minimize()'), ['ok', null]);
+  assert.deepEqual(bus.windowCalls, [{ label: 'hub', method: 'minimize', args: [] }]);
+  assert.equal(await p.run('__APP__.app.getVersion()'), '0.0.0');
+  // A page that already has an interface keeps it.
+  const pre = openWindow({ bus: null, scripts: [] });
+  pre.run('window.__APP__ = { mine: true }; window.__APP_STUB_HOST__ = { call() {} }');
+  pre.run(readFileSync('tests/fakes/app-stub.js', 'utf8'));
+  assert.equal(pre.run('__APP__.mine'), true);
+  // Events: listen, emit to all, and unlisten.
+  p.window.__seen = [];
+  await p.run('__APP__.event.listen("ping", (e) => __seen.push(e.payload)).then((off) => { window.__off = off; })');
+  await p.run('__APP__.event.emit("ping", { n: 1 })');
+  await flush();
+  p.run('__off()');
+  bus.broadcast('ping', { n: 2 });
+  await flush();
+  assert.deepEqual(p.json('__seen'), [{ n: 1 }]);
+});
+
