@@ -465,7 +465,6 @@
       radius: R.r,
       life: life.pts,
       dead: life.dead,
-      health: out.health,
     };
   }
 
@@ -594,7 +593,8 @@
       const hit = typeof w === 'number' ? w > 0 : w.charAt(0) !== '-';
       if (lastEventOf.get(e.i) === k && hit) {
         const next = objs[oi + 1];
-        if (!next || next.n === 1 || next.kind === 'spinner') value += [0.03, 0.05, 0.07][clean];
+        // A spinner is numbered 0: the note before one ends no combo here.
+        if (!next || next.n === 1) value += [0.03, 0.05, 0.07][clean];
       }
       upTo(e.t);
       health = clamp(health + value, 0, 1);

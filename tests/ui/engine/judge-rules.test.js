@@ -240,3 +240,20 @@ test('performance rows follow the objects in map order', () => {
     times: [1000, 2357, 3100],
   });
 });
+
+test('a combo\'s last note adds health by how clean the combo was', () => {
+  // Two combos of two notes. The second note ends the first combo: a clean combo adds 0.07 on top
+  // of its 300's 0.03; with a 100 there the combo is at most "katu" clean: 0.011 + 0.05.
+  const map = OsuMap.parse(mapText({ hp: 10, rows: [circle(100, 100, 1000), circle(200, 100, 3000, false), circle(300, 100, 5000), circle(400, 100, 7000, false)] }));
+  const events = (second) => map.objects.map((o) => ({ t: o.t, n: o.t, i: o.i, w: o.i === 1 ? second : 300 }));
+  const at3000 = (life) => life.pts.filter((p) => p[0] === 3000).pop()[1];
+  const clean = OsrPlay.lifeOf(map, { modsText: '', lazer: null }, events(300));
+  const katu = OsrPlay.lifeOf(map, { modsText: '', lazer: null }, events(100));
+  assert.ok(Math.abs(at3000(clean) - at3000(katu) - (0.03 + 0.07 - 0.011 - 0.05)) < 1e-9);
+  // Before a spinner (numbered 0) a note ends no combo: no bonus.
+  const spun = OsuMap.parse(mapText({ hp: 10, rows: [circle(100, 100, 1000), circle(200, 100, 3000, false), '256,192,5000,12,0,6000'] }));
+  const ev = (w2) => spun.objects.map((o) => ({ t: o.kind === 'spinner' ? o.end : o.t, n: o.kind === 'spinner' ? o.end : o.t, i: o.i, w: o.i === 1 ? w2 : 300 }));
+  const a = OsrPlay.lifeOf(spun, { modsText: '', lazer: null }, ev(300));
+  const b = OsrPlay.lifeOf(spun, { modsText: '', lazer: null }, ev(100));
+  assert.ok(Math.abs(at3000(a) - at3000(b) - (0.03 - 0.011)) < 1e-9);
+});
