@@ -994,8 +994,20 @@
 
   function norm(s) { return String(s).replace(/\s+/g, ' ').trim(); }
 
+  // Pages write the same texts again and again (counters, clocks, lists redrawn): each
+  // normalised text is worked out once. Kept bounded for pages that run for days.
+  var memo = new Map();
   function translate(en) {
     var k = norm(en);
+    var hit = memo.get(k);
+    if (hit !== undefined) return hit;
+    var r = work(k);
+    if (memo.size >= 20000) memo.clear();
+    memo.set(k, r);
+    return r;
+  }
+
+  function work(k) {
     if (k.length < 2 || !/[A-Za-z]{2}/.test(k)) return null;
     if (Object.prototype.hasOwnProperty.call(DICT, k)) return DICT[k];
     for (var i = 0; i < PATTERNS.length; i++) {
@@ -1057,9 +1069,11 @@
     if (out != null) node.nodeValue = out;
   }
 
-  function doAttrs(el) {
-    var box = el.tagName === 'TEXTAREA' || el.tagName === 'INPUT' ? el.parentElement : el;
-    if (leftAlone(box)) return;
+  function isTextBox(el) { return el.tagName === 'TEXTAREA' || el.tagName === 'INPUT'; }
+
+  // `checked`: the caller already knows the element is not left alone.
+  function doAttrs(el, checked) {
+    if (!checked && leftAlone(isTextBox(el) ? el.parentElement : el)) return;
     for (var i = 0; i < ATTRS.length; i++) {
       var a = ATTRS[i];
       if (!el.hasAttribute(a)) continue;
@@ -1085,20 +1099,28 @@
       return;
     }
     if (node.nodeType !== 1) return;
-    var doc = node.ownerDocument;
-    if (!leftAlone(node)) {
-      // Subtrees of left-alone elements are skipped whole instead of testing every text.
-      var walker = doc.createTreeWalker(node, 5 /* elements and texts */, {
-        acceptNode: function (n) {
-          if (n.nodeType === 3) return 1;
-          return n.matches(LEFT_ALONE) ? 2 : 3;
-        }
-      });
-      for (var t = walker.nextNode(); t; t = walker.nextNode()) doText(t);
+    doAttrs(node, false);
+    if (leftAlone(node)) return; // everything below is left alone too
+    // The left-alone elements below are found once by the browser instead of testing the
+    // ancestors of every text.
+    var skipped = new Set();
+    var alone = node.querySelectorAll(LEFT_ALONE);
+    for (var i = 0; i < alone.length; i++) {
+      if (skipped.has(alone[i])) continue;
+      skipped.add(alone[i]);
+      var inner = alone[i].getElementsByTagName('*');
+      for (var j = 0; j < inner.length; j++) skipped.add(inner[j]);
     }
-    doAttrs(node);
+    var walker = node.ownerDocument.createTreeWalker(node, 4 /* texts */);
+    for (var t = walker.nextNode(); t; t = walker.nextNode()) {
+      if (!skipped.has(t.parentElement)) doText(t);
+    }
     var list = node.querySelectorAll(ATTR_SELECTOR);
-    for (var i = 0; i < list.length; i++) doAttrs(list[i]);
+    for (var k = 0; k < list.length; k++) {
+      var el = list[k];
+      var box = isTextBox(el) ? el.parentElement : el;
+      if (box === node || !skipped.has(box)) doAttrs(el, true);
+    }
   }
 
   var pending = new Set();
