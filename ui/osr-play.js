@@ -15,6 +15,8 @@
   const CursorView = need('CursorView', './cursor-view.js');
 
   const FAIL_MS = 2500;
+  const MAX_CHECKS = 100000; // ticks and turns of one slider; real maps stay far below
+  const MAX_SPAN_MS = 24 * 3600 * 1000; // the longest replay the player will lay out
   const KEEP = 9000;
   const LAZER_VERSION = 30000000;
   const TAU = Math.PI * 2;
@@ -275,15 +277,15 @@
     const spacing = 100 * (map.mul || 0) * sv / tickRate;
     const dists = [];
     if (finite(spacing) && spacing > 0 && length > 0) {
-      for (let k = 1; ; k++) {
+      for (let k = 1; dists.length < MAX_CHECKS; k++) {
         const dd = spacing * k;
         if (dd >= length - v * 10 || dd >= length) break;
         dists.push(dd);
-        if (dists.length > 100000) break; // a degenerate map never runs away with memory
       }
     }
     const checks = [];
-    for (let s = 0; s < slides; s++) {
+    // A damaged map (millions of passes or ticks) must not run away with time or memory.
+    for (let s = 0; s < slides && checks.length < MAX_CHECKS; s++) {
       const start = o.t + s * p;
       if (s % 2 === 0) {
         for (const dd of dists) checks.push({ t: start + (dd / length) * p, type: 'tick', edge: 0 });
@@ -758,6 +760,9 @@
       for (const o of objs) if (o.end > lastEnd) lastEnd = o.end;
       this.results = Math.max(frames.length ? frames[frames.length - 1].t : 0, objs.length ? lastEnd : 0) + 500;
       this.m1 = this.results + 5000 * this.rate;
+      // Its numbers and events are laid out every 250 ms: a damaged file with frames days apart
+      // would ask for millions of them.
+      if (!(this.m1 - this.m0 <= MAX_SPAN_MS)) throw new RangeError('This replay is too long to play.');
       this.failView = this.failAt !== null ? this.m0 + (this.failAt - this.m0) / this.rate : null;
       this.resView = this.failView !== null ? this.failView + FAIL_MS : this.rt(this.results);
       this.endView = this.resView + 5000;

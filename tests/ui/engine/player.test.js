@@ -233,3 +233,16 @@ test('the meta shows the file\'s own result', () => {
     assert.equal(new Player(lz, null).metas[1].final.rank, shown);
   }
 });
+
+test('damaged input: a replay spanning days and a slider of millions of ticks', () => {
+  const far = { version: 20250108, lazer: null, modsText: '', life: [], score: 0, frames: [{ t: 0, x: 0, y: 0, k: 0 }, { t: 3e9, x: 0, y: 0, k: 0 }] };
+  assert.throws(() => new Player(far, null), { name: 'RangeError', message: 'This replay is too long to play.' });
+  // The map reader keeps at most 9000 passes; each as long as 700 ticks.
+  const map = OsuMap.parse(mapText({ rows: ['100,100,1000,6,0,L|300:100,9000,100000'] }));
+  assert.equal(map.objects[0].slides, 9000);
+  const frames = [{ t: 900, x: 100, y: 100, k: 0 }, { t: 1000, x: 100, y: 100, k: 1 }];
+  const t0 = Date.now();
+  const judged = OsrPlay.judge(map, { version: 20250108, lazer: null, modsText: '', frames, life: [], score: 0 });
+  assert.ok(Date.now() - t0 < 20000);
+  assert.equal(judged.judgements.length, 1);
+});
