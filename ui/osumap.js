@@ -22,6 +22,8 @@
   const DEFAULT_SET = { Normal: 'normal', Soft: 'soft', Drum: 'drum' };
   // A slider that turns more often than this is a damaged row, not a map: its edges would never end.
   const MAX_SLIDES = 9000;
+  // Each pass adds an edge record; a file of many such rows could still ask for billions of them.
+  const MAX_EDGES = 2000000;
 
   function num(text) {
     return text === undefined ? NaN : Number(String(text).trim());
@@ -354,6 +356,7 @@
     let combo = 0;
     let ci = 0;
     let afterSpinner = false;
+    let edgeCount = 0;
     for (const row of rows) {
       const f = row.split(',');
       const x = num(f[0]), y = num(f[1]), t = num(f[2]), type = num(f[3]);
@@ -367,6 +370,8 @@
         if (!isFinite(s) && !isNaN(s)) continue;
         if (s > MAX_SLIDES) continue;
         slides = s >= 1 ? s : 1;
+        if (edgeCount + slides + 1 > MAX_EDGES) continue;
+        edgeCount += Math.floor(slides) + 1;
       }
       const newCombo = (bits & 4) !== 0;
       if (newCombo || spinner || objects.length === 0) combo = 1; else combo++;

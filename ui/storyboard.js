@@ -324,7 +324,12 @@
     if (osuText) readText(osuText, true, sb, budget);
     const widen = (path, from, to) => {
       const w = sb.files[path];
-      if (!w) sb.files[path] = { from, to };
+      if (!w) {
+        // thousands of animations of 512 pictures each count against the same total
+        if (budget.left <= 0) return;
+        budget.left--;
+        sb.files[path] = { from, to };
+      }
       else { if (from < w.from) w.from = from; if (to > w.to) w.to = to; }
     };
     let shown = false;

@@ -50,3 +50,10 @@ test('storyboard bombs stay bounded: doubling variables and many long loops', ()
   const big = Storyboard.parse('', `[Events]\nSprite,Pass,Centre,"a.png",0,0\n${loops}\n`);
   assert.equal(big.layers[2][0].f.length, 2000000, 'no storyboard holds more than 2,000,000 entries');
 });
+
+test('thousands of 512-picture animations stay within the same total', () => {
+  const sprites = Array.from({ length: 4000 }, (_, i) => `Animation,Pass,Centre,"a${i}_.png",0,0,512,10\n F,0,0,1,1`).join('\n');
+  const sb = Storyboard.parse('', `[Events]\n${sprites}\n`);
+  assert.equal(sb.layers[2].length, 4000);
+  assert.equal(Object.keys(sb.files).length, 2000000 - 4000);
+});

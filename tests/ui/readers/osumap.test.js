@@ -287,3 +287,10 @@ test('a Bézier part of many control points: the same curve, and no hang for tho
   assert.equal(m.objects.length, 1);
   assert.equal(m.objects[0].length, 300);
 });
+
+test('a map of many many-pass sliders stops taking them at 2,000,000 edges', () => {
+  const rows = Array.from({ length: 300 }, (_, i) => `0,0,${i * 10},2,0,L|100:0,9000,10`);
+  const m = OsuMap.parse(osu({ TimingPoints: ['0,500'], HitObjects: [...rows, '5,5,99999,1,0'] }));
+  assert.equal(m.objects.length, Math.floor(2000000 / 9001) + 1);
+  assert.equal(m.objects[m.objects.length - 1].kind, 'circle');
+});
