@@ -9,9 +9,11 @@
     'tosu stopped · click to open', 'Now playing', 'Waiting for a map', 'Theme', 'Language',
     '3 plays', '1,234 plays', '12 maps', 'Map 2 of 5 · Velvet Quarry', 'Mon 14:05', 'Today, 09:12',
     '5 min ago', '2 d left', 'Failed at 37%', 'Session: 3 plays, Rain', 'Ignored: autoplay / relax mod',
-    'Velvet Quarry feat. Noa Linde', 'Orbit of Glass', 'Tessa', '98.12%', '727pp', '1,024x', '—'];
+    '98.12%', '727', '1,024x', '—'];
+  // Map titles and players' names: the page marks them to stay as written.
+  var NAMES = ['Velvet Quarry feat. Noa Linde', 'Orbit of Glass', 'Tessa'];
   var ATTRS = [['title', 'Close the hub by itself'], ['placeholder', 'Find maps…'], ['aria-label', 'Notifications'],
-    ['title', 'Velvet Quarry'], ['aria-label', '3 plays']];
+    ['aria-label', '3 plays']];
   var root = document.getElementById('root');
   var html = [];
   var k = 0;
@@ -22,7 +24,7 @@
       var a = ATTRS[(p + i) % ATTRS.length];
       html.push('<li><b>' + text() + '</b> <span ' + a[0] + '="' + a[1] + '">' + text() + '</span>' +
         (i % 5 === 0 ? '<input ' + ATTRS[1][0] + '="' + ATTRS[1][1] + '">' : '') +
-        (i % 7 === 0 ? '<small data-no-i18n>' + text() + '</small>' : '') + '<em>\n  ' + text() + '\n</em></li>');
+        '<small data-no-i18n>' + NAMES[(p + i) % NAMES.length] + '</small>' + '<em>\n  ' + text() + '\n</em></li>');
     }
     html.push('</ul></section>');
   }

@@ -1,0 +1,127 @@
+// Lists what a page still shows in English once it is switched to Polish: every visible text
+// and every placeholder, title and aria-label that has no Polish form, leaving out the elements
+// the translator leaves alone and the texts the dictionary keeps as they are ("pp", "osu!").
+// Each page is loaded in headless Chromium with a stand-in page interface, so the pages need
+// neither the program nor tosu.
+//   node tools/i18n_check.mjs [page.html ...]
+// Without arguments: every page of ui/ that loads i18n.js, and the stand-in pages of
+// tests/ui/pages/. Exits 1 when something is listed.
+import { readFileSync, readdirSync, existsSync } from 'node:fs';
+import { resolve, relative, join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { launchChromium } from '../tests/fakes/chromium.mjs';
+
+const ROOT = resolve(new URL('..', import.meta.url).pathname);
+const SRC = readFileSync(join(ROOT, 'ui/i18n.js'), 'utf8');
+
+// The dictionary's keys and the left-alone selectors, read from the translator itself so the
+// two never drift apart.
+const KEYS = [];
+for (const m of SRC.matchAll(/^\s+("(?:[^"\\]|\\.)*"): "/gm)) KEYS.push(JSON.parse(m[1]));
+const alone = SRC.match(/var LEFT_ALONE = \[([\s\S]*?)\]\.join/);
+if (!alone || !KEYS.length) throw new Error('ui/i18n.js: dictionary or left-alone list not found');
+const LEFT_ALONE = [...alone[1].matchAll(/'([^']*)'/g)].map((m) => m[1]).join(', ');
+
+function pagesToCheck() {
+  const args = process.argv.slice(2);
+  if (args.length) return args.map((a) => resolve(a));
+  const found = [];
+  for (const dir of ['ui', 'tests/ui/pages']) {
+    const full = join(ROOT, dir);
+    if (!existsSync(full)) continue;
+    for (const f of readdirSync(full).sort()) {
+      if (!f.endsWith('.html')) continue;
+      const path = join(full, f);
+      if (/i18n\.js/.test(readFileSync(path, 'utf8'))) found.push(path);
+    }
+  }
+  return found;
+}
+
+// A page interface that answers nothing, for pages that call the native side at load.
+function standInInterface() {
+  if (window.__APP__) return;
+  const nothing = () => Promise.reject('not available in the checker');
+  const quiet = () => Promise.resolve(() => {});
+  const any = () => new Proxy(function () {}, {
+    get: (t, k) => (k === 'then' ? undefined : any()),
+    apply: () => Promise.resolve(null),
+  });
+  window.__APP__ = {
+    core: { invoke: nothing },
+    event: { listen: quiet, once: quiet, emit: () => Promise.resolve(), emitTo: () => Promise.resolve() },
+    window: { getCurrentWindow: () => any(), getAllWindows: () => Promise.resolve([]), currentMonitor: () => Promise.resolve(null) },
+    dpi: any(), app: any(), globalShortcut: any(), updater: any(), path: any(),
+  };
+}
+
+const browser = await launchChromium();
+let listed = 0;
+for (const file of pagesToCheck()) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e.message || e)));
+  await page.addInitScript(standInInterface);
+  await page.goto(pathToFileURL(file).href);
+  await page.waitForTimeout(800);
+  const found = await page.evaluate(async ({ keys, leftAlone }) => {
+    if (!window.I18N) return null;
+    const ATTRS = ['placeholder', 'title', 'aria-label'];
+    const texts = () => {
+      const list = [];
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) list.push([n, n.nodeValue]);
+      return list;
+    };
+    const attrs = () => {
+      const list = [];
+      for (const el of document.body.querySelectorAll('[placeholder], [title], [aria-label]')) {
+        for (const a of ATTRS) if (el.hasAttribute(a)) list.push([el, a, el.getAttribute(a)]);
+      }
+      return list;
+    };
+    // What the page shows in English, then what of it is unchanged once in Polish.
+    I18N.set('en');
+    const beforeTexts = new Map(texts().map(([n, v]) => [n, v]));
+    const beforeAttrs = new Map(attrs().map(([el]) => [el, {}]));
+    for (const [el, a, v] of attrs()) beforeAttrs.get(el)[a] = v;
+    I18N.set('pl');
+    await new Promise((r) => setTimeout(r, 100));
+    const self = new Set(keys);
+    const norm = (s) => s.replace(/\s+/g, ' ').trim();
+    const wanted = (s) => s.length >= 2 && /[A-Za-z]{2}/.test(s) && !self.has(s);
+    const where = (el) => el.tagName.toLowerCase() + (el.id ? '#' + el.id : '') +
+      [...el.classList].map((c) => '.' + c).join('');
+    const visible = (el) => (el.checkVisibility ? el.checkVisibility() : !!el.getClientRects().length);
+    const out = [];
+    for (const [n, v] of texts()) {
+      const el = n.parentElement;
+      const s = norm(v);
+      if (!el || beforeTexts.get(n) !== v || el.closest(leftAlone) || !visible(el) || !wanted(s)) continue;
+      out.push(`${where(el)}: "${s}"`);
+    }
+    for (const [el, a, v] of attrs()) {
+      const box = el.tagName === 'TEXTAREA' || el.tagName === 'INPUT' ? el.parentElement : el;
+      if (box && box.closest(leftAlone)) continue;
+      const was = beforeAttrs.get(el);
+      if (!was || was[a] !== v || !wanted(norm(v))) continue;
+      out.push(`${where(el)} [${a}]: "${norm(v)}"`);
+    }
+    // Repeated lines are listed once, with their count.
+    const counts = new Map();
+    for (const line of out) counts.set(line, (counts.get(line) || 0) + 1);
+    return [...counts].map(([line, n]) => (n > 1 ? `${line} (x${n})` : line));
+  }, { keys: KEYS, leftAlone: LEFT_ALONE });
+  const name = relative(ROOT, file);
+  if (found === null) {
+    console.log(`${name}: does not load i18n.js`);
+  } else {
+    console.log(`${name}: ${found.length} still in English`);
+    for (const line of found) console.log('  ' + line);
+    listed += found.length;
+  }
+  for (const e of errors) console.log(`  (page error: ${e})`);
+  await page.close();
+}
+await browser.close();
+process.exitCode = listed ? 1 : 0;
