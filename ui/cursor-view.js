@@ -649,8 +649,8 @@
           rec.got++;
         }
       }
+      rec.upto = t;
     }
-    rec.upto = t;
   }
 
   function makePairs(rec, st, t, rate) {
