@@ -119,6 +119,9 @@ test('hitsounds: sets, additions, volume and per-edge overrides', () => {
   assert.deepEqual(s.edges.map((e) => [e.hs, e.set, e.add]), [[4, 'normal', 'normal'], [2, 'drum', 'drum'], [8, 'soft', 'soft']]);
   assert.equal(s.edges[1].vol, 50); // the edge at 2997 + pass lies past the point at 2998
   assert.equal(m.objects[4].snd.vol, 50);
+  // a timing row of two fields: no sample set of its own, full volume
+  const plain = OsuMap.parse(osu({ TimingPoints: ['0,500'], HitObjects: ['0,0,100,1,0'] }));
+  assert.deepEqual(plain.objects[0].snd, { hs: 0, set: 'normal', add: 'normal', vol: 100 });
 });
 
 test('combo numbers and colour counter', () => {

@@ -243,6 +243,9 @@ test('drawing: parameters in time, animations, plain background and widescreen',
   Storyboard.under(ctx, sb, 1500, 640, 480, { dim: 0, bg: false });
   const [fire] = draws(ctx);
   assert.ok(fire.m[3] < 0, 'V flips between 1000 and 2000');
+  const edge = new RecordingContext();
+  Storyboard.under(edge, sb, 2000, 640, 480, { dim: 0, bg: false });
+  assert.ok(draws(edge)[0].m[3] > 0, 'and no longer at 2000 itself');
   assert.equal(fire.clip, null, 'a widescreen storyboard is not clipped');
   const after = new RecordingContext();
   Storyboard.under(after, sb, 2001, 640, 480, { dim: 0, bg: false });
