@@ -87,19 +87,18 @@ RealmRowReader read_beatmap_row(RealmFile& file, const RealmTable& table, const 
     return [&file, &table, &wanted, &found, scratch = std::string()](
                const RealmNode& leaf, const std::vector<std::uint64_t>&) mutable -> RealmStatus {
         REALM_TRY(const Views md5s, string_column(file, table, leaf, "MD5Hash"));
-        std::size_t first = md5s.size();
-        for (std::size_t i = 0; i < md5s.size() && first == md5s.size(); ++i) {
-            if (md5s[i] && wanted.count(lowered_text(*md5s[i], scratch))) first = i;
-        }
-        if (first == md5s.size()) return RealmOk{};
-        REALM_TRY(const IntColumn ids, int_column(file, table, leaf, "OnlineID"));
-        for (std::size_t i = first; i < md5s.size(); ++i) {
-            if (!md5s[i] || !ids.has(i)) continue;
-            const std::int64_t id = ids.at(i);
-            if (id <= 0) continue;
-            const std::string& md5 = lowered_text(*md5s[i], scratch);
-            if (!wanted.count(md5)) continue;
-            found.insert_or_assign(md5, id);
+        // OnlineID is read only once the leaf turns out to hold a wanted map.
+        std::optional<IntColumn> ids;
+        for (std::size_t i = 0; i < md5s.size(); ++i) {
+            if (!md5s[i]) continue;
+            const auto it = wanted.find(lowered_text(*md5s[i], scratch));
+            if (it == wanted.end()) continue;
+            if (!ids) {
+                REALM_TRY(ids, int_column(file, table, leaf, "OnlineID"));
+            }
+            if (!ids->has(i)) continue;
+            const std::int64_t id = ids->at(i);
+            if (id > 0) found.insert_or_assign(*it, id);
         }
         return RealmOk{};
     };
@@ -114,8 +113,12 @@ RealmRowReader read_beatmap_full_row(RealmFile& file, const RealmTable& table,
         REALM_TRY(const Views md5s, string_column(file, table, leaf, "MD5Hash"));
         for (std::size_t i = 0; i < md5s.size(); ++i) {
             if (!md5s[i]) continue;
-            const std::string text = realm_text(*md5s[i]);
-            if (!ascii_iequal(text, wanted_md5)) continue;
+            // Stored MD5s are ASCII; only other bytes need the decoded text to compare.
+            const std::string_view raw = *md5s[i];
+            if (ascii_only(raw) ? !ascii_iequal(raw, wanted_md5)
+                                : !ascii_iequal(realm_text(raw), wanted_md5)) {
+                continue;
+            }
             REALM_TRY(const Views hashes, string_column(file, table, leaf, "Hash"));
             REALM_TRY(const IntColumn sets, int_column(file, table, leaf, "BeatmapSet"));
             REALM_TRY(const IntColumn ids, int_column(file, table, leaf, "OnlineID"));
