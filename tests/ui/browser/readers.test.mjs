@@ -34,7 +34,7 @@ const PAGE = `<!doctype html><meta charset="utf-8"><body>
 <script src="/osr.js"></script><script src="/osumap.js"></script>
 <script src="/storyboard.js"></script><script src="/osuskin.js"></script></body>`;
 
-let server, base, browser, defaultStatus = 200, defaultFetches = 0;
+let server, base, browser, defaultStatus = 200, defaultFetches = 0, defaultDelay = 0;
 
 test.before(async () => {
   server = http.createServer((req, res) => {
@@ -44,6 +44,7 @@ test.before(async () => {
     if (url.pathname === '/blank.html') return send(200, 'text/html', '<!doctype html><body>');
     if (url.pathname === '/skins/default.osk') {
       defaultFetches++;
+      if (defaultDelay) return setTimeout(() => send(200, 'application/zip', DEFAULT_OSK), defaultDelay);
       return defaultStatus === 200 ? send(200, 'application/zip', DEFAULT_OSK) : send(defaultStatus, 'text/plain', 'no');
     }
     if (url.pathname === '/player.osk') return send(200, 'application/zip', PLAYER_OSK);
@@ -264,4 +265,28 @@ test('the picker bar: labels, buttons and the file chooser', async () => {
   await page.evaluate(() => { window.bar.detach(); OsuSkin.use(null); });
   assert.equal((await state()).label, 'Skin: <img src=x onerror=alert(1)>', 'a detached bar no longer follows');
   await page.close();
+});
+
+test('a skin chosen while the remembered one is still loading stays current', async () => {
+  defaultStatus = 200;
+  defaultDelay = 1500;
+  try {
+    const page = await browser.newPage();
+    await page.goto(`${base}/blank.html`);
+    await page.evaluate(() => new Promise((resolve) => {
+      const req = indexedDB.deleteDatabase('osu-skin');
+      req.onsuccess = req.onerror = req.onblocked = () => resolve();
+    }));
+    await page.goto(`${base}/page.html`);
+    const r = await page.evaluate(async () => {
+      const early = await OsuSkin.build({ 'skin.ini': new Blob(['[General]\nName: Early\n']) });
+      OsuSkin.use(early);
+      const ready = await OsuSkin.ready;
+      return [ready && ready.name, OsuSkin.current && OsuSkin.current.name];
+    });
+    assert.deepEqual(r, ['Early', 'Early']);
+    await page.close();
+  } finally {
+    defaultDelay = 0;
+  }
 });
