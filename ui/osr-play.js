@@ -24,14 +24,14 @@
   const finite = (v) => typeof v === 'number' && Number.isFinite(v);
   const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
 
-  // The two-letter pieces of a mods text ("HDDT" → ["HD", "DT"]).
-  function pieces(text) {
+  // The two-letter codes of a mods text ("HDDT" → ["HD", "DT"]).
+  function modCodes(text) {
     const s = String(text || '');
     const out = [];
     for (let i = 0; i + 1 < s.length; i += 2) out.push(s.slice(i, i + 2));
     return out;
   }
-  const hasPiece = (text, code) => pieces(text).indexOf(code) >= 0;
+  const hasMod = (text, code) => modCodes(text).indexOf(code) >= 0;
 
   function lazerMods(rp) {
     const lz = rp && rp.lazer;
@@ -67,14 +67,14 @@
       }
     }
     const text = (rp && rp.modsText) || '';
-    if (hasPiece(text, 'DT') || hasPiece(text, 'NC')) return 1.5;
-    if (hasPiece(text, 'HT')) return 0.75;
+    if (hasMod(text, 'DT') || hasMod(text, 'NC')) return 1.5;
+    if (hasMod(text, 'HT')) return 0.75;
     return 1;
   }
 
   function lettersRate(text) {
-    if (hasPiece(text, 'DT') || hasPiece(text, 'NC')) return 1.5;
-    if (hasPiece(text, 'HT') || hasPiece(text, 'DC')) return 0.75;
+    if (hasMod(text, 'DT') || hasMod(text, 'NC')) return 1.5;
+    if (hasMod(text, 'HT') || hasMod(text, 'DC')) return 0.75;
     return 1;
   }
 
@@ -119,7 +119,7 @@
       end50 = 200 - 10 * od32;
     }
     const cl = stable ? null : lazerMod(rp, 'CL');
-    const relax = stable && hasPiece(text, 'RX');
+    const relax = stable && hasMod(text, 'RX');
     return {
       stable, text, look, od, w300, w100, w50, end50, relax,
       r: look.radius * 1.00041,
@@ -388,7 +388,7 @@
     if (R.classic) {
       const parts = checks.length + 1;
       let kind = got === parts ? 300 : 2 * got >= parts ? 100 : got > 0 ? 50 : 0;
-      if (R.stable && hasPiece(R.text, 'V2')) kind = Math.min(kind, headHit ? headJ.kind : 50);
+      if (R.stable && hasMod(R.text, 'V2')) kind = Math.min(kind, headHit ? headJ.kind : 50);
       const endPos = OsuMap.place(o, OsuMap.ballAt(o, 1), look);
       jd.t = o.end; jd.kind = kind; jd.x = endPos.x; jd.y = endPos.y;
       out.judgements.push(jd);
@@ -489,7 +489,7 @@
     if (!objs.length || !events || !events.length) return { pts: [], dead: null };
     const text = (rp && rp.modsText) || '';
     const lz = lazerMods(rp).map((m) => m.acronym);
-    const has = (c) => lz.indexOf(c) >= 0 || hasPiece(text, c);
+    const has = (c) => lz.indexOf(c) >= 0 || hasMod(text, c);
     const noFail = has('NF') || has('AT') || has('CN');
     const pf = has('PF'), sd = has('SD') || pf;
     let lives = 0;
@@ -646,7 +646,7 @@
     const difficulty = Math.round((five(map.hp) + five(map.cs) + five(map.od) +
       clamp(objs.length / Math.max(1, seconds) * 8, 0, 16)) / 38 * 5);
     let mult = 1;
-    for (const p of pieces(rp && rp.modsText)) if (MOD_MULT[p]) mult *= MOD_MULT[p];
+    for (const p of modCodes(rp && rp.modsText)) if (MOD_MULT[p]) mult *= MOD_MULT[p];
     const js = judged.judgements, cs = judged.combo;
     const pts = [];
     let score = 0, c = 0, a = 0, b = 0;
