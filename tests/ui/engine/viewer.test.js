@@ -306,3 +306,18 @@ test('the constructor\'s defaults', () => {
   assert.equal(new Viewer({ clock: () => 0, delay: 700, minDelay: 300 }).delay, 700);
   assert.equal(typeof v.now(), 'number');
 });
+
+test('the wanted delay from the transits\' 95th percentile', () => {
+  let now = 100000;
+  const v = new Viewer({ clock: () => now, now: () => now, delay: 500, minDelay: 300, maxDelay: 2000 });
+  assert.equal(v.target(), 500, 'no transits: the current delay');
+  // Twenty transits of 10..200 ms: index ⌊20 × 0.95⌋ = 19, the largest: 200 × 1.4 + 300 = 580.
+  v.transits = Array.from({ length: 20 }, (_, q) => ({ at: now - 5000 + q, d: (q + 1) * 10 }));
+  assert.equal(v.target(), 580);
+  // Only the last 3 s: none → the current delay.
+  assert.equal(v.target(3000), 500);
+  v.transits.push({ at: now, d: 5000 });
+  assert.equal(v.target(3000), 2000, 'clamped to the longest delay');
+  v.transits = [{ at: now, d: -400 }];
+  assert.equal(v.target(), 300, 'clamped to the shortest delay');
+});
