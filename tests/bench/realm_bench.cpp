@@ -60,7 +60,8 @@ Library& library() {
             lib.in_file_order.push_back(md5);
             lib.last_md5 = md5;
         }
-        lib.file = fs::temp_directory_path() / ("mireloquin-bench-" + std::to_string(::getpid()) + ".realm");
+        lib.file = fs::temp_directory_path() /
+                   ("mireloquin-bench-" + std::to_string(::getpid()) + ".realm");
         std::ofstream(lib.file, std::ios::binary) << db.build();
         return lib;
     }();
@@ -146,7 +147,7 @@ BENCHMARK(LookupsAndAnswerAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindMapInLastLeaf)->Unit(benchmark::kMillisecond);
 
 class RecordingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);

@@ -6,13 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace osu {
 
@@ -39,7 +38,8 @@ enum class PathStyle { windows, posix };
 // The Songs folder: the first "BeatmapDirectory" value ("Songs" when missing or empty),
 // absolute as it stands or joined onto the osu!stable folder by the style's rules.
 std::string stable_songs_dir(std::string_view text, std::string_view stable_dir, PathStyle style);
-std::filesystem::path stable_songs_dir(std::string_view text, const std::filesystem::path& stable_dir);
+std::filesystem::path stable_songs_dir(std::string_view text,
+                                       const std::filesystem::path& stable_dir);
 
 // The virtual-key code of the first line with that key whose value names a known key.
 std::optional<std::uint32_t> stable_cfg_key_code(std::string_view text, std::string_view key);

@@ -18,9 +18,9 @@ constexpr std::array<std::uint32_t, 64> kSine = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
 };
 constexpr std::array<int, 64> kShift = {
-    7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 5, 9,  14, 20, 5, 9,
-    14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
-    4, 11, 16, 23, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21,
+    7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
+    14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
+    4,  11, 16, 23, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21, 6,  10, 15, 21,
 };
 
 std::uint32_t rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
@@ -75,7 +75,8 @@ std::string md5_hex(std::string_view bytes) {
     tail[rest] = 0x80;
     const std::size_t tail_size = rest < 56 ? 64 : 128;
     const std::uint64_t bits = static_cast<std::uint64_t>(n) * 8;
-    for (int k = 0; k < 8; ++k) tail[tail_size - 8 + k] = static_cast<unsigned char>(bits >> (8 * k));
+    for (int k = 0; k < 8; ++k)
+        tail[tail_size - 8 + k] = static_cast<unsigned char>(bits >> (8 * k));
     for (std::size_t at = 0; at < tail_size; at += 64) block(h, tail + at);
 
     static constexpr char kHex[] = "0123456789abcdef";

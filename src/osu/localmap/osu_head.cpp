@@ -29,8 +29,8 @@ void for_each_line(std::string_view text, F&& f) {
 }
 
 bool leaves_folder(std::string_view name) {
-    return name.find("..") != std::string_view::npos ||
-           name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos;
+    return name.find("..") != std::string_view::npos || name.find('/') != std::string_view::npos ||
+           name.find('\\') != std::string_view::npos;
 }
 
 bool ends_with(std::string_view s, std::string_view suffix) {

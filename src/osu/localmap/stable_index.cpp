@@ -6,9 +6,8 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "osu/text.h"
 
@@ -62,7 +61,8 @@ std::string join(std::string_view dir, std::string_view name) {
 
 void write_index(const StableMapIndex& index, const fs::path& index_path) {
     json doc = json::object();
-    for (const auto& [key, stamp] : index) doc[key] = json::array({stamp.size, stamp.mtime, stamp.md5});
+    for (const auto& [key, stamp] : index)
+        doc[key] = json::array({stamp.size, stamp.mtime, stamp.md5});
     const std::string text = doc.dump(-1, ' ', false, json::error_handler_t::replace);
 
     static std::atomic<unsigned> serial{0};

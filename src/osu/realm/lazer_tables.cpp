@@ -23,9 +23,9 @@ RealmResult<std::vector<NamedFileList>> realm_named_files(
         for (const std::int64_t k : list) wanted_usages.insert(static_cast<std::uint64_t>(k));
     }
     UsageMap usage_map;
-    REALM_TRY(RealmOk walked,
-              realm_walk_clusters(group.file, usages.root, 0, 0,
-                                  read_named_file_row(group.file, usages, wanted_usages, usage_map)));
+    REALM_TRY(RealmOk walked, realm_walk_clusters(group.file, usages.root, 0, 0,
+                                                  read_named_file_row(group.file, usages,
+                                                                      wanted_usages, usage_map)));
     WantedKeys wanted_files;
     for (const auto& [key, entry] : usage_map) wanted_files.insert(entry.first);
     FileHashMap hashes;
@@ -111,14 +111,14 @@ framework::Result<std::optional<RealmMapFiles>> realm_beatmap_sets(std::string_v
         REALM_TRY(const RealmTable sets, realm_open_table(group, "class_BeatmapSet"));
         const std::string wanted(md5);
         std::optional<FoundBeatmap> map;
-        REALM_TRY(RealmOk ok, realm_walk_clusters(group.file, maps.root, 0, 0,
-                                                  read_beatmap_full_row(group.file, maps, wanted,
-                                                                        map)));
+        REALM_TRY(RealmOk ok,
+                  realm_walk_clusters(group.file, maps.root, 0, 0,
+                                      read_beatmap_full_row(group.file, maps, wanted, map)));
         if (!map) return std::optional<RealmMapFiles>{};
         std::optional<FoundBeatmapSet> set;
-        REALM_TRY(ok, realm_walk_clusters(group.file, sets.root, 0, 0,
-                                          read_beatmap_set_row(group.file, sets, map->set_key,
-                                                               set)));
+        REALM_TRY(ok,
+                  realm_walk_clusters(group.file, sets.root, 0, 0,
+                                      read_beatmap_set_row(group.file, sets, map->set_key, set)));
         (void)ok;
         if (!set || set->delete_pending || map->hash.size() != 64) {
             return std::optional<RealmMapFiles>{};

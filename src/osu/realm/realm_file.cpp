@@ -65,8 +65,7 @@ std::int64_t realm_element(const RealmFile& file, const RealmNode& node, std::ui
         case 4:
             return (p[i / 2] >> (4 * (i % 2))) & 15;
         case 8:
-            return is_unsigned ? std::int64_t{p[i]}
-                               : std::int64_t{static_cast<std::int8_t>(p[i])};
+            return is_unsigned ? std::int64_t{p[i]} : std::int64_t{static_cast<std::int8_t>(p[i])};
         case 16: {
             const auto v = static_cast<std::uint16_t>(little(2 * i, 2));
             return is_unsigned ? std::int64_t{v} : std::int64_t{static_cast<std::int16_t>(v)};

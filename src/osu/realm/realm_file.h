@@ -26,7 +26,7 @@ struct RealmFailure {};
 // A value or the one failure text. The text never varies, so only its absence is stored.
 template <class T>
 class RealmResult {
-public:
+  public:
     RealmResult(T value) : v_(std::move(value)) {}
     RealmResult(RealmFailure) {}
 
@@ -37,7 +37,7 @@ public:
     T&& value() && { return std::move(*v_); }
     std::string error() const { return realm_error(); }
 
-private:
+  private:
     std::optional<T> v_;
 };
 
@@ -47,7 +47,7 @@ using RealmStatus = RealmResult<RealmOk>;
 struct RealmNode {
     std::uint64_t payload = 0;  // file offset of the first payload byte
     std::uint64_t count = 0;
-    std::uint64_t width = 0;    // 0 to 64; bits or bytes by width_type
+    std::uint64_t width = 0;  // 0 to 64; bits or bytes by width_type
     std::uint8_t width_type = 0;
     bool inner = false;
     bool has_refs = false;

@@ -107,8 +107,8 @@ RealmRowReader read_beatmap_row(RealmFile& file, const RealmTable& table, const 
 RealmRowReader read_beatmap_full_row(RealmFile& file, const RealmTable& table,
                                      const std::string& wanted_md5,
                                      std::optional<FoundBeatmap>& slot) {
-    return [&file, &table, &wanted_md5, &slot](
-               const RealmNode& leaf, const std::vector<std::uint64_t>&) -> RealmStatus {
+    return [&file, &table, &wanted_md5, &slot](const RealmNode& leaf,
+                                               const std::vector<std::uint64_t>&) -> RealmStatus {
         if (slot) return RealmOk{};
         REALM_TRY(const Views md5s, string_column(file, table, leaf, "MD5Hash"));
         for (std::size_t i = 0; i < md5s.size(); ++i) {
@@ -213,8 +213,8 @@ RealmRowReader read_skin_row(RealmFile& file, const RealmTable& table,
 
 RealmRowReader read_named_file_row(RealmFile& file, const RealmTable& table,
                                    const WantedKeys& wanted, UsageMap& found) {
-    return [&file, &table, &wanted, &found](
-               const RealmNode& leaf, const std::vector<std::uint64_t>& keys) -> RealmStatus {
+    return [&file, &table, &wanted, &found](const RealmNode& leaf,
+                                            const std::vector<std::uint64_t>& keys) -> RealmStatus {
         if (!any_key_wanted(keys, wanted)) return RealmOk{};
         REALM_TRY(const IntColumn links, int_column(file, table, leaf, "File"));
         REALM_TRY(const Views names, string_column(file, table, leaf, "Filename"));
@@ -233,8 +233,8 @@ RealmRowReader read_named_file_row(RealmFile& file, const RealmTable& table,
 
 RealmRowReader read_file_row(RealmFile& file, const RealmTable& table, const WantedKeys& wanted,
                              FileHashMap& found) {
-    return [&file, &table, &wanted, &found](
-               const RealmNode& leaf, const std::vector<std::uint64_t>& keys) -> RealmStatus {
+    return [&file, &table, &wanted, &found](const RealmNode& leaf,
+                                            const std::vector<std::uint64_t>& keys) -> RealmStatus {
         if (!any_key_wanted(keys, wanted)) return RealmOk{};
         REALM_TRY(const Views hashes, string_column(file, table, leaf, "Hash"));
         for (std::size_t i = 0; i < keys.size() && i < hashes.size(); ++i) {

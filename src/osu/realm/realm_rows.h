@@ -63,8 +63,7 @@ RealmRowReader read_beatmap_full_row(RealmFile& file, const RealmTable& table,
                                      const std::string& wanted_md5,
                                      std::optional<FoundBeatmap>& slot);
 RealmRowReader read_beatmap_set_row(RealmFile& file, const RealmTable& table,
-                                    std::uint64_t wanted_key,
-                                    std::optional<FoundBeatmapSet>& slot);
+                                    std::uint64_t wanted_key, std::optional<FoundBeatmapSet>& slot);
 RealmRowReader read_collection_row(RealmFile& file, const RealmTable& table,
                                    std::vector<RealmCollection>& out);
 RealmRowReader read_skin_row(RealmFile& file, const RealmTable& table,

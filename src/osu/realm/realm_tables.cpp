@@ -99,7 +99,8 @@ RealmStatus realm_walk_clusters(RealmFile& file, std::int64_t ref, std::uint64_t
         REALM_CHECK(stored.size() <= file.bytes.size() - file.row_keys);
         file.row_keys += stored.size();
         keys.reserve(stored.size());
-        for (const std::int64_t k : stored) keys.push_back(static_cast<std::uint64_t>(k) + key_offset);
+        for (const std::int64_t k : stored)
+            keys.push_back(static_cast<std::uint64_t>(k) + key_offset);
     }
     return reader(node, keys);
 }

@@ -3,10 +3,11 @@
 
 #define REALM_CONCAT_INNER(a, b) a##b
 #define REALM_CONCAT(a, b) REALM_CONCAT_INNER(a, b)
-#define REALM_TRY_IMPL(tmp, decl, expr) \
-    auto tmp = (expr);                  \
+#define REALM_TRY_IMPL(tmp, decl, expr)            \
+    auto tmp = (expr);                             \
     if (!tmp) return ::osu::realm::RealmFailure{}; \
     decl = std::move(tmp).value()
 #define REALM_TRY(decl, expr) REALM_TRY_IMPL(REALM_CONCAT(realm_try_, __LINE__), decl, expr)
-#define REALM_CHECK(cond) \
-    if (!(cond)) return ::osu::realm::RealmFailure {}
+#define REALM_CHECK(cond)                            \
+    if (!(cond)) return ::osu::realm::RealmFailure { \
+        }

@@ -16,7 +16,7 @@
 namespace fakes {
 
 class RealmWriter {
-public:
+  public:
     using Strings = std::vector<std::optional<std::string>>;
 
     RealmWriter() : bytes_(24, '\0') { std::memcpy(&bytes_[16], "T-DB", 4); }
@@ -34,7 +34,11 @@ public:
     std::int64_t node(std::uint8_t flag_byte, std::uint32_t count, std::string_view payload) {
         while (bytes_.size() % 8) bytes_.push_back('\0');
         const auto ref = static_cast<std::int64_t>(bytes_.size());
-        const char header[8] = {'A', 'A', 'A', 'A', static_cast<char>(flag_byte),
+        const char header[8] = {'A',
+                                'A',
+                                'A',
+                                'A',
+                                static_cast<char>(flag_byte),
                                 static_cast<char>((count >> 16) & 0xFF),
                                 static_cast<char>((count >> 8) & 0xFF),
                                 static_cast<char>(count & 0xFF)};
@@ -55,14 +59,22 @@ public:
         int width = 0;
         for (const std::int64_t v : values) {
             int w = 0;
-            if (v == 0) w = 0;
-            else if (v == 1) w = 1;
-            else if (v >= 0 && v <= 3) w = 2;
-            else if (v >= 0 && v <= 15) w = 4;
-            else if (v >= -128 && v <= 127) w = 8;
-            else if (v >= -32768 && v <= 32767) w = 16;
-            else if (v >= INT32_MIN && v <= INT32_MAX) w = 32;
-            else w = 64;
+            if (v == 0)
+                w = 0;
+            else if (v == 1)
+                w = 1;
+            else if (v >= 0 && v <= 3)
+                w = 2;
+            else if (v >= 0 && v <= 15)
+                w = 4;
+            else if (v >= -128 && v <= 127)
+                w = 8;
+            else if (v >= -32768 && v <= 32767)
+                w = 16;
+            else if (v >= INT32_MIN && v <= INT32_MAX)
+                w = 32;
+            else
+                w = 64;
             if (w > width) width = w;
         }
         return width;
@@ -187,7 +199,8 @@ public:
                        std::int64_t root) {
         const std::int64_t names = small_strings(column_names);
         const std::int64_t key_node = ints(keys);
-        const std::int64_t spec = refs({tagged(0), names, tagged(0), tagged(0), tagged(0), key_node});
+        const std::int64_t spec =
+            refs({tagged(0), names, tagged(0), tagged(0), tagged(0), key_node});
         return refs({spec, tagged(0), root});
     }
 
@@ -198,7 +211,8 @@ public:
         return keys;
     }
 
-    std::int64_t group_top(const Strings& table_names, const std::vector<std::int64_t>& table_refs) {
+    std::int64_t group_top(const Strings& table_names,
+                           const std::vector<std::int64_t>& table_refs) {
         const std::int64_t names = small_strings(table_names, 32);
         const std::int64_t refs_node = refs(table_refs);
         return refs({names, refs_node, tagged(0)});
@@ -208,7 +222,8 @@ public:
     std::string finish(std::int64_t top, bool second_slot = false) {
         std::string out = bytes_;
         for (int k = 0; k < 8; ++k) {
-            out[(second_slot ? 8 : 0) + k] = static_cast<char>((static_cast<std::uint64_t>(top) >> (8 * k)) & 0xFF);
+            out[(second_slot ? 8 : 0) + k] =
+                static_cast<char>((static_cast<std::uint64_t>(top) >> (8 * k)) & 0xFF);
         }
         out[23] = second_slot ? 1 : 0;
         while (out.size() % 8) out.push_back('\0');
@@ -217,7 +232,7 @@ public:
 
     std::string& bytes() { return bytes_; }
 
-private:
+  private:
     std::string bytes_;
 };
 
@@ -298,12 +313,28 @@ struct LazerDb {
     std::int64_t beatmap_table(RealmWriter& w) const {
         RealmWriter::Strings cols{"MD5Hash", "Hash", "BeatmapSet", "OnlineID"};
         if (extra_beatmap_columns) {
-            for (const char* c : {"ID", "DifficultyName", "Ruleset", "Difficulty", "Metadata",
-                                  "Status", "Length", "BPM", "StarRating", "Hidden", "AudioLeadIn",
-                                  "StackLeniency", "SpecialStyle", "LetterboxInBreaks",
-                                  "WidescreenStoryboard", "EpilepsyWarning",
-                                  "SamplesMatchPlaybackRate", "DistanceSpacing", "BeatDivisor",
-                                  "GridSize", "TimelineZoom", "CountdownOffset"}) {
+            for (const char* c : {"ID",
+                                  "DifficultyName",
+                                  "Ruleset",
+                                  "Difficulty",
+                                  "Metadata",
+                                  "Status",
+                                  "Length",
+                                  "BPM",
+                                  "StarRating",
+                                  "Hidden",
+                                  "AudioLeadIn",
+                                  "StackLeniency",
+                                  "SpecialStyle",
+                                  "LetterboxInBreaks",
+                                  "WidescreenStoryboard",
+                                  "EpilepsyWarning",
+                                  "SamplesMatchPlaybackRate",
+                                  "DistanceSpacing",
+                                  "BeatDivisor",
+                                  "GridSize",
+                                  "TimelineZoom",
+                                  "CountdownOffset"}) {
                 cols.emplace_back(c);
             }
         }
@@ -323,7 +354,8 @@ struct LazerDb {
                 for (int k = 0; k < 16; ++k) u[k] = static_cast<std::uint8_t>(i * 31 + k);
                 uuid.push_back(u);
             }
-            std::vector<std::int64_t> slots{w.medium_strings(md5), w.big_strings(hash), w.ints(set)};
+            std::vector<std::int64_t> slots{w.medium_strings(md5), w.big_strings(hash),
+                                            w.ints(set)};
             // OnlineID rows without a value are written past the array's end.
             std::vector<std::int64_t> ids;
             for (std::size_t i = s; i < e && beatmaps[i].online_id; ++i) ids.push_back(id[i - s]);
@@ -379,10 +411,10 @@ struct LazerDb {
                 pending.push_back(skins[i].delete_pending);
                 lists.push_back(skins[i].files.empty() ? 0 : w.ints(skins[i].files));
             }
-            return w.cluster_leaf(rows_e0(s, e),
-                                  {w.uuids(ids), w.medium_strings(names), w.small_strings(creators),
-                                   w.small_strings(hashes), w.ints(prot), w.ints(pending),
-                                   w.refs(lists)});
+            return w.cluster_leaf(
+                rows_e0(s, e),
+                {w.uuids(ids), w.medium_strings(names), w.small_strings(creators),
+                 w.small_strings(hashes), w.ints(prot), w.ints(pending), w.refs(lists)});
         });
         return w.table({"ID", "Name", "Creator", "Hash", "Protected", "DeletePending", "Files"},
                        RealmWriter::column_keys(7), root);

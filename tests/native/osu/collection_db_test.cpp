@@ -1,4 +1,6 @@
 // osu!stable's collection.db: hand-made byte strings for every failure, and the real file.
+#include "osu/install/collection_db.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +8,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "osu/install/collection_db.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ TEST(CollectionDb, FailsWithTheRightSentence) {
         {"MD5 due at the end", kVersion + u32(1) + str("a") + u32(1), malformed},
         {"huge collection count", kVersion + u32(0xFFFFFFFF) + str("a") + u32(0), malformed},
         {"huge MD5 count", kVersion + u32(1) + str("a") + u32(0xFFFFFFFF) + str(kMd5), malformed},
-        {"huge string length",
-         kVersion + u32(1) + bytes_of({0x0B, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), soon},
+        {"huge string length", kVersion + u32(1) + bytes_of({0x0B, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}),
+         soon},
     };
     for (const auto& c : cases) {
         auto got = read_collection_db(c.bytes);
@@ -104,10 +104,10 @@ TEST(CollectionDb, ReadsTheRealFile) {
     auto got = read_collection_db(bytes);
     ASSERT_TRUE(got) << got.error();
 
-    const std::uint32_t count = static_cast<unsigned char>(bytes[4]) |
-                                static_cast<unsigned char>(bytes[5]) << 8 |
-                                static_cast<unsigned char>(bytes[6]) << 16 |
-                                static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[7])) << 24;
+    const std::uint32_t count =
+        static_cast<unsigned char>(bytes[4]) | static_cast<unsigned char>(bytes[5]) << 8 |
+        static_cast<unsigned char>(bytes[6]) << 16 |
+        static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[7])) << 24;
     EXPECT_EQ(got.value().size(), count);
 
     // Every 0x0B 0x20 followed by 32 hex digits in the bytes is one stored MD5.
@@ -115,9 +115,11 @@ TEST(CollectionDb, ReadsTheRealFile) {
     for (std::size_t i = 0; i + 34 <= bytes.size(); ++i) {
         if (bytes[i] != 0x0B || bytes[i + 1] != 0x20) continue;
         const std::string text = bytes.substr(i + 2, 32);
-        if (std::all_of(text.begin(), text.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); })) {
+        if (std::all_of(text.begin(), text.end(),
+                        [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); })) {
             std::string lower = text;
-            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (char& ch : lower)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             in_bytes.push_back(lower);
         }
     }

@@ -1,5 +1,7 @@
 // The osu!lazer row and table readers, on databases written in the real file's forms, and on
 // the real client.realm files.
+#include "osu/realm/lazer_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "fakes/native/realm_writer.h"
-#include "osu/realm/lazer_tables.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(LazerSkins, ListEverySkinWithItsResolvedFiles) {
     builtin.is_protected = 1;
     db.skins = {plain, builtin};
     db.usages = std::vector<LazerDb::Usage>{
-        {1, "skin.ini"},  // File key 0
+        {1, "skin.ini"},    // File key 0
         {0, "cursor.png"},  // no File link
         {2, "hit300.png"},  // File key 1: its hash is not 64 hex digits
     };
@@ -89,8 +90,9 @@ TEST(LazerSkins, FailWithoutTheFileUsageTable) {
 TEST(LazerCollections, KeepEntriesOfThirtyTwoCharactersLowered) {
     LazerDb db;
     db.collections = std::vector<LazerDb::Collection>{
-        {"Favourites", std::vector<std::optional<std::string>>{
-                           md5('A'), md5('b').substr(1), md5('c') + "c", "", std::nullopt, md5('d')}},
+        {"Favourites",
+         std::vector<std::optional<std::string>>{md5('A'), md5('b').substr(1), md5('c') + "c", "",
+                                                 std::nullopt, md5('d')}},
         {std::nullopt, std::nullopt},
     };
     auto got = realm_collections(db.build());
@@ -112,8 +114,8 @@ TEST(LazerBeatmaps, MapWantedMd5sToPositiveOnlineIds) {
     LazerDb db;
     db.rows_per_leaf = 2;
     db.beatmaps = {
-        {md5('a'), hex64('1'), 1, 100},  {md5('B'), hex64('2'), 1, 0},
-        {md5('c'), hex64('3'), 1, -1},   {md5('a'), hex64('4'), 1, 101},
+        {md5('a'), hex64('1'), 1, 100},   {md5('B'), hex64('2'), 1, 0},
+        {md5('c'), hex64('3'), 1, -1},    {md5('a'), hex64('4'), 1, 101},
         {std::nullopt, hex64('5'), 1, 7}, {md5('e'), hex64('6'), 1, std::nullopt},
     };
     db.sets = {LazerDb::BeatmapSet{}};
@@ -133,7 +135,8 @@ TEST(LazerBeatmaps, MapWantedMd5sToPositiveOnlineIds) {
 
 TEST(LazerBeatmaps, ReadOnlineIdOnlyInLeavesWithAWantedMap) {
     RealmWriter w;
-    const std::int64_t leaf = w.cluster_leaf(RealmWriter::tagged(1), {w.medium_strings({md5('a')})});
+    const std::int64_t leaf =
+        w.cluster_leaf(RealmWriter::tagged(1), {w.medium_strings({md5('a')})});
     const std::int64_t table = w.table({"MD5Hash"}, RealmWriter::column_keys(1), leaf);
     const std::string bytes = w.finish(w.group_top({"class_Beatmap"}, {table}));
     EXPECT_TRUE(realm_beatmaps(bytes, {}));
@@ -151,7 +154,8 @@ TEST(LazerBeatmapSets, FindOneMapWithItsSetsFiles) {
     auto base = [] {
         LazerDb db;
         db.rows_per_leaf = 1;
-        db.beatmaps = {{md5('0'), hex64('0'), 2, 5}, {md5('a'), "ABCDEF" + hex64('9').substr(6), 2, 77}};
+        db.beatmaps = {{md5('0'), hex64('0'), 2, 5},
+                       {md5('a'), "ABCDEF" + hex64('9').substr(6), 2, 77}};
         db.sets = {LazerDb::BeatmapSet{}, LazerDb::BeatmapSet{{0, 1, 0}, 99, 0}};
         db.usages = std::vector<LazerDb::Usage>{{1, "map.osu"}, {0, "gone.mp3"}};
         db.files = {hex64('f')};
@@ -161,9 +165,11 @@ TEST(LazerBeatmapSets, FindOneMapWithItsSetsFiles) {
         {"lower case", [](LazerDb&) {}, md5('a'), true},
         {"upper case asked", [](LazerDb&) {}, md5('A'), true},
         {"upper case stored", [](LazerDb& db) { db.beatmaps[1].md5 = md5('A'); }, md5('a'), true},
-        {"stored one longer", [](LazerDb& db) { db.beatmaps[1].md5 = md5('a') + "a"; }, md5('a'), false},
+        {"stored one longer", [](LazerDb& db) { db.beatmaps[1].md5 = md5('a') + "a"; }, md5('a'),
+         false},
         {"not there", [](LazerDb&) {}, md5('c'), false},
-        {"set pending deletion", [](LazerDb& db) { db.sets[1].delete_pending = 1; }, md5('a'), false},
+        {"set pending deletion", [](LazerDb& db) { db.sets[1].delete_pending = 1; }, md5('a'),
+         false},
         {"empty hash", [](LazerDb& db) { db.beatmaps[1].hash = ""; }, md5('a'), false},
         {"null hash", [](LazerDb& db) { db.beatmaps[1].hash = std::nullopt; }, md5('a'), false},
         {"no set link", [](LazerDb& db) { db.beatmaps[1].set_link = 0; }, md5('a'), false},
@@ -209,8 +215,7 @@ TEST(LazerBeatmapSets, FindOneMapWithItsSetsFiles) {
 TEST(LazerTables, GiveUpQuicklyOnATreeThatFansOutWithoutEnd) {
     // Each inner node lists the next one fifteen times: far more leaves than the visit limit.
     RealmWriter w;
-    std::int64_t node =
-        w.cluster_leaf(RealmWriter::tagged(0), {w.medium_strings({}), w.ints({})});
+    std::int64_t node = w.cluster_leaf(RealmWriter::tagged(0), {w.medium_strings({}), w.ints({})});
     for (int level = 0; level < 8; ++level) {
         node = w.cluster_inner(0, 1, std::vector<std::int64_t>(15, node));
     }
@@ -260,7 +265,8 @@ TEST(LazerRealFile, EveryReaderReadsClientRealm) {
         EXPECT_EQ(s.creator, "team osu!");
         EXPECT_NE(bytes.find(s.name), std::string::npos) << s.name;
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{dotnet_order(kClassicId), dotnet_order(kTrianglesId)}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{dotnet_order(kClassicId), dotnet_order(kTrianglesId)}));
 
     auto collections = realm_collections(bytes);  // this database has no collections table
     ASSERT_TRUE(collections) << collections.error();
@@ -288,7 +294,8 @@ TEST(LazerRealFile, EveryReaderReadsClientRealm) {
         }
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"audio.mp3", "cYsmix - triangles (peppy) [peppy].osu"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"audio.mp3", "cYsmix - triangles (peppy) [peppy].osu"}));
 }
 
 TEST(LazerRealFile, DamagedCopiesGiveAResultOrTheOneText) {

@@ -106,7 +106,7 @@ TEST(OsuHead, FindsTheBackgroundOfTheEventsSection) {
 }
 
 class SongsFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string tmpl = (fs::temp_directory_path() / "mireloquin-songs-XXXXXX").string();
         root_ = ::mkdtemp(tmpl.data());
@@ -167,8 +167,8 @@ TEST_F(SongsFolder, IndexesOsuFilesOneLevelDown) {
     EXPECT_EQ(stable_map_index_load(index_), *index);
 
     auto member = [&](const std::string& name, int id) {
-        return "\"" + set + name + "\":[" + std::to_string(map_text(id).size()) +
-               ",1600000000,\"" + md5_hex(map_text(id)) + "\"]";
+        return "\"" + set + name + "\":[" + std::to_string(map_text(id).size()) + ",1600000000,\"" +
+               md5_hex(map_text(id)) + "\"]";
     };
     EXPECT_EQ(slurp(index_), "{" + member("a.osu", 1) + "," + member("b.OSU", 2) + "}");
 
@@ -202,12 +202,13 @@ TEST_F(SongsFolder, SecondWalkHashesAndWritesNothing) {
 }
 
 TEST_F(SongsFolder, EmptyOrGarbageIndexActsAsMissing) {
-    for (const std::string text : {"{}", "not json", "{\"x\":[1,2]}", "{\"x\":[1,2,\"m\"]} x",
-                                   "[]", "{\"x\":[-1,2,\"m\"]}"}) {
+    for (const std::string text : {"{}", "not json", "{\"x\":[1,2]}", "{\"x\":[1,2,\"m\"]} x", "[]",
+                                   "{\"x\":[-1,2,\"m\"]}"}) {
         std::ofstream(index_, std::ios::binary | std::ios::trunc) << text;
         EXPECT_TRUE(stable_map_index_load(index_).empty()) << text;
     }
-    std::ofstream(index_, std::ios::binary | std::ios::trunc) << " { \"k\" : [ 1 , 2 , \"m\" ] } \n";
+    std::ofstream(index_, std::ios::binary | std::ios::trunc)
+        << " { \"k\" : [ 1 , 2 , \"m\" ] } \n";
     EXPECT_EQ(stable_map_index_load(index_).at("k"), (OsuFileStamp{1, 2, "m"}));
 
     put("s/a.osu", map_text(1));

@@ -38,7 +38,7 @@ int rounds(int normal) {
 }
 
 class Mutator {
-public:
+  public:
     explicit Mutator(std::uint64_t seed) : rng_(seed) {}
 
     std::string mutate(std::string s) {
@@ -47,7 +47,7 @@ public:
         return s;
     }
 
-private:
+  private:
     std::uint64_t pick(std::uint64_t n) { return n == 0 ? 0 : rng_() % n; }
 
     void step(std::string& s) {

@@ -166,14 +166,15 @@ TEST(RealmPayload, SlicesEveryWidthTypeAndOnlyType0Decodes) {
     };
     for (const auto& c : cases) {
         RealmWriter w;
-        const std::int64_t ref = w.node(
-            RealmWriter::flags(false, false, false, c.width_type, c.width_code), c.count,
-            std::string(c.payload_size, 'x'));
+        const std::int64_t ref =
+            w.node(RealmWriter::flags(false, false, false, c.width_type, c.width_code), c.count,
+                   std::string(c.payload_size, 'x'));
         const std::string bytes = w.finish(0);
         RealmFile file(bytes);
         const RealmNode node = realm_node_header(file, ref).value();
         EXPECT_EQ(realm_array_get(file, node, 0, false).ok(), c.width_type == 0);
-        EXPECT_EQ(realm_payload_slice(file, node, 0, c.payload_size).value().size(), c.payload_size);
+        EXPECT_EQ(realm_payload_slice(file, node, 0, c.payload_size).value().size(),
+                  c.payload_size);
         EXPECT_EQ(realm_payload_slice(file, node, 1, 1).value().size(), 0u);
         EXPECT_FALSE(realm_payload_slice(file, node, 0, c.payload_size + 1));
         EXPECT_FALSE(realm_payload_slice(file, node, 2, 1));
@@ -186,7 +187,8 @@ TEST(RealmReadInts, ReadsInOrderAndFailsOnOtherTypes) {
     const std::int64_t strings = w.small_strings({"ab"});
     const std::string bytes = w.finish(0);
     RealmFile file(bytes);
-    EXPECT_EQ(realm_read_ints(file, good, false).value(), (std::vector<std::int64_t>{5, -3, 300000}));
+    EXPECT_EQ(realm_read_ints(file, good, false).value(),
+              (std::vector<std::int64_t>{5, -3, 300000}));
     EXPECT_FALSE(realm_read_ints(file, strings, false));
 }
 
@@ -212,13 +214,19 @@ TEST(RealmStrings, DecodesTheThreeForms) {
         {"small overfull", small4(bytes_of({0, 0, 0, 5})), std::nullopt},
         {"small empty", small4(bytes_of({0, 0, 0, 3})), Texts{""}},
         {"small width 0",
-         [](RealmWriter& w) { return w.node(RealmWriter::flags(false, false, false, 1, 0), 3, ""); },
+         [](RealmWriter& w) {
+             return w.node(RealmWriter::flags(false, false, false, 1, 0), 3, "");
+         },
          Texts{"", "", ""}},
         {"no form (integers)",
-         [](RealmWriter& w) { return w.node(RealmWriter::flags(false, false, false, 0, 0), 0, ""); },
+         [](RealmWriter& w) {
+             return w.node(RealmWriter::flags(false, false, false, 0, 0), 0, "");
+         },
          std::nullopt},
         {"no form (bytes)",
-         [](RealmWriter& w) { return w.node(RealmWriter::flags(false, false, false, 2, 0), 0, ""); },
+         [](RealmWriter& w) {
+             return w.node(RealmWriter::flags(false, false, false, 2, 0), 0, "");
+         },
          std::nullopt},
         {"medium 4 4",
          [](RealmWriter& w) {
@@ -231,20 +239,32 @@ TEST(RealmStrings, DecodesTheThreeForms) {
          },
          std::nullopt},
         {"medium past the blob",
-         [](RealmWriter& w) { return w.refs({w.ints({5}), w.blob("abc")}); }, std::nullopt},
+         [](RealmWriter& w) {
+             return w.refs({w.ints({5}), w.blob("abc")});
+         },
+         std::nullopt},
         {"medium negative offset",
-         [](RealmWriter& w) { return w.refs({w.ints({-1}), w.blob("abc")}); }, std::nullopt},
+         [](RealmWriter& w) {
+             return w.refs({w.ints({-1}), w.blob("abc")});
+         },
+         std::nullopt},
         {"medium with one element", [](RealmWriter& w) { return w.refs({w.ints({1})}); },
          std::nullopt},
         {"medium nulls 0",
-         [](RealmWriter& w) { return w.refs({w.ints({2, 5}), w.blob(std::string("a\0bc\0", 5)), 0}); },
+         [](RealmWriter& w) {
+             return w.refs({w.ints({2, 5}), w.blob(std::string("a\0bc\0", 5)), 0});
+         },
          Texts{"a", "bc"}},
         {"medium short nulls",
          [](RealmWriter& w) {
-             return w.refs({w.ints({2, 3, 5}), w.blob(std::string("a\0\0bc\0", 6)), w.ints({0, 1})});
+             return w.refs(
+                 {w.ints({2, 3, 5}), w.blob(std::string("a\0\0bc\0", 6)), w.ints({0, 1})});
          },
          Texts{"a", std::nullopt, "b"}},
-        {"medium written", [](RealmWriter& w) { return w.medium_strings({"x", std::nullopt, ""}); },
+        {"medium written",
+         [](RealmWriter& w) {
+             return w.medium_strings({"x", std::nullopt, ""});
+         },
          Texts{"x", std::nullopt, ""}},
         {"big",
          [](RealmWriter& w) {
@@ -262,10 +282,14 @@ TEST(RealmStrings, DecodesTheThreeForms) {
          Texts{""}},
         {"big bad ref",
          [](RealmWriter& w) {
-             return w.node(RealmWriter::flags(false, true, true, 0, 7), 1, RealmWriter::pack({12}, 64));
+             return w.node(RealmWriter::flags(false, true, true, 0, 7), 1,
+                           RealmWriter::pack({12}, 64));
          },
          std::nullopt},
-        {"invalid UTF-8", [](RealmWriter& w) { return w.small_strings({bytes_of({0xC3, 0x28})}); },
+        {"invalid UTF-8",
+         [](RealmWriter& w) {
+             return w.small_strings({bytes_of({0xC3, 0x28})});
+         },
          Texts{"\xEF\xBF\xBD("}},
     };
     for (const auto& c : cases) {
@@ -293,8 +317,7 @@ TEST(RealmStrings, MediumFormReadsNoNullsNodeWithTwoElements) {
 
 TEST(RealmStrings, ZeroWidthNodesCannotAskForMoreEntriesThanTheFileHasBytes) {
     RealmWriter w;
-    const std::int64_t ref =
-        w.node(RealmWriter::flags(false, false, false, 1, 0), 0xFFFFFF, "");
+    const std::int64_t ref = w.node(RealmWriter::flags(false, false, false, 1, 0), 0xFFFFFF, "");
     const std::int64_t ints = w.node(RealmWriter::flags(false, false, false, 0, 0), 0xFFFFFF, "");
     const std::string bytes = w.finish(0);
     RealmFile file(bytes);
@@ -407,45 +430,63 @@ TEST(RealmClusters, HandOutTheKeysOfEveryLeaf) {
         {"tagged 0", [](RealmWriter& w) { return w.cluster_leaf(1, {}); }, true, {{}}},
         {"tagged negative", [](RealmWriter& w) { return w.cluster_leaf(-1, {}); }, true, {{}}},
         {"stored keys",
-         [](RealmWriter& w) { return w.cluster_leaf(w.ints({5, 9, 200}), {}); }, true, {{5, 9, 200}}},
+         [](RealmWriter& w) {
+             return w.cluster_leaf(w.ints({5, 9, 200}), {});
+         },
+         true,
+         {{5, 9, 200}}},
         {"even non-ref", [](RealmWriter& w) { return w.cluster_leaf(0, {}); }, false, {}},
         {"leaf without elements",
          [](RealmWriter& w) { return w.node(RealmWriter::flags(false, true, false, 0, 0), 0, ""); },
-         false, {}},
+         false,
+         {}},
         {"shift 48",
          [](RealmWriter& w) {
              return w.cluster_inner(0, 13, {w.cluster_leaf(3, {}), w.cluster_leaf(3, {})});
          },
-         true, {{0}, {std::uint64_t{1} << 48}}},
+         true,
+         {{0}, {std::uint64_t{1} << 48}}},
         {"shift 56",
-         [](RealmWriter& w) { return w.cluster_inner(0, 15, {w.cluster_leaf(3, {})}); }, false, {}},
+         [](RealmWriter& w) { return w.cluster_inner(0, 15, {w.cluster_leaf(3, {})}); },
+         false,
+         {}},
         {"plain e1 3",
          [](RealmWriter& w) {
              const std::int64_t l = w.cluster_leaf(3, {});
              return w.cluster_inner(0, 3, {l, l, l});
          },
-         true, {{0}, {256}, {512}}},
+         true,
+         {{0}, {256}, {512}}},
         {"key offsets too few",
          [](RealmWriter& w) {
              const std::int64_t l = w.cluster_leaf(5, {});
              return w.cluster_inner(w.ints({0, 100}), 1, {l, l, l});
          },
-         false, {{0, 1}, {100, 101}}},
+         false,
+         {{0, 1}, {100, 101}}},
         {"nested offsets",
          [](RealmWriter& w) {
-             const std::int64_t inner =
-                 w.cluster_inner(w.ints({0, 10}), 1, {w.cluster_leaf(3, {}), w.cluster_leaf(3, {})});
+             const std::int64_t inner = w.cluster_inner(
+                 w.ints({0, 10}), 1, {w.cluster_leaf(3, {}), w.cluster_leaf(3, {})});
              return w.cluster_inner(w.ints({1000}), 1, {inner});
          },
-         true, {{1000}, {1010}}},
-        {"no children",
-         [](RealmWriter& w) { return w.cluster_inner(0, 1, {}); }, true, {}},
+         true,
+         {{1000}, {1010}}},
+        {"no children", [](RealmWriter& w) { return w.cluster_inner(0, 1, {}); }, true, {}},
         {"inner too short",
-         [](RealmWriter& w) { return w.ints({0, 1}, true, true); }, false, {}},
+         [](RealmWriter& w) {
+             return w.ints({0, 1}, true, true);
+         },
+         false,
+         {}},
         {"more rows than an array holds",
-         [](RealmWriter& w) { return w.cluster_leaf(RealmWriter::tagged(1 << 24), {}); }, false, {}},
+         [](RealmWriter& w) { return w.cluster_leaf(RealmWriter::tagged(1 << 24), {}); },
+         false,
+         {}},
         {"more rows than the file has bytes",
-         [](RealmWriter& w) { return w.cluster_leaf(RealmWriter::tagged(100000), {}); }, false, {}},
+         [](RealmWriter& w) { return w.cluster_leaf(RealmWriter::tagged(100000), {}); },
+         false,
+         {}},
     };
     for (const auto& c : cases) {
         RealmWriter w;

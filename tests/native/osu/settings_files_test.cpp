@@ -1,13 +1,13 @@
 // osu!stable's settings file: choosing the newest file in a folder, and every read over its
 // text; osu!lazer's game.ini Skin line and input.json handlers.
-#include <gtest/gtest.h>
+#include "osu/install/settings_files.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <string>
-
-#include "osu/install/settings_files.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using namespace osu;
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "mireloquin-osu-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
@@ -36,7 +36,7 @@ public:
         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -62,7 +62,8 @@ TEST(StableUserCfg, TakesTheNewestMatchingFile) {
         {"other names do not count", {{"osu!.", "x", 100}, {"osu.cfg", "y", 100}}, std::nullopt},
         {"empty folder", {}, std::nullopt},
         {"not UTF-8: read with replacements",
-         {{"osu!.old.cfg", "old", 100}, {"osu!.new.cfg", "Skin = Caf\xE9\nBeatmapDirectory = D", 200}},
+         {{"osu!.old.cfg", "old", 100},
+          {"osu!.new.cfg", "Skin = Caf\xE9\nBeatmapDirectory = D", 200}},
          "Skin = Caf\xEF\xBF\xBD\nBeatmapDirectory = D"},
     };
     for (const auto& c : cases) {
@@ -101,7 +102,9 @@ TEST(CfgGet, FollowsTheLineRules) {
         {"a=1=2", "a", "1=2"},
         {"a = \na = 5", "a", ""},  // the first line decides, even empty
         {"A = 1", "a", std::nullopt},
-        {"\xEF\xBB\xBF" "a = 1", "a", std::nullopt},  // a byte-order mark stays in the key
+        {"\xEF\xBB\xBF"
+         "a = 1",
+         "a", std::nullopt},                          // a byte-order mark stays in the key
         {"\xC2\xA0 a \xE3\x80\x80= x \r", "a", "x"},  // no-break and ideographic spaces trimmed
         {"[section]\n# a = 9\na", "a", std::nullopt},
         {"x = 1\ra = 2", "a", std::nullopt},  // a lone carriage return ends no line
@@ -124,7 +127,8 @@ TEST(StableWindowCfg, ReadsSizesAndTheFullscreenSwitch) {
         {"Width = 1920px\nHeight = 1080", std::nullopt, false},
         {"Width = -1920\nHeight = 1080", std::nullopt, false},
         {"Width = 4294967296\nHeight = 1080", std::nullopt, false},
-        {"Fullscreen = 1\nWidthFullscreen = 2560\nHeightFullscreen = 1440\nWidth = 800\nHeight = 600",
+        {"Fullscreen = 1\nWidthFullscreen = 2560\nHeightFullscreen = 1440\nWidth = 800\nHeight = "
+         "600",
          WindowSize{2560, 1440}, true},
         {"Fullscreen =  1 \nWidth = 800\nHeight = 600", WindowSize{800, 600}, true},
         {"Fullscreen = 1\nWidthFullscreen = 2560\nHeight = 600", WindowSize{2560, 600}, true},
@@ -177,7 +181,8 @@ TEST(StableCfgKeyCode, TakesTheFirstLineNamingAKnownKey) {
     EXPECT_EQ(stable_cfg_key_code("keyOsuLeft = Bogus\nkeyOsuLeft = Z", "keyOsuLeft"), 0x5Au);
     EXPECT_EQ(stable_cfg_key_code("keyOsuLeft = X\nkeyOsuLeft = Z", "keyOsuLeft"), 0x58u);
     EXPECT_EQ(stable_cfg_key_code("keyOsuRight = D1", "keyOsuRight"), 0x31u);
-    EXPECT_EQ(stable_cfg_key_code("keyosuleft = Z\nkeyOsuLeft = Bogus", "keyOsuLeft"), std::nullopt);
+    EXPECT_EQ(stable_cfg_key_code("keyosuleft = Z\nkeyOsuLeft = Bogus", "keyOsuLeft"),
+              std::nullopt);
 }
 
 TEST(LazerSkinId, TakesTheFirstSkinLineOfThirtySixBytes) {
