@@ -2,6 +2,7 @@
 // language following the player across windows.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { i18nPage } from './page.mjs';
 
 async function polish(body = '') {
@@ -249,4 +250,20 @@ test('unusable storage: switching still works, nothing is kept', async () => {
   await p.ready();
   p.window.I18N.set('pl');
   assert.equal(p.document.querySelector('i').textContent, 'Start');
+});
+
+test('every dictionary entry can be reached: normalised keys that pass the letter rule', async () => {
+  const { window: w } = await polish();
+  const src = readFileSync(new URL('../../../ui/i18n.js', import.meta.url), 'utf8');
+  const rows = [...src.matchAll(/^\s+("(?:[^"\\]|\\.)*"): ("(?:[^"\\]|\\.)*"),?$/gm)]
+    .map((m) => [JSON.parse(m[1]), JSON.parse(m[2])]);
+  assert.ok(rows.length > 500, `${rows.length} entries read`);
+  const seen = new Set();
+  for (const [en, pl] of rows) {
+    assert.equal(en.replace(/\s+/g, ' ').trim(), en, `key not normalised: ${JSON.stringify(en)}`);
+    assert.ok(!seen.has(en), `key twice: ${en}`);
+    seen.add(en);
+    assert.ok(pl.length > 0, `empty Polish for ${en}`);
+    assert.equal(w.t(en), pl, `entry not reached: ${en}`);
+  }
 });
