@@ -154,3 +154,22 @@ test('a flag picture that fails to load leaves without an inline handler', async
   assert.equal(await hub.evaluate(() => document.querySelector('#ok img').naturalWidth), 1);
   await hub.close();
 });
+
+test('document.hidden follows the native window in the browser too', async () => {
+  const bus = createBus();
+  const live = await open(bus, 'live', '/index.html');
+  await live.evaluate(() => {
+    window.__changes = 0;
+    document.addEventListener('visibilitychange', () => { window.__changes++; });
+  });
+  assert.equal(await live.evaluate(() => document.hidden), false);
+  bus.deliver('live', 'win-visible', false);
+  await live.waitForFunction(() => document.hidden === true);
+  assert.equal(await live.evaluate(() => window.__changes), 0);
+  bus.deliver('live', 'win-visible', true);
+  await live.waitForFunction(() => window.__changes === 1);
+  assert.equal(await live.evaluate(() => document.hidden), false);
+  for (let i = 0; i < 50 && bus.sent('party-request').length === 0; i++) await new Promise((r) => setTimeout(r, 10));
+  assert.deepEqual(bus.events.filter((e) => e.from === 'live').map((e) => e.name), ['tosu-request', 'party-request']);
+  await live.close();
+});

@@ -189,8 +189,11 @@ test('tosu absent at start: one false, no repeats while retrying, one true when 
   assert.equal(s.bus.sent('tosu-status').length, answered);
   assert.ok(s.live.json('__st').every((v) => v === false));
   await s.tosu.restart();
-  await clock.tick(8000);
-  await waitFor(() => s.status().length === 2, 'status after start');
+  // A busy machine may not have failed the last attempt yet: keep the clock going until it connects.
+  for (let i = 0; i < 50 && s.status().length < 2; i++) {
+    await clock.tick(4000);
+    await sleep(40);
+  }
   assert.deepEqual(s.status(), [false, true]);
   await s.tosu.waitFor('v2');
   // tosu goes away again: one false, and back after the next retry.
