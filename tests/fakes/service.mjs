@@ -12,6 +12,8 @@ export const TINY_PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
 
 const MAX_BODY = 1 << 20;
+// The program's own page origin, and the scheme's plain form WebKitGTK measurements used.
+export const APP_ORIGINS = ['app://mireloquin.localhost', 'app://localhost'];
 
 export function emptyState() {
   return {
@@ -69,7 +71,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
   const allowed = (origin) => {
     if (!origin) return false;
     if (svc.origins) return svc.origins.includes(origin);
-    return origin === 'app://localhost' || /^http:\/\/(127\.0\.0\.1|localhost|app\.localhost)(:\d+)?$/.test(origin);
+    return APP_ORIGINS.includes(origin) || /^http:\/\/(127\.0\.0\.1|localhost|app\.localhost)(:\d+)?$/.test(origin);
   };
 
   const server = createServer((req, res) => {

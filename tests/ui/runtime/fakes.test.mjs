@@ -39,7 +39,7 @@ test('the fake tosu runs alone', async (t) => {
 test('service: CORS for the app origin, with the Authorization preflight', async (t) => {
   const svc = await startService();
   t.after(() => svc.close());
-  for (const [origin, allowed] of [['app://localhost', true], ['http://127.0.0.1:5555', true], ['https://evil.example', false]]) {
+  for (const [origin, allowed] of [['app://mireloquin.localhost', true], ['app://localhost', true], ['http://127.0.0.1:5555', true], ['https://evil.example', false]]) {
     const res = await fetch(svc.url + '/api/me', { method: 'OPTIONS', headers: {
       Origin: origin, 'Access-Control-Request-Method': 'GET', 'Access-Control-Request-Headers': 'authorization' } });
     assert.equal(res.status, 204);
