@@ -24,6 +24,8 @@ before(async () => {
     pages: {
       '/hub.html': testPage(['config.js', 'shared.js', 'guard.js', 'fold.js'], '<link rel="stylesheet" href="/test.css">' + HEADINGS),
       '/index.html': testPage(['config.js', 'shared.js', 'guard.js']),
+      '/all.html': testPage(['config.js', 'shared.js', 'guard.js', 'std-score.js', 'hotkey.js', 'deeplink.js', 'fold.js'],
+        '<span data-hubkey></span>' + HEADINGS),
       '/inline.html': testPage(['config.js'], '<script>window.__inline = true;</script>'),
     },
     files: { '/test.css': CSS },
@@ -172,4 +174,19 @@ test('document.hidden follows the native window in the browser too', async () =>
   for (let i = 0; i < 50 && bus.sent('party-request').length === 0; i++) await new Promise((r) => setTimeout(r, 10));
   assert.deepEqual(bus.events.filter((e) => e.from === 'live').map((e) => e.name), ['tosu-request', 'party-request']);
   await live.close();
+});
+
+test('every shared script loads together in one page, in the hub\'s order, without errors', async () => {
+  const bus = createBus({ commands: { set_hub_key: ({ key }) => key } });
+  const errors = [];
+  const hub = await openChromiumPage(browser, bus, { label: 'hub', url: pages.origin + '/all.html' });
+  hub.on('pageerror', (e) => errors.push(e.message));
+  await hub.waitForFunction(() => typeof HubKey === 'object' && typeof __deepLink === 'object');
+  await new Promise((r) => setTimeout(r, 800));
+  assert.deepEqual(errors, []);
+  assert.equal(await hub.textContent('[data-hubkey]'), 'Shift + O');
+  assert.deepEqual(bus.calls.map((c) => c.cmd).sort(), ['deep_link_take', 'set_hub_key']);
+  assert.equal(await hub.evaluate(() => [typeof PlayGuard, typeof StdScore, document.querySelectorAll('.fold-h').length].join()),
+    'object,object,2');
+  await hub.close();
 });

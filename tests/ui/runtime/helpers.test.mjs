@@ -300,3 +300,11 @@ test('screens follow a correction made in another window', async () => {
   const holders = Object.keys(m).filter((k) => m[k].includes(3));
   assert.deepEqual(holders, ['results']);
 });
+
+test('the locale follows the interface language when localisation is in the page', () => {
+  assert.deepEqual(page().json('U.loc()'), []);
+  for (const [lang, want] of [['pl', 'pl-PL'], ['en', []]]) {
+    const p = page({ before: (w) => { w.I18N = { lang }; } });
+    assert.deepEqual(p.json('U.loc()'), want, lang);
+  }
+});
