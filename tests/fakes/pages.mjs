@@ -320,8 +320,10 @@ export function testPage(scripts, body = '') {
 // ---- Chromium pages on the same bus --------------------------------------------------------------------
 // Opens url in a new page of the launched Chromium as the window `label`: the stub goes in before
 // any page script, its calls reach the bus through a binding, events come back by evaluation.
-export async function openChromiumPage(chromium, bus, { label, url }) {
+// setup(page) runs before the page loads (to listen for page errors, say).
+export async function openChromiumPage(chromium, bus, { label, url, setup = null }) {
   const page = await chromium.newPage();
+  if (setup) await setup(page);
   await page.exposeBinding('__appStubCall', (source, kind, data) => bus.handle(label, kind, data));
   await page.addInitScript(`window.__APP_STUB_HOST__ = { label: ${JSON.stringify(label)},
     version: ${JSON.stringify(bus.version)}, call: (kind, data) => window.__appStubCall(kind, data) };\n${STUB_SOURCE}`);

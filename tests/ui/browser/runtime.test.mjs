@@ -179,8 +179,8 @@ test('document.hidden follows the native window in the browser too', async () =>
 test('every shared script loads together in one page, in the hub\'s order, without errors', async () => {
   const bus = createBus({ commands: { set_hub_key: ({ key }) => key } });
   const errors = [];
-  const hub = await openChromiumPage(browser, bus, { label: 'hub', url: pages.origin + '/all.html' });
-  hub.on('pageerror', (e) => errors.push(e.message));
+  const hub = await openChromiumPage(browser, bus, { label: 'hub', url: pages.origin + '/all.html',
+    setup: (page) => page.on('pageerror', (e) => errors.push(e.message)) });
   await hub.waitForFunction(() => typeof HubKey === 'object' && typeof __deepLink === 'object');
   await new Promise((r) => setTimeout(r, 800));
   assert.deepEqual(errors, []);
