@@ -1879,6 +1879,86 @@
     "Request": "Poproś"
   });
 
+  // Live previews and the replay page
+  entries({
+    "More live": "Więcej na żywo",
+    "About this replay": "O tej powtórce",
+    "About": "Informacje",
+    "Close (I)": "Zamknij (I)",
+    "Share": "Udostępnij",
+    "Send it to a friend or a group, as a card in Chat": "Wyślij znajomemu lub grupie jako kartę na Czacie",
+    "You hid it: only you and its uploader see it.": "Ukryłeś ją: widzisz ją tylko ty i osoba, która ją wysłała.",
+    "Its player hid it: only you and they see it.": "Jej gracz ją ukrył: widzicie ją tylko ty i on.",
+    "Write a few words about this play: what was hard, what you are proud of.": "Napisz kilka słów o tej grze: co było trudne, z czego jesteś dumny.",
+    "No description.": "Brak opisu.",
+    "Edit": "Edytuj",
+    "Say something about this play": "Powiedz coś o tej grze",
+    "The play": "Gra",
+    "Top": "Najlepsze",
+    "The maps": "Mapy",
+    "The replay file (.osr), to watch in osu!": "Plik powtórki (.osr) do obejrzenia w osu!",
+    "Pin to profile": "Przypnij do profilu",
+    "Pinned": "Przypięte",
+    "Show it first on your profile": "Pokazuj jako pierwszą na profilu",
+    "First on your profile: press again and your most watched goes first": "Pierwsza na twoim profilu: naciśnij ponownie, a pierwsza będzie najczęściej oglądana",
+    "First on your profile now": "Teraz pierwsza na twoim profilu",
+    "Your most watched goes first on your profile": "Najczęściej oglądana jest pierwsza na twoim profilu",
+    "Hidden by you": "Ukryta przez ciebie",
+    "Only you and its uploader will see it": "Zobaczysz ją tylko ty i osoba, która ją wysłała",
+    "Everyone may see it again (as its uploader shares it)": "Znów każdy może ją zobaczyć (tak, jak udostępnia ją wysyłający)",
+    "Hidden: only you and its uploader see it": "Ukryta: widzisz ją tylko ty i wysyłający",
+    "Shown again": "Znów widoczna",
+    "Ask to remove it": "Poproś o usunięcie",
+    "Ask the site's admins to remove it for everyone": "Poproś administratorów strony o usunięcie jej dla wszystkich",
+    "Ask the admins to remove this replay of your play for everyone?": "Poprosić administratorów o usunięcie tej powtórki twojej gry dla wszystkich?",
+    "It is hidden from all but you and its uploader at once.": "Od razu zostanie ukryta przed wszystkimi poza tobą i wysyłającym.",
+    "Asked: the admins will remove it": "Poproszono: administratorzy ją usuną",
+    "Tell the admins it breaks the rules": "Powiedz administratorom, że łamie zasady",
+    "Sign in with osu! to like it": "Zaloguj się przez osu!, by polubić",
+    "You are friends now": "Jesteście teraz znajomymi",
+    "Follow each other with someone, or start a group in Chat, to send it": "Obserwujcie się nawzajem albo załóż grupę na Czacie, by to wysłać",
+    "Sent to": "Wysłano do",
+    "Add a comment…": "Dodaj komentarz…",
+    "Put the replay's time now in it: a link to that moment": "Wstaw obecny czas powtórki: link do tej chwili",
+    "Comment": "Skomentuj",
+    "Sign in with osu! to comment.": "Zaloguj się przez osu!, by komentować.",
+    "No comments yet. Be the first!": "Jeszcze brak komentarzy. Bądź pierwszy!",
+    "Pinned by": "Przypięty przez",
+    "Creator": "Twórca",
+    "Reply": "Odpowiedz",
+    "Pin": "Przypnij",
+    "Unpin": "Odepnij",
+    "Give it your heart": "Daj serduszko",
+    "Take your heart back": "Cofnij serduszko",
+    "Delete this comment?": "Usunąć ten komentarz?",
+    "Add a reply…": "Dodaj odpowiedź…",
+    "Saved": "Zapisano",
+    "osu!direct": "osu!direct"
+  });
+
+  // Up next
+  entries({
+    "Up next": "Następne",
+    "Same map": "Ta sama mapa",
+    "Similar map": "Podobna mapa",
+    "More from": "Więcej od",
+    "Up next in": "Następne w",
+    "Speedrun leaderboard ·": "Ranking speedrunu ·"
+  });
+
+  // Party and live events
+  entries({
+    "Someone": "Ktoś",
+    "I'm ready": "Jestem gotowy",
+    "Leave (dodge)": "Wyjdź (ucieczka)",
+    "Duel accepted: get ready in the Duels tab": "Pojedynek przyjęty: przygotuj się na karcie Pojedynki",
+    "Ready ✓": "Gotowy ✓",
+    "You left the match": "Opuściłeś mecz",
+    "Joined": "Dołączono",
+    "Searching as a duo with": "Szukasz w duecie z",
+    "Say": "Powiedz"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
     [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
