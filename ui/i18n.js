@@ -1959,6 +1959,29 @@
     "Say": "Powiedz"
   });
 
+  // Pieces of sentences the hub builds
+  entries({
+    "in that time": "w tym czasie",
+    "with pp worked out by the app (osu! keeps no pp for Relax)": "z pp wyliczonymi przez aplikację (osu! nie zapisuje pp dla Relax)",
+    "Compare with my osu! top plays": "Porównaj z moimi najlepszymi grami w osu!",
+    "Goals": "Cele",
+    "Name": "Nazwa",
+    "Own": "Własny",
+    "PB": "Rekord",
+    "Type": "Rodzaj",
+    "logged in": "zalogowany",
+    "not found": "nie znaleziono",
+    "a colour": "kolor",
+    "fastest to": "najszybciej do",
+    "most pp in": "najwięcej pp w",
+    "You play from": "Grasz z",
+    "What's new in": "Co nowego w",
+    "Server restarting in": "Serwer uruchomi się ponownie za",
+    "The hub now opens with": "Hub otwiera się teraz skrótem",
+    "⚠ The server restarts in": "⚠ Serwer uruchomi się ponownie za",
+    "pp (SS, 98%, 95%)": "pp (SS, 98%, 95%)"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
     [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
