@@ -332,7 +332,19 @@ struct Gradual::Impl {
 };
 
 PerformanceAttributes performance(const DifficultyAttributes& a, const ScoreState& st, const Settings& s) {
-  double fruits = st.n300, droplets = st.n100, tiny = st.n50, tiny_miss = st.n_katu, misses = st.misses;
+  // Hit results the state leaves out count as caught, as the reference reads a partial state.
+  double misses = std::min<double>(st.misses, a.n_fruits + a.n_droplets);
+  double fruits = std::min<double>(st.n300, a.n_fruits);
+  double droplets = std::min<double>(st.n100, a.n_droplets);
+  double missing = a.n_fruits + a.n_droplets - misses - fruits - droplets;
+  if (missing > 0) {
+    double f = std::min(missing, a.n_fruits - fruits);
+    fruits += f;
+    droplets += std::min(missing - f, a.n_droplets - droplets);
+  }
+  double tiny = std::min<double>(st.n50, a.n_tiny_droplets);
+  double tiny_miss = std::min<double>(st.n_katu, a.n_tiny_droplets - tiny);
+  tiny += a.n_tiny_droplets - tiny - tiny_miss;
   double v = std::pow(5.0 * std::max(1.0, a.stars / 0.0049) - 4.0, 2.0) / 100000.0;
   double combo_hits = fruits + droplets + misses;
   double lb = 0.95 + 0.3 * std::min(1.0, combo_hits / 2500.0) +

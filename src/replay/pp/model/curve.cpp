@@ -186,8 +186,10 @@ SliderPath::SliderPath(const std::vector<PathControlPoint>& cps, std::optional<d
   if (path_.empty()) return;
   if (expected && len != *expected) {
     double want = *expected;
-    if (cps.size() >= 2 && cps.back().pos.x == cps[cps.size() - 2].pos.x &&
-        cps.back().pos.y == cps[cps.size() - 2].pos.y && want > len) {
+    // A path that ends on a repeated point is not lengthened (osu!stable's rule, as the
+    // reference applies it to the drawn path).
+    if (path_.size() >= 2 && path_.back().x == path_[path_.size() - 2].x &&
+        path_.back().y == path_[path_.size() - 2].y && want > len) {
       cumulative_.push_back(len);
       return;
     }

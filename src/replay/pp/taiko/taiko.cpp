@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "pp/model/math.hpp"
 #include "pp/model/strain.hpp"
 
 namespace pp::taiko {
@@ -220,6 +221,8 @@ struct Gradual::Impl {
     great = difficulty_range(d.od, 50, 35, 20);
     ok = difficulty_range(d.od, 120, 80, 50);
     map_count = map.hit_objects.size();
+    // Hard rock and easy change how fast the notes scroll, which the reading skill sees.
+    double sv_mult = s.has(mods::HR) ? 1.4 * 4 / 3 : s.has(mods::EZ) ? 0.8 : 1.0;
     for (const HitObject& h : map.hit_objects) is_hit.push_back(h.kind == HitObject::Kind::Circle);
     if (map.hit_objects.size() > 2) objs.reserve(map.hit_objects.size() - 2);
     for (std::size_t i = 2; i < map.hit_objects.size(); ++i) {
@@ -233,7 +236,7 @@ struct Gradual::Impl {
       o.type = (h.sound & (2 | 8)) ? HitType::Rim : HitType::Centre;
       const TimingPoint* tp = map.timing_point_at(h.start_time);
       double bpm = tp ? 60000.0 / tp->beat_len : 60.0;
-      double sv = map.slider_multiplier * map.scroll_speed_at(h.start_time) * rate;
+      double sv = map.slider_multiplier * sv_mult * map.scroll_speed_at(h.start_time) * rate;
       o.effective_bpm = bpm * sv;
       objs.push_back(o);
     }
@@ -562,24 +565,6 @@ struct Gradual::Impl {
     return a;
   }
 };
-
-namespace {
-double erf_inv(double x) {
-  if (x <= -1) return -INFINITY;
-  if (x >= 1) return INFINITY;
-  double r = 0;
-  // Newton's method on erf; converges from 0 for the values met here.
-  double w = -std::log((1.0 - x) * (1.0 + x));
-  r = std::copysign(std::sqrt(std::max(0.0, w - std::log(w + 1e-300) * 0.5)), x) * 0.9;
-  for (int i = 0; i < 60; ++i) {
-    double err = std::erf(r) - x;
-    double step = err / (2.0 / std::sqrt(kPi) * std::exp(-r * r));
-    r -= step;
-    if (std::abs(step) < 1e-16 * std::max(1.0, std::abs(r))) break;
-  }
-  return r;
-}
-}  // namespace
 
 PerformanceAttributes performance(const DifficultyAttributes& a, const ScoreState& st, const Settings& s) {
   double objects = a.max_combo;
