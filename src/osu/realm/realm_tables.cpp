@@ -37,11 +37,11 @@ RealmResult<RealmTable> realm_open_table(RealmGroup& group, std::string_view nam
     }
     REALM_CHECK(index < group.table_names.size() && index < group.table_refs.size());
     REALM_TRY(const RealmNode top, realm_node_header(file, group.table_refs[index]));
-    REALM_TRY(const std::int64_t spec_ref, realm_array_get(file, top, 0, false));
-    REALM_TRY(const RealmNode spec, realm_node_header(file, spec_ref));
-    REALM_TRY(const std::int64_t names_ref, realm_array_get(file, spec, 1, false));
+    REALM_TRY(const std::int64_t columns_ref, realm_array_get(file, top, 0, false));
+    REALM_TRY(const RealmNode columns_node, realm_node_header(file, columns_ref));
+    REALM_TRY(const std::int64_t names_ref, realm_array_get(file, columns_node, 1, false));
     REALM_TRY(const auto names, realm_read_strings(file, names_ref));
-    REALM_TRY(const std::int64_t keys_ref, realm_array_get(file, spec, 5, false));
+    REALM_TRY(const std::int64_t keys_ref, realm_array_get(file, columns_node, 5, false));
     REALM_TRY(const auto keys, realm_read_ints(file, keys_ref, false));
     REALM_CHECK(names.size() <= keys.size());
 

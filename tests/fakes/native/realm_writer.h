@@ -194,14 +194,15 @@ class RealmWriter {
         return ints(e, true, true);
     }
 
-    // A table top: element 0 the spec (names small form, keys at element 5), element 2 root.
+    // A table top: element 0 the column list (names at its element 1 in the small form, keys
+    // at its element 5), element 2 the root of the cluster tree.
     std::int64_t table(const Strings& column_names, const std::vector<std::int64_t>& keys,
                        std::int64_t root) {
         const std::int64_t names = small_strings(column_names);
         const std::int64_t key_node = ints(keys);
-        const std::int64_t spec =
+        const std::int64_t column_list =
             refs({tagged(0), names, tagged(0), tagged(0), tagged(0), key_node});
-        return refs({spec, tagged(0), root});
+        return refs({column_list, tagged(0), root});
     }
 
     // Column keys shaped like osu!lazer's: type bits above, the column index in the low 16.
