@@ -2433,7 +2433,8 @@
   });
 
   function start() {
-    touched = lang === 'pl';
+    // A switch made before the document was parsed has already touched the page.
+    touched = touched || lang === 'pl';
     observer = new MutationObserver(gather);
     if (document.body) scan(document.body);
     connect();
