@@ -1,7 +1,7 @@
 // The small helpers, options, preview data and overlay tables every page shares.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createBus, openWindow, SharedStorage, flush } from '../../fakes/pages.mjs';
+import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 
 const SCRIPTS = ['config.js', 'shared.js', 'guard.js'];
 function page(opts = {}) {
@@ -99,7 +99,8 @@ test('map status from the status word, tosu number and client', () => {
 });
 
 test('run clock and elapsed time', () => {
-  const p = page();
+  // A still clock: the smoothing between tosu frames depends on how old countAt is.
+  const p = page({ clock: new FakeClock() });
   p.run('var NOW = Date.now()');
   for (const [rs, state, ms] of [
     ['{status: "verified", category: {kind: "target"}, result: {duration_ms: 4321}, playMs: 10}', 'verified', 4321],
@@ -114,7 +115,7 @@ test('run clock and elapsed time', () => {
   ]) {
     assert.equal(p.run(`U.runState(${rs}).key`), state, rs);
     const got = p.run(`U.runElapsed(${rs})`);
-    assert.ok(Math.abs(got - ms) <= 5, `${rs}: ${got} vs ${ms}`);
+    assert.equal(got, ms, rs);
   }
 });
 
