@@ -1,0 +1,115 @@
+// The real program under Xvfb: the tray menu as a status-notifier host reads it, a global
+// shortcut pressed with xdotool, and a second launch carrying a link.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { Session, run, waitFor, windows, sleep } from './harness.mjs';
+
+const BIN = process.env.MIRELOQUIN_BIN;
+let s, app, trayName;
+
+const hubWindow = async () => (await windows(app)).find((w) => w.label === 'hub');
+
+function menuItems(layout) {
+  // GetLayout answers (u(ia{sv}av)); the children are (ia{sv}av) records in order.
+  const items = [];
+  const re = /\((\d+), \{([^{}]*)\}, @?a?v?\s*\[\]\)/g;
+  let m;
+  while ((m = re.exec(layout))) {
+    const props = m[2];
+    const label = /'label': <'((?:[^'\\]|\\.)*)'>/.exec(props) || /'label': <"((?:[^"\\]|\\.)*)">/.exec(props);
+    const toggle = /'toggle-state': <(\d+)>/.exec(props);
+    items.push({ id: Number(m[1]), label: label ? label[1] : '', checked: toggle ? toggle[1] === '1' : null });
+  }
+  return items;
+}
+
+before(async () => {
+  s = new Session();
+  await s.start();
+  app = await s.launch(BIN);
+  trayName = await waitFor(() => (/registered (\S+)/.exec(s.tray.output) || [])[1], { what: 'tray item' });
+  await waitFor(async () => (await hubWindow())?.visible, { what: 'hub shown at start without osu!' });
+  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__APP__'), { what: 'hub page' });
+});
+after(async () => { await s.stop(); });
+
+test('the tray menu holds its fourteen items with texts and ticks, in order', async () => {
+  const layout = await s.gdbus(['--dest', trayName, '--object-path', '/MenuBar', '--method',
+    'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
+  const items = menuItems(layout);
+  assert.deepEqual(items.map((i) => i.label), [
+    'Open Mireloquin', 'In-game panel', 'Live stats', 'Song select leaderboard', 'In-game leaderboard', 'Run timer',
+    'Session stats', 'Playlist progress', 'Keys & UR', 'Room chat', 'Stream chat', 'Party', 'Pop-up notifications', 'Quit']);
+  assert.deepEqual(items.map((i) => i.checked), [null, null, ...Array(11).fill(true), null]);
+  const tip = await s.gdbus(['--dest', trayName, '--object-path', '/StatusNotifierItem', '--method',
+    'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'ToolTip']);
+  assert.match(tip, /Mireloquin overlay/);
+});
+
+test('"Open Mireloquin" brings the hidden hub back', async () => {
+  await run(app, 'hub', 'await window.__APP__.window.getCurrentWindow().hide(); return 1');
+  await waitFor(async () => !(await hubWindow()).visible, { what: 'hub hidden' });
+  await s.gdbus(['--dest', trayName, '--object-path', '/MenuBar', '--method', 'com.canonical.dbusmenu.Event',
+    '1', 'clicked', '<0>', '0']);
+  await waitFor(async () => (await hubWindow()).visible, { what: 'hub shown from the tray' });
+});
+
+test('Alt+A sends add-map-hotkey, Alt+Shift+A does not', async () => {
+  await run(app, 'hub', `
+    window.addMap = 0;
+    await window.__APP__.event.listen('add-map-hotkey', () => window.addMap++);
+    await window.__APP__.globalShortcut.register('Alt+KeyA');
+    await window.__APP__.globalShortcut.register('Alt+Shift+KeyA');
+    return 1`);
+  const key = (combo) => s.spawn('xdotool', ['key', '--clearmodifiers', combo]).exited;
+  await key('alt+a');
+  await waitFor(() => run(app, 'hub', 'return window.addMap === 1'), { what: 'add-map-hotkey' });
+  await key('alt+shift+a');
+  await sleep(500);
+  assert.equal(await run(app, 'hub', 'return window.addMap'), 1);
+});
+
+test('a second launch with a link sends deep-link to the hub, taken once', async () => {
+  await run(app, 'hub', `
+    window.links = 0;
+    await window.__APP__.event.listen('deep-link', () => window.links++);
+    return 1`);
+  const again = s.spawn(BIN, ['mireloquin://watch/AB12']);
+  assert.equal((await again.exited).code, 0);
+  await waitFor(() => run(app, 'hub', 'return window.links >= 1'), { what: 'deep-link event' });
+  const taken = await run(app, 'hub', `
+    const inv = window.__APP__.core.invoke;
+    return [await inv('deep_link_take'), await inv('deep_link_take')];`);
+  assert.deepEqual(taken, ['mireloquin://watch/AB12', null]);
+});
+
+test('commands answer through the real dispatcher', async () => {
+  const r = await run(app, 'hub', `
+    const inv = window.__APP__.core.invoke;
+    const settle = p => p.then(v => ({ok: v}), e => ({rejected: e}));
+    return [
+      await settle(inv('hub_mode')),
+      await settle(inv('open_url', {url: 'ftp://x'})),
+      await settle(inv('get_map', {setId: 5.5})),
+      await settle(inv('get_map', {setId: 5})),
+      await settle(inv('Get_map', {})),
+      await settle(inv('smooth_mode_set', {on: false})),
+      await settle(inv('smooth_mode_get')),
+    ];`);
+  assert.deepEqual(r, [
+    { ok: 'window' },
+    { rejected: 'only http(s) urls' },
+    { rejected: 'invalid args `setId` for command `get_map`: invalid type: floating point `5.5`, expected u64' },
+    { rejected: 'get_map: this part of Mireloquin is not built yet (osu! installations)' },
+    { rejected: 'Command Get_map not found' },
+    { ok: null },
+    { ok: false },
+  ]);
+});
+
+test('"Quit" ends the program with exit code 0', async () => {
+  await s.gdbus(['--dest', trayName, '--object-path', '/MenuBar', '--method', 'com.canonical.dbusmenu.Event',
+    '14', 'clicked', '<0>', '0']);
+  const { code } = await app.exited;
+  assert.equal(code, 0);
+});
