@@ -241,6 +241,8 @@ export function openWindow({
   const win = dom.window;
   Object.defineProperty(win, 'localStorage', { value: storage.forWindow(win), configurable: true });
   if (clock) clock.install(win);
+  // jsdom has no fetch of its own; node's stands in for the browser's (without CORS).
+  if (typeof win.fetch !== 'function') win.fetch = (...args) => fetch(...args);
   const context = dom.getInternalVMContext();
   let detach = () => {};
   if (bus) {

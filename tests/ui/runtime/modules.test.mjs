@@ -266,8 +266,6 @@ async function linkPage(t, { token = null, seed = {} } = {}) {
     bus, storage: new SharedStorage(token ? { token } : {}), scripts: ['config.js', 'shared.js', 'deeplink.js'],
     config: { TOSU_WS: 'ws://127.0.0.1:1/ws', BACKEND_URL: svc.url },
     before: (w) => {
-      // jsdom has no fetch of its own; node's stands in for the browser's.
-      w.fetch = fetch;
       w.__say = (m, bad) => said.push([m, bad]);
       w.__spectate = { player: (id) => opened.push(['player', id]), watch: (code) => opened.push(['watch', code]) };
       w.__spectateReplay = {
