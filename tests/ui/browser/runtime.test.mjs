@@ -190,3 +190,24 @@ test('every shared script loads together in one page, in the hub\'s order, witho
     'object,object,2');
   await hub.close();
 });
+
+test('a replay link fetches across origins with the bearer token', async () => {
+  svc.seed({ users: { rk: { id: 5, username: 'Lumen' } },
+    replays: { 77: { key: 'abc', owner: 5, bytes: [7, 8, 9], description: { replay: { user: { id: 5 } } } } } });
+  const bus = createBus({ commands: { set_hub_key: ({ key }) => key } });
+  const hub = await openChromiumPage(browser, bus, { label: 'hub', url: pages.origin + '/all.html' });
+  await hub.waitForFunction(() => typeof __deepLink === 'object');
+  const before = svc.log.length;
+  const opened = await hub.evaluate(async () => {
+    localStorage.setItem('token', 'rk');
+    let got = null;
+    window.__spectateReplay = { openOsr: (src) => { got = { ...src, bytes: Array.from(src.bytes) }; } };
+    await __deepLink.open('mireloquin://replay/77');
+    return got;
+  });
+  assert.deepEqual(opened, { bytes: [7, 8, 9], savedId: 77, key: '', part: null, name: '', whole: null, uid: 5 });
+  const seen = svc.log.slice(before).map((r) => [r.method, r.path, r.headers.authorization || null]);
+  assert.deepEqual(seen.filter((r) => r[0] === 'GET'), [['GET', '/api/replays/77', 'Bearer rk'], ['GET', '/api/replays/77/download', 'Bearer rk']]);
+  assert.ok(seen.some((r) => r[0] === 'OPTIONS'), 'the browser asked first');
+  await hub.close();
+});
