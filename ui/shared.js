@@ -49,10 +49,6 @@ function appEmitTo(label, name, payload) {
   }
   try { return Promise.resolve(app.event.emitTo(label, name, payload)); } catch (e) { return Promise.reject(e); }
 }
-function appLabel() {
-  const app = window.__APP__;
-  try { return app && app.window && app.window.getCurrentWindow().label; } catch (e) { return undefined; }
-}
 // Command failures arrive as plain strings, page failures as Errors: one text for both.
 function errText(e) {
   if (e && typeof e === 'object' && 'message' in e) return String(e.message);
@@ -242,8 +238,6 @@ const Auth = {
 };
 
 // ---- small helpers ----------------------------------------------------------------------------
-function pad2(n) { return String(n).padStart(2, '0'); }
-
 const U = {
   HUB_KEY_DEFAULT: 'Shift+KeyO',
   VARIANTS: [
@@ -303,12 +297,14 @@ const U = {
     return [];
   },
   time(ms) {
+    const pad2 = (n) => String(n).padStart(2, '0');
     const cs = Math.floor(Math.max(0, Number(ms) || 0) / 10);
     const h = Math.floor(cs / 360000), m = Math.floor(cs / 6000) % 60, s = Math.floor(cs / 100) % 60;
     const tail = pad2(s) + '.' + pad2(cs % 100);
     return h > 0 ? h + ':' + pad2(m) + ':' + tail : m + ':' + tail;
   },
   clock(ms) {
+    const pad2 = (n) => String(n).padStart(2, '0');
     const total = Math.floor(Math.max(0, Number(ms) || 0) / 1000);
     const h = Math.floor(total / 3600), m = Math.floor(total / 60) % 60, s = total % 60;
     return h > 0 ? h + ':' + pad2(m) + ':' + pad2(s) : m + ':' + pad2(s);
