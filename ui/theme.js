@@ -786,18 +786,22 @@ const MIRELOQUIN =
     // The aurora's canvas holds a quarter of the pixels each way and the browser spreads it over
     // the layer: soft curtains for a sixteenth of the drawing. Its thin slices are blended here
     // and put down at once: hundreds of tiny image draws cost a software canvas far more.
-    var auroraImage = null, auroraSum = null;
+    var auroraImage = null, auroraSum = null, auroraRows = [0, 0];
     function drawAurora(t, dark) {
       var sw = canvas.width, sh = canvas.height;
       if (!sw || !sh) return;
       if (!auroraImage || auroraImage.width !== sw || auroraImage.height !== sh) {
         auroraImage = ctx.createImageData(sw, sh);
         auroraSum = new Float32Array(sw * sh * 4);
+        auroraRows = [0, 0];
       }
       if (!auroraImage || !auroraImage.data) return;
       if (!columns) columns = col.aurora.map(function (c) { return curtainColumn(c[0], c[1]); });
       var sum = auroraSum, data = auroraImage.data;
-      sum.fill(0);
+      // The curtains hang in the upper part: only the rows they reached are cleared, blended
+      // and put down.
+      sum.fill(0, auroraRows[0] * sw * 4, auroraRows[1] * sw * 4);
+      var lo = sh, hi = 0;
       var cssPerPx = env.w / sw, base = dark ? 0.32 : 0.3;
       for (var i = 0; i < parts.length; i++) {
         var p = parts[i], top = (0.02 + 0.06 * p.curtain) * sh, hh = p.height * sh;
@@ -813,6 +817,8 @@ const MIRELOQUIN =
           var a = base * fold * rays, y0 = top - wave / 4;
           var ya = Math.max(0, Math.floor(y0)), yb = Math.min(sh, Math.ceil(y0 + hs));
           var xb = Math.min(sw, sx + 2);
+          if (ya < lo) lo = ya;
+          if (yb > hi) hi = yb;
           for (var y = ya; y < yb; y++) {
             var row = Math.floor(((y + 0.5 - y0) / hs) * 160);
             if (row < 0 || row >= 160) continue;
@@ -832,7 +838,10 @@ const MIRELOQUIN =
           }
         }
       }
-      for (var q = 0; q < sum.length; q += 4) {
+      if (hi < lo) hi = lo;
+      var from = Math.min(lo, auroraRows[0]), to = Math.max(hi, auroraRows[1]);
+      auroraRows = [lo, hi];
+      for (var q = from * sw * 4, end = to * sw * 4; q < end; q += 4) {
         var al = Math.min(1, sum[q + 3]);
         if (al <= 0) { data[q] = data[q + 1] = data[q + 2] = data[q + 3] = 0; continue; }
         data[q] = Math.min(255, sum[q] / al);
@@ -840,7 +849,7 @@ const MIRELOQUIN =
         data[q + 2] = Math.min(255, sum[q + 2] / al);
         data[q + 3] = al * 255;
       }
-      ctx.putImageData(auroraImage, 0, 0);
+      if (to > from) ctx.putImageData(auroraImage, 0, 0, 0, from, sw, to - from);
     }
 
     function frame(now) {
