@@ -53,6 +53,7 @@ struct Palpable {
   float x;  // with its offset
   float distance_to_hyper = 0;
   bool hyper_dash = false;
+  std::uint32_t tiny_before = 0;  // tiny droplets up to this object
 };
 
 struct Source {
@@ -219,7 +220,10 @@ Built build(const Beatmap& map, const Settings& s, float cs) {
   Built b;
   for (const Palpable& p : all) {
     if (p.kind == Kind::TinyDroplet) b.tiny++;
-    if (p.kind == Kind::Fruit || p.kind == Kind::Droplet) b.objects.push_back(p);
+    if (p.kind == Kind::Fruit || p.kind == Kind::Droplet) {
+      b.objects.push_back(p);
+      b.objects.back().tiny_before = b.tiny;
+    }
   }
   // Hyper dashes, over the full catcher as osu!stable worked them out.
   double half = catch_width(cs) / 2 / 0.8;
@@ -269,7 +273,6 @@ struct Gradual::Impl {
     half_width *= 1 - (std::max(0.0f, d.cs - 5.5f) * 0.0625f);
     double preempt = difficulty_range(d.ar, 1800, 1200, 450) / rate;
     attrs.ar = preempt > 1200.0 ? -(preempt - 1800.0) / 120.0 : -(preempt - 1200.0) / 150.0 + 5.0;
-    attrs.n_tiny_droplets = built.tiny;
   }
 
   double strain_of(const Palpable& cur, const Palpable& last, double strain_time) {
@@ -310,6 +313,7 @@ struct Gradual::Impl {
     const Palpable& cur = built.objects[pos];
     if (cur.kind == Kind::Fruit) attrs.n_fruits++;
     else attrs.n_droplets++;
+    attrs.n_tiny_droplets = pos + 1 == built.objects.size() ? built.tiny : cur.tiny_before;
     if (pos > 0) {
       const Palpable& last = built.objects[pos - 1];
       int index = static_cast<int>(pos) - 1;

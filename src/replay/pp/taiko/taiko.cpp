@@ -378,7 +378,7 @@ struct Gradual::Impl {
       TObj* next_change = o.mono ? next_note(*o.mono->objects.back(), 0) : nullptr;
       if (prev_change && o.start - prev_change->start < 300) return 2;
       if (next_change && next_change->start - o.start < 300) return 2;
-      return 4;
+      return 8;
     };
     auto speed_bonus = [](double interval) { return 20 / std::max(interval, 1.0); };
     TObj* p = prev(o, 1);
@@ -586,7 +586,7 @@ PerformanceAttributes performance(const DifficultyAttributes& a, const ScoreStat
   double multiplier = 1.13;
   if (s.has(mods::HD)) multiplier *= 1.075;
   if (s.has(mods::EZ)) multiplier *= 0.950;
-  double base = 5 * std::max(1.0, a.stars / 0.115) - 4.0;
+  double base = 5 * std::max(1.0, a.stars / 0.110) - 4.0;
   double dv = std::min(std::pow(base, 3) / 69052.51, std::pow(base, 2.25) / 1250.0);
   dv *= 1 + 0.10 * std::max(0.0, a.stars - 10);
   double lb = 1 + 0.1 * std::min(1.0, total / 1500.0);
@@ -594,7 +594,6 @@ PerformanceAttributes performance(const DifficultyAttributes& a, const ScoreStat
   dv *= std::pow(0.986, r.effective_miss_count);
   if (s.has(mods::EZ)) dv *= 0.90;
   if (s.has(mods::HD)) dv *= 1.025;
-  if (s.has(mods::HR)) dv *= 1.10;
   if (s.has(mods::FL)) dv *= std::max(1.0, 1.050 - std::min(a.mono_stamina_factor / 50, 1.0) * lb);
   if (!r.estimated_unstable_rate) {
     dv = 0;
