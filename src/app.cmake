@@ -21,5 +21,10 @@ foreach(test_file IN LISTS MIRELOQUIN_E2E_TESTS)
   add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${test_file}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${rel} PROPERTIES LABELS e2e TIMEOUT 300
-    ENVIRONMENT "MIRELOQUIN_BIN=$<TARGET_FILE:mireloquin>;MIRELOQUIN_FAKE_TRAY_HOST=$<TARGET_FILE:mireloquin_fake_tray_host>")
+    ENVIRONMENT "MIRELOQUIN_BIN=$<TARGET_FILE:mireloquin>;MIRELOQUIN_PROBE=$<TARGET_FILE:mireloquin_framework_probe>;MIRELOQUIN_FAKE_TRAY_HOST=$<TARGET_FILE:mireloquin_fake_tray_host>")
 endforeach()
+
+# A small program on the framework with fixture pages, for the framework's end-to-end tests.
+mireloquin_asset_source(${PROJECT_SOURCE_DIR}/tests/e2e/probe_ui probe_table probe_source)
+add_executable(mireloquin_framework_probe ${PROJECT_SOURCE_DIR}/tests/e2e/framework_probe.cpp ${probe_source})
+target_link_libraries(mireloquin_framework_probe PRIVATE mireloquin_config mireloquin_framework)

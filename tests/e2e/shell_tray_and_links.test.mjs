@@ -107,6 +107,23 @@ test('commands answer through the real dispatcher', async () => {
   ]);
 });
 
+test('restart_app starts the program again in the same process, the call unanswered', async () => {
+  await run(app, 'hub', `
+    window.marker = 'before';
+    window.restartAnswer = 'none';
+    window.__APP__.core.invoke('restart_app').then(v => window.restartAnswer = v, e => window.restartAnswer = e);
+    return 1`);
+  await waitFor(async () => {
+    const r = await run(app, 'hub', 'return document.readyState === "complete" && !!window.__APP__ && window.marker === undefined');
+    return r;
+  }, { what: 'a fresh hub page after the restart', timeout: 30000 });
+  assert.equal(app.exitCode, null);
+  trayName = await waitFor(() => {
+    const all = [...s.tray.output.matchAll(/registered (\S+)/g)].map((m) => m[1]);
+    return all.length >= 2 && all[all.length - 1];
+  }, { what: 'the tray of the restarted program' });
+});
+
 test('"Quit" ends the program with exit code 0', async () => {
   await s.gdbus(['--dest', trayName, '--object-path', '/MenuBar', '--method', 'com.canonical.dbusmenu.Event',
     '14', 'clicked', '<0>', '0']);

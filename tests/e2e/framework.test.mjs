@@ -1,0 +1,135 @@
+// The framework on its own, through a small program with fixture pages and commands that answer
+// in every way a command can.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { Session, run, waitFor } from './harness.mjs';
+
+const PROBE = process.env.MIRELOQUIN_PROBE;
+let s, app;
+
+before(async () => {
+  s = new Session();
+  await s.start({ trayHost: false });
+  app = await s.launch(PROBE);
+  await waitFor(() => run(app, 'main', 'return document.readyState === "complete" && !!window.sawAppFirst'), { what: 'page load' });
+});
+after(async () => { await s.stop(); });
+
+test('the page interface is there before the page\'s first script, in frames too', async () => {
+  assert.equal(await run(app, 'main', 'return window.sawAppFirst'), 'object');
+  const frame = await run(app, 'main', `
+    const f = document.createElement('iframe'); f.src = 'frame.html'; document.body.append(f);
+    await new Promise(r => f.onload = r);
+    return [f.contentWindow.sawAppFirst, typeof f.contentWindow.__APP__.core.invoke];`);
+  assert.deepEqual(frame, ['object', 'function']);
+});
+
+test('commands answer once with JSON, bytes or a failure text', async () => {
+  const cases = await run(app, 'main', `
+    const inv = window.__APP__.core.invoke;
+    const settle = p => p.then(v => v instanceof ArrayBuffer ? {bytes: Array.from(new Uint8Array(v))} : {ok: v}, e => ({rejected: e}));
+    return [
+      await settle(inv('echo', {a: 1, s: 'ż'})),
+      await settle(inv('echo', new Uint8Array([1, 2, 3]), {headers: {'x-name': 'a%20b', 'x-id': '7', 'other': 'no'}})),
+      await settle(inv('bytes', {n: 5})),
+      await settle(inv('bytes', new Blob([new Uint8Array([9, 8])]))),
+      await settle(inv('fail', {text: 'That is not a skin (.osk).'})),
+      await settle(inv('drop')),
+      await settle(inv('twice')),
+      await settle(inv('throw')),
+      await settle(inv('later')),
+      await settle(inv('no_such_command')),
+    ];`);
+  assert.deepEqual(cases[0], { ok: { name: 'echo', label: 'main', raw: false, payload: { a: 1, s: 'ż' }, headers: {}, bodySize: 0 } });
+  assert.deepEqual(cases[1], { ok: { name: 'echo', label: 'main', raw: true, payload: null, headers: { 'x-name': 'a%20b', 'x-id': '7' }, bodySize: 3 } });
+  assert.deepEqual(cases[2], { bytes: [0, 1, 2, 3, 4] });
+  assert.deepEqual(cases[3], { bytes: [9, 8] });
+  assert.deepEqual(cases[4], { rejected: 'That is not a skin (.osk).' });
+  assert.deepEqual(cases[5], { rejected: 'the command ended without an answer' });
+  assert.deepEqual(cases[6], { ok: 'first' });
+  assert.deepEqual(cases[7], { rejected: 'the command threw' });
+  assert.deepEqual(cases[8], { ok: 'from a worker' });
+  assert.deepEqual(cases[9], { rejected: 'Command no_such_command not found' });
+});
+
+test('events reach every window, one window by label, and child frames', async () => {
+  const got = await run(app, 'second', `
+    window.heard = [];
+    await window.__APP__.event.listen('hello', e => window.heard.push(e.payload));
+    return true;`);
+  assert.equal(got, true);
+  const result = await run(app, 'main', `
+    const f = document.querySelector('iframe');
+    const inFrame = new Promise(r => f.contentWindow.__APP__.event.listen('hello', e => r(e.payload)));
+    await window.__APP__.event.emit('hello', {n: 1});
+    await window.__APP__.event.emitTo('second', 'hello', {n: 2});
+    let unknown;
+    try { await window.__APP__.event.emitTo('nobody', 'hello', 1); unknown = 'resolved'; } catch (e) { unknown = e; }
+    return [await inFrame, unknown];`);
+  assert.deepEqual(result, [{ n: 1 }, 'no window with the label nobody']);
+  await waitFor(async () => (await run(app, 'second', 'return window.heard.length')) === 2, { what: 'events in second' });
+  assert.deepEqual(await run(app, 'second', 'return window.heard'), [{ n: 1 }, { n: 2 }]);
+});
+
+test('a frame whose __APP__ was replaced still hears events', async () => {
+  const heard = await run(app, 'main', `
+    const f = document.querySelector('iframe');
+    const p = new Promise(r => f.contentWindow.__APP__.event.listen('after-replace', e => r(e.payload)));
+    f.contentWindow.__APP__ = {substitute: true};
+    await window.__APP__.event.emit('after-replace', 'still');
+    return await p;`);
+  assert.equal(heard, 'still');
+});
+
+test('two windows share one storage with storage events', async () => {
+  await run(app, 'second', `window.storageSeen = null; addEventListener('storage', e => window.storageSeen = [e.key, e.newValue]); return 1`);
+  await run(app, 'main', `localStorage.setItem('shared-key', 'v' + 42); return 1`);
+  assert.equal(await run(app, 'second', `return localStorage.getItem('shared-key')`), 'v42');
+  await waitFor(async () => JSON.stringify(await run(app, 'second', 'return window.storageSeen')) === '["shared-key","v42"]',
+    { what: 'storage event' });
+});
+
+test('inline scripts do not run', async () => {
+  const r = await run(app, 'main', `
+    const f = document.createElement('iframe'); f.src = 'inline.html'; document.body.append(f);
+    await new Promise(r => f.onload = r);
+    const s = document.createElement('script'); s.textContent = 'window.inlineHere = true'; document.body.append(s);
+    return [f.contentWindow.inlineRan === true, window.inlineHere === true, f.contentWindow.sawAppFirst];`);
+  assert.deepEqual(r, [false, false, 'object']);
+});
+
+test('a frame of another origin cannot run commands', async () => {
+  // Under the program's policy such a frame runs no script at all; without the policy its
+  // command still does not run.
+  const relaxed = new Session();
+  await relaxed.start({ trayHost: false, windowManager: false });
+  const other = await relaxed.launch(PROBE, [], { PROBE_CONTENT_SECURITY_POLICY: '' });
+  await waitFor(() => run(other, 'main', 'return document.readyState === "complete" && !!window.sawAppFirst'), { what: 'page load' });
+  const before = await run(other, 'main', `return await window.__APP__.core.invoke('count')`);
+  const r = await run(other, 'main', `
+    const got = new Promise(r => addEventListener('message', e => r(e.data), {once: true}));
+    const f = document.createElement('iframe'); f.sandbox = 'allow-scripts'; f.src = 'sandboxed.html';
+    document.body.append(f);
+    return await got;`);
+  const afterwards = await run(other, 'main', `return await window.__APP__.core.invoke('count')`);
+  await relaxed.stop();
+  assert.equal(typeof r.rejected, 'string');
+  assert.equal(afterwards, before);
+});
+
+test('the asset scheme ignores the query and types by extension', async () => {
+  const r = await run(app, 'main', `
+    const a = await fetch('first.js?v=2'); const b = await fetch('/missing.js'); const c = await fetch('first.JS');
+    return [a.status, a.headers.get('content-type'), b.status, c.status];`);
+  assert.deepEqual(r, [200, 'text/javascript; charset=utf-8', 404, 404]);
+});
+
+test('a second launch hands its arguments and folder over and exits 0', async () => {
+  await run(app, 'main', `window.second = null; await window.__APP__.event.listen('second-launch', e => window.second = e.payload); return 1`);
+  const again = s.spawn(PROBE, ['probe://x', '--flag'], { spawn: { cwd: s.home } });
+  const { code } = await again.exited;
+  assert.equal(code, 0);
+  const got = await waitFor(() => run(app, 'main', 'return window.second'), { what: 'second launch' });
+  assert.deepEqual(got.args.slice(1), ['probe://x', '--flag']);
+  assert.equal(got.cwd, s.home);
+});

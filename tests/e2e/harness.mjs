@@ -1,0 +1,157 @@
+// Runs programs under their own Xvfb display with a private D-Bus session, fake tray host,
+// window manager and temporary home, and talks to them through their test control socket.
+// Everything started here is ended by pid in stop(); nothing is left behind for other tests.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import net from 'node:net';
+import { once } from 'node:events';
+
+export const IDENTIFIER = 'com.quorvel.mireloquin';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(check, { timeout = 20000, interval = 50, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (e) { last = e; }
+    await sleep(interval);
+  }
+  throw new Error(`timed out waiting for ${what} (last: ${last})`);
+}
+
+function freeDisplay() {
+  // Spread parallel test files over different numbers; skip any display that is taken.
+  const base = 200 + (process.pid % 500);
+  for (let i = 0; i < 400; i++) {
+    const n = base + i;
+    if (!existsSync(`/tmp/.X11-unix/X${n}`) && !existsSync(`/tmp/.X${n}-lock`)) return n;
+  }
+  throw new Error('no free X display');
+}
+
+export class Session {
+  constructor() {
+    this.children = [];
+    this.root = mkdtempSync(join(tmpdir(), 'mireloquin-e2e-'));
+    this.home = join(this.root, 'home');
+    this.runtime = join(this.root, 'run');
+    for (const d of [this.home, this.runtime, join(this.root, 'data'), join(this.root, 'config'), join(this.root, 'appdata')])
+      mkdirSync(d, { recursive: true });
+    chmodSync(this.runtime, 0o700);
+    this.env = {
+      PATH: process.env.PATH,
+      HOME: this.home,
+      XDG_RUNTIME_DIR: this.runtime,
+      XDG_DATA_HOME: join(this.root, 'data'),
+      XDG_CONFIG_HOME: join(this.root, 'config'),
+      XDG_CACHE_HOME: join(this.root, 'cache'),
+      APPDATA: join(this.root, 'appdata'),
+      LOCALAPPDATA: join(this.root, 'appdata'),
+      NO_AT_BRIDGE: '1',
+      GDK_BACKEND: 'x11',
+      WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    };
+  }
+
+  spawn(cmd, args, opts = {}) {
+    const child = spawn(cmd, args, { env: { ...this.env, ...(opts.env || {}) }, stdio: ['ignore', 'pipe', 'pipe'], ...opts.spawn });
+    child.output = '';
+    child.stdout.on('data', (d) => { child.output += d; });
+    child.stderr.on('data', (d) => { child.output += d; });
+    child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+    this.children.push(child);
+    return child;
+  }
+
+  async start({ windowManager = true, trayHost = true } = {}) {
+    this.display = freeDisplay();
+    this.xvfb = this.spawn('Xvfb', [`:${this.display}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset']);
+    await waitFor(() => existsSync(`/tmp/.X11-unix/X${this.display}`), { what: 'Xvfb' });
+    this.env.DISPLAY = `:${this.display}`;
+    const bus = this.spawn('dbus-daemon', ['--session', '--nofork', '--print-address']);
+    const address = await waitFor(() => bus.output.split('\n')[0].includes('unix:') && bus.output.split('\n')[0].trim(), { what: 'dbus' });
+    this.env.DBUS_SESSION_BUS_ADDRESS = address;
+    if (windowManager) this.spawn('openbox', ['--sm-disable']);
+    if (trayHost) {
+      this.tray = this.spawn(process.env.MIRELOQUIN_FAKE_TRAY_HOST, []);
+      await waitFor(() => this.tray.output.includes('ready'), { what: 'fake tray host' });
+    }
+  }
+
+  // Starts a program with a control socket and waits until its windows exist.
+  async launch(bin, args = [], env = {}) {
+    const control = join(this.root, `control-${this.children.length}.sock`);
+    const app = this.spawn(bin, args, { env: { MIRELOQUIN_TEST_CONTROL: control, ...env } });
+    app.control = control;
+    await waitFor(async () => {
+      if (app.exitCode !== null) throw new Error(`program ended early: ${app.output}`);
+      const r = await request(control, { op: 'windows' });
+      return r.ok && r.value.length > 0;
+    }, { what: 'program start', timeout: 30000 });
+    return app;
+  }
+
+  async stop() {
+    for (const child of this.children.reverse()) {
+      if (child.exitCode === null && child.signalCode === null) {
+        try { child.kill('SIGTERM'); } catch { /* gone */ }
+        const t = setTimeout(() => { try { child.kill('SIGKILL'); } catch { /* gone */ } }, 3000);
+        await child.exited;
+        clearTimeout(t);
+      }
+    }
+    rmSync(this.root, { recursive: true, force: true });
+  }
+
+  gdbus(args) {
+    const child = this.spawn('gdbus', ['call', '--session', ...args]);
+    return child.exited.then(({ code }) => {
+      if (code !== 0) throw new Error(`gdbus ${args.join(' ')}: ${child.output}`);
+      return child.output.trim();
+    });
+  }
+
+  writeExecutable(name, text) {
+    const p = join(this.root, name);
+    writeFileSync(p, text);
+    chmodSync(p, 0o755);
+    return p;
+  }
+}
+
+export function request(socketPath, message) {
+  return new Promise((resolve, reject) => {
+    const sock = net.createConnection(socketPath);
+    let data = '';
+    sock.on('error', reject);
+    sock.on('connect', () => sock.write(JSON.stringify(message) + '\n'));
+    sock.on('data', (d) => {
+      data += d;
+      const nl = data.indexOf('\n');
+      if (nl >= 0) {
+        sock.end();
+        resolve(JSON.parse(data.slice(0, nl)));
+      }
+    });
+  });
+}
+
+// Runs an async function body in a window's page and gives its value.
+export async function run(app, label, body) {
+  const r = await request(app.control, { op: 'run', label, script: body });
+  if (!r.ok) throw new Error(`script in ${label} failed: ${r.error}`);
+  return r.value;
+}
+
+export async function windows(app) {
+  const r = await request(app.control, { op: 'windows' });
+  return r.value;
+}
+
+export { once };
