@@ -1982,6 +1982,104 @@
     "pp (SS, 98%, 95%)": "pp (SS, 98%, 95%)"
   });
 
+  // Studio side panel
+  entries({
+    "Font": "Czcionka",
+    "Colours": "Kolory",
+    "Text": "Tekst",
+    "Accent": "Akcent",
+    "Accent (pp and highlights)": "Akcent (pp i wyróżnienia)",
+    "Parts": "Części",
+    "Compact card": "Kompaktowa karta",
+    "Over lazer's own list": "Nad własną listą lazera",
+    "Colours & free layout": "Kolory i dowolny układ",
+    "Size & place": "Rozmiar i miejsce",
+    "Size": "Rozmiar",
+    "Hotkey": "Skrót",
+    "No hotkey: give it one in the Overlays tab.": "Brak skrótu: nadaj go na karcie Nakładki.",
+    "Drag an overlay from the right onto the screen.": "Przeciągnij nakładkę z prawej na ekran.",
+    "Drag it back to take it off this screen.": "Przeciągnij ją z powrotem, by zdjąć ją z tego ekranu.",
+    "Click one to change its style, parts and size.": "Kliknij jedną, by zmienić jej styl, części i rozmiar.",
+    "One style for every overlay": "Jeden styl dla każdej nakładki",
+    "Name this layout": "Nazwij ten układ",
+    "Undo / redo": "Cofnij / ponów",
+    "Arrows (Shift: 10)": "Strzałki (Shift: 10)",
+    "Move the picked one": "Przesuń wybraną",
+    "Take it off this screen": "Zdejmij z tego ekranu",
+    "Alt while dragging": "Alt podczas przeciągania",
+    "No snapping": "Bez przyciągania",
+    "Let go of it, then close": "Puść ją, a potem zamknij",
+    "Every overlay has that style now.": "Każda nakładka ma teraz ten styl.",
+    "Press": "Naciśnij",
+    "Use this style on every overlay": "Użyj tego stylu na każdej nakładce",
+    "It needs one screen at least:": "Potrzebuje co najmniej jednego ekranu:",
+    "switches it off.": "wyłącza ją.",
+    "Use": "Użyj"
+  });
+
+  // Session report
+  entries({
+    "Consistency": "Regularność",
+    "average UR": "średni UR",
+    "· not passed": "· niezaliczona",
+    "first play": "pierwsza gra",
+    "last play": "ostatnia gra",
+    "Not enough timed plays to show how your timing went.": "Za mało gier z pomiarem czasu, by pokazać twój timing.",
+    "right on time": "idealnie w czas",
+    "ms early": "ms za wcześnie",
+    "ms late": "ms za późno",
+    "No timing data in this session.": "Brak danych o timingu w tej sesji.",
+    "New personal bests": "Nowe rekordy osobiste",
+    "· first pass": "· pierwsze zaliczenie",
+    "· was": "· było",
+    "Tries a map": "Prób na mapę",
+    "Where tries ended": "Gdzie kończyły się próby",
+    "Every try in this session passed.": "Każda próba w tej sesji była zaliczona.",
+    "about average": "mniej więcej średnio",
+    "Most of your failed tries ended late in the map (past 60%): stamina, or a hard part near the end.": "Większość niezaliczonych prób kończyła się późno w mapie (po 60%): wytrzymałość albo trudny fragment pod koniec.",
+    "Most of your failed tries ended in the first quarter: a slower warm-up map first can help.": "Większość niezaliczonych prób kończyła się w pierwszej ćwiartce: pomóc może wolniejsza mapa na rozgrzewkę."
+  });
+
+  // Video export panel
+  entries({
+    "Export": "Eksportuj",
+    "Copy for Discord": "Kopiuj na Discorda",
+    "Change it (View)": "Zmień to (Widok)",
+    "Close (Esc)": "Zamknij (Esc)",
+    "How the video will look": "Jak będzie wyglądał film",
+    "Look for the map again": "Poszukaj mapy ponownie",
+    "It looks and sounds the way the player shows it.": "Wygląda i brzmi tak, jak pokazuje odtwarzacz.",
+    "Video settings": "Ustawienia filmu",
+    "Skip the intro": "Pomiń wstęp",
+    "Title card": "Plansza tytułowa",
+    "Results screen": "Ekran wyników",
+    "Part of the replay": "Fragment powtórki",
+    "From": "Od",
+    "To": "Do",
+    "Mixing the sound…": "Miksowanie dźwięku…",
+    "Drawing the video…": "Rysowanie filmu…",
+    "Saving the video…": "Zapisywanie filmu…",
+    "Your video is ready": "Twój film jest gotowy",
+    "The video could not be made": "Nie udało się zrobić filmu",
+    "Try again": "Spróbuj ponownie",
+    "measuring the size…": "mierzenie rozmiaru…",
+    "Best quality": "Najlepsza jakość",
+    "The map of this replay was not found on this PC or on osu!: a video needs it.": "Nie znaleziono mapy tej powtórki na tym komputerze ani w osu!: film jej potrzebuje.",
+    "The song of this map was not found on this PC or on osu!: a video needs it.": "Nie znaleziono utworu tej mapy na tym komputerze ani w osu!: film go potrzebuje.",
+    "Getting the song ready…": "Przygotowywanie utworu…",
+    "At this size the picture will look blocky: pick a lower resolution, 30 fps or a bigger size.": "Przy tym rozmiarze obraz będzie kanciasty: wybierz niższą rozdzielczość, 30 fps albo większy rozmiar.",
+    "For Discord": "Na Discorda",
+    "This replay is long for 10 MB: the picture will be small. Discord Nitro makes it sharper.": "Ta powtórka jest długa jak na 10 MB: obraz będzie mały. Discord Nitro da ostrzejszy.",
+    "This replay is long: the picture will be small.": "Ta powtórka jest długa: obraz będzie mały.",
+    "Big videos take a while to make.": "Duże filmy robią się dłuższą chwilę."
+  });
+
+  // Small words of lists
+  entries({
+    "All": "Wszystkie",
+    "Liked by": "Polubione przez"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
     [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
