@@ -312,3 +312,33 @@ test('summer draws the sun layer first; fireflies only on a dark theme', async (
   const dark = await page({ storage: { theme: 'summer' } });
   assert.equal(dark.window.Theme.weather.particles.length, 22);
 });
+
+test('one motion step moves each kind by its speeds, its sway and the breeze', async () => {
+  const { window: w } = await page();
+  const W = w.ThemeWeather;
+  const env = { w: 1280, h: 800, tone: 'dark', colours: W.colours('midnight', 'winter', 'dark') };
+  const rnd = () => 0.5;
+  const t = Math.PI / 2; // with phase 0 and sway rate 1 the sway is at its full width
+  const base = { x: 100, y: 100, phase: 0, sway: 1, flutter: 1 };
+  const cases = [
+    // kind, fields, breeze, dt, expected [dx, dy]
+    ['snow', { depth: 2, fall: 44 }, 10, 0.05, [(16 + 10) * 0.05, 44 * 0.05]],
+    ['snow', { depth: 0, fall: 17 }, 10, 0.05, [(7 + 10 * 0.45) * 0.05, 17 * 0.05]],
+    ['petal', { fall: 20, drift: 10, angle: 0, spin: 1 }, 99, 0.02, [(10 + 18) * 0.02, 20 * 0.02]],
+    ['leaf', { fall: 30, drift: -6, angle: 0, spin: 1 }, 99, 0.02, [(-6 + 34) * 0.02, 30 * 0.02]],
+    ['confetti', { fall: 50, drift: 4, angle: 0, spin: 1 }, 99, 0.02, [(4 + 22) * 0.02, 50 * 0.02]],
+    ['rain', { fall: 600, len: 20, near: true }, 8, 0.01, [3 * 8 * 0.01, 600 * 0.01]],
+    ['ember', { rise: 40, drift: 2, age: 1, life: 5 }, 10, 0.05,
+      [(2 + 10 * Math.sin(2 * t) + 0.4 * 10) * 0.05, -40 * 0.05]],
+    ['star', { r: 1 }, 10, 0.05, [0, 0]],
+  ];
+  for (const [kind, fields, br, dt, [dx, dy]] of cases) {
+    const p = { ...base, kind, ...fields };
+    W.step(p, dt, t, br, env, rnd);
+    assert.ok(Math.abs(p.x - 100 - dx) < 1e-9, `${kind} dx ${p.x - 100} want ${dx}`);
+    assert.ok(Math.abs(p.y - 100 - dy) < 1e-9, `${kind} dy ${p.y - 100} want ${dy}`);
+    if ('spin' in fields) assert.ok(Math.abs(p.angle - dt) < 1e-12, `${kind} turns by its spin`);
+  }
+  // The breeze of the clock: 5 + 11 sin(0.11 t) + 5 sin(0.37 t + 1.7).
+  assert.ok(Math.abs(W.breeze(0) - (5 + 5 * Math.sin(1.7))) < 1e-12);
+});
