@@ -1,0 +1,142 @@
+// The real program under Xvfb with a fake tray host: start-up state, the tray, the pages served
+// from the table, links in and out, a global shortcut, and Quit.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readdirSync, readFileSync, statSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { Session, run, windows, waitFor } from './harness.mjs';
+
+const BIN = process.env.MIRELOQUIN_BIN;
+const UI = join(process.cwd(), 'ui');
+let s, app, item;
+
+function files(dir) {
+  return readdirSync(dir).flatMap((name) => {
+    const p = join(dir, name);
+    return statSync(p).isDirectory() ? files(p) : [p];
+  });
+}
+
+// The tray item's bus name as the fake host recorded it, and its menu as (id, label) pairs.
+async function trayItem() {
+  const out = await s.gdbus(['--dest', 'org.kde.StatusNotifierWatcher', '--object-path', '/StatusNotifierWatcher',
+    '--method', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierWatcher', 'RegisteredStatusNotifierItems']);
+  const m = out.match(/'(org\.kde\.StatusNotifierItem-[^']+)'/);
+  return m && m[1];
+}
+async function menu() {
+  const out = await s.gdbus(['--dest', item, '--object-path', '/MenuBar', '--method', 'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]']);
+  return [...out.matchAll(/\((\d+), \{'label': <'([^']*)'>/g)].map((m) => [Number(m[1]), m[2]]);
+}
+
+before(async () => {
+  s = new Session();
+  await s.start();
+  // A stand-in web browser: the desktop's handler of https links writes what it was given.
+  const opened = join(s.root, 'opened.txt');
+  const browser = s.writeExecutable('fake-browser', `#!/bin/sh\necho "$1" >> "${opened}"\n`);
+  mkdirSync(join(s.env.XDG_DATA_HOME, 'applications'), { recursive: true });
+  writeFileSync(join(s.env.XDG_DATA_HOME, 'applications', 'fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`);
+  writeFileSync(join(s.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
+  s.opened = opened;
+  app = await s.launch(BIN);
+  item = await waitFor(trayItem, { what: 'tray item' });
+  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && typeof window.__APP__ === "object"'),
+    { what: 'hub page' });
+});
+after(async () => { await s.stop(); });
+
+test('at start the three start-up windows exist, hidden, with their titles', async () => {
+  const ws = await windows(app);
+  assert.deepEqual(ws.map((w) => w.label).sort(), ['banner', 'hub', 'notice']);
+  for (const w of ws) assert.equal(w.mapped, false, w.label);
+  const titles = Object.fromEntries(ws.map((w) => [w.label, w.title]));
+  assert.equal(titles.hub, 'Mireloquin');
+  assert.equal(titles.notice, 'Mireloquin — Notifications');
+  assert.equal(titles.banner, 'Mireloquin — Message');
+});
+
+test('the tray shows its tooltip and a Quit item', async () => {
+  const tip = await s.gdbus(['--dest', item, '--object-path', '/StatusNotifierItem', '--method',
+    'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'ToolTip']);
+  assert.match(tip, /'Mireloquin overlay'/);
+  const items = await menu();
+  assert.equal(items.at(-1)[1], 'Quit');
+  const isMenu = await s.gdbus(['--dest', item, '--object-path', '/StatusNotifierItem', '--method',
+    'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'ItemIsMenu']);
+  assert.match(isMenu, /false/);
+});
+
+test('pages read the version and call native commands', async () => {
+  assert.equal(await run(app, 'hub', 'return await window.__APP__.app.getVersion()'), '3.6.31');
+  assert.equal(await run(app, 'hub', 'return await window.__APP__.app.getName()'), 'Mireloquin');
+  const unknown = await run(app, 'hub', `try { await window.__APP__.core.invoke('no_such_command', {}); return 'resolved'; } catch (e) { return e; }`);
+  assert.equal(unknown, 'Command no_such_command not found');
+  const updater = await run(app, 'hub', `try { await window.__APP__.updater.check(); return 'resolved'; } catch (e) { return e; }`);
+  assert.equal(updater, 'the updater is not built yet');
+});
+
+test('every ui/ file fetched in the hub is the file itself', async () => {
+  const expected = Object.fromEntries(files(UI).map((p) => [
+    '/' + relative(UI, p).split('\\').join('/'), createHash('sha256').update(readFileSync(p)).digest('hex')]));
+  const got = await run(app, 'hub', `
+    const out = {};
+    for (const key of ${JSON.stringify(Object.keys(expected))}) {
+      const r = await fetch(key);
+      const d = await crypto.subtle.digest('SHA-256', await r.arrayBuffer());
+      out[key] = r.status + ':' + Array.from(new Uint8Array(d), b => b.toString(16).padStart(2, '0')).join('');
+    }
+    return out;`);
+  for (const [key, hash] of Object.entries(expected)) assert.equal(got[key], '200:' + hash, key);
+});
+
+test('links away from the pages and window.open go to the system browser, other schemes nowhere', async () => {
+  await run(app, 'hub', `
+    window.open('https://example.com/opened');
+    const a = document.createElement('a'); a.href = 'https://example.com/clicked'; document.body.append(a); a.click();
+    location.href = 'file:///etc/hostname';
+    return 1;`);
+  await waitFor(() => existsSync(s.opened) && readFileSync(s.opened, 'utf8').split('\n').filter(Boolean).length >= 2,
+    { what: 'the fake browser' });
+  const lines = readFileSync(s.opened, 'utf8').split('\n').filter(Boolean).sort();
+  assert.deepEqual(lines, ['https://example.com/clicked', 'https://example.com/opened']);
+  assert.equal(await run(app, 'hub', 'return location.href'), 'app://mireloquin.localhost/hub.html');
+});
+
+test('a mireloquin:// link opened by the desktop reaches the running program', async () => {
+  await run(app, 'hub', `window.links = []; await window.__APP__.event.listen('deep-link://new-url', e => window.links.push(e.payload)); return 1`);
+  const entry = join(s.env.XDG_DATA_HOME, 'applications', 'com.quorvel.mireloquin.desktop');
+  assert.match(readFileSync(entry, 'utf8'), /MimeType=x-scheme-handler\/mireloquin;/);
+  const gio = s.spawn('gio', ['open', 'mireloquin://watch/x']);
+  assert.equal((await gio.exited).code, 0, gio.output);
+  const links = await waitFor(async () => { const l = await run(app, 'hub', 'return window.links'); return l.length && l; },
+    { what: 'the link' });
+  assert.deepEqual(links, [['mireloquin://watch/x']]);
+});
+
+test('a global shortcut a page registers fires on the physical key', async () => {
+  await run(app, 'hub', `window.presses = []; await window.__APP__.globalShortcut.register('Alt+KeyA', e => window.presses.push(e.state)); return 1`);
+  assert.equal(await run(app, 'hub', `return await window.__APP__.globalShortcut.isRegistered('alt+a')`), true);
+  // Another modifier set is another shortcut: no press.
+  await s.spawn('xdotool', ['key', 'alt+shift+a']).exited;
+  await new Promise((r) => setTimeout(r, 300));
+  assert.deepEqual(await run(app, 'hub', 'return window.presses'), []);
+  await s.spawn('xdotool', ['key', 'alt+a']).exited;
+  const presses = await waitFor(async () => { const p = await run(app, 'hub', 'return window.presses'); return p.length >= 2 && p; },
+    { what: 'the shortcut' });
+  assert.deepEqual(presses, ['Pressed', 'Released']);
+  await run(app, 'hub', `await window.__APP__.globalShortcut.unregister('Alt+KeyA'); return 1`);
+  assert.equal(await run(app, 'hub', `return await window.__APP__.globalShortcut.isRegistered('Alt+KeyA')`), false);
+});
+
+test('Quit in the tray ends the program with code 0', async () => {
+  const quit = (await menu()).find(([, label]) => label === 'Quit');
+  await s.gdbus(['--dest', item, '--object-path', '/MenuBar', '--method', 'com.canonical.dbusmenu.Event', '--',
+    String(quit[0]), 'clicked', '<0>', '0']);
+  const { code } = await app.exited;
+  assert.equal(code, 0);
+  assert.equal(existsSync(join(s.runtime, 'com.quorvel.mireloquin', 'instance.sock')), false);
+});
