@@ -2080,6 +2080,13 @@
     "Liked by": "Polubione przez"
   });
 
+  // Examples the hub's fields show
+  entries({
+    "Friday farm night": "Piątkowe farmienie",
+    "Friday Farm Night": "Piątkowe Farmienie",
+    "https://osu.ppy.sh/beatmapsets/1414213#osu/3141592": "https://osu.ppy.sh/beatmapsets/1414213#osu/3141592"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
     [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
