@@ -113,6 +113,14 @@ std::string_view trim_unicode_space(std::string_view text) {
     return text;
 }
 
+std::size_t utf8_length(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    }
+    return n;
+}
+
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

@@ -19,6 +19,9 @@ bool utf8_valid(std::string_view bytes);
 std::string_view trim_unicode_space(std::string_view text);
 std::string_view trim_unicode_space_start(std::string_view text);
 
+// The number of characters of valid UTF-8 text.
+std::size_t utf8_length(std::string_view text);
+
 // "A" to "Z" become "a" to "z"; no other byte changes.
 std::string ascii_lower(std::string_view text);
 bool ascii_iequal(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 #include "osu/realm/lazer_tables.h"
 
 #include "osu/realm/realm_try.h"
+#include "osu/text.h"
 
 namespace osu::realm {
 namespace {
@@ -120,7 +121,7 @@ framework::Result<std::optional<RealmMapFiles>> realm_beatmap_sets(std::string_v
                   realm_walk_clusters(group.file, sets.root, 0, 0,
                                       read_beatmap_set_row(group.file, sets, map->set_key, set)));
         (void)ok;
-        if (!set || set->delete_pending || map->hash.size() != 64) {
+        if (!set || set->delete_pending || utf8_length(map->hash) != 64) {
             return std::optional<RealmMapFiles>{};
         }
         REALM_TRY(std::vector<NamedFileList> resolved, realm_named_files(group, {set->usage_keys}));

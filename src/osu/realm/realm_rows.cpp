@@ -64,14 +64,6 @@ std::string text_or_empty(const Views& column, std::size_t row) {
     return {};
 }
 
-std::size_t code_points(std::string_view text) {
-    std::size_t n = 0;
-    for (char c : text) {
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    }
-    return n;
-}
-
 bool any_key_wanted(const std::vector<std::uint64_t>& keys, const WantedKeys& wanted) {
     if (wanted.empty()) return false;
     for (const std::uint64_t k : keys) {
@@ -169,7 +161,7 @@ RealmRowReader read_collection_row(RealmFile& file, const RealmTable& table,
             (void)ok;
             RealmCollection collection{text_or_empty(names, i), {}};
             for (const std::string& t : texts) {
-                if (code_points(t) == 32) collection.md5s.push_back(ascii_lower(t));
+                if (utf8_length(t) == 32) collection.md5s.push_back(ascii_lower(t));
             }
             out.push_back(std::move(collection));
         }

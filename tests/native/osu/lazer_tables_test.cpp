@@ -92,14 +92,17 @@ TEST(LazerCollections, KeepEntriesOfThirtyTwoCharactersLowered) {
     db.collections = std::vector<LazerDb::Collection>{
         {"Favourites",
          std::vector<std::optional<std::string>>{md5('A'), md5('b').substr(1), md5('c') + "c", "",
-                                                 std::nullopt, md5('d')}},
+                                                 std::nullopt, md5('d'),
+                                                 "\xC3\x89" + md5('E').substr(1)}},
         {std::nullopt, std::nullopt},
     };
     auto got = realm_collections(db.build());
     ASSERT_TRUE(got) << got.error();
     ASSERT_EQ(got.value().size(), 2u);
     EXPECT_EQ(got.value()[0].name, "Favourites");
-    EXPECT_EQ(got.value()[0].md5s, (std::vector<std::string>{md5('a'), md5('d')}));
+    // Characters are counted, not bytes, and only ASCII letters are lowered.
+    EXPECT_EQ(got.value()[0].md5s,
+              (std::vector<std::string>{md5('a'), md5('d'), "\xC3\x89" + md5('e').substr(1)}));
     EXPECT_EQ(got.value()[1].name, "");
     EXPECT_TRUE(got.value()[1].md5s.empty());
 
@@ -172,6 +175,9 @@ TEST(LazerBeatmapSets, FindOneMapWithItsSetsFiles) {
          false},
         {"empty hash", [](LazerDb& db) { db.beatmaps[1].hash = ""; }, md5('a'), false},
         {"null hash", [](LazerDb& db) { db.beatmaps[1].hash = std::nullopt; }, md5('a'), false},
+        {"hash of 64 bytes but 63 characters",
+         [](LazerDb& db) { db.beatmaps[1].hash = std::string(62, 'a') + "\xC3\xA9"; }, md5('a'),
+         false},
         {"no set link", [](LazerDb& db) { db.beatmaps[1].set_link = 0; }, md5('a'), false},
         {"set missing", [](LazerDb& db) { db.beatmaps[1].set_link = 9; }, md5('a'), false},
         {"first match without a set, later leaf with one",
