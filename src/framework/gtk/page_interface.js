@@ -4,7 +4,8 @@
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__appDeliver')) return;
 
-  var ORIGIN = location.origin;
+  // Not location.origin: URL rules give custom schemes an opaque origin, and engines differ.
+  var ORIGIN = location.protocol + '//' + location.host;
   // Pages may replace fetch or JSON later; calls keep using the originals.
   var realFetch = window.fetch.bind(window);
   var stringify = JSON.stringify;
@@ -27,7 +28,8 @@
     return post('/__app/call/' + encodeURIComponent(op), stringify(args || {}), { 'content-type': 'application/json' });
   }
 
-  function isBytes(v) { return v instanceof ArrayBuffer || ArrayBuffer.isView(v); }
+  // By tag, not instanceof: buffers made in another frame count too.
+  function isBytes(v) { return Object.prototype.toString.call(v) === '[object ArrayBuffer]' || ArrayBuffer.isView(v); }
 
   function invoke(cmd, args, options) {
     var headers = {};
