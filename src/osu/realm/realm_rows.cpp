@@ -90,7 +90,7 @@ RealmRowReader read_beatmap_row(RealmFile& file, const RealmTable& table, const 
             }
             if (!ids->has(i)) continue;
             const std::int64_t id = ids->at(i);
-            if (id > 0) found.insert_or_assign(*it, id);
+            if (id > 0) found.insert_or_assign(scratch, id);
         }
         return RealmOk{};
     };
