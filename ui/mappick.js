@@ -1,0 +1,5 @@
+// Stand-in: the map finder (MapPick). Not in this build yet; the real module replaces this file whole.
+(function () {
+  const notYet = function (what) { if (typeof window.__say === 'function') window.__say(what + ' not in this build yet.', true); };
+  window.MapPick = { open() { notYet('Finding maps is'); } };
+})();

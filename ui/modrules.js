@@ -1,0 +1,1 @@
+// Stand-in: the mod rules of rooms. Not in this build yet; the real module replaces this file whole.

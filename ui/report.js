@@ -1,0 +1,5 @@
+// Stand-in: problem reports (Report). Not in this build yet; the real module replaces this file whole.
+(function () {
+  const notYet = function (what) { if (typeof window.__say === 'function') window.__say(what + ' not in this build yet.', true); };
+  window.Report = { open() { notYet('Reports are'); } };
+})();

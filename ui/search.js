@@ -1,0 +1,1 @@
+// Stand-in: the search box. Not in this build yet; the real module replaces this file whole.

@@ -1,0 +1,1 @@
+// Stand-in: sound effects. Not in this build yet; the real module replaces this file whole.

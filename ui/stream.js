@@ -1,0 +1,1 @@
+// Stand-in: the stream push and the OBS card. Not in this build yet; the real module replaces this file whole.

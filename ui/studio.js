@@ -1,0 +1,1 @@
+// Stand-in: the layout editor. Not in this build yet; the real module replaces this file whole.
