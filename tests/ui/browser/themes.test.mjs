@@ -47,7 +47,7 @@ test('every effect on a dark and a light theme draws behind the cards at 1280x80
     for (const fx of EFFECTS) {
       const page = await open({ theme, theme_fx: fx });
       assert.ok(await page.evaluate(() => document.hasFocus()), 'the page has the focus');
-      await page.waitForTimeout(fx === 'stars' ? 900 : 400);
+      await page.waitForFunction(() => Theme.weather && Theme.weather.frames > 3);
       const info = await page.evaluate(() => {
         const shell = document.querySelector('.shell');
         const layers = [...shell.querySelectorAll(':scope > .th-fx')];
@@ -89,7 +89,7 @@ test('every effect on a dark and a light theme draws behind the cards at 1280x80
 
 test('the cards cover the weather: their pixels stay the card colour', async () => {
   const page = await open({ theme: 'midnight', theme_fx: 'confetti' });
-  await page.waitForTimeout(500);
+  await page.waitForFunction(() => Theme.weather.frames > 3);
   const box = await page.locator('#c2').boundingBox();
   const clip = { x: box.x + 20, y: box.y + 40, width: box.width - 40, height: box.height - 60 };
   const shot = decodePng(await page.screenshot({ clip }));
@@ -158,22 +158,25 @@ test('the default theme sets no attribute and keeps the page colours; the logo f
   assert.equal(look.markFill, 'rgb(255, 111, 169)');
   assert.ok(look.dress);
   await page.evaluate(() => Theme.set('ocean'));
-  await page.waitForTimeout(500);
-  const fill = await page.evaluate(() => getComputedStyle(document.querySelector('svg.mark .mk-bg')).fill);
-  assert.equal(fill, 'rgb(79, 212, 228)');
+  // The fill eases over 0.35 s toward the new accent.
+  await page.waitForFunction(() =>
+    getComputedStyle(document.querySelector('svg.mark .mk-bg')).fill === 'rgb(79, 212, 228)', null, { timeout: 10000 });
   await page.close();
 });
 
 test('while calm the canvas is cleared and stays empty', async () => {
   const page = await open({ theme: 'ocean', theme_fx: 'rain' });
-  await page.waitForTimeout(400);
+  await page.waitForFunction(() => Theme.weather.frames > 3);
   assert.ok(await paintedPixels(page) > 0);
   await page.evaluate(() => document.documentElement.classList.add('calm'));
   await page.waitForTimeout(400);
   assert.equal(await paintedPixels(page), 0);
   assert.equal(await page.evaluate(() => Theme.weather.drops.length), 0);
-  await page.evaluate(() => document.documentElement.classList.remove('calm'));
+  const frames = await page.evaluate(() => Theme.weather.frames);
   await page.waitForTimeout(400);
+  assert.equal(await page.evaluate(() => Theme.weather.frames), frames, 'nothing drawn while calm');
+  await page.evaluate(() => document.documentElement.classList.remove('calm'));
+  await page.waitForFunction((n) => Theme.weather.frames > n + 2, frames);
   assert.ok(await paintedPixels(page) > 0, 'drawn again once calm ends');
   await page.close();
 });

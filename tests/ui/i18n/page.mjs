@@ -26,8 +26,12 @@ export function i18nPage({ storage = {}, language = 'en-US', body = '', brokenSt
       if (w.document.readyState !== 'loading') return Promise.resolve();
       return new Promise((res) => w.document.addEventListener('DOMContentLoaded', () => setTimeout(res, 0)));
     },
-    // Lets queued mutation reports and the zero-delay scan run.
-    settle: () => new Promise((res) => setTimeout(res, 5)),
+    // Lets queued mutation reports run first (they schedule the zero-delay scan), then waits
+    // past that scan: a timer set after them always fires after it, however loaded the machine.
+    async settle() {
+      await Promise.resolve();
+      await new Promise((res) => setTimeout(res, 20));
+    },
     events(name) {
       const seen = [];
       w.addEventListener(name, (e) => seen.push({ ...e.detail }));
