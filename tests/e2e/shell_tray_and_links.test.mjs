@@ -7,6 +7,9 @@ import { Session, run, waitFor, windows, sleep } from './harness.mjs';
 const BIN = process.env.MIRELOQUIN_BIN;
 let s, app, trayName;
 
+// A control request made while the process is being replaced may never be answered.
+const within = (ms, p) => Promise.race([p, new Promise((_, reject) => setTimeout(() => reject(new Error('no answer')), ms))]);
+
 const hubWindow = async () => (await windows(app)).find((w) => w.label === 'hub');
 
 function menuItems(layout) {
@@ -111,11 +114,11 @@ test('restart_app starts the program again in the same process, the call unanswe
   await run(app, 'hub', `
     window.marker = 'before';
     window.restartAnswer = 'none';
-    window.__APP__.core.invoke('restart_app').then(v => window.restartAnswer = v, e => window.restartAnswer = e);
+    // Later, so this script's own answer leaves before the process is replaced.
+    setTimeout(() => window.__APP__.core.invoke('restart_app').then(v => window.restartAnswer = v, e => window.restartAnswer = e), 300);
     return 1`);
   await waitFor(async () => {
-    const r = await run(app, 'hub', 'return document.readyState === "complete" && !!window.__APP__ && window.marker === undefined');
-    return r;
+    return within(2000, run(app, 'hub', 'return document.readyState === "complete" && !!window.__APP__ && window.marker === undefined'));
   }, { what: 'a fresh hub page after the restart', timeout: 30000 });
   assert.equal(app.exitCode, null);
   trayName = await waitFor(() => {
