@@ -6,6 +6,10 @@
 #include "shell/commands_common.h"
 #include "shell/hub_window.h"
 
+#ifdef MIRELOQUIN_WITH_OVERLAY
+#include "overlay/install.h"
+#endif
+
 namespace shell {
 
 namespace {
@@ -27,7 +31,7 @@ std::vector<CommandSpec> overlay_commands() {
     using namespace rows;
     constexpr Area a = Area::overlay;
     const auto on = arg("on", Kind::boolean);
-    return {
+    std::vector<CommandSpec> table{
         row("hub_mode", {}, ResultKind::text, Runs::main, a, {},
             [](CallContext&, const Args&, const framework::Responder& reply) {
                 reply.ok(HUB_STATE.load() == 0 ? "overlay" : "window");
@@ -72,6 +76,11 @@ std::vector<CommandSpec> overlay_commands() {
         row("set_force_exclusive", {on}, ResultKind::nothing, Runs::main, a, {}, store(FORCE_EXCLUSIVE)),
         row("reset_widget_position", {app(), sh(), arg("label", Kind::text)}, ResultKind::nothing, Runs::main, a),
     };
+#ifdef MIRELOQUIN_WITH_OVERLAY
+    for (auto& spec : table)
+        if (!spec.op) spec.op = overlay::overlay_operation(spec.name);
+#endif
+    return table;
 }
 
 }  // namespace shell

@@ -16,6 +16,10 @@
 #include "shell/helpers.h"
 #include "shell/setup.h"
 
+#ifdef MIRELOQUIN_WITH_OVERLAY
+#include "overlay/install.h"
+#endif
+
 namespace shell {
 
 namespace {
@@ -245,6 +249,9 @@ framework::ProgramHooks program_hooks(bool overlay_always) {
     h.setup = [overlay_always](App& app) -> framework::Status {
         Program& p = program();
         AppHost& host = p.ensure(app);
+#ifdef MIRELOQUIN_WITH_OVERLAY
+        overlay::attach_app(app);
+#endif
         auto outcome = setup(
             host, overlay_always,
             [&p, &app](std::shared_ptr<SharedState> sh) {

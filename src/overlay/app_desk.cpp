@@ -1,0 +1,60 @@
+#include "overlay/app_desk.h"
+
+namespace overlay {
+
+namespace {
+
+class FrameworkWindow final : public OverlayWindow {
+public:
+    explicit FrameworkWindow(framework::Window w) : w_(std::move(w)) {}
+    // Overlays never take the keyboard from the game.
+    Status show() override { return w_.show_inactive(); }
+    Status hide() override { return w_.hide(); }
+    Status destroy() override { return w_.destroy(); }
+    Status set_focus() override { return w_.set_focus(); }
+    Status set_position(int x, int y) override { return w_.set_position(framework::Position{false, double(x), double(y)}); }
+    Status set_size(int w, int h) override { return w_.set_size(framework::Size{false, double(w), double(h)}); }
+    Status set_always_on_top(bool on) override { return w_.set_always_on_top(on); }
+    Status set_ignore_cursor_events(bool ignore) override { return w_.set_ignore_cursor_events(ignore); }
+    Result<bool> is_visible() override { return w_.is_visible(); }
+    Result<framework::PhysicalPosition> outer_position() override { return w_.outer_position(); }
+    Result<framework::PhysicalSize> outer_size() override { return w_.outer_size(); }
+
+private:
+    framework::Window w_;
+};
+
+class AppDesk final : public Desk {
+public:
+    explicit AppDesk(framework::App app) : app_(std::move(app)) {}
+    std::shared_ptr<OverlayWindow> window(std::string_view label) override {
+        auto w = app_.get_window(label);
+        if (!w) return nullptr;
+        return std::make_shared<FrameworkWindow>(std::move(*w));
+    }
+    std::shared_ptr<OverlayWindow> build_overlay_window(std::string_view label) override {
+        if (auto w = window(label)) return w;
+        if (!app_.window_record(label)) return nullptr;
+        auto made = app_.create_window(label);
+        if (!made) return nullptr;
+        return std::make_shared<FrameworkWindow>(std::move(made.value()));
+    }
+    Result<std::vector<framework::Monitor>> monitors() override { return app_.monitors(); }
+    Result<std::optional<framework::Monitor>> primary_monitor() override { return app_.primary_monitor(); }
+    Result<std::optional<framework::Monitor>> monitor_at(framework::PhysicalPosition p) override {
+        return app_.monitor_at(p);
+    }
+    void emit(std::string_view name, nlohmann::json payload) override { app_.emit(name, std::move(payload)); }
+    Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) override {
+        return app_.emit_to(label, name, std::move(payload));
+    }
+
+private:
+    framework::App app_;
+};
+
+}  // namespace
+
+std::unique_ptr<Desk> make_app_desk(framework::App app) { return std::make_unique<AppDesk>(std::move(app)); }
+
+}  // namespace overlay

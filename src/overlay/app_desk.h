@@ -1,0 +1,13 @@
+// The window facility over the framework's application handle.
+#pragma once
+
+#include <memory>
+
+#include "framework/app.h"
+#include "overlay/desk.h"
+
+namespace overlay {
+
+std::unique_ptr<Desk> make_app_desk(framework::App app);
+
+}  // namespace overlay

@@ -1,0 +1,53 @@
+// The window facility the overlay loop works through: the program's own windows by label, the
+// monitors, events to the pages, and a detached helper thread. The program hands the framework
+// behind it (app_desk.cpp); tests hand a recording fake.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/geometry.h"
+#include "framework/result.h"
+
+namespace overlay {
+
+using framework::Result;
+using framework::Status;
+
+class OverlayWindow {
+public:
+    virtual ~OverlayWindow() = default;
+    virtual Status show() = 0;  // without taking the focus
+    virtual Status hide() = 0;
+    virtual Status destroy() = 0;
+    virtual Status set_focus() = 0;
+    virtual Status set_position(int x, int y) = 0;  // physical pixels
+    virtual Status set_size(int w, int h) = 0;
+    virtual Status set_always_on_top(bool on) = 0;
+    virtual Status set_ignore_cursor_events(bool ignore) = 0;
+    virtual Result<bool> is_visible() = 0;
+    virtual Result<framework::PhysicalPosition> outer_position() = 0;
+    virtual Result<framework::PhysicalSize> outer_size() = 0;
+};
+
+class Desk {
+public:
+    virtual ~Desk() = default;
+    virtual std::shared_ptr<OverlayWindow> window(std::string_view label) = 0;
+    // The existing window of this label, or one made from the configuration; nothing when it
+    // cannot be made.
+    virtual std::shared_ptr<OverlayWindow> build_overlay_window(std::string_view label) = 0;
+    virtual Result<std::vector<framework::Monitor>> monitors() = 0;
+    virtual Result<std::optional<framework::Monitor>> primary_monitor() = 0;
+    virtual Result<std::optional<framework::Monitor>> monitor_at(framework::PhysicalPosition point) = 0;
+    virtual void emit(std::string_view name, nlohmann::json payload) = 0;
+    virtual Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) = 0;
+};
+
+}  // namespace overlay

@@ -1,0 +1,167 @@
+#include "overlay/install.h"
+
+#include <mutex>
+#include <thread>
+
+#include "overlay/click_through.h"
+#include "overlay/layout.h"
+#include "overlay/layout_commands.h"
+#include "overlay/loop.h"
+#include "overlay/osu_window.h"
+#include "overlay/perf.h"
+#include "overlay/status.h"
+#include "shell/helpers.h"
+#include "shell/hub_window.h"
+
+#ifdef MIRELOQUIN_OVERLAY_WITH_FRAMEWORK
+#include "overlay/app_desk.h"
+#endif
+
+namespace overlay {
+
+namespace {
+
+std::mutex desk_lock;
+std::shared_ptr<Desk> desk_slot;
+
+std::optional<std::filesystem::path> cfg_path(shell::Host& host) { return overlay_cfg_path(host.data_dir()); }
+
+Saver saver_for(shell::Host& host) {
+    return [&host](const shell::WidgetMap& map) { save_overlay_cfg(cfg_path(host), map); };
+}
+
+// One display connection per thread.
+platform::OtherWindows* thread_windows() {
+    thread_local std::unique_ptr<platform::OtherWindows> windows = platform::open_other_windows();
+    return windows.get();
+}
+
+void sleep_ms(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+void attach_app([[maybe_unused]] const framework::App& app) {
+#ifdef MIRELOQUIN_OVERLAY_WITH_FRAMEWORK
+    std::lock_guard lock(desk_lock);
+    desk_slot = make_app_desk(app);
+#endif
+}
+
+std::shared_ptr<Desk> attached_desk() {
+    std::lock_guard lock(desk_lock);
+    return desk_slot;
+}
+
+void install(shell::Neighbours& n) {
+    n.load_overlay_cfg = [](shell::Host& host) { return load_overlay_cfg(cfg_path(host)); };
+    n.save_overlay_cfg = [](shell::Host& host, const shell::WidgetMap& map) { save_overlay_cfg(cfg_path(host), map); };
+    n.find_osu_window = [] {
+        OsuWatch watch = osu_watch_new(platform::make_process_list(), thread_windows());
+        const auto r = find_osu_window(watch);
+        return shell::OsuWindowRect{r.found, r.x, r.y, r.w, r.h};
+    };
+    n.click_through_loop = [](shell::Host&) {
+        const auto desk = attached_desk();
+        if (!desk) return;
+        platform::OtherWindows* windows = thread_windows();
+        ClickThrough loop;
+        for (;;) {
+            sleep_ms(33);
+            try {
+                loop.cycle(windows ? windows->cursor_position() : std::nullopt,
+                           [&desk](const std::string& label, bool through) {
+                               auto w = desk->window(label);
+                               if (!w) return false;
+                               (void)w->set_ignore_cursor_events(through);
+                               return true;
+                           });
+            } catch (...) {
+                // the next cycle tries again
+            }
+        }
+    };
+    n.overlay_loop_thread = [](shell::Host& host, shell::OverlayThreadInputs inputs) {
+        const auto desk = attached_desk();
+        if (!desk) return;
+        platform::OtherWindows* windows = thread_windows();
+        LoopInputs in;
+        in.desk = desk.get();
+        in.watch = osu_watch_new(platform::make_process_list(), windows);
+        in.windows = windows;
+        in.own_pid = platform::current_process_id();
+        in.layout = inputs.widget_cfg;
+        in.editing = inputs.edit_mode;
+        in.popped = inputs.popped_labels;
+        in.stream = inputs.stream_state;
+        in.always = inputs.overlay_always;
+        in.save_layout = saver_for(host);
+        in.show_hub_window_mode = [&host] { shell::neighbours().show_hub_window_mode(host, false); };
+        OverlayLoop loop(std::move(in));
+        overlay_visibility_loop(loop, sleep_ms);
+    };
+}
+
+shell::Operation overlay_operation(std::string_view command) {
+    using shell::Args;
+    using shell::CallContext;
+    using R = framework::Responder;
+    if (command == "get_overlay_cfg")
+        return [](CallContext& c, const Args&, const R& reply) { reply.ok(nlohmann::json::parse(get_overlay_cfg(c.sh))); };
+    if (command == "set_overlay_cfg")
+        return [](CallContext& c, const Args& a, const R& reply) {
+            set_overlay_cfg(c.sh, a.layout_map("cfg"), saver_for(c.host));
+            reply.ok(nullptr);
+        };
+    if (command == "set_widget_enabled")
+        return [](CallContext& c, const Args& a, const R& reply) {
+            set_widget_enabled(c.sh, a.text("label"), a.boolean("enabled"), saver_for(c.host));
+            reply.ok(nullptr);
+        };
+    if (command == "toggle_widget")
+        return [](CallContext& c, const Args& a, const R& reply) {
+            toggle_widget(c.sh, a.text("label"), saver_for(c.host));
+            reply.ok(nullptr);
+        };
+    if (command == "set_widget_position")
+        return [](CallContext& c, const Args& a, const R& reply) {
+            set_widget_position(c.sh, a.text("label"), a.real("fx"), a.real("fy"), a.opt_real("ax"), a.opt_real("ay"),
+                                saver_for(c.host));
+            reply.ok(nullptr);
+        };
+    if (command == "reset_widget_position")
+        return [](CallContext& c, const Args& a, const R& reply) {
+            reset_widget_position(c.sh, a.text("label"), saver_for(c.host));
+            reply.ok(nullptr);
+        };
+    if (command == "pop_state")
+        return [](CallContext& c, const Args& a, const R& reply) {
+            if (const auto desk = attached_desk()) pop_state(c.sh, *desk, a.text("label"), a.boolean("open"));
+            else {
+                std::lock_guard lock(c.sh.popped_labels->lock);
+                if (a.boolean("open")) c.sh.popped_labels->labels.insert(a.text("label"));
+                else c.sh.popped_labels->labels.erase(a.text("label"));
+            }
+            reply.ok(nullptr);
+        };
+    if (command == "set_hit_regions")
+        return [](CallContext&, const Args& a, const R& reply) {
+            set_hit_regions(a.text("label"), a.boolean("interactive"), a.rects("rects"));
+            reply.ok(nullptr);
+        };
+    if (command == "overlay_env")
+        return [](CallContext&, const Args&, const R& reply) {
+            reply.ok(overlay_env(osu_watch_new(platform::make_process_list(), thread_windows()), shell::now_ms()));
+        };
+    if (command == "perf_usage")
+        return [](CallContext&, const Args&, const R& reply) {
+            PerfSources s;
+            s.make_list = [] { return platform::make_process_list(); };
+            s.own_pid = platform::current_process_id();
+            s.processors = platform::logical_processor_count();
+            s.private_bytes = platform::process_private_bytes;
+            reply.ok(perf_usage(s));
+        };
+    return {};
+}
+
+}  // namespace overlay

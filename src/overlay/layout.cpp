@@ -1,0 +1,298 @@
+#include "overlay/layout.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/shared_state.h"
+
+namespace overlay {
+
+using nlohmann::json;
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
+        else return false;
+        if (i + len > n) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// Builds the document while watching for a key given twice inside one entry, which the plain
+// parser would let pass with the last value.
+class StrictBuilder {
+public:
+    json root;
+    std::optional<std::string> repeated;  // "label.key"
+
+    bool null() { return put(json(nullptr)); }
+    bool boolean(bool v) { return put(json(v)); }
+    bool number_integer(json::number_integer_t v) { return put(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return put(json(v)); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return put(json(v)); }
+    bool string(json::string_t& v) { return put(json(v)); }
+    bool binary(json::binary_t&) { return false; }
+    bool start_object(std::size_t) {
+        json* made = place(json::object());
+        stack_.push_back(made);
+        seen_.emplace_back();
+        return true;
+    }
+    bool key(json::string_t& k) {
+        if (stack_.size() == 2 && !seen_.back().insert(k).second && !repeated)
+            repeated = label_ + "." + k;
+        if (stack_.size() == 1) label_ = k;
+        key_ = k;
+        return true;
+    }
+    bool end_object() {
+        stack_.pop_back();
+        seen_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        json* made = place(json::array());
+        stack_.push_back(made);
+        seen_.emplace_back();
+        return true;
+    }
+    bool end_array() { return end_object(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
+    }
+    std::string error;
+
+private:
+    json* place(json value) {
+        if (stack_.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        json* top = stack_.back();
+        if (top->is_array()) {
+            top->push_back(std::move(value));
+            return &top->back();
+        }
+        json& slot = (*top)[key_];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool put(json value) {
+        place(std::move(value));
+        return true;
+    }
+    std::vector<json*> stack_;
+    std::vector<std::set<std::string>> seen_;
+    std::string key_;
+    std::string label_;
+};
+
+std::string quoted(const std::string& s) { return json(s).dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The default labels first, in table order, then the rest bytewise: one fixed order, so the
+// same map always gives the same bytes.
+std::vector<const std::pair<const std::string, WidgetCfg>*> fixed_order(const WidgetMap& map) {
+    std::vector<const std::pair<const std::string, WidgetCfg>*> out;
+    std::set<std::string_view> defaults;
+    for (const auto& d : DEFAULT_LAYOUT) {
+        defaults.insert(d.label);
+        if (const auto it = map.find(std::string(d.label)); it != map.end()) out.push_back(&*it);
+    }
+    for (const auto& entry : map)
+        if (!defaults.count(entry.first)) out.push_back(&entry);
+    return out;
+}
+
+std::mutex bad_copy_lock;
+std::optional<std::filesystem::path> refused_file;  // a refused overlay.json not yet copied aside
+
+}  // namespace
+
+WidgetMap default_widget_cfgs() {
+    WidgetMap map;
+    for (const auto& d : DEFAULT_LAYOUT) map[std::string(d.label)] = WidgetCfg{d.enabled, d.fx, d.fy, std::nullopt, 0, 0};
+    return map;
+}
+
+std::optional<WidgetMap> read_layout_text(std::string_view text, std::string& why) {
+    if (!valid_utf8(text)) {
+        why = "the file is not valid UTF-8";
+        return std::nullopt;
+    }
+    StrictBuilder builder;
+    if (!json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true)) {
+        why = builder.error.empty() ? "the file is not JSON" : builder.error;
+        return std::nullopt;
+    }
+    if (builder.repeated) {
+        why = "duplicate field `" + builder.repeated->substr(builder.repeated->find('.') + 1) + "` in entry " +
+              builder.repeated->substr(0, builder.repeated->find('.'));
+        return std::nullopt;
+    }
+    if (!builder.root.is_object()) {
+        why = "the layout is not an object";
+        return std::nullopt;
+    }
+    WidgetMap map;
+    for (const auto& [label, entry] : builder.root.items()) {
+        std::string inner;
+        auto cfg = shell::widget_cfg_from_json(entry, inner);
+        if (!cfg) {
+            why = label + ": " + inner;
+            return std::nullopt;
+        }
+        map[label] = std::move(*cfg);
+    }
+    return map;
+}
+
+std::string number_text(double value) {
+    if (!std::isfinite(value)) return "0.0";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    std::string out(buf, r.ptr);
+    if (out.find_first_of(".e") == std::string::npos) out += ".0";
+    return out;
+}
+
+std::string write_layout_text(const WidgetMap& map) {
+    if (map.empty()) return "{}";
+    std::string out = "{\n";
+    const auto order = fixed_order(map);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& [label, c] = *order[i];
+        out += "  " + quoted(label) + ": {\n";
+        out += std::string("    \"enabled\": ") + (c.enabled ? "true" : "false") + ",\n";
+        out += "    \"fx\": " + number_text(c.fx) + ",\n";
+        out += "    \"fy\": " + number_text(c.fy) + ",\n";
+        out += "    \"mon\": " + (c.mon ? quoted(*c.mon) : std::string("null")) + ",\n";
+        out += "    \"ax\": " + number_text(c.ax) + ",\n";
+        out += "    \"ay\": " + number_text(c.ay) + "\n";
+        out += i + 1 < order.size() ? "  },\n" : "  }\n";
+    }
+    out += "}";
+    return out;
+}
+
+std::string write_layout_compact(const WidgetMap& map) {
+    std::string out = "{";
+    bool first = true;
+    for (const auto* entry : fixed_order(map)) {
+        const auto& [label, c] = *entry;
+        if (!first) out += ",";
+        first = false;
+        out += quoted(label) + ":{\"enabled\":" + (c.enabled ? "true" : "false") + ",\"fx\":" + number_text(c.fx) +
+               ",\"fy\":" + number_text(c.fy) + ",\"mon\":" + (c.mon ? quoted(*c.mon) : std::string("null")) +
+               ",\"ax\":" + number_text(c.ax) + ",\"ay\":" + number_text(c.ay) + "}";
+    }
+    return out + "}";
+}
+
+std::pair<double, double> widget_anchor_fraction(int area_start, int area_length, int window_start,
+                                                 int window_size) {
+    const double length = area_length < 2 ? 1.0 : double(area_length);
+    const double centre = (double(window_start) + double(window_size) * 0.5 - double(area_start)) / length;
+    const double anchor = centre < 1.0 / 3.0 ? 0.0 : centre > 2.0 / 3.0 ? 1.0 : 0.5;
+    double fraction = (double(window_start) + anchor * double(window_size) - double(area_start)) / length;
+    fraction = fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
+    return {fraction, anchor};
+}
+
+std::optional<std::filesystem::path> overlay_cfg_path(const std::optional<std::filesystem::path>& data_dir) {
+    if (!data_dir) return std::nullopt;
+    std::error_code ec;
+    std::filesystem::create_directories(*data_dir, ec);
+    if (ec || !std::filesystem::is_directory(*data_dir, ec)) return std::nullopt;
+    return *data_dir / "overlay.json";
+}
+
+WidgetMap load_overlay_cfg(const std::optional<std::filesystem::path>& path) {
+    WidgetMap map = default_widget_cfgs();
+    if (!path) return map;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*path, ec)) return map;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) return map;
+    // A layout is a few kilobytes; anything past a mebibyte is not one.
+    constexpr std::size_t LIMIT = 1 << 20;
+    std::string text(LIMIT + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::string why;
+    std::optional<WidgetMap> read;
+    if (text.size() <= LIMIT) read = read_layout_text(text, why);
+    if (!read) {
+        std::lock_guard lock(bad_copy_lock);
+        refused_file = *path;
+        return map;
+    }
+    shell::CFG_WAS_SAVED.store(true);
+    for (auto& [label, cfg] : *read) map[label] = std::move(cfg);
+    return map;
+}
+
+bool save_overlay_cfg(const std::optional<std::filesystem::path>& path, const WidgetMap& map) {
+    if (!path) return false;
+    const std::string text = write_layout_text(map);
+    {
+        std::lock_guard lock(bad_copy_lock);
+        if (refused_file && *refused_file == *path) {
+            std::error_code ec;
+            std::filesystem::copy_file(*path, path->string() + ".bad", std::filesystem::copy_options::overwrite_existing,
+                                       ec);
+            refused_file.reset();
+        }
+    }
+    const std::filesystem::path temp = path->string() + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                         ::fsync(::fileno(f)) == 0;
+    const bool closed = std::fclose(f) == 0;
+    std::error_code ec;
+    if (!written || !closed) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    std::filesystem::rename(temp, *path, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace overlay

@@ -1,0 +1,541 @@
+#include "overlay/loop.h"
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "overlay/click_through.h"
+#include "overlay/layout.h"
+#include "shell/helpers.h"
+
+namespace overlay {
+
+namespace {
+
+using namespace std::chrono_literals;
+using shell::WidgetCfg;
+
+constexpr auto SETTLE = 4s;
+constexpr auto SAVE_DELAY = 700ms;
+constexpr std::uint32_t REFOCUS_PASSES = 50;
+constexpr std::uint32_t PANEL_RAISE_PASSES = 4;
+constexpr std::uint32_t STUDIO_OFF_PASSES = 10;
+constexpr std::uint32_t GRACE_PASSES = 3;
+constexpr auto ELEMENTS_KEEP = 60s;
+constexpr int DRAG_PX = 3;
+
+bool inside(int px, int py, int x, int y, std::int64_t w, std::int64_t h) {
+    return x <= px && px < std::int64_t(x) + w && y <= py && py < std::int64_t(y) + h;
+}
+
+int clamp_i32(double v) {
+    if (std::isnan(v)) return 0;
+    if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
+nlohmann::json item(std::string_view label, const char* why, bool shown) {
+    return nlohmann::json{{"label", label}, {"reason", why}, {"shown", shown}};
+}
+
+}  // namespace
+
+int place_axis(double fraction, double anchor, int area_start, int area_length, int size) {
+    const double raw = fraction * double(area_length) + double(area_start) - anchor * double(size);
+    int v = clamp_i32(std::round(raw));
+    if (size < area_length) {
+        const std::int64_t hi = std::int64_t(area_start) + area_length - size;
+        if (v < area_start) v = area_start;
+        if (v > hi) v = static_cast<int>(hi);
+    }
+    return v;
+}
+
+OverlayLoop::OverlayLoop(LoopInputs in) : in_(std::move(in)) {}
+
+std::chrono::steady_clock::time_point OverlayLoop::now() const {
+    return in_.clock ? in_.clock() : std::chrono::steady_clock::now();
+}
+
+bool OverlayLoop::osu_foreground() { return osu_holds_foreground(in_.watch); }
+
+bool OverlayLoop::own_foreground() {
+    return in_.windows && in_.own_pid != 0 && in_.windows->foreground_pid() == in_.own_pid;
+}
+
+void OverlayLoop::emit_to(const std::string& label, const char* name, nlohmann::json payload) {
+    (void)in_.desk->emit_to(label, name, std::move(payload));
+}
+
+unsigned OverlayLoop::pass() {
+    Desk& desk = *in_.desk;
+    const bool editing = in_.editing && in_.editing->load();
+    const auto t = now();
+
+    // 2-3. osu! and whether it has settled.
+    const OsuWindowRect osu = find_osu_window(in_.watch);
+    const bool found = osu.found;
+    bool settled = true;
+    if (found) {
+        if (!first_sighting_) first_sighting_ = pass_ == 0 ? t - 60s : t;
+        settled = editing || (t - *first_sighting_ > SETTLE);
+    } else if (!in_.watch.knows_osu()) {
+        first_sighting_.reset();
+    }
+
+    // 4. A dragged spot is saved once the window has rested.
+    if (last_layout_change_ && t - *last_layout_change_ > SAVE_DELAY) {
+        std::lock_guard lock(in_.layout->lock);
+        if (in_.save_layout) in_.save_layout(in_.layout->map);
+        last_layout_change_.reset();
+    }
+
+    // 5. The hub's visibility.
+    const auto hub = desk.window("hub");
+    bool hub_visible = false;
+    if (hub) {
+        const auto v = hub->is_visible();
+        hub_visible = v.ok() && v.value();
+    }
+    if (!last_hub_visible_ || *last_hub_visible_ != hub_visible) {
+        emit_to("hub", "win-visible", hub_visible);
+        last_hub_visible_ = hub_visible;
+    }
+    const bool overlay_mode = shell::HUB_STATE.load() == 0;
+    const bool panel_up = overlay_mode && hub_visible;
+
+    // 6. A window of ours that took the foreground just after osu! appeared gives it back once.
+    const std::uint32_t n = (previous_found_ || !found) ? refocus_countdown_ : REFOCUS_PASSES;
+    if (n == 0 || !found || osu_foreground()) refocus_countdown_ = 0;
+    else if (own_foreground() && !hub_visible) {
+        focus_osu_window(in_.watch);
+        refocus_countdown_ = 0;
+    } else refocus_countdown_ = n - 1;
+    previous_found_ = found;
+
+    // 7-8. Focus and exclusive fullscreen.
+    const bool osu_fg = found && osu_foreground();
+    const bool focused = found && (osu_fg || (panel_up && own_foreground()));
+    bool exclusive = false;
+    if (osu_fg) {
+        exclusive = shell::FORCE_EXCLUSIVE.load() || (in_.windows && in_.windows->exclusive_fullscreen());
+        OSU_EXCLUSIVE.store(exclusive);
+        if (exclusive) EXCLUSIVE_SEEN_MS.store(in_.wall_ms ? in_.wall_ms() : shell::now_ms());
+    } else {
+        OSU_EXCLUSIVE.store(false);
+    }
+
+    // 10-11. The focus flag and its grace.
+    const bool backdrop = shell::BACKDROP_ON.load();
+    const bool focus_flag = (backdrop && editing) || focused || in_.always || (editing && !found);
+    if (focus_flag) focus_lost_ = 0;
+    else if (focus_lost_ != std::numeric_limits<std::uint32_t>::max()) ++focus_lost_;
+    const bool grace = focus_lost_ < GRACE_PASSES;
+
+    // 12-13. The stream pages and the focus event.
+    STREAM_FLAGS.active.store(focus_flag);
+    STREAM_FLAGS.running.store(found);
+    STREAM_FLAGS.editing.store(editing);
+    if (focus_flag != last_focus_sent_) {
+        desk.emit("osu-focus", focus_flag);
+        last_focus_sent_ = focus_flag;
+    }
+
+    // 14. The client in use.
+    if (in_.watch.exe_path) {
+        const std::filesystem::path path(*in_.watch.exe_path);
+        if (!remembered_path_ || *remembered_path_ != path) {
+            if (in_.remember_client) in_.remember_client(*in_.watch.exe_path, osu_is_stable(in_.watch));
+            remembered_path_ = path;
+        }
+    }
+
+    // 15. A panel flag nobody cleared.
+    if (HUB_OPEN.load()) {
+        const std::uint64_t now_ms = in_.wall_ms ? in_.wall_ms() : shell::now_ms();
+        const std::uint64_t opened = HUB_OPENED_AT.load();
+        const std::uint64_t since = now_ms > opened ? now_ms - opened : 0;
+        if (since >= 3001) {
+            bool clear = !hub;
+            if (hub) {
+                const auto v = hub->is_visible();
+                clear = !v.ok() || !v.value() || osu_fg;
+            }
+            if (clear) HUB_OPEN.store(false);
+        }
+    }
+
+    // 18. Which client runs.
+    const bool running = in_.watch.knows_osu();
+    const bool stable = osu_is_stable(in_.watch);
+    if (running != last_running_ || stable != last_stable_) {
+        desk.emit("osu-client", nlohmann::json{{"running", running}, {"stable", stable}});
+        last_running_ = running;
+        last_stable_ = stable;
+    }
+
+    // 20. The player went to another program while the panel was up.
+    if (found && !focus_flag && overlay_mode && hub && hub_visible) {
+        hub->hide();
+        if (in_.show_hub_window_mode) in_.show_hub_window_mode();
+    }
+
+    // 21. osu! took the foreground from the panel: raise it again after a few passes.
+    if (panel_up && osu_fg) {
+        if (++panel_raise_count_ >= PANEL_RAISE_PASSES) {
+            hub->set_always_on_top(true);
+            hub->set_focus();
+            panel_raise_count_ = 0;
+        }
+    } else {
+        panel_raise_count_ = 0;
+    }
+
+    // 22-23. Where the overlays go, and the monitors.
+    compute_area(osu, editing);
+    if (pass_ % 5 == 0) {
+        monitors_.clear();
+        if (auto list = desk.monitors(); list.ok()) {
+            std::size_t index = 0;
+            for (const auto& m : list.value()) {
+                MonitorEntry e{m.name.empty() ? "monitor-" + std::to_string(index) : m.name, m.position.x,
+                               m.position.y, m.size.width, m.size.height};
+                monitors_.push_back(std::move(e));
+                ++index;
+            }
+        }
+    }
+
+    // 24. The game's size and scale for the stream pages.
+    if (found && in_.stream) {
+        std::uint32_t scale = 0;
+        const bool fifth = pass_ % 5 == 0;
+        if (fifth) {
+            scale = 1000;
+            const auto m = desk.monitor_at({osu.x + osu.w / 2, osu.y + osu.h / 2});
+            if (m.ok() && m.value()) {
+                const double s = m.value()->scale_factor * 1000.0;
+                scale = s <= 0 ? 0 : s >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(s);
+            }
+        }
+        std::lock_guard lock(in_.stream->lock);
+        in_.stream->game_w = osu.w < 1 ? 0 : osu.w;
+        in_.stream->game_h = osu.h < 1 ? 0 : osu.h;
+        if (fifth) in_.stream->game_scale = static_cast<std::int32_t>(std::min<std::uint32_t>(scale, 0x7FFFFFFF));
+    }
+
+    // 25-26.
+    ++pass_;
+    panel_raise_wanted_ = false;
+    nlohmann::json items = nlohmann::json::array();
+    sweep_widgets(settled, exclusive, focus_flag, grace, panel_up, osu, items);
+
+    // 27.
+    DECK_SCREEN.store(settled && !exclusive && area_ && !HIDE_ALL.load() && !shell::STUDIO_ON.load());
+
+    // 28.
+    sweep_elements(settled, exclusive, focus_flag, grace, panel_up, items);
+    if (panel_raise_wanted_ && hub) hub->set_always_on_top(true);
+
+    // 29. The studio lives in the hub: a hub hidden for a while ends it.
+    if (shell::STUDIO_ON.load() && !hub_visible) {
+        if (++studio_off_count_ >= STUDIO_OFF_PASSES) {
+            shell::STUDIO_ON.store(false);
+            studio_off_count_ = 0;
+        }
+    } else {
+        studio_off_count_ = 0;
+    }
+
+    // 30. Where the click-through loop finds the shown windows.
+    {
+        std::lock_guard lock(OVERLAY_ORIGINS.lock);
+        OVERLAY_ORIGINS.list.clear();
+        for (const auto& w : shell::OVERLAY_WIDGETS) {
+            const std::string label(w.label);
+            const auto s = shown_.find(label);
+            const auto p = placed_.find(label);
+            if (s != shown_.end() && s->second && p != placed_.end())
+                OVERLAY_ORIGINS.list.push_back({label, p->second.first, p->second.second});
+        }
+        if (elements_.shown && elements_.geometry_applied)
+            OVERLAY_ORIGINS.list.push_back({"elements", elements_.geometry.x, elements_.geometry.y});
+    }
+
+    // 31. The shown labels.
+    std::vector<std::string> labels;
+    for (const auto& w : shell::OVERLAY_WIDGETS) {
+        const auto s = shown_.find(std::string(w.label));
+        if (s != shown_.end() && s->second) labels.emplace_back(w.label);
+    }
+    if (elements_.shown) {
+        labels.emplace_back("elements");
+        std::lock_guard lock(in_.layout->lock);
+        for (const auto e : LAYOUT_ELEMENTS) {
+            const auto it = in_.layout->map.find(std::string(e));
+            if (it != in_.layout->map.end() && it->second.enabled) labels.emplace_back(e);
+        }
+    }
+    {
+        const std::string text = nlohmann::json(labels).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::lock_guard lock(STREAM_FLAGS.lock);
+        STREAM_FLAGS.native = text;
+    }
+    if (labels != last_shown_sent_ || pass_ % 25 == 0) {
+        emit_to("hub", "overlay-vis", labels);
+        last_shown_sent_ = labels;
+    }
+
+    // 32.
+    if (pass_ % 5 == 0) {
+        std::lock_guard lock(STATUS_SNAPSHOT.lock);
+        STATUS_SNAPSHOT.value = nlohmann::json{{"settled", settled},
+                                               {"hub_open", panel_up},
+                                               {"muted", HIDE_ALL.load()},
+                                               {"focused", focus_flag},
+                                               {"widgets", items}};
+    }
+
+    // 33.
+    return (!found && !in_.always && !panel_up && !editing) ? 600 : 200;
+}
+
+void OverlayLoop::compute_area(const OsuWindowRect& osu, bool editing) {
+    area_.reset();
+    if (shell::BACKDROP_ON.load() && editing) {
+        if (auto backdrop = in_.desk->window("backdrop")) {
+            const auto v = backdrop->is_visible();
+            const auto p = backdrop->outer_position();
+            const auto s = backdrop->outer_size();
+            if (v.ok() && v.value() && p.ok() && s.ok()) {
+                area_ = Area{p.value().x, p.value().y, int(s.value().width), int(s.value().height)};
+                return;
+            }
+        }
+    }
+    if (osu.found) {
+        area_ = Area{osu.x, osu.y, osu.w, osu.h};
+        return;
+    }
+    if (in_.always || editing) {
+        const auto m = in_.desk->primary_monitor();
+        if (m.ok() && m.value())
+            area_ = Area{m.value()->position.x, m.value()->position.y, int(m.value()->size.width),
+                         int(m.value()->size.height)};
+    }
+}
+
+void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, bool grace, bool panel_up,
+                                const OsuWindowRect& osu, nlohmann::json& items) {
+    Desk& desk = *in_.desk;
+    const bool eligible = (focus_flag || grace) && area_.has_value();
+    const char* default_reason = area_ ? reason::not_focused : reason::not_running;
+    const auto unpop = [this](const std::string& label) {
+        std::lock_guard lock(in_.popped->lock);
+        in_.popped->labels.erase(label);
+    };
+    for (const auto& widget : shell::OVERLAY_WIDGETS) {
+        const std::string label(widget.label);
+        WidgetCfg cfg;
+        {
+            std::lock_guard lock(in_.layout->lock);
+            const auto it = in_.layout->map.find(label);
+            if (it == in_.layout->map.end()) continue;
+            cfg = it->second;
+        }
+        auto window = desk.window(label);
+        if (!window) {
+            if (!cfg.enabled) {
+                items.push_back(item(label, reason::off, false));
+                continue;
+            }
+            window = desk.build_overlay_window(label);
+            if (!window) continue;
+        } else if (!cfg.enabled) {
+            window->destroy();
+            shown_.erase(label);
+            placed_.erase(label);
+            unpop(label);
+            items.push_back(item(label, reason::off, false));
+            continue;
+        }
+
+        const MonitorEntry* parked = nullptr;
+        if (cfg.mon) {
+            for (const auto& m : monitors_)
+                if (m.name == *cfg.mon) {
+                    parked = &m;
+                    break;
+                }
+        }
+        const bool parked_elsewhere = parked && osu.found &&
+                                      !inside(osu.x + osu.w / 2, osu.y + osu.h / 2, parked->x, parked->y, parked->w,
+                                              parked->h);
+        const char* why = reason::shown;
+        if (!settled) why = reason::loading;
+        else if (exclusive && !parked_elsewhere) why = reason::exclusive;
+        else if (!eligible) why = default_reason;
+        else if (HIDE_ALL.load()) why = reason::hide_all;
+        else if (shell::STUDIO_ON.load()) why = reason::studio;
+        const bool shown = why == reason::shown;
+        items.push_back(item(label, why, shown));
+
+        if (!shown) {
+            unpop(label);
+            const auto old = shown_.find(label);
+            const bool was = old == shown_.end() || old->second;
+            shown_[label] = false;
+            if (was) {
+                window->hide();
+                emit_to(label, "win-visible", false);
+            }
+            placed_.erase(label);
+            continue;
+        }
+
+        const Area target = parked ? Area{parked->x, parked->y, int(parked->w), int(parked->h)} : *area_;
+        bool popped;
+        {
+            std::lock_guard lock(in_.popped->lock);
+            popped = in_.popped->labels.count(label) != 0;
+        }
+        if (popped) {
+            if (const auto p = window->outer_position(); p.ok()) placed_[label] = {p.value().x, p.value().y};
+            continue;
+        }
+        const auto pos = window->outer_position();
+        const auto size_read = window->outer_size();
+        const int width = size_read.ok() ? int(size_read.value().width) : 0;
+        const int height = size_read.ok() ? int(size_read.value().height) : 0;
+
+        const auto placed = placed_.find(label);
+        const bool dragged = pos.ok() && placed != placed_.end() &&
+                             (std::abs(std::int64_t(pos.value().x) - placed->second.first) >= DRAG_PX ||
+                              std::abs(std::int64_t(pos.value().y) - placed->second.second) >= DRAG_PX);
+        if (dragged) {
+            const int cx = int((std::int64_t(pos.value().x) + width / 2));
+            const int cy = int((std::int64_t(pos.value().y) + height / 2));
+            Area new_area = target;
+            std::optional<std::string> mon = cfg.mon;
+            bool chosen = false;
+            if (area_ && inside(cx, cy, area_->x, area_->y, area_->w, area_->h)) {
+                new_area = *area_;
+                mon.reset();
+                chosen = true;
+            }
+            for (std::size_t i = 0; !chosen && i < monitors_.size(); ++i) {
+                const auto& m = monitors_[i];
+                if (inside(cx, cy, m.x, m.y, m.w, m.h)) {
+                    new_area = Area{m.x, m.y, int(m.w), int(m.h)};
+                    mon = m.name;
+                    chosen = true;
+                }
+            }
+            const auto [fx, ax] = widget_anchor_fraction(new_area.x, new_area.w, pos.value().x, width);
+            const auto [fy, ay] = widget_anchor_fraction(new_area.y, new_area.h, pos.value().y, height);
+            {
+                std::lock_guard lock(in_.layout->lock);
+                in_.layout->map[label] = WidgetCfg{cfg.enabled, fx, fy, mon, ax, ay};
+            }
+            last_layout_change_ = now();
+            placed_[label] = {pos.value().x, pos.value().y};
+        } else {
+            const int x = place_axis(cfg.fx, cfg.ax, target.x, target.w, width);
+            const int y = place_axis(cfg.fy, cfg.ay, target.y, target.h, height);
+            if (placed != placed_.end() && placed->second == std::pair{x, y}) {
+                if (pos.ok()) placed->second = {pos.value().x, pos.value().y};
+            } else {
+                window->set_position(x, y);
+                const auto back = window->outer_position();
+                placed_[label] = back.ok() ? std::pair{back.value().x, back.value().y} : std::pair{x, y};
+            }
+        }
+
+        const auto old = shown_.find(label);
+        const bool was_shown = old != shown_.end() && old->second;
+        shown_[label] = true;
+        if (!was_shown) {
+            window->show();
+            if (!panel_up) window->set_always_on_top(true);
+            else panel_raise_wanted_ = true;
+            emit_to(label, "win-visible", true);
+            emit_to(label, "ov-shown", nullptr);
+        } else if (pass_ % 10 == 0) {
+            const auto v = window->is_visible();
+            if (v.ok() && !v.value()) window->show();
+            if (!panel_up) window->set_always_on_top(true);
+        }
+    }
+}
+
+void OverlayLoop::sweep_elements(bool settled, bool exclusive, bool focus_flag, bool grace, bool panel_up,
+                                 nlohmann::json& items) {
+    Desk& desk = *in_.desk;
+    bool wanted = shell::DECK_LAYER.load();
+    if (!wanted) {
+        std::lock_guard lock(in_.layout->lock);
+        for (const auto e : LAYOUT_ELEMENTS) {
+            const auto it = in_.layout->map.find(std::string(e));
+            if (it != in_.layout->map.end() && it->second.enabled) {
+                wanted = true;
+                break;
+            }
+        }
+    }
+    auto window = wanted ? desk.build_overlay_window("elements") : desk.window("elements");
+    if (!window) {
+        items.push_back(item("elements", reason::off, false));
+        return;
+    }
+    if (wanted) {
+        elements_.unwanted_since.reset();
+    } else {
+        if (!elements_.unwanted_since) elements_.unwanted_since = now();
+        if (now() - *elements_.unwanted_since > ELEMENTS_KEEP) {
+            window->destroy();
+            elements_ = Elements{};
+            return;
+        }
+    }
+    const bool shown = wanted && settled && !exclusive && area_ && (focus_flag || grace) && !HIDE_ALL.load() &&
+                       !shell::STUDIO_ON.load();
+    items.push_back(item("elements", shown ? reason::shown : wanted ? reason::like_overlays : reason::off, shown));
+    if (shown) {
+        if (!elements_.geometry_applied || !(elements_.geometry == *area_)) {
+            window->set_position(area_->x, area_->y);
+            window->set_size(std::max(area_->w, 1), std::max(area_->h, 1));
+            elements_.geometry = *area_;
+            elements_.geometry_applied = true;
+        }
+        if (!elements_.shown) {
+            window->set_ignore_cursor_events(true);
+            window->show();
+            if (!panel_up) window->set_always_on_top(true);
+            else panel_raise_wanted_ = true;
+            emit_to("elements", "win-visible", true);
+            elements_.shown = true;
+        } else if (pass_ % 10 == 0 && !panel_up) {
+            window->set_always_on_top(true);
+        }
+    } else if (elements_.shown) {
+        window->hide();
+        emit_to("elements", "win-visible", false);
+        elements_.geometry_applied = false;
+        elements_.shown = false;
+    }
+}
+
+void overlay_visibility_loop(OverlayLoop& loop, const std::function<void(unsigned ms)>& sleep) {
+    unsigned next = 200;
+    for (;;) {
+        sleep(next);
+        try {
+            next = loop.pass();
+        } catch (...) {
+            next = 200;  // a failed pass is tried again
+        }
+    }
+}
+
+}  // namespace overlay

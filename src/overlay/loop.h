@@ -1,0 +1,141 @@
+// The overlay visibility loop: each pass looks at osu!, decides whether the overlays may show,
+// tells the pages, and sweeps every overlay window (show, hide, place, read back a drag).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "overlay/desk.h"
+#include "overlay/osu_window.h"
+#include "shell/shared_state.h"
+
+namespace overlay {
+
+// Reasons the player reads in the overlay status list.
+namespace reason {
+inline constexpr const char* off = "switched off";
+inline constexpr const char* loading = "waiting for osu! to finish loading";
+inline constexpr const char* exclusive = "osu! is in exclusive fullscreen";
+inline constexpr const char* not_running = "osu! is not running";
+inline constexpr const char* not_focused = "osu! is not the focused window";
+inline constexpr const char* hide_all = "hidden with Hide all";
+inline constexpr const char* studio = "the layout editor is open";
+inline constexpr const char* like_overlays = "hidden like the overlays";
+inline constexpr const char* shown = "shown";
+}  // namespace reason
+
+// Process-wide values the loop writes.
+inline std::atomic<bool> HIDE_ALL{false};
+inline std::atomic<bool> DECK_SCREEN{false};
+inline std::atomic<bool> HOTKEYS_ACTIVE{false};
+inline std::atomic<bool> HUB_OPEN{false};
+inline std::atomic<std::uint64_t> HUB_OPENED_AT{0};
+struct StatusSnapshotSlot {
+    std::mutex lock;
+    nlohmann::json value;  // null until the first snapshot
+};
+inline StatusSnapshotSlot STATUS_SNAPSHOT;
+
+// What the OBS pages read of the loop (beside the game size the stream state holds).
+struct StreamFlags {
+    std::atomic<bool> active{false};
+    std::atomic<bool> running{false};
+    std::atomic<bool> editing{false};
+    std::mutex lock;
+    std::string native = "[]";
+};
+inline StreamFlags STREAM_FLAGS;
+
+struct MonitorEntry {
+    std::string name;
+    int x = 0, y = 0;
+    std::uint32_t w = 0, h = 0;
+};
+
+struct Area {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Area&) const = default;
+};
+
+// x = round(f·area + start − a·size), halves away from zero, NaN 0, 32-bit clamp; then kept
+// inside the area when the window is smaller than it.
+int place_axis(double fraction, double anchor, int area_start, int area_length, int size);
+
+struct LoopInputs {
+    Desk* desk = nullptr;
+    OsuWatch watch;
+    platform::OtherWindows* windows = nullptr;  // the foreground test; may be null
+    std::uint32_t own_pid = 0;
+    std::shared_ptr<shell::LockedWidgetMap> layout;
+    std::shared_ptr<std::atomic<bool>> editing;
+    std::shared_ptr<shell::LockedLabels> popped;
+    std::shared_ptr<shell::StreamState> stream;
+    bool always = false;
+    MonoClock clock;                              // monotonic; empty: steady_clock
+    std::function<std::uint64_t()> wall_ms;       // ms since 1970; empty: the system clock
+    std::function<void(const shell::WidgetMap&)> save_layout;  // called under the layout lock
+    std::function<void(const std::string& path, bool stable)> remember_client;
+    std::function<void()> show_hub_window_mode;  // the forgotten panel goes back to a window
+};
+
+class OverlayLoop {
+public:
+    explicit OverlayLoop(LoopInputs in);
+    // One pass; answers the sleep before the next one in milliseconds.
+    unsigned pass();
+    std::uint32_t pass_number() const { return pass_; }
+
+private:
+    std::chrono::steady_clock::time_point now() const;
+    bool osu_foreground();
+    bool own_foreground();
+    void sweep_widgets(bool settled, bool exclusive, bool focus_flag, bool grace, bool panel_up,
+                       const OsuWindowRect& osu, nlohmann::json& items);
+    void sweep_elements(bool settled, bool exclusive, bool focus_flag, bool grace, bool panel_up,
+                        nlohmann::json& items);
+    void compute_area(const OsuWindowRect& osu, bool editing);
+    void emit_to(const std::string& label, const char* name, nlohmann::json payload);
+
+    LoopInputs in_;
+    std::uint32_t pass_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> first_sighting_;
+    std::optional<bool> last_hub_visible_;
+    bool last_focus_sent_ = false;
+    std::uint32_t focus_lost_ = 0;
+    std::uint32_t refocus_countdown_ = 0;
+    bool previous_found_ = false;
+    std::uint32_t panel_raise_count_ = 0;
+    bool last_running_ = false, last_stable_ = false;
+    std::optional<std::filesystem::path> remembered_path_;
+    std::optional<std::chrono::steady_clock::time_point> last_layout_change_;
+    std::uint32_t studio_off_count_ = 0;
+    std::vector<std::string> last_shown_sent_;
+    // Sweep state.
+    std::map<std::string, bool> shown_;
+    std::map<std::string, std::pair<int, int>> placed_;
+    std::vector<MonitorEntry> monitors_;
+    std::optional<Area> area_;
+    bool panel_raise_wanted_ = false;
+    struct Elements {
+        bool shown = false;
+        bool geometry_applied = false;
+        Area geometry;
+        std::optional<std::chrono::steady_clock::time_point> unwanted_since;
+    } elements_;
+};
+
+// The thread body: a pass, then the sleep it asked for, for good; a failed pass is retried.
+[[noreturn]] void overlay_visibility_loop(OverlayLoop& loop, const std::function<void(unsigned ms)>& sleep);
+
+}  // namespace overlay

@@ -1,0 +1,178 @@
+// Other programs' windows through Xlib and the window manager's EWMH properties: the stacking
+// list for the enumeration, _NET_WM_PID for the owner, _NET_WM_STATE_HIDDEN for minimised,
+// _NET_FRAME_EXTENTS for the outer rectangle, _NET_ACTIVE_WINDOW for the foreground.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/other_windows.h"
+
+namespace platform {
+
+namespace {
+
+// Errors about windows that vanished between two calls are normal on our own connections;
+// Xlib's default handler would end the process. Errors of other connections (GDK's) go on to the
+// handler that was there before.
+std::mutex our_displays_lock;
+std::vector<Display*> our_displays;
+XErrorHandler previous_handler = nullptr;
+
+int x_error(Display* d, XErrorEvent* e) {
+    {
+        std::lock_guard lock(our_displays_lock);
+        for (Display* ours : our_displays)
+            if (ours == d) return 0;
+    }
+    return previous_handler ? previous_handler(d, e) : 0;
+}
+
+class X11Windows final : public OtherWindows {
+public:
+    explicit X11Windows(Display* d) : d_(d), root_(DefaultRootWindow(d)) {
+        stacking_ = atom("_NET_CLIENT_LIST_STACKING");
+        client_list_ = atom("_NET_CLIENT_LIST");
+        pid_ = atom("_NET_WM_PID");
+        state_ = atom("_NET_WM_STATE");
+        hidden_ = atom("_NET_WM_STATE_HIDDEN");
+        active_ = atom("_NET_ACTIVE_WINDOW");
+        extents_ = atom("_NET_FRAME_EXTENTS");
+    }
+    ~X11Windows() override {
+        {
+            std::lock_guard lock(our_displays_lock);
+            std::erase(our_displays, d_);
+        }
+        XCloseDisplay(d_);
+    }
+
+    std::vector<TopWindow> top_windows() override {
+        std::vector<TopWindow> out;
+        auto ids = cardinals(root_, stacking_, XA_WINDOW, 4096);
+        if (ids.empty()) ids = cardinals(root_, client_list_, XA_WINDOW, 4096);
+        // The stacking list runs bottom to top.
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            const Window w = static_cast<Window>(*it);
+            TopWindow t;
+            t.id = w;
+            t.pid = pid_of(w);
+            XWindowAttributes attrs;
+            if (!XGetWindowAttributes(d_, w, &attrs)) continue;
+            t.visible = attrs.map_state == IsViewable;
+            t.iconic = is_iconic(w);
+            if (const auto r = client_rect(w)) {
+                const auto ext = cardinals(w, extents_, XA_CARDINAL, 4);
+                ScreenRect outer = *r;
+                if (ext.size() == 4) {
+                    outer.x -= static_cast<int>(ext[0]);
+                    outer.y -= static_cast<int>(ext[2]);
+                    outer.w += static_cast<int>(ext[0] + ext[1]);
+                    outer.h += static_cast<int>(ext[2] + ext[3]);
+                }
+                t.outer = outer;
+            }
+            out.push_back(t);
+        }
+        return out;
+    }
+
+    std::uint32_t foreground_pid() override {
+        const auto active = cardinals(root_, active_, XA_WINDOW, 1);
+        if (active.empty() || active[0] == 0) return 0;
+        return pid_of(static_cast<Window>(active[0]));
+    }
+
+    std::optional<ScreenRect> client_rect(std::uint64_t id) override {
+        const Window w = static_cast<Window>(id);
+        XWindowAttributes attrs;
+        if (!XGetWindowAttributes(d_, w, &attrs)) return std::nullopt;
+        int x = 0, y = 0;
+        Window child;
+        if (!XTranslateCoordinates(d_, w, root_, 0, 0, &x, &y, &child)) return std::nullopt;
+        return ScreenRect{x, y, attrs.width, attrs.height};
+    }
+
+    bool is_iconic(std::uint64_t id) override {
+        for (const auto a : cardinals(static_cast<Window>(id), state_, XA_ATOM, 64))
+            if (a == hidden_) return true;
+        return false;
+    }
+
+    void restore(std::uint64_t id) override { activate(id); }
+
+    void activate(std::uint64_t id) override {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = static_cast<Window>(id);
+        e.xclient.message_type = active_;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;  // a pager-like request: the window manager honours it
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(d_);
+    }
+
+    void minimize(std::uint64_t id) override {
+        XIconifyWindow(d_, static_cast<Window>(id), DefaultScreen(d_));
+        XFlush(d_);
+    }
+
+    std::optional<std::pair<int, int>> cursor_position() override {
+        Window root_ret, child;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(d_, root_, &root_ret, &child, &rx, &ry, &wx, &wy, &mask)) return std::nullopt;
+        return std::pair{rx, ry};
+    }
+
+    bool exclusive_fullscreen() override { return false; }
+
+private:
+    Atom atom(const char* name) { return XInternAtom(d_, name, False); }
+
+    std::vector<unsigned long> cardinals(Window w, Atom property, Atom type, long max_items) {
+        std::vector<unsigned long> out;
+        Atom actual = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d_, w, property, 0, max_items, False, type, &actual, &format, &count, &after, &data) ==
+                Success &&
+            data && format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            out.assign(items, items + count);
+        }
+        if (data) XFree(data);
+        return out;
+    }
+
+    std::uint32_t pid_of(Window w) {
+        const auto v = cardinals(w, pid_, XA_CARDINAL, 1);
+        return v.empty() ? 0 : static_cast<std::uint32_t>(v[0]);
+    }
+
+    Display* d_;
+    Window root_;
+    Atom stacking_, client_list_, pid_, state_, hidden_, active_, extents_;
+};
+
+}  // namespace
+
+std::unique_ptr<OtherWindows> open_other_windows() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        previous_handler = XSetErrorHandler(x_error);
+    });
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return nullptr;
+    {
+        std::lock_guard lock(our_displays_lock);
+        our_displays.push_back(d);
+    }
+    return std::make_unique<X11Windows>(d);
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// Other programs' top-level windows, the foreground window, the cursor position and the window
+// actions the overlay asks for. One instance per thread: each holds its own display connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+struct ScreenRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+
+struct TopWindow {
+    std::uint64_t id = 0;
+    std::uint32_t pid = 0;  // 0 when the window names no process
+    bool visible = false;   // mapped
+    bool iconic = false;    // minimised
+    std::optional<ScreenRect> outer;  // frame included; nothing when it cannot be read
+};
+
+class OtherWindows {
+public:
+    virtual ~OtherWindows() = default;
+    // Top-level windows, topmost first.
+    virtual std::vector<TopWindow> top_windows() = 0;
+    // The owner of the foreground window; 0 when there is none or it names no process.
+    virtual std::uint32_t foreground_pid() = 0;
+    // The client area in screen coordinates.
+    virtual std::optional<ScreenRect> client_rect(std::uint64_t id) = 0;
+    virtual bool is_iconic(std::uint64_t id) = 0;
+    virtual void restore(std::uint64_t id) = 0;
+    virtual void activate(std::uint64_t id) = 0;
+    virtual void minimize(std::uint64_t id) = 0;
+    virtual std::optional<std::pair<int, int>> cursor_position() = 0;
+    // A program holding the screen in exclusive mode; the X11 desktop has none.
+    virtual bool exclusive_fullscreen() = 0;
+};
+
+// Nothing when there is no display to talk to.
+std::unique_ptr<OtherWindows> open_other_windows();
+
+}  // namespace platform
