@@ -26,6 +26,9 @@ private:
     std::set<std::string> given_;
 };
 
+// The roots of this machine, "/" first.
+inline DriveRoots drive_roots() { return DriveRoots(); }
+
 // A mount-table field with its octal escapes ("\040" for a blank) undone.
 std::string unescape_mount_field(const std::string& field);
 

@@ -215,9 +215,10 @@ struct Program {
     }
 };
 
+// Never destroyed: worker threads may still be finishing when the process exits.
 Program& program() {
-    static Program p;
-    return p;
+    static Program* p = new Program;
+    return *p;
 }
 
 }  // namespace

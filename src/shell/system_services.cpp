@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "shell/helpers.h"
+#include "shell/neighbours.h"
 
 namespace shell {
 
@@ -61,6 +62,10 @@ framework::Status shell_open(Host& host, const std::string& target,
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(target, ec);
     return host.desktop().open_uri(file_uri(ec ? std::filesystem::path(target) : absolute));
+}
+
+framework::Status shell_open(Host& host, const std::string& target) {
+    return shell_open(host, target, neighbours().current_osu_exe);
 }
 
 framework::Status copy_text(Host& host, const std::string& text) {

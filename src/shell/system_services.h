@@ -32,6 +32,8 @@ framework::Status open_url(Host& host, const std::string& url);
 // argument), else with the desktop's handler (files as file:// URIs).
 framework::Status shell_open(Host& host, const std::string& target,
                              const std::function<std::optional<std::string>()>& current_osu_exe);
+// The same with the osu! executable the osu! subsystem knows (none until it is part of the program).
+framework::Status shell_open(Host& host, const std::string& target);
 framework::Status copy_text(Host& host, const std::string& text);
 
 // "[<seconds of the UTC day>.<mmm>] text\n"
