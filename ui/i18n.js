@@ -2087,6 +2087,18 @@
     "https://osu.ppy.sh/beatmapsets/1414213#osu/3141592": "https://osu.ppy.sh/beatmapsets/1414213#osu/3141592"
   });
 
+  // More of the overlays tab and small overlays
+  entries({
+    "No requests yet: send the first one.": "Jeszcze brak próśb: wyślij pierwszą.",
+    "the layout editor is open": "edytor układu jest otwarty",
+    "Your friends, your groups and room members, live: who is on, what they play, their score and combo. Turn off": "Twoi znajomi, grupy i członkowie pokoju na żywo: kto jest online, w co gra, jego wynik i combo. Wyłącz",
+    "Overlays that live inside osu! — stats, a room leaderboard and a pp-run timer. Press": "Nakładki, które żyją w osu! — statystyki, ranking pokoju i licznik runu pp. Naciśnij",
+    "in osu! to open this panel.": "w osu!, by otworzyć ten panel.",
+    "Share this code: anyone can type it into": "Udostępnij ten kod: każdy może go wpisać w",
+    "away ·": "zaraz wracam ·",
+    "Hz": "Hz"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
     [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
