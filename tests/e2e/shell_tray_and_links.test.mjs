@@ -2,6 +2,8 @@
 // shortcut pressed with xdotool, and a second launch carrying a link.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { Session, run, waitFor, windows, sleep } from './harness.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
@@ -29,6 +31,14 @@ function menuItems(layout) {
 before(async () => {
   s = new Session();
   await s.start();
+  // A stand-in web browser: the desktop's handler of http(s) links writes what it was given.
+  s.opened = join(s.root, 'opened.txt');
+  const browser = s.writeExecutable('fake-browser', `#!/bin/sh\necho "$1" >> "${s.opened}"\n`);
+  mkdirSync(join(s.env.XDG_DATA_HOME, 'applications'), { recursive: true });
+  writeFileSync(join(s.env.XDG_DATA_HOME, 'applications', 'fake-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`);
+  writeFileSync(join(s.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
   app = await s.launch(BIN);
   trayName = await waitFor(() => (/registered (\S+)/.exec(s.tray.output) || [])[1], { what: 'tray item' });
   await waitFor(async () => (await hubWindow())?.visible, { what: 'hub shown at start without osu!' });
@@ -108,6 +118,33 @@ test('commands answer through the real dispatcher', async () => {
     { ok: null },
     { ok: false },
   ]);
+});
+
+test('open_url hands an https link to the desktop\'s browser and refuses other schemes', async () => {
+  const r = await run(app, 'hub', `
+    const inv = window.__APP__.core.invoke;
+    const settle = p => p.then(v => ({ok: v}), e => ({rejected: e}));
+    return [await settle(inv('open_url', {url: 'https://osu.ppy.sh/b/75'})), await settle(inv('open_url', {url: 'HTTPS://x'}))];`);
+  assert.deepEqual(r, [{ ok: null }, { rejected: 'only http(s) urls' }]);
+  await waitFor(() => existsSync(s.opened) && readFileSync(s.opened, 'utf8').includes('https://osu.ppy.sh/b/75'),
+    { what: 'the fake browser' });
+  assert.deepEqual(readFileSync(s.opened, 'utf8').split('\n').filter(Boolean), ['https://osu.ppy.sh/b/75']);
+});
+
+test('pick_folder shows a folder chooser and answers null when it is cancelled', async () => {
+  await run(app, 'hub', `
+    window.picked = 'pending';
+    window.__APP__.core.invoke('pick_folder', {title: 'Where is tosu?', start: null}).then(v => window.picked = v, e => window.picked = 'failed: ' + e);
+    return 1`);
+  const id = await waitFor(async () => {
+    const search = s.spawn('xdotool', ['search', '--name', 'Where is tosu\\?']);
+    await search.exited;
+    return search.output.trim().split('\n').filter(Boolean)[0];
+  }, { what: 'the folder chooser' });
+  assert.equal(await run(app, 'hub', 'return window.picked'), 'pending');
+  await s.spawn('xdotool', ['windowactivate', '--sync', id]).exited;
+  await s.spawn('xdotool', ['key', 'Escape']).exited;
+  await waitFor(async () => (await run(app, 'hub', 'return window.picked')) === null, { what: 'the answer', timeout: 10000 });
 });
 
 test('restart_app starts the program again in the same process, the call unanswered', async () => {
