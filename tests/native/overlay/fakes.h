@@ -1,0 +1,183 @@
+// Fake process list, fake other-program windows and a recording window facility, so the overlay's
+// logic runs without a display and tests read the ordered requests and events.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "overlay/desk.h"
+#include "platform/other_windows.h"
+#include "platform/processes.h"
+
+namespace overlay::testing {
+
+struct Processes {
+    std::vector<platform::ProcessInfo> list;
+    int refreshes = 0;
+};
+
+class FakeProcessList : public platform::ProcessList {
+public:
+    explicit FakeProcessList(std::shared_ptr<Processes> p) : p_(std::move(p)) {}
+    void refresh() override {
+        ++p_->refreshes;
+        snapshot_ = p_->list;
+    }
+    const std::vector<platform::ProcessInfo>& processes() const override { return snapshot_; }
+
+private:
+    std::shared_ptr<Processes> p_;
+    std::vector<platform::ProcessInfo> snapshot_;
+};
+
+inline platform::ProcessInfo process(std::uint32_t pid, std::string path) {
+    platform::ProcessInfo p;
+    p.pid = pid;
+    const auto cut = path.find_last_of("/\\");
+    p.names.push_back(cut == std::string::npos ? path : path.substr(cut + 1));
+    p.paths.push_back(path);
+    return p;
+}
+
+class FakeWindows : public platform::OtherWindows {
+public:
+    std::vector<platform::TopWindow> windows;
+    std::uint32_t foreground = 0;
+    std::vector<std::string> calls;
+    std::optional<std::pair<int, int>> cursor{{0, 0}};
+    bool exclusive = false;
+
+    std::vector<platform::TopWindow> top_windows() override { return windows; }
+    std::uint32_t foreground_pid() override { return foreground; }
+    std::optional<platform::ScreenRect> client_rect(std::uint64_t id) override {
+        for (const auto& w : windows)
+            if (w.id == id && w.outer) return platform::ScreenRect{w.outer->x + 1, w.outer->y + 20, w.outer->w - 2, w.outer->h - 21};
+        return std::nullopt;
+    }
+    bool is_iconic(std::uint64_t id) override {
+        for (const auto& w : windows)
+            if (w.id == id) return w.iconic;
+        return false;
+    }
+    void restore(std::uint64_t id) override { calls.push_back("restore " + std::to_string(id)); }
+    void activate(std::uint64_t id) override { calls.push_back("activate " + std::to_string(id)); }
+    void minimize(std::uint64_t id) override { calls.push_back("minimize " + std::to_string(id)); }
+    std::optional<std::pair<int, int>> cursor_position() override { return cursor; }
+    bool exclusive_fullscreen() override { return exclusive; }
+};
+
+inline platform::TopWindow top(std::uint64_t id, std::uint32_t pid, int x, int y, int w, int h, bool visible = true,
+                               bool iconic = false) {
+    return platform::TopWindow{id, pid, visible, iconic, platform::ScreenRect{x, y, w, h}};
+}
+
+// Every request and event in one ordered log: "live show", "live position 10,20", "emit osu-focus
+// true", "live <- win-visible false".
+struct Log {
+    std::vector<std::string> lines;
+    void add(std::string s) { lines.push_back(std::move(s)); }
+    std::vector<std::string> take() {
+        auto out = std::move(lines);
+        lines.clear();
+        return out;
+    }
+};
+
+class FakeOverlayWindow : public OverlayWindow {
+public:
+    FakeOverlayWindow(std::string label, std::shared_ptr<Log> log) : label_(std::move(label)), log_(std::move(log)) {}
+    bool visible = false;
+    framework::PhysicalPosition position{0, 0};
+    framework::PhysicalSize size{300, 100};
+    bool destroyed = false;
+    bool fail_position_read = false;
+
+    Status note(const std::string& what) {
+        log_->add(label_ + " " + what);
+        return {};
+    }
+    Status show() override {
+        visible = true;
+        return note("show");
+    }
+    Status hide() override {
+        visible = false;
+        return note("hide");
+    }
+    Status destroy() override {
+        destroyed = true;
+        return note("destroy");
+    }
+    Status set_focus() override { return note("focus"); }
+    Status set_position(int x, int y) override {
+        position = {x, y};
+        return note("position " + std::to_string(x) + "," + std::to_string(y));
+    }
+    Status set_size(int w, int h) override {
+        size = {std::uint32_t(w), std::uint32_t(h)};
+        return note("size " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    Status set_always_on_top(bool on) override { return note(std::string("on_top ") + (on ? "1" : "0")); }
+    Status set_ignore_cursor_events(bool on) override { return note(std::string("ignore_cursor ") + (on ? "1" : "0")); }
+    Result<bool> is_visible() override { return visible; }
+    Result<framework::PhysicalPosition> outer_position() override {
+        if (fail_position_read) return framework::fail("gone");
+        return position;
+    }
+    Result<framework::PhysicalSize> outer_size() override { return size; }
+
+private:
+    std::string label_;
+    std::shared_ptr<Log> log_;
+};
+
+class FakeDesk : public Desk {
+public:
+    std::shared_ptr<Log> log = std::make_shared<Log>();
+    std::map<std::string, std::shared_ptr<FakeOverlayWindow>> windows;
+    std::vector<framework::Monitor> monitor_list{
+        framework::Monitor{"screen", {0, 0}, {1920, 1080}, {0, 0, 1920, 1040}, 1.0}};
+    bool can_build = true;
+
+    std::shared_ptr<FakeOverlayWindow> add(const std::string& label) {
+        auto w = std::make_shared<FakeOverlayWindow>(label, log);
+        windows[label] = w;
+        return w;
+    }
+    std::shared_ptr<OverlayWindow> window(std::string_view label) override {
+        const auto it = windows.find(std::string(label));
+        if (it == windows.end() || it->second->destroyed) return nullptr;
+        return it->second;
+    }
+    std::shared_ptr<OverlayWindow> build_overlay_window(std::string_view label) override {
+        if (auto w = window(label)) return w;
+        if (!can_build) return nullptr;
+        log->add(std::string(label) + " build");
+        return add(std::string(label));
+    }
+    Result<std::vector<framework::Monitor>> monitors() override { return monitor_list; }
+    Result<std::optional<framework::Monitor>> primary_monitor() override {
+        if (monitor_list.empty()) return std::optional<framework::Monitor>{};
+        return std::optional<framework::Monitor>(monitor_list.front());
+    }
+    Result<std::optional<framework::Monitor>> monitor_at(framework::PhysicalPosition p) override {
+        for (const auto& m : monitor_list)
+            if (p.x >= m.position.x && p.x < m.position.x + int(m.size.width) && p.y >= m.position.y &&
+                p.y < m.position.y + int(m.size.height))
+                return std::optional<framework::Monitor>(m);
+        return std::optional<framework::Monitor>{};
+    }
+    void emit(std::string_view name, nlohmann::json payload) override {
+        log->add("emit " + std::string(name) + " " + payload.dump());
+    }
+    Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) override {
+        log->add(std::string(label) + " <- " + std::string(name) + " " + payload.dump());
+        if (!windows.count(std::string(label))) return framework::fail("no window");
+        return {};
+    }
+};
+
+}  // namespace overlay::testing
