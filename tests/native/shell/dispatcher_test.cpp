@@ -2,6 +2,8 @@
 // the answers of commands whose work is not part of the program yet.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -454,6 +456,54 @@ TEST_F(DispatcherTest, FolderPickerAnswersWhenItsDialogCloses) {
     host.desk.open_dialogs[0](std::nullopt);
     EXPECT_EQ(value_of(*first), nullptr);
     EXPECT_EQ(value_of(*second), "/home/gra\xC5\xBCyna/osu");
+}
+
+TEST_F(DispatcherTest, ShellCommandsRunWhereTheirWorkBelongs) {
+    const auto dir = std::filesystem::temp_directory_path() / ("shell-dispatch-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    host.data = dir / "data";
+    host.logs = dir / "logs";
+    Dispatcher d(host, sh, all_commands());
+    std::vector<std::shared_ptr<Answer>> answers;
+    const auto send = [&](std::string name, json payload) {
+        answers.push_back(std::make_shared<Answer>());
+        d.dispatch(json_call(std::move(name), std::move(payload)), recorder(answers.back()));
+    };
+    send("taskbar_keep_set", json{{"on", false}});
+    send("taskbar_keep_get", nullptr);  // the flag changed at once, before the file
+    send("smooth_mode_set", json{{"on", false}});
+    send("smooth_mode_get", nullptr);
+    send("debug_log", json{{"line", "hello"}});
+    send("copy_text", json{{"text", "AB12"}});
+    send("open_url", json{{"url", "http://127.0.0.1:24051/"}});
+    EXPECT_EQ(value_of(*answers[1]), false);
+    EXPECT_EQ(value_of(*answers[5]), nullptr);
+    EXPECT_EQ(value_of(*answers[6]), nullptr);
+    EXPECT_FALSE(answers[0]->answered);
+    EXPECT_EQ(host.run_all(), (std::vector<std::string>{"pool app.json", "pool perf.json", "pool perf.json",
+                                                         "pool cursor-debug.log"}));
+    EXPECT_EQ(value_of(*answers[0]), nullptr);
+    EXPECT_EQ(value_of(*answers[2]), nullptr);
+    EXPECT_EQ(value_of(*answers[3]), false);
+    EXPECT_EQ(value_of(*answers[4]), nullptr);
+    EXPECT_EQ(host.desk.copied, std::vector<std::string>{"AB12"});
+    EXPECT_EQ(host.desk.opened, std::vector<std::string>{"http://127.0.0.1:24051/"});
+    std::ifstream log(dir / "logs" / "cursor-debug.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_TRUE(line.ends_with("] page: hello")) << line;
+    std::ifstream app_json(dir / "data" / "app.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(app_json), {}), R"({"taskbar":false})");
+
+    // A failed write is the command's failure; the flag keeps the new value.
+    std::filesystem::create_directories(dir / "data" / "blocker");
+    host.data = dir / "data" / "app.json" / "inside";
+    auto failed = call(d, json_call("taskbar_keep_set", json{{"on", true}}));
+    EXPECT_EQ(failure(*failed), "The setting could not be saved: Not a directory (os error 20)");
+    EXPECT_TRUE(taskbar_keep().load());
+    auto refused = call(d, json_call("copy_text", json{{"text", "two words"}}));
+    EXPECT_EQ(failure(*refused), "can only copy room codes and stream addresses");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(DispatcherTest, QuitAndRestart) {
