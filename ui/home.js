@@ -336,8 +336,8 @@
     let title = '', line = '', next = '', view = '', target = '';
     if (pl) {
       let data = null;
-      try { data = await obj('PL').load(pl.code); } catch (e) { data = null; }
-      const maps = data && Array.isArray(data.beatmaps) ? data.beatmaps : (data && Array.isArray(data.maps) ? data.maps : []);
+      try { data = await obj('PL').load(); } catch (e) { data = null; }
+      const maps = data && Array.isArray(data.maps) ? data.maps : [];
       title = (data && data.title) || pl.title || pl.code;
       let pos = -1;
       try { pos = typeof PL.pos === 'function' ? num(PL.pos()) : -1; } catch (e) { pos = -1; }
