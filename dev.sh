@@ -10,7 +10,7 @@ DEB_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxi-dev libxext-dev libxtst-dev
   nlohmann-json3-dev libcpp-httplib-dev libbrotli-dev libsodium-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev minisign
   curl libarchive-tools libglib2.0-bin
   nodejs npm chromium
   xvfb xauth openbox xcompmgr xdotool x11-utils dbus dbus-x11
@@ -68,6 +68,11 @@ case "${1:-}" in
     cmake --build build-asan -j "$(jobs)"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-asan -L native --output-on-failure -j "$(jobs)" --timeout 600 || status=1
+    # The readers of outside files under libFuzzer, each for a bounded time.
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DMIRELOQUIN_AREAS="osu;cursor" -DMIRELOQUIN_SANITIZE=ON -DMIRELOQUIN_FUZZ=ON >/dev/null
+    cmake --build build-fuzz -j "$(jobs)"
+    tests/native/osu/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" || status=1
     exit $status
     ;;
   *)
