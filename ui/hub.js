@@ -25,6 +25,7 @@ let popup = () => {};
   const quiet = (p) => Promise.resolve(p).catch(ignore);
   const playing = () => window.__osuState === 2;
   const plural = (n, one, many) => n + (n === 1 ? one : many);
+  const pad2 = (n) => String(n).padStart(2, '0');
   const reducedMotion = () => {
     try { return !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches); }
     catch (e) { return false; }
