@@ -331,6 +331,9 @@ struct Gradual::Impl {
     }
     pos++;
     attrs.stars = std::sqrt(peaks.weighted_sum(0.94)) * 4.59;
+    // A map whose objects run backwards in time (a fruit placed inside a juice stream, say) can
+    // drive a strain to infinity; such a map gets no rating rather than a non-finite one.
+    if (!std::isfinite(attrs.stars)) attrs.stars = 0;
     return true;
   }
 };

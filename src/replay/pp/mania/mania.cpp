@@ -79,7 +79,9 @@ struct Gradual::Impl {
     const Note& n = notes[pos];
     attrs.n_objects++;
     if (n.hold) attrs.n_hold_notes++;
-    attrs.max_combo += n.combo;
+    // Saturates rather than wraps on maps of absurd hold lengths.
+    attrs.max_combo = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{attrs.max_combo} + n.combo, 0xFFFFFFFFu));
     if (pos > 0) {
       int index = static_cast<int>(pos) - 1;
       double prev_start = notes[pos - 1].start;
@@ -94,6 +96,7 @@ struct Gradual::Impl {
     }
     pos++;
     attrs.stars = peaks.weighted_sum(0.9) * 0.018;
+    if (!std::isfinite(attrs.stars)) attrs.stars = 0;
     return true;
   }
 
@@ -124,6 +127,7 @@ PerformanceAttributes performance(const DifficultyAttributes& a, const ScoreStat
   r.pp_difficulty = 8.0 * std::pow(std::max(a.stars - 0.15, 0.05), 2.2) * std::max(0.0, 5 * acc - 4) *
                     (1 + 0.1 * std::min(1.0, total / 1500));
   r.pp = r.pp_difficulty * multiplier;
+  if (!std::isfinite(r.pp)) r.pp = 0;
   return r;
 }
 

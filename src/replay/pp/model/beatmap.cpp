@@ -246,6 +246,8 @@ class Decoder {
     std::size_t end_len = end_point ? 1 : 0;
     std::vector<PathControlPoint> v(read_offset + readable + end_len);
     for (std::size_t i = from + 1; i < to; ++i) v[read_offset + i - from - 1].pos = read_point(pts[i], start);
+    // A type letter with no points after it (as in "B|6:6|P") leaves nothing to build on.
+    if (v.empty()) throw BadLine("slider segment without points");
     if (end_point) v.back().pos = read_point(*end_point, start);
     if (type == PathType::Perfect) {
       if (v.size() != 3) type = PathType::Bezier;
@@ -295,6 +297,9 @@ class Decoder {
     h.pos.x = static_cast<float>(static_cast<int>(parse_real<float>(f[0], kMaxCoordinate)));
     h.pos.y = static_cast<float>(static_cast<int>(parse_real<float>(f[1], kMaxCoordinate)));
     h.start_time = parse_real<double>(f[2]) + offset();
+    // The skills keep one value per 400 ms of the map; a map a day long is already far past
+    // any real one, and its calculation would take minutes.
+    if (std::abs(h.start_time) > kMaxMapTime) throw BadMap("an object lies more than a day into the map");
     long long type = parse_int(f[3]);
     h.sound = static_cast<std::uint8_t>(parse_int(f[4]) & 0xFF);
     if (type & 1) {

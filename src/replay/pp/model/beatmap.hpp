@@ -63,6 +63,10 @@ inline constexpr std::size_t kMaxControlPoints = 20000;  // per slider
 inline constexpr std::size_t kMaxTimingPoints = 100000;
 inline constexpr std::size_t kMaxNestedObjects = 3000000;  // per map, ticks and droplets included
 inline constexpr int kMaxRepeats = 9000;
+// Following a map object by object redoes the sums over its objects or sections at each step;
+// past this much work (a map of some fifty thousand objects) the gradual calculation refuses.
+inline constexpr double kMaxGradualWork = 2.5e9;
+inline constexpr double kMaxMapTime = 24.0 * 3600 * 1000;  // ms
 
 struct Beatmap {
   int version = 14;

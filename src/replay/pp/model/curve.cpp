@@ -61,6 +61,8 @@ std::vector<Pos> bezier(const std::vector<Pos>& cp) {
   std::vector<std::vector<Pos>> stack;
   stack.push_back(cp);
   std::vector<Pos> left(n), right(n), mid;
+  // Each subdivision costs n² steps; a path of thousands of bezier points would take minutes.
+  double work = 0;
   while (!stack.empty()) {
     std::vector<Pos> parent = std::move(stack.back());
     stack.pop_back();
@@ -69,6 +71,8 @@ std::vector<Pos> bezier(const std::vector<Pos>& cp) {
       guard(out);
       continue;
     }
+    work += static_cast<double>(n) * static_cast<double>(n);
+    if (work > 3e8) throw std::length_error("a slider path is too detailed");
     std::vector<Pos> l(2 * n - 1), r(n);
     bezier_subdivide(parent, l, r, mid);
     l.resize(n);

@@ -18,6 +18,8 @@ class StrainPeaks {
     if (index == 0) section_end_ = std::ceil(start_time / section_len_) * section_len_;
     while (start_time > section_end_) {
       peaks_.push_back(section_peak_);
+      keep_top(section_peak_);
+      total_ += section_peak_;
       section_peak_ = initial(section_end_);
       section_end_ += section_len_;
     }
@@ -35,14 +37,19 @@ class StrainPeaks {
   }
   const std::vector<double>& object_strains() const { return object_strains_; }
 
+  // The highest peaks, highest first, zero sections left out. Past the first kTop the weights
+  // of every sum below are under 0.9^1000 and no longer change a double.
+  static constexpr std::size_t kTop = 1000;
+  std::vector<double> top_peaks() const {
+    std::vector<double> p = top_;
+    if (section_peak_ > 0) p.insert(std::upper_bound(p.begin(), p.end(), section_peak_, std::greater<>()), section_peak_);
+    return p;
+  }
+  double sum() const { return total_ + section_peak_; }
+
   // Weighted sum of the highest peaks; zero sections are left out.
   double weighted_sum(double decay) const {
-    std::vector<double> p;
-    p.reserve(peaks_.size() + 1);
-    for (double v : peaks_)
-      if (v > 0) p.push_back(v);
-    if (section_peak_ > 0) p.push_back(section_peak_);
-    std::sort(p.begin(), p.end(), std::greater<>());
+    std::vector<double> p = top_peaks();
     double sum = 0, w = 1;
     for (double v : p) {
       sum += v * w;
@@ -52,7 +59,16 @@ class StrainPeaks {
   }
 
  private:
+  void keep_top(double v) {
+    if (!(v > 0)) return;
+    if (top_.size() == kTop && v <= top_.back()) return;
+    top_.insert(std::upper_bound(top_.begin(), top_.end(), v, std::greater<>()), v);
+    if (top_.size() > kTop) top_.pop_back();
+  }
+
   double section_len_;
+  std::vector<double> top_;
+  double total_ = 0;
   double section_end_ = 0;
   double section_peak_ = 0;
   std::vector<double> peaks_;

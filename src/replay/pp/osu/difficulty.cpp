@@ -27,6 +27,12 @@ constexpr float kMaxSliderRadius = kNormalisedRadius * 2.4f;
 constexpr float kAssumedSliderRadius = kNormalisedRadius * 1.8f;
 
 void apply_stacking(std::vector<OsuObject>& objs, int version, float leniency) {
+  // Stacking looks back over every object within the stacking window; a map that crowds
+  // thousands of objects into it would take hours, so its work is bounded.
+  double budget = 3e8;
+  auto tick = [&budget]() {
+    if (--budget < 0) throw std::length_error("the map's objects are too crowded to stack");
+  };
   auto dist = [](Pos a, Pos b) { return len(sub(a, b)); };
   if (version >= 6) {
     if (objs.empty()) return;
@@ -38,6 +44,7 @@ void apply_stacking(std::vector<OsuObject>& objs, int version, float leniency) {
       double threshold = oi->preempt * leniency;
       if (oi->kind == HitObject::Kind::Circle) {
         while (--n >= 0) {
+          tick();
           OsuObject& on = objs[n];
           if (on.kind == HitObject::Kind::Spinner) continue;
           if (oi->start_time - on.end_time > threshold) break;
@@ -54,6 +61,7 @@ void apply_stacking(std::vector<OsuObject>& objs, int version, float leniency) {
         }
       } else if (oi->kind == HitObject::Kind::Slider) {
         while (--n >= 0) {
+          tick();
           OsuObject& on = objs[n];
           if (on.kind == HitObject::Kind::Spinner) continue;
           if (oi->start_time - on.start_time > threshold) break;
@@ -72,6 +80,7 @@ void apply_stacking(std::vector<OsuObject>& objs, int version, float leniency) {
       int slider_stack = 0;
       Pos pos2 = curr.kind == HitObject::Kind::Slider ? curr.path_end : curr.pos;
       for (std::size_t j = i + 1; j < objs.size(); ++j) {
+        tick();
         double threshold = objs[i].preempt * leniency;
         if (objs[j].start_time - threshold > start) break;
         if (dist(objs[j].pos, curr.pos) < kStackDistance) {

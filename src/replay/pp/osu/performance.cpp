@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "pp/model/math.hpp"
 #include "pp/osu/gradual_difficulty.hpp"
@@ -234,8 +235,11 @@ PerformanceAttributes performance(const DifficultyAttributes& attrs, const Score
   return Calc(attrs, state, s).run();
 }
 
-Gradual::Gradual(const Beatmap& map, const Settings& s)
-    : diff_(std::make_unique<GradualDifficulty>(map, s)), settings_(s) {}
+Gradual::Gradual(const Beatmap& map, const Settings& s) : settings_(s) {
+  double n = static_cast<double>(map.hit_objects.size());
+  if (n * n > kMaxGradualWork) throw std::length_error("the map is too long to follow object by object");
+  diff_ = std::make_unique<GradualDifficulty>(map, s);
+}
 Gradual::~Gradual() = default;
 Gradual::Gradual(Gradual&&) noexcept = default;
 

@@ -260,10 +260,7 @@ double decay(double base, double ms) { return std::pow(base, ms / 1000); }
 
 // The highest sections weigh less at first, so one spike does not make the whole map.
 double reduced_difficulty(const StrainPeaks& peaks, int reduced_count) {
-  std::vector<double> p;
-  for (double v : peaks.peaks())
-    if (v > 0) p.push_back(v);
-  std::sort(p.begin(), p.end(), std::greater<>());
+  std::vector<double> p = peaks.top_peaks();
   for (int i = 0; i < std::min(static_cast<int>(p.size()), reduced_count); ++i) {
     double frac = std::clamp(static_cast<double>(static_cast<float>(i) / static_cast<float>(reduced_count)), 0.0, 1.0);
     double scale = std::log10(1 + (10 - 1) * frac);
@@ -391,9 +388,7 @@ DifficultyAttributes GradualDifficulty::attributes() const {
   double fl = 0;
   bool has_fl = settings_.has(mods::FL);
   if (has_fl) {
-    double sum = 0;
-    for (double p : flashlight_.peaks()) sum += p;
-    fl = std::sqrt(sum) * 0.0675;
+    fl = std::sqrt(flashlight_.sum()) * 0.0675;
   }
   // Relevant note count: how many objects are close to the hardest one.
   const auto& ss = speed_.object_strains();
@@ -431,6 +426,9 @@ DifficultyAttributes GradualDifficulty::attributes() const {
   a.aim = aim;
   a.speed = speed;
   a.flashlight = fl;
+  if (!std::isfinite(a.stars) || !std::isfinite(aim) || !std::isfinite(speed) || !std::isfinite(fl)) {
+    a.stars = a.aim = a.speed = a.flashlight = 0;
+  }
   return a;
 }
 

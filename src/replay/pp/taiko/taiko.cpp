@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "pp/model/math.hpp"
@@ -562,6 +563,7 @@ struct Gradual::Impl {
     }
     double sr = combined * 1.4;
     a.stars = sr < 0 ? sr : 10.43 * std::log(sr / 8 + 1);
+    if (!std::isfinite(a.stars)) a.stars = 0;
     return a;
   }
 };
@@ -622,7 +624,16 @@ DifficultyAttributes difficulty(const Beatmap& map, const Settings& s) {
   return g.attributes();
 }
 
-Gradual::Gradual(const Beatmap& map, const Settings& s) : impl_(std::make_unique<Impl>(map, s)) {}
+Gradual::Gradual(const Beatmap& map, const Settings& s) {
+  // Each step combines every section of the four skills so far.
+  if (!map.hit_objects.empty()) {
+    double span = map.hit_objects.back().start_time - map.hit_objects.front().start_time;
+    double sections = span / s.rate() / 400 + 1;
+    if (sections * static_cast<double>(map.hit_objects.size()) > kMaxGradualWork)
+      throw std::length_error("the map is too long to follow object by object");
+  }
+  impl_ = std::make_unique<Impl>(map, s);
+}
 Gradual::~Gradual() = default;
 Gradual::Gradual(Gradual&&) noexcept = default;
 
