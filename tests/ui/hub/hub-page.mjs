@@ -93,3 +93,25 @@ export function serviceTable(routes = {}, requests = []) {
   fn.requests = requests;
   return fn;
 }
+
+// A speedrun engine double, standing in for run.js: the test sets `state` and the pp figures,
+// and reads what the hub asked of it.
+export function runDouble(state = {}) {
+  const subs = [];
+  const run = {
+    state: { status: 'idle', category: null, startedAt: 0, plays: [], liveBid: 0, lost: [], rejected: [],
+      skipped: { unranked: 0, no_pp: 0, bad_mods: 0 }, note: '', verifiedAt: 0, result: null, ...state },
+    armed: [], aborts: 0, finished: 0, frames: [], weightedPp: 0, livePp: 0,
+    arm(cat) { run.armed.push(JSON.parse(JSON.stringify(cat))); run.state = { ...run.state, status: 'armed', category: cat, plays: [] }; },
+    abort() { run.aborts += 1; run.state = { ...run.state, status: 'idle', plays: [] }; },
+    finishTimedNow() { run.finished += 1; },
+    weighted() { return run.weightedPp; },
+    live() { return run.livePp; },
+    diagText() { return 'line 1\nline 2\nline 3\nline 4\nline 5'; },
+    onTosu(f) { run.frames.push(f); },
+    subscribe(fn) { subs.push(fn); },
+    change(patch) { Object.assign(run.state, patch); for (const f of subs) f(); },
+  };
+  return run;
+}
+export const WITHOUT_RUN = BODY_SCRIPTS.filter((s) => s !== 'run.js');
