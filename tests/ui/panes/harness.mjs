@@ -37,7 +37,9 @@ export const fail = (status, error) => ({ __status: status, body: { error } });
 // Records calls made to a module double: rec.calls is [[name, ...args]].
 export function recorder() {
   const calls = [];
-  const make = (name, answer) => (...args) => { calls.push([name, ...args]); return typeof answer === 'function' ? answer(...args) : answer; };
+  // Arguments are kept as plain values: the page's objects belong to another realm.
+  const plain = (v) => (v === undefined || typeof v === 'function' ? v : JSON.parse(JSON.stringify(v)));
+  const make = (name, answer) => (...args) => { calls.push([name, ...args.map(plain)]); return typeof answer === 'function' ? answer(...args) : answer; };
   return { calls, make, of: (name) => calls.filter((c) => c[0] === name).map((c) => c.slice(1)) };
 }
 
