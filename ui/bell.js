@@ -146,7 +146,8 @@
   });
   document.addEventListener('click', (e) => {
     if (!state.open) return;
-    if (e.target && (pop.contains(e.target) || btn.contains(e.target))) return;
+    const path = typeof e.composedPath === 'function' ? e.composedPath() : [e.target];
+    if (path.includes(pop) || path.includes(btn)) return;
     shut();
   });
   window.addEventListener('storage', (e) => { if (e && e.key === 'token') load(); });

@@ -115,8 +115,9 @@
   });
   document.addEventListener('click', (e) => {
     if (!isOpen) return;
-    const t = e.target;
-    if (t && (box.contains(t) || btn.contains(t))) return;
+    // The path as dispatched: a button redrawn by its own click is no longer inside the box.
+    const path = typeof e.composedPath === 'function' ? e.composedPath() : [e.target];
+    if (path.includes(box) || path.includes(btn)) return;
     open(false);
   });
   document.addEventListener('keydown', (e) => {
