@@ -106,7 +106,7 @@ test('one character stays local; two ask the service, players listed first', asy
   assert.deepEqual([...h.$('#hs-res').querySelectorAll('.hs-g')].map((g) => g.textContent), ['Players', 'Go to', 'Overlays']);
   assert.deepEqual(h.shown().slice(1), ['Rooms', 'Playlist progress', 'Room chat', 'Song progress']);
   await h.type('fastest to 1000');
-  assert.deepEqual(h.shown(), ['1kPP%']);
+  assert.deepEqual(h.shown(), ['Rosa<fastest to 1000>', '1kPP%'], 'the small text is searched too');
   h.bus.close();
 });
 
