@@ -530,7 +530,7 @@ const MIRELOQUIN =
     }
 
     function resize() {
-      if (stopped) return;
+      if (stopped || parked) return;
       var rect = canvas.getBoundingClientRect();
       var w = Math.max(0, rect.width), h = Math.max(0, rect.height);
       var r = Math.min(win.devicePixelRatio || 1, 1.5);
@@ -549,9 +549,16 @@ const MIRELOQUIN =
       ask();
     }
 
-    // A canvas left untouched costs the browser nothing to show again: the shooting stars'
-    // canvas is empty most of the time.
-    var painted = true;
+    // A canvas left untouched costs the browser nothing to show again. The shooting stars'
+    // canvas is empty most of the time, and a page-sized canvas costs a software compositor
+    // even when empty and invisible: its layer is taken out of the page (parked) between
+    // flights, and its size is kept for the next one.
+    var painted = true, parked = false;
+    function park(on) {
+      if (parked === on) return;
+      parked = on;
+      layer.style.display = on ? 'none' : '';
+    }
     function clear() {
       if (!ctx || !painted) return;
       painted = false;
@@ -872,6 +879,11 @@ const MIRELOQUIN =
       var br = breeze(clock);
       for (var i = 0; i < parts.length; i++) step(parts[i], dt, clock, br, env, rnd);
       if (kind === 'rain') nextLanding = stepDrops(drops, dt, clock, nextLanding, env, rnd);
+      if (kind === 'meteor') {
+        var flying = parts.some(function (q) { return q.flying; });
+        if (flying) park(false);
+        else if (!painted && env.w > 0) park(true);
+      }
       clear();
       draw(clock, br);
       frames++;

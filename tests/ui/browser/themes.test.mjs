@@ -180,3 +180,21 @@ test('while calm the canvas is cleared and stays empty', async () => {
   assert.ok(await paintedPixels(page) > 0, 'drawn again once calm ends');
   await page.close();
 });
+
+test('shooting stars show their layer while they fly and put it away between flights', async () => {
+  const page = await open({ theme: 'void', theme_fx: 'stars' });
+  const meteorLayer = () => page.evaluate(() => document.querySelector('.shell').firstElementChild.style.display);
+  await page.waitForFunction(() => Theme.weather.meteors.frames > 5);
+  await page.waitForFunction(() => !Theme.weather.meteors.particles.some((q) => q.flying) &&
+    document.querySelector('.shell').firstElementChild.style.display === 'none', null, { timeout: 15000 });
+  await page.waitForFunction(() => Theme.weather.meteors.particles.some((q) => q.flying), null, { timeout: 20000 });
+  await page.waitForFunction(() => Theme.weather.meteors.frames > 0 &&
+    document.querySelector('.shell').firstElementChild.style.display === '');
+  assert.equal(await meteorLayer(), '');
+  const size = await page.evaluate(() => {
+    const c = document.querySelector('.shell').firstElementChild.querySelector('canvas');
+    return [c.width, c.height];
+  });
+  assert.deepEqual(size, [1280, 800], 'the canvas kept its size while put away');
+  await page.close();
+});
