@@ -2,6 +2,8 @@
 // in every way a command can.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { copyFileSync, chmodSync, renameSync, readFileSync, readlinkSync, existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { Session, run, waitFor } from './harness.mjs';
 
 const PROBE = process.env.MIRELOQUIN_PROBE;
@@ -132,4 +134,40 @@ test('a second launch hands its arguments and folder over and exits 0', async ()
   const got = await waitFor(() => run(app, 'main', 'return window.second'), { what: 'second launch' });
   assert.deepEqual(got.args.slice(1), ['probe://x', '--flag']);
   assert.equal(got.cwd, s.home);
+});
+
+test('restart runs the program again from its recorded path with the same arguments', async () => {
+  const r = new Session();
+  try {
+    await r.start({ trayHost: false, windowManager: false });
+    // A copy that is replaced while it runs, as an update replaces the program.
+    const bin = join(r.root, 'probe-copy');
+    copyFileSync(PROBE, bin);
+    chmodSync(bin, 0o755);
+    const marker = join(r.root, 'exits.txt');
+    const probe = await r.launch(bin, ['--keep', 'these words'], { PROBE_EXIT_MARKER: marker });
+    const loaded = () => waitFor(() => run(probe, 'main', 'return !!window.sawAppFirst'), { what: 'page load' });
+    await loaded();
+    const cmdline = () => readFileSync(`/proc/${probe.pid}/cmdline`, 'utf8').split('\0').filter(Boolean);
+    const before = cmdline();
+    copyFileSync(PROBE, bin + '.new');
+    renameSync(bin + '.new', bin);
+
+    // From the main thread: at once, without the exit callback.
+    await run(probe, 'main', `window.mark = 1; window.__APP__.core.invoke('restart_now'); return 1`).catch(() => {});
+    await waitFor(async () => (await run(probe, 'main', 'return !!window.sawAppFirst && window.mark === undefined')),
+      { what: 'restarted page' });
+    assert.deepEqual(cmdline(), before);
+    assert.equal(readlinkSync(`/proc/${probe.pid}/exe`), bin, 'runs the new file, not the deleted old one');
+    assert.equal(existsSync(marker), false);
+
+    // From another thread: the loop ends, the exit callback runs, then the program starts again.
+    await run(probe, 'main', `window.mark = 2; await window.__APP__.core.invoke('restart_from_worker'); return 1`).catch(() => {});
+    await waitFor(async () => (await run(probe, 'main', 'return !!window.sawAppFirst && window.mark === undefined')),
+      { what: 'restarted page' });
+    assert.equal(readFileSync(marker, 'utf8'), 'exit\n');
+    assert.deepEqual(cmdline(), before);
+  } finally {
+    await r.stop();
+  }
 });

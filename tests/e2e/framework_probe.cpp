@@ -17,6 +17,7 @@ framework::AssetTable probe_table();
 namespace {
 
 std::atomic<int> handled{0};
+framework::App the_app;
 
 void handle(framework::CommandCall call, framework::Responder r) {
     if (call.name == "count") return r.ok(handled.load());
@@ -39,6 +40,11 @@ void handle(framework::CommandCall call, framework::Responder r) {
         r.ok("first");
         r.ok("second");
         return;
+    }
+    if (call.name == "restart_now") the_app.restart();
+    if (call.name == "restart_from_worker") {
+        std::thread([] { the_app.restart(); }).detach();
+        return r.ok(nullptr);
     }
     if (call.name == "throw") throw std::runtime_error("the command threw");
     if (call.name == "later") {
@@ -79,5 +85,15 @@ int main(int argc, char** argv) {
         return 101;
     }
     if (const char* control = std::getenv("MIRELOQUIN_TEST_CONTROL")) framework::start_test_control(app.value(), control);
-    app.value().run(nullptr);
+    the_app = app.value();
+    // The exit callback leaves a mark, so tests see which ways out pass through it.
+    app.value().run([](framework::App&, framework::RunEvent e) {
+        const char* marker = std::getenv("PROBE_EXIT_MARKER");
+        if (e == framework::RunEvent::exit && marker) {
+            if (FILE* f = std::fopen(marker, "a")) {
+                std::fputs("exit\n", f);
+                std::fclose(f);
+            }
+        }
+    });
 }

@@ -130,6 +130,8 @@ export function request(socketPath, message) {
     const sock = net.createConnection(socketPath);
     let data = '';
     sock.on('error', reject);
+    // A program that ends (or restarts) mid-request closes the socket unanswered.
+    sock.on('close', () => reject(new Error('the program closed the control socket')));
     sock.on('connect', () => sock.write(JSON.stringify(message) + '\n'));
     sock.on('data', (d) => {
       data += d;

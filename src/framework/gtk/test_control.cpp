@@ -13,6 +13,9 @@
 
 #include "framework/gtk/core.h"
 
+#include <gdk/gdkx.h>
+#undef Status
+
 namespace framework {
 namespace {
 
@@ -24,6 +27,8 @@ nlohmann::json windows_json(AppCore& core) {
         gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
         gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
         const char* uri = w->view ? webkit_web_view_get_uri(w->view) : nullptr;
+        GdkWindow* gw = gtk_widget_get_window(w->window);
+        unsigned long xid = gw && GDK_IS_X11_WINDOW(gw) ? gdk_x11_window_get_xid(gw) : 0;
         out.push_back({{"label", label},
                        {"visible", static_cast<bool>(gtk_widget_get_visible(w->window))},
                        {"mapped", static_cast<bool>(gtk_widget_get_mapped(w->window))},
@@ -32,7 +37,8 @@ nlohmann::json windows_json(AppCore& core) {
                        {"y", y},
                        {"width", width},
                        {"height", height},
-                       {"url", uri ? uri : ""}});
+                       {"url", uri ? uri : ""},
+                       {"xid", xid}});
     }
     return out;
 }
