@@ -13,7 +13,8 @@ namespace platform {
 // One URI to the default handler (no shell); not awaited.
 std::optional<std::string> open_uri(const std::string& uri);
 // argv only; the child is reaped in the background.
-std::optional<std::string> start_detached(const std::string& program, const std::vector<std::string>& args);
+std::optional<std::string> start_detached(const std::string& program,
+                                          const std::vector<std::string>& args);
 std::optional<std::string> set_clipboard_text(const std::string& text);
 // A folder chooser kept above other windows; done gets the folder, or nothing when it was
 // cancelled or could not be shown. Several may be open at once.

@@ -11,14 +11,14 @@
 namespace platform {
 
 class DriveRoots {
-public:
+  public:
     // The mount table of this process (/proc/self/mounts), opened at the first next().
     DriveRoots();
     // A mount table given as text (tests); is_block tells whether a source is a block device.
     DriveRoots(std::unique_ptr<std::istream> table, bool (*is_block)(const std::string& source));
     std::optional<std::string> next();
 
-private:
+  private:
     std::unique_ptr<std::istream> table_;
     bool (*is_block_)(const std::string&);
     bool gave_root_ = false;

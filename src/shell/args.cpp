@@ -17,28 +17,39 @@ std::string missing_key_text(std::string_view command, std::string_view key) {
     return "command " + std::string(command) + " missing required key " + std::string(key);
 }
 
-std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view inner) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
-           std::string(inner);
+std::string invalid_args_text(std::string_view key, std::string_view command,
+                              std::string_view inner) {
+    return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+           "`: " + std::string(inner);
 }
 
 namespace {
 
 const char* kind_name(Kind kind) {
     switch (kind) {
-        case Kind::text: return "a string";
-        case Kind::boolean: return "a boolean";
-        case Kind::real: return "f64";
-        case Kind::real32: return "f32";
-        case Kind::u8: return "u8";
-        case Kind::u32: return "u32";
-        case Kind::u64: return "u64";
+        case Kind::text:
+            return "a string";
+        case Kind::boolean:
+            return "a boolean";
+        case Kind::real:
+            return "f64";
+        case Kind::real32:
+            return "f32";
+        case Kind::u8:
+            return "u8";
+        case Kind::u32:
+            return "u32";
+        case Kind::u64:
+            return "u64";
         case Kind::texts:
         case Kind::bytes:
         case Kind::rects:
-        case Kind::score_states: return "a sequence";
-        case Kind::layout_map: return "a map";
-        default: return "a value";
+        case Kind::score_states:
+            return "a sequence";
+        case Kind::layout_map:
+            return "a map";
+        default:
+            return "a value";
     }
 }
 
@@ -61,12 +72,14 @@ std::variant<std::uint64_t, std::string> unsigned_value(const nlohmann::json& v,
 std::variant<std::int64_t, std::string> i32_value(const nlohmann::json& v) {
     if (v.is_number_unsigned()) {
         const auto n = v.get<std::uint64_t>();
-        if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return invalid_value_text(v, "i32");
+        if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            return invalid_value_text(v, "i32");
         return static_cast<std::int64_t>(n);
     }
     if (v.is_number_integer()) {
         const auto n = v.get<std::int64_t>();
-        if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+        if (n < std::numeric_limits<std::int32_t>::min() ||
+            n > std::numeric_limits<std::int32_t>::max())
             return invalid_value_text(v, "i32");
         return n;
     }
@@ -92,9 +105,10 @@ std::variant<ArgValue, std::string> convert_value(Kind kind, const nlohmann::jso
         case Kind::u8:
         case Kind::u32:
         case Kind::u64: {
-            const std::uint64_t max = kind == Kind::u8    ? 255u
-                                      : kind == Kind::u32 ? 4294967295u
-                                                          : std::numeric_limits<std::uint64_t>::max();
+            const std::uint64_t max = kind == Kind::u8 ? 255u
+                                      : kind == Kind::u32
+                                          ? 4294967295u
+                                          : std::numeric_limits<std::uint64_t>::max();
             auto r = unsigned_value(v, max, kind_name(kind));
             if (auto* e = std::get_if<std::string>(&r)) return *e;
             return ArgValue{std::get<std::uint64_t>(r)};
@@ -127,7 +141,8 @@ std::variant<ArgValue, std::string> convert_value(Kind kind, const nlohmann::jso
             for (const auto& e : v) {
                 if (!e.is_array()) return invalid_type_text(e, "an array of length 4");
                 if (e.size() != 4)
-                    return "invalid length " + std::to_string(e.size()) + ", expected an array of length 4";
+                    return "invalid length " + std::to_string(e.size()) +
+                           ", expected an array of length 4";
                 std::array<int, 4> n{};
                 for (std::size_t i = 0; i < 4; ++i) {
                     auto r = i32_value(e[i]);
@@ -145,7 +160,8 @@ std::variant<ArgValue, std::string> convert_value(Kind kind, const nlohmann::jso
             for (const auto& e : v) {
                 if (!e.is_array()) return invalid_type_text(e, "an array of length 7");
                 if (e.size() != 7)
-                    return "invalid length " + std::to_string(e.size()) + ", expected an array of length 7";
+                    return "invalid length " + std::to_string(e.size()) +
+                           ", expected an array of length 7";
                 ScoreState s{};
                 for (std::size_t i = 0; i < 7; ++i) {
                     auto r = unsigned_value(e[i], 4294967295u, "u32");
@@ -175,13 +191,15 @@ Extracted extract_args(std::string_view command, const std::vector<ArgSpec>& spe
     for (const ArgSpec& spec : specs) {
         if (spec.kind == Kind::app || spec.kind == Kind::sh || spec.kind == Kind::raw) continue;
         if (call.raw) {
-            out.rejection = invalid_args_text(spec.key, command, bytes_payload_text(command, spec.key));
+            out.rejection =
+                invalid_args_text(spec.key, command, bytes_payload_text(command, spec.key));
             return out;
         }
         const auto it = payload.find(spec.key);
         if (it == payload.end() || (spec.optional && it->is_null())) {
             if (!spec.optional) {
-                out.rejection = invalid_args_text(spec.key, command, missing_key_text(command, spec.key));
+                out.rejection =
+                    invalid_args_text(spec.key, command, missing_key_text(command, spec.key));
                 return out;
             }
             out.args.put(spec.key, std::monostate{});
@@ -208,7 +226,8 @@ template <class T>
 const T& need(const ArgValue* v, std::string_view key) {
     if (!v) throw std::logic_error("argument " + std::string(key) + " was not declared");
     const T* p = std::get_if<T>(v);
-    if (!p) throw std::logic_error("argument " + std::string(key) + " is absent or of another kind");
+    if (!p)
+        throw std::logic_error("argument " + std::string(key) + " is absent or of another kind");
     return *p;
 }
 template <class T>
@@ -224,13 +243,21 @@ bool Args::has(std::string_view key) const {
     const auto* v = find(key);
     return v && !std::holds_alternative<std::monostate>(*v);
 }
-const std::string& Args::text(std::string_view key) const { return need<std::string>(find(key), key); }
-std::optional<std::string> Args::opt_text(std::string_view key) const { return maybe<std::string>(find(key)); }
+const std::string& Args::text(std::string_view key) const {
+    return need<std::string>(find(key), key);
+}
+std::optional<std::string> Args::opt_text(std::string_view key) const {
+    return maybe<std::string>(find(key));
+}
 bool Args::boolean(std::string_view key) const { return need<bool>(find(key), key); }
 std::optional<bool> Args::opt_boolean(std::string_view key) const { return maybe<bool>(find(key)); }
 double Args::real(std::string_view key) const { return need<double>(find(key), key); }
-std::optional<double> Args::opt_real(std::string_view key) const { return maybe<double>(find(key)); }
-std::uint64_t Args::number(std::string_view key) const { return need<std::uint64_t>(find(key), key); }
+std::optional<double> Args::opt_real(std::string_view key) const {
+    return maybe<double>(find(key));
+}
+std::uint64_t Args::number(std::string_view key) const {
+    return need<std::uint64_t>(find(key), key);
+}
 std::optional<std::uint64_t> Args::opt_number(std::string_view key) const {
     return maybe<std::uint64_t>(find(key));
 }
@@ -249,7 +276,9 @@ const std::vector<framework::Rect>& Args::rects(std::string_view key) const {
 const std::vector<ScoreState>& Args::score_states(std::string_view key) const {
     return need<std::vector<ScoreState>>(find(key), key);
 }
-const WidgetMap& Args::layout_map(std::string_view key) const { return need<WidgetMap>(find(key), key); }
+const WidgetMap& Args::layout_map(std::string_view key) const {
+    return need<WidgetMap>(find(key), key);
+}
 
 nlohmann::json Args::to_json() const {
     nlohmann::json out = nlohmann::json::object();

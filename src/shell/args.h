@@ -4,13 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "framework/command.h"
 #include "framework/geometry.h"
@@ -19,21 +18,21 @@
 namespace shell {
 
 enum class Kind : std::uint8_t {
-    app,          // the application handle, from the call
-    sh,           // the shared state, from the call
-    raw,          // the raw request: body bytes and headers
+    app,  // the application handle, from the call
+    sh,   // the shared state, from the call
+    raw,  // the raw request: body bytes and headers
     text,
     boolean,
-    real,         // any JSON number as a 64-bit float
-    real32,       // any JSON number rounded to a 32-bit float
+    real,    // any JSON number as a 64-bit float
+    real32,  // any JSON number rounded to a 32-bit float
     u8,
     u32,
     u64,
-    texts,        // list of texts
-    bytes,        // list of whole numbers 0..255
-    rects,        // list of [x, y, width, height], signed 32-bit
-    score_states, // list of seven unsigned 32-bit numbers each
-    layout_map,   // label -> WidgetCfg
+    texts,         // list of texts
+    bytes,         // list of whole numbers 0..255
+    rects,         // list of [x, y, width, height], signed 32-bit
+    score_states,  // list of seven unsigned 32-bit numbers each
+    layout_map,    // label -> WidgetCfg
 };
 
 struct ArgSpec {
@@ -51,8 +50,10 @@ using ArgValue = std::variant<std::monostate, std::string, bool, double, std::ui
 // The converted JSON arguments of one call, by key, in declared order. An optional argument that
 // was missing or null is absent.
 class Args {
-public:
-    void put(std::string_view key, ArgValue value) { values_.emplace_back(std::string(key), std::move(value)); }
+  public:
+    void put(std::string_view key, ArgValue value) {
+        values_.emplace_back(std::string(key), std::move(value));
+    }
 
     bool has(std::string_view key) const;
     const std::string& text(std::string_view key) const;
@@ -73,7 +74,7 @@ public:
     // Every argument as JSON, absent ones as null (what tests record).
     nlohmann::json to_json() const;
 
-private:
+  private:
     const ArgValue* find(std::string_view key) const;
     std::vector<std::pair<std::string, ArgValue>> values_;
 };
@@ -93,6 +94,7 @@ std::variant<ArgValue, std::string> convert_value(Kind kind, const nlohmann::jso
 // The three texts of a refused argument.
 std::string bytes_payload_text(std::string_view command, std::string_view key);
 std::string missing_key_text(std::string_view command, std::string_view key);
-std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view inner);
+std::string invalid_args_text(std::string_view key, std::string_view command,
+                              std::string_view inner);
 
 }  // namespace shell

@@ -18,8 +18,17 @@
 namespace shell {
 
 enum class ResultKind : std::uint8_t {
-    nothing, truth, text, text_or_nothing, texts, reals, record, record_or_nothing, three_valued,
-    raw_bytes, never,
+    nothing,
+    truth,
+    text,
+    text_or_nothing,
+    texts,
+    reals,
+    record,
+    record_or_nothing,
+    three_valued,
+    raw_bytes,
+    never,
 };
 
 // Where a command's operation is called. `main`: the event loop (flags, windows, GTK); `pool`:
@@ -36,7 +45,8 @@ struct CallContext {
     const framework::CommandCall& call;
 };
 
-using Operation = std::function<void(CallContext& ctx, const Args& args, const framework::Responder& reply)>;
+using Operation =
+    std::function<void(CallContext& ctx, const Args& args, const framework::Responder& reply)>;
 
 struct CommandSpec {
     std::string_view name;

@@ -15,11 +15,14 @@ std::vector<CommandSpec> online_commands() {
         row("update_check", {app()}, ResultKind::record_or_nothing, Runs::task, a),
         row("update_install", {app()}, ResultKind::nothing, Runs::task, a),
         row("backend_request",
-            {arg("method", Kind::text), arg("path", Kind::text), opt("token", Kind::text), opt("body", Kind::text)},
+            {arg("method", Kind::text), arg("path", Kind::text), opt("token", Kind::text),
+             opt("body", Kind::text)},
             ResultKind::record, Runs::task, a),
-        row("stream_set_token", {sh(), arg("token", Kind::text)}, ResultKind::nothing, Runs::main, a),
+        row("stream_set_token", {sh(), arg("token", Kind::text)}, ResultKind::nothing, Runs::main,
+            a),
         // Writes stream.json.
-        row("stream_set_enabled", {app(), sh(), arg("on", Kind::boolean)}, ResultKind::nothing, Runs::pool, a, "stream.json"),
+        row("stream_set_enabled", {app(), sh(), arg("on", Kind::boolean)}, ResultKind::nothing,
+            Runs::pool, a, "stream.json"),
     };
 }
 

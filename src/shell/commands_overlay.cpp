@@ -22,7 +22,9 @@ Operation store(std::atomic<bool>& flag) {
 }
 
 Operation answer_flag(std::atomic<bool>& flag) {
-    return [&flag](CallContext&, const Args&, const framework::Responder& reply) { reply.ok(flag.load()); };
+    return [&flag](CallContext&, const Args&, const framework::Responder& reply) {
+        reply.ok(flag.load());
+    };
 }
 
 }  // namespace
@@ -36,21 +38,25 @@ std::vector<CommandSpec> overlay_commands() {
             [](CallContext&, const Args&, const framework::Responder& reply) {
                 reply.ok(HUB_STATE.load() == 0 ? "overlay" : "window");
             }),
-        row("deck_set", {arg("layer", Kind::boolean), arg("keys", Kind::u8)}, ResultKind::nothing, Runs::main, a, {},
+        row("deck_set", {arg("layer", Kind::boolean), arg("keys", Kind::u8)}, ResultKind::nothing,
+            Runs::main, a, {},
             [](CallContext&, const Args& args, const framework::Responder& reply) {
                 DECK_LAYER.store(args.boolean("layer"));
-                DECK_KEYS.store(static_cast<std::uint8_t>(std::min<std::uint64_t>(args.number("keys"), 2)));
+                DECK_KEYS.store(
+                    static_cast<std::uint8_t>(std::min<std::uint64_t>(args.number("keys"), 2)));
                 reply.ok(nullptr);
             }),
-        row("pop_state", {app(), sh(), arg("label", Kind::text), arg("open", Kind::boolean)}, ResultKind::nothing,
-            Runs::main, a),
+        row("pop_state", {app(), sh(), arg("label", Kind::text), arg("open", Kind::boolean)},
+            ResultKind::nothing, Runs::main, a),
         row("close_hub", {app()}, ResultKind::nothing, Runs::main, a),
         row("perf_usage", {}, ResultKind::record, Runs::pool, a, "proc"),
         row("set_studio", {on}, ResultKind::nothing, Runs::main, a, {}, store(STUDIO_ON)),
-        row("banner_show", {app(), arg("text", Kind::text), arg("ms", Kind::u64)}, ResultKind::truth, Runs::main, a),
+        row("banner_show", {app(), arg("text", Kind::text), arg("ms", Kind::u64)},
+            ResultKind::truth, Runs::main, a),
         row("overlay_env", {}, ResultKind::record, Runs::pool, a, "proc"),
         row("set_hub_key", {app(), arg("key", Kind::text)}, ResultKind::text, Runs::main, a),
-        row("toggle_widget", {app(), sh(), arg("label", Kind::text)}, ResultKind::nothing, Runs::main, a),
+        row("toggle_widget", {app(), sh(), arg("label", Kind::text)}, ResultKind::nothing,
+            Runs::main, a),
         row("set_edit_mode", {app(), sh(), on}, ResultKind::nothing, Runs::task, a),
         row("cfg_was_saved", {}, ResultKind::truth, Runs::main, a, {}, answer_flag(CFG_WAS_SAVED)),
         row("toast_overlay", {app(), arg("text", Kind::text)}, ResultKind::nothing, Runs::main, a),
@@ -58,23 +64,30 @@ std::vector<CommandSpec> overlay_commands() {
         row("show_hub_panel", {app()}, ResultKind::nothing, Runs::main, a),
         row("backdrop_state", {}, ResultKind::truth, Runs::main, a, {}, answer_flag(BACKDROP_ON)),
         row("get_overlay_cfg", {sh()}, ResultKind::record, Runs::main, a),
-        row("set_overlay_cfg", {app(), sh(), arg("cfg", Kind::layout_map)}, ResultKind::nothing, Runs::main, a),
-        row("set_hit_regions", {arg("label", Kind::text), arg("interactive", Kind::boolean), arg("rects", Kind::rects)},
+        row("set_overlay_cfg", {app(), sh(), arg("cfg", Kind::layout_map)}, ResultKind::nothing,
+            Runs::main, a),
+        row("set_hit_regions",
+            {arg("label", Kind::text), arg("interactive", Kind::boolean),
+             arg("rects", Kind::rects)},
             ResultKind::nothing, Runs::main, a),
         row("open_app_window", {app()}, ResultKind::nothing, Runs::main, a, {},
             [](CallContext& ctx, const Args&, const framework::Responder& reply) {
                 open_app_window(ctx.host);
                 reply.ok(nullptr);
             }),
-        row("set_widget_enabled", {app(), sh(), arg("label", Kind::text), arg("enabled", Kind::boolean)},
+        row("set_widget_enabled",
+            {app(), sh(), arg("label", Kind::text), arg("enabled", Kind::boolean)},
             ResultKind::nothing, Runs::main, a),
-        row("set_fullscreen_hub", {on}, ResultKind::nothing, Runs::main, a, {}, store(FULLSCREEN_HUB)),
+        row("set_fullscreen_hub", {on}, ResultKind::nothing, Runs::main, a, {},
+            store(FULLSCREEN_HUB)),
         row("set_widget_position",
-            {app(), sh(), arg("label", Kind::text), arg("fx", Kind::real), arg("fy", Kind::real), opt("ax", Kind::real),
-             opt("ay", Kind::real)},
+            {app(), sh(), arg("label", Kind::text), arg("fx", Kind::real), arg("fy", Kind::real),
+             opt("ax", Kind::real), opt("ay", Kind::real)},
             ResultKind::nothing, Runs::main, a),
-        row("set_force_exclusive", {on}, ResultKind::nothing, Runs::main, a, {}, store(FORCE_EXCLUSIVE)),
-        row("reset_widget_position", {app(), sh(), arg("label", Kind::text)}, ResultKind::nothing, Runs::main, a),
+        row("set_force_exclusive", {on}, ResultKind::nothing, Runs::main, a, {},
+            store(FORCE_EXCLUSIVE)),
+        row("reset_widget_position", {app(), sh(), arg("label", Kind::text)}, ResultKind::nothing,
+            Runs::main, a),
     };
 #ifdef MIRELOQUIN_WITH_OVERLAY
     for (auto& spec : table)

@@ -11,8 +11,10 @@ namespace shell {
 namespace {
 
 void answer(const framework::Responder& reply, const framework::Status& status) {
-    if (status.ok()) reply.ok(nullptr);
-    else reply.fail(status.error());
+    if (status.ok())
+        reply.ok(nullptr);
+    else
+        reply.fail(status.error());
 }
 
 }  // namespace
@@ -34,40 +36,50 @@ std::vector<CommandSpec> shell_commands() {
             [](CallContext& ctx, const Args& args, const framework::Responder& reply) {
                 answer(reply, copy_text(ctx.host, args.text("text")));
             }),
-        row("debug_log", {app(), arg("line", Kind::text)}, ResultKind::nothing, Runs::pool, a, "cursor-debug.log",
+        row("debug_log", {app(), arg("line", Kind::text)}, ResultKind::nothing, Runs::pool, a,
+            "cursor-debug.log",
             [](CallContext& ctx, const Args& args, const framework::Responder& reply) {
                 cursor_log(ctx.host.log_dir(), debug_line(args.text("line")));
                 reply.ok(nullptr);
             }),
         row("restart_app", {app()}, ResultKind::never, Runs::main, a, {},
             [](CallContext& ctx, const Args&, const framework::Responder&) { ctx.host.restart(); }),
-        row("pick_folder", {arg("title", Kind::text), opt("start", Kind::text)}, ResultKind::text_or_nothing, Runs::task,
-            a, {},
+        row("pick_folder", {arg("title", Kind::text), opt("start", Kind::text)},
+            ResultKind::text_or_nothing, Runs::task, a, {},
             [](CallContext& ctx, const Args& args, const framework::Responder& reply) {
                 Host& host = ctx.host;
-                host.run_on_main([&host, title = args.text("title"), start = args.opt_text("start").value_or(""), reply] {
-                    host.desktop().choose_folder(title, start, [reply](std::optional<std::string> folder) {
-                        if (folder) reply.ok(*folder);
-                        else reply.ok(nullptr);
-                    });
+                host.run_on_main([&host, title = args.text("title"),
+                                  start = args.opt_text("start").value_or(""), reply] {
+                    host.desktop().choose_folder(title, start,
+                                                 [reply](std::optional<std::string> folder) {
+                                                     if (folder)
+                                                         reply.ok(*folder);
+                                                     else
+                                                         reply.ok(nullptr);
+                                                 });
                 });
             }),
         row("deep_link_take", {}, ResultKind::text_or_nothing, Runs::main, a, {},
             [](CallContext&, const Args&, const framework::Responder& reply) {
                 auto link = deep_link_take();
-                if (link) reply.ok(*link);
-                else reply.ok(nullptr);
+                if (link)
+                    reply.ok(*link);
+                else
+                    reply.ok(nullptr);
             }),
         row("smooth_mode_get", {}, ResultKind::truth, Runs::pool, a, "perf.json",
             [](CallContext& ctx, const Args&, const framework::Responder& reply) {
                 reply.ok(smooth_mode_get(ctx.host.data_dir()));
             }),
-        row("smooth_mode_set", {arg("on", Kind::boolean)}, ResultKind::nothing, Runs::pool, a, "perf.json",
+        row("smooth_mode_set", {arg("on", Kind::boolean)}, ResultKind::nothing, Runs::pool, a,
+            "perf.json",
             [](CallContext& ctx, const Args& args, const framework::Responder& reply) {
                 answer(reply, smooth_mode_set(ctx.host.data_dir(), args.boolean("on")));
             }),
         row("taskbar_keep_get", {}, ResultKind::truth, Runs::main, a, {},
-            [](CallContext&, const Args&, const framework::Responder& reply) { reply.ok(taskbar_keep().load()); }),
+            [](CallContext&, const Args&, const framework::Responder& reply) {
+                reply.ok(taskbar_keep().load());
+            }),
         // The flag changes at once, on the main loop; app.json is written on the pool after it.
         row("taskbar_keep_set", {arg("on", Kind::boolean)}, ResultKind::nothing, Runs::main, a, {},
             [](CallContext& ctx, const Args& args, const framework::Responder& reply) {
@@ -98,8 +110,8 @@ std::vector<CommandSpec> cursor_commands() {
 
 std::vector<CommandSpec> all_commands() {
     std::vector<CommandSpec> rows;
-    for (auto part : {shell_commands, overlay_commands, tosu_commands, osu_commands, online_commands,
-                      replay_commands, skins_commands, cursor_commands}) {
+    for (auto part : {shell_commands, overlay_commands, tosu_commands, osu_commands,
+                      online_commands, replay_commands, skins_commands, cursor_commands}) {
         auto more = part();
         for (auto& r : more) rows.push_back(std::move(r));
     }

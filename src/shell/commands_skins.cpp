@@ -7,7 +7,8 @@ std::vector<CommandSpec> skins_commands() {
     using namespace rows;
     constexpr Area a = Area::skins;
     return {
-        row("skin_now", {app(), opt("client", Kind::text), opt("folder", Kind::text)}, ResultKind::record_or_nothing, Runs::task, a),
+        row("skin_now", {app(), opt("client", Kind::text), opt("folder", Kind::text)},
+            ResultKind::record_or_nothing, Runs::task, a),
         row("skin_list", {app()}, ResultKind::record, Runs::task, a),
         row("skin_pack", {app(), arg("path", Kind::text)}, ResultKind::raw_bytes, Runs::task, a),
         row("upload_skin", {raw()}, ResultKind::record, Runs::task, a),

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-
 namespace shell {
 
 namespace {
@@ -21,20 +20,29 @@ std::string escaped_text(std::exception_ptr error) {
 
 std::string_view area_name(Area area) {
     switch (area) {
-        case Area::shell: return "shell";
-        case Area::overlay: return "overlay windows";
-        case Area::tosu: return "tosu integration";
-        case Area::osu: return "osu! installations";
-        case Area::online: return "online link";
-        case Area::replay: return "replays and videos";
-        case Area::skins: return "skins";
-        case Area::cursor: return "cursor capture";
+        case Area::shell:
+            return "shell";
+        case Area::overlay:
+            return "overlay windows";
+        case Area::tosu:
+            return "tosu integration";
+        case Area::osu:
+            return "osu! installations";
+        case Area::online:
+            return "online link";
+        case Area::replay:
+            return "replays and videos";
+        case Area::skins:
+            return "skins";
+        case Area::cursor:
+            return "cursor capture";
     }
     return "unknown";
 }
 
 std::string not_built_text(std::string_view command, Area area) {
-    return std::string(command) + ": this part of Mireloquin is not built yet (" + std::string(area_name(area)) + ")";
+    return std::string(command) + ": this part of Mireloquin is not built yet (" +
+           std::string(area_name(area)) + ")";
 }
 
 Dispatcher::Dispatcher(Host& host, std::shared_ptr<SharedState> sh, std::vector<CommandSpec> rows)
@@ -61,8 +69,8 @@ const CommandSpec* Dispatcher::find(std::string_view name) const {
     return nullptr;
 }
 
-void Dispatcher::run(const CommandSpec& spec, std::shared_ptr<framework::CommandCall> call, Args args,
-                     framework::Responder reply) {
+void Dispatcher::run(const CommandSpec& spec, std::shared_ptr<framework::CommandCall> call,
+                     Args args, framework::Responder reply) {
     try {
         if (!spec.op) {
             reply.fail(not_built_text(spec.name, spec.owner));
@@ -105,9 +113,10 @@ bool Dispatcher::dispatch(framework::CommandCall call, framework::Responder repl
     }
     auto shared = std::make_shared<framework::CommandCall>(std::move(call));
     if (spec->runs == Runs::pool) {
-        host_.run_blocking(spec->queue, [this, spec, shared, args = std::move(ex.args), reply]() mutable {
-            run(*spec, shared, std::move(args), reply);
-        });
+        host_.run_blocking(spec->queue,
+                           [this, spec, shared, args = std::move(ex.args), reply]() mutable {
+                               run(*spec, shared, std::move(args), reply);
+                           });
     } else {
         run(*spec, std::move(shared), std::move(ex.args), reply);
     }

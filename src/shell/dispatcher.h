@@ -12,7 +12,7 @@
 namespace shell {
 
 class Dispatcher {
-public:
+  public:
     Dispatcher(Host& host, std::shared_ptr<SharedState> sh, std::vector<CommandSpec> rows);
 
     // A subsystem's operation in place of the row's default.
@@ -26,7 +26,7 @@ public:
     const std::vector<CommandSpec>& rows() const { return rows_; }
     void set_shared_state(std::shared_ptr<SharedState> sh) { sh_ = std::move(sh); }
 
-private:
+  private:
     void run(const CommandSpec& spec, std::shared_ptr<framework::CommandCall> call, Args args,
              framework::Responder reply);
 

@@ -13,8 +13,12 @@ struct DeckKey {
     std::string_view name;
 };
 constexpr std::array<DeckKey, 6> DECK_KEY_NAMES{{
-    {"ArrowLeft", "left"}, {"ArrowRight", "right"}, {"Enter", "enter"},
-    {"KeyR", "r"},         {"KeyK", "k"},           {"Escape", "esc"},
+    {"ArrowLeft", "left"},
+    {"ArrowRight", "right"},
+    {"Enter", "enter"},
+    {"KeyR", "r"},
+    {"KeyK", "k"},
+    {"Escape", "esc"},
 }};
 
 bool scheme_prefix(std::string_view arg) {
@@ -48,18 +52,21 @@ void on_close_requested(Host& host, const std::string& label, bool& prevent_clos
 }
 
 void on_tray_icon_event(Host& host, const framework::TrayClick& click) {
-    if (click.button == framework::TrayClick::Button::left && click.state == framework::TrayClick::State::released &&
-        !click.double_click)
+    if (click.button == framework::TrayClick::Button::left &&
+        click.state == framework::TrayClick::State::released && !click.double_click)
         open_app_window(host);
 }
 
-MenuHandler::MenuHandler(Host& host, std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>> checks,
+MenuHandler::MenuHandler(Host& host,
+                         std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>> checks,
                          std::shared_ptr<LockedWidgetMap> widget_cfg)
     : host_(host),
-      checks_(std::make_shared<std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>>>(std::move(checks))),
+      checks_(std::make_shared<std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>>>(
+          std::move(checks))),
       widget_cfg_(std::move(widget_cfg)) {}
 
-void MenuHandler::set_checks(std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>> checks) {
+void MenuHandler::set_checks(
+    std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>> checks) {
     *checks_ = std::move(checks);
 }
 
@@ -89,11 +96,13 @@ void MenuHandler::operator()(const std::string& id) {
     // The file is written from a copy on the pool, so the loop and the commands never wait for
     // the disk behind this lock; the one queue keeps the writes in click order.
     Host& host = host_;
-    host.run_blocking("overlay.json", [&host, copy = std::move(copy)] { neighbours().save_overlay_cfg(host, copy); });
+    host.run_blocking("overlay.json", [&host, copy = std::move(copy)] {
+        neighbours().save_overlay_cfg(host, copy);
+    });
 }
 
-void on_global_shortcut(Host& host, const framework::Shortcut& shortcut, framework::ShortcutState state,
-                        const Clock& clock) {
+void on_global_shortcut(Host& host, const framework::Shortcut& shortcut,
+                        framework::ShortcutState state, const Clock& clock) {
     if (state != framework::ShortcutState::pressed) return;
     const std::uint8_t deck_mode = DECK_KEY_MODE.load();
     if (shortcut.modifiers == framework::mod_none && deck_mode != 0) {
@@ -105,7 +114,8 @@ void on_global_shortcut(Host& host, const framework::Shortcut& shortcut, framewo
             }
         }
     }
-    if (shortcut.modifiers == (framework::mod_control | framework::mod_shift) && shortcut.code == "KeyT") {
+    if (shortcut.modifiers == (framework::mod_control | framework::mod_shift) &&
+        shortcut.code == "KeyT") {
         neighbours().start_typing_mode_toggle(host, !TYPING_MODE.load());
         return;
     }

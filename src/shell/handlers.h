@@ -26,21 +26,22 @@ void on_tray_icon_event(Host& host, const framework::TrayClick& click);
 
 // The menu handler holds its own copy of the check items and a handle to the layout map.
 class MenuHandler {
-public:
-    MenuHandler(Host& host, std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>> checks,
+  public:
+    MenuHandler(Host& host,
+                std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>> checks,
                 std::shared_ptr<LockedWidgetMap> widget_cfg);
     void operator()(const std::string& id);
     // Filled in once the tray exists (the handler is made before its items).
     void set_checks(std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>> checks);
 
-private:
+  private:
     Host& host_;
     std::shared_ptr<std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>>> checks_;
     std::shared_ptr<LockedWidgetMap> widget_cfg_;
 };
 
-void on_global_shortcut(Host& host, const framework::Shortcut& shortcut, framework::ShortcutState state,
-                        const Clock& clock);
+void on_global_shortcut(Host& host, const framework::Shortcut& shortcut,
+                        framework::ShortcutState state, const Clock& clock);
 void on_second_instance(Host& host, const std::vector<std::string>& args);
 void on_exit(Host& host);
 

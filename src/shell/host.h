@@ -6,12 +6,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "framework/geometry.h"
 #include "framework/result.h"
@@ -25,7 +24,7 @@ using framework::Status;
 
 // One window, by label. Requests answer an error when the window has gone.
 class WindowPort {
-public:
+  public:
     virtual ~WindowPort() = default;
     virtual std::string label() const = 0;
     // The label of the window's only web view (empty when it has none or several).
@@ -52,14 +51,14 @@ public:
 };
 
 class CheckItemPort {
-public:
+  public:
     virtual ~CheckItemPort() = default;
     virtual Status set_checked(bool checked) = 0;
 };
 
 // The desktop's services the commands reach.
 class DesktopServices {
-public:
+  public:
     virtual ~DesktopServices() = default;
     // Opens a URI (http(s), osu://, file://) with the desktop's handler; not awaited.
     virtual Status open_uri(const std::string& uri) = 0;
@@ -72,19 +71,22 @@ public:
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     virtual std::shared_ptr<WindowPort> window(std::string_view label) = 0;
     virtual void emit(std::string_view name, nlohmann::json payload) = 0;
-    virtual Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) = 0;
+    virtual Status emit_to(std::string_view label, std::string_view name,
+                           nlohmann::json payload) = 0;
 
-    virtual Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(framework::TraySpec spec) = 0;
+    virtual Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(
+        framework::TraySpec spec) = 0;
 
     virtual Status register_link_schemes() = 0;
     virtual std::vector<std::string> start_links() = 0;
     virtual void handle_link_arguments(const std::vector<std::string>& args) = 0;
-    virtual void listen(std::string name, std::function<void(const nlohmann::json& payload)> listener) = 0;
+    virtual void listen(std::string name,
+                        std::function<void(const nlohmann::json& payload)> listener) = 0;
 
     virtual Result<framework::Shortcut> parse_shortcut(std::string_view text) = 0;
 

@@ -10,7 +10,8 @@ std::atomic<bool>& taskbar_keep() { return config::TASKBAR_KEEP; }
 namespace {
 
 bool usable(const HubGeometry& g) {
-    return g.position.x >= -4999 && g.position.y >= -4999 && g.size.width >= 300 && g.size.height >= 200;
+    return g.position.x >= -4999 && g.position.y >= -4999 && g.size.width >= 300 &&
+           g.size.height >= 200;
 }
 
 bool starts_with_scheme(std::string_view link) {
@@ -45,8 +46,10 @@ void open_app_window(Host& host) {
         hub->set_resizable(true);
         hub->set_min_size(framework::Size{true, 900, 600});
         if (saved && usable(*saved)) {
-            hub->set_position(framework::Position{false, double(saved->position.x), double(saved->position.y)});
-            hub->set_size(framework::Size{false, double(saved->size.width), double(saved->size.height)});
+            hub->set_position(
+                framework::Position{false, double(saved->position.x), double(saved->position.y)});
+            hub->set_size(
+                framework::Size{false, double(saved->size.width), double(saved->size.height)});
         } else {
             hub->set_size(framework::Size{true, 1280, 820});
             hub->center();
@@ -64,18 +67,22 @@ void save_hub_geometry(WindowPort& hub) {
     const auto size = hub.outer_size();
     if (!pos.ok() || !size.ok()) return;
     HubGeometry g{pos.value(), size.value(), {}};
-    if (const auto mon = hub.current_monitor(); mon.ok() && mon.value()) g.monitor = mon.value()->name;
+    if (const auto mon = hub.current_monitor(); mon.ok() && mon.value())
+        g.monitor = mon.value()->name;
     std::lock_guard lock(HUB_MODE.lock);
     HUB_MODE.geometry = std::move(g);
 }
 
 void hide_hub(WindowPort& hub) {
-    if (taskbar_keep().load()) hub.minimize_inactive();
-    else hub.hide();
+    if (taskbar_keep().load())
+        hub.minimize_inactive();
+    else
+        hub.hide();
 }
 
 bool handle_deep_link(Host& host, std::string_view link) {
-    if (link.empty() || link.size() > DEEP_LINK_MAX_BYTES || !starts_with_scheme(link)) return false;
+    if (link.empty() || link.size() > DEEP_LINK_MAX_BYTES || !starts_with_scheme(link))
+        return false;
     {
         std::lock_guard lock(PENDING_DEEP_LINK.lock);
         PENDING_DEEP_LINK.link = std::string(link);
@@ -111,15 +118,20 @@ void reset_process_flags() {
     CURSOR_RUNNING = false;
     LAST_HUB_KEY_MS = 0;
     taskbar_keep() = true;
-    { std::lock_guard l(PENDING_DEEP_LINK.lock); PENDING_DEEP_LINK.link.reset(); }
+    {
+        std::lock_guard l(PENDING_DEEP_LINK.lock);
+        PENDING_DEEP_LINK.link.reset();
+    }
     {
         std::lock_guard l(HUB_MODE.lock);
         HUB_MODE.was_overlay = false;
         HUB_MODE.was_maximized = false;
         HUB_MODE.geometry.reset();
     }
-    { std::lock_guard l(APP_HOTKEYS.lock); APP_HOTKEYS.hub_key.reset(); }
+    {
+        std::lock_guard l(APP_HOTKEYS.lock);
+        APP_HOTKEYS.hub_key.reset();
+    }
 }
-
 
 }  // namespace shell

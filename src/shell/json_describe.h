@@ -2,10 +2,9 @@
 // found>, expected <kind>" and "invalid value: <what was found>, expected <kind>".
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace shell {
 

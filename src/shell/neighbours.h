@@ -34,12 +34,14 @@ struct Neighbours {
     std::function<void(Host&, const WidgetMap&)> save_overlay_cfg = [](Host&, const WidgetMap&) {};
     std::function<OsuWindowRect()> find_osu_window = [] { return OsuWindowRect{}; };
     std::function<void(Host&)> toggle_hub = [](Host&) {};
-    std::function<void(Host&, bool keep_hidden_while_osu)> show_hub_window_mode = [](Host&, bool) {};
+    std::function<void(Host&, bool keep_hidden_while_osu)> show_hub_window_mode = [](Host&, bool) {
+    };
     std::function<void(Host&)> init_hub_window = [](Host&) {};
     std::function<void(Host&, bool on)> start_typing_mode_toggle = [](Host&, bool) {};
     // Thread bodies; a body that returns at once is a loop that is not part of the program yet.
     std::function<void(Host&)> click_through_loop = [](Host&) {};
-    std::function<void(Host&, OverlayThreadInputs)> overlay_loop_thread = [](Host&, OverlayThreadInputs) {};
+    std::function<void(Host&, OverlayThreadInputs)> overlay_loop_thread =
+        [](Host&, OverlayThreadInputs) {};
     // tosu: nothing is started at start and nothing stopped on exit.
     std::function<void(Host&)> tosu_autostart = [](Host&) {};
     std::function<void(Host&)> tosu_stop_on_exit = [](Host&) {};
@@ -50,7 +52,9 @@ struct Neighbours {
     std::function<void(Host&, std::shared_ptr<StreamState>)> start_stream_server =
         [](Host&, std::shared_ptr<StreamState>) {};
     // osu! installations: no executable is known.
-    std::function<std::optional<std::string>()> current_osu_exe = [] { return std::optional<std::string>{}; };
+    std::function<std::optional<std::string>()> current_osu_exe = [] {
+        return std::optional<std::string>{};
+    };
 };
 
 // The program's one set, replaced member by member by the subsystems at start.

@@ -1,7 +1,5 @@
 // Joins the shell to the framework: the App behind the Host interface, the desktop services of
 // the platform layer, and the hooks main() hands to the builder.
-#include "framework/program.h"
-
 #include <deque>
 #include <iostream>
 #include <map>
@@ -10,6 +8,7 @@
 
 #include "config/app_config.h"
 #include "framework/paths.h"
+#include "framework/program.h"
 #include "platform/desktop.h"
 #include "shell/dispatcher.h"
 #include "shell/handlers.h"
@@ -32,7 +31,7 @@ Status as_status(const std::optional<std::string>& error) {
 }
 
 class AppWindow : public WindowPort {
-public:
+  public:
     explicit AppWindow(framework::Window w) : w_(std::move(w)) {}
     std::string label() const override { return w_.label(); }
     // Every window here holds exactly one web view, made with the window's own label.
@@ -55,28 +54,32 @@ public:
     Result<bool> is_maximized() override { return w_.is_maximized(); }
     Result<framework::PhysicalPosition> outer_position() override { return w_.outer_position(); }
     Result<framework::PhysicalSize> outer_size() override { return w_.outer_size(); }
-    Result<std::optional<framework::Monitor>> current_monitor() override { return w_.current_monitor(); }
+    Result<std::optional<framework::Monitor>> current_monitor() override {
+        return w_.current_monitor();
+    }
 
-private:
+  private:
     framework::Window w_;
 };
 
 class AppCheck : public CheckItemPort {
-public:
+  public:
     explicit AppCheck(framework::TrayCheckItem item) : item_(std::move(item)) {}
     Status set_checked(bool checked) override { return item_.set_checked(checked); }
 
-private:
+  private:
     framework::TrayCheckItem item_;
 };
 
 class LinuxDesktop : public DesktopServices {
-public:
+  public:
     Status open_uri(const std::string& uri) override { return as_status(platform::open_uri(uri)); }
     Status start_program(const std::string& program, const std::string& argument) override {
         return as_status(platform::start_detached(program, {argument}));
     }
-    Status copy_to_clipboard(const std::string& text) override { return as_status(platform::set_clipboard_text(text)); }
+    Status copy_to_clipboard(const std::string& text) override {
+        return as_status(platform::set_clipboard_text(text));
+    }
     void choose_folder(const std::string& title, const std::string& start,
                        std::function<void(std::optional<std::string>)> done) override {
         platform::choose_folder(title, start, std::move(done));
@@ -85,7 +88,7 @@ public:
 
 // Blocking-pool jobs of one queue run one after another, in the order they were handed over.
 class SerialQueues {
-public:
+  public:
     explicit SerialQueues(framework::Runtime& runtime) : runtime_(runtime) {}
     void push(std::string_view name, std::function<void()> fn) {
         std::lock_guard lock(lock_);
@@ -96,7 +99,7 @@ public:
         runtime_.spawn_blocking([this, key = std::string(name)] { drain(key); });
     }
 
-private:
+  private:
     struct Queue {
         std::deque<std::function<void()>> jobs;
         bool running = false;
@@ -129,7 +132,7 @@ private:
 };
 
 class AppHost : public Host {
-public:
+  public:
     explicit AppHost(App app) : app_(std::move(app)), queues_(app_.runtime()) {}
 
     std::shared_ptr<WindowPort> window(std::string_view label) override {
@@ -137,11 +140,14 @@ public:
         if (!w) return nullptr;
         return std::make_shared<AppWindow>(std::move(*w));
     }
-    void emit(std::string_view name, nlohmann::json payload) override { app_.emit(name, std::move(payload)); }
+    void emit(std::string_view name, nlohmann::json payload) override {
+        app_.emit(name, std::move(payload));
+    }
     Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) override {
         return app_.emit_to(label, name, std::move(payload));
     }
-    Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(framework::TraySpec spec) override {
+    Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(
+        framework::TraySpec spec) override {
         auto made = app_.create_tray(std::move(spec));
         if (!made) return framework::fail(made.error());
         std::vector<std::shared_ptr<CheckItemPort>> out;
@@ -150,15 +156,23 @@ public:
     }
     Status register_link_schemes() override { return app_.register_link_schemes(); }
     std::vector<std::string> start_links() override { return app_.start_links(); }
-    void handle_link_arguments(const std::vector<std::string>& args) override { app_.handle_link_arguments(args); }
-    void listen(std::string name, std::function<void(const nlohmann::json&)> listener) override {
-        app_.listen(std::move(name), [listener = std::move(listener)](const framework::Event& e) { listener(e.payload); });
+    void handle_link_arguments(const std::vector<std::string>& args) override {
+        app_.handle_link_arguments(args);
     }
-    Result<framework::Shortcut> parse_shortcut(std::string_view text) override { return framework::parse_shortcut(text); }
+    void listen(std::string name, std::function<void(const nlohmann::json&)> listener) override {
+        app_.listen(std::move(name), [listener = std::move(listener)](const framework::Event& e) {
+            listener(e.payload);
+        });
+    }
+    Result<framework::Shortcut> parse_shortcut(std::string_view text) override {
+        return framework::parse_shortcut(text);
+    }
     void exit(int code) override { app_.exit(code); }
     void restart() override { app_.restart(); }
     void run_task(std::function<void()> fn) override { app_.runtime().spawn(std::move(fn)); }
-    void run_blocking(std::string_view queue, std::function<void()> fn) override { queues_.push(queue, std::move(fn)); }
+    void run_blocking(std::string_view queue, std::function<void()> fn) override {
+        queues_.push(queue, std::move(fn));
+    }
     void run_on_main(std::function<void()> fn) override { app_.run_on_main(std::move(fn)); }
     Status spawn_thread(std::string name, std::function<void()> body) override {
         try {
@@ -188,7 +202,7 @@ public:
     }
     DesktopServices& desktop() override { return desktop_; }
 
-private:
+  private:
     App app_;
     SerialQueues queues_;
     LinuxDesktop desktop_;
@@ -209,7 +223,8 @@ struct Program {
         std::lock_guard guard(lock);
         if (!host) {
             host = std::make_unique<AppHost>(app);
-            dispatcher = std::make_unique<Dispatcher>(*host, std::make_shared<SharedState>(), all_commands());
+            dispatcher = std::make_unique<Dispatcher>(*host, std::make_shared<SharedState>(),
+                                                      all_commands());
         }
         return *host;
     }
@@ -232,10 +247,12 @@ framework::ProgramHooks program_hooks(bool overlay_always) {
     h.on_second_instance = [](App& app, const std::vector<std::string>& args, const std::string&) {
         on_second_instance(program().ensure(app), args);
     };
-    h.on_global_shortcut = [](App& app, const framework::Shortcut& s, framework::ShortcutState state) {
+    h.on_global_shortcut = [](App& app, const framework::Shortcut& s,
+                              framework::ShortcutState state) {
         on_global_shortcut(program().ensure(app), s, state, [] { return now_ms(); });
     };
-    h.on_window_event = [](const framework::Window& w, const framework::WindowEvent& e, bool& prevent_close) {
+    h.on_window_event = [](const framework::Window& w, const framework::WindowEvent& e,
+                           bool& prevent_close) {
         if (e.kind != framework::WindowEvent::Kind::close_requested) return;
         if (AppHost* host = program().get()) on_close_requested(*host, w.label(), prevent_close);
     };

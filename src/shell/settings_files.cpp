@@ -8,10 +8,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/helpers.h"
 #include "shell/hub_window.h"
@@ -66,8 +65,8 @@ std::optional<fs::path> perf_json_path(const std::optional<fs::path>& data_dir) 
 framework::Status write_file_atomically(const fs::path& file, const std::string& text) {
     static std::atomic<unsigned> counter{0};
     const fs::path temp = file.parent_path() /
-                          ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter.fetch_add(1)));
+                          ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                           "-" + std::to_string(counter.fetch_add(1)));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return framework::fail(error_text(errno));
     std::size_t done = 0;
@@ -125,7 +124,8 @@ framework::Status write_taskbar_setting(const std::optional<fs::path>& data_dir,
     const auto file = app_json_path(data_dir);
     if (!file) return {};
     std::lock_guard guard(file_lock(*file));
-    nlohmann::json object = nlohmann::json::object();  // std::map underneath: members sorted by name
+    nlohmann::json object =
+        nlohmann::json::object();  // std::map underneath: members sorted by name
     if (auto value = read_json(*file); value && value->is_object()) object = std::move(*value);
     object["taskbar"] = on;
     if (auto made = make_folder(file->parent_path()); !made) return not_saved(made.error());

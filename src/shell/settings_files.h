@@ -11,8 +11,10 @@
 
 namespace shell {
 
-std::optional<std::filesystem::path> app_json_path(const std::optional<std::filesystem::path>& data_dir);
-std::optional<std::filesystem::path> perf_json_path(const std::optional<std::filesystem::path>& data_dir);
+std::optional<std::filesystem::path> app_json_path(
+    const std::optional<std::filesystem::path>& data_dir);
+std::optional<std::filesystem::path> perf_json_path(
+    const std::optional<std::filesystem::path>& data_dir);
 
 // False only when perf.json is an object whose "smooth" is the JSON boolean false.
 bool smooth_mode_get(const std::optional<std::filesystem::path>& data_dir);
@@ -24,7 +26,8 @@ framework::Status smooth_mode_set(const std::optional<std::filesystem::path>& da
 framework::Status taskbar_keep_set(const std::optional<std::filesystem::path>& data_dir, bool on);
 
 // Only the file part of taskbar_keep_set.
-framework::Status write_taskbar_setting(const std::optional<std::filesystem::path>& data_dir, bool on);
+framework::Status write_taskbar_setting(const std::optional<std::filesystem::path>& data_dir,
+                                        bool on);
 
 // Replaces the file whole: temporary file beside it, flushed, renamed. The error text when not.
 framework::Status write_file_atomically(const std::filesystem::path& file, const std::string& text);

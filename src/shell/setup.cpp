@@ -4,7 +4,6 @@
 #include <ostream>
 
 #include "framework/app.h"
-
 #include "shell/helpers.h"
 #include "shell/hub_window.h"
 #include "shell/neighbours.h"
@@ -50,16 +49,19 @@ Result<SetupOutcome> setup(Host& host, bool overlay_always,
             const auto it = shared->widget_cfg->map.find(std::string(widget.label));
             ticked = it == shared->widget_cfg->map.end() || it->second.enabled;
         }
-        spec.items.push_back({std::string(widget.label), std::string(widget.text), true, ticked, true});
+        spec.items.push_back(
+            {std::string(widget.label), std::string(widget.text), true, ticked, true});
     }
     spec.items.push_back({"quit", "Quit", false, false, true});
-    auto menu = std::make_shared<MenuHandler>(host, std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>>{},
-                                              shared->widget_cfg);
+    auto menu = std::make_shared<MenuHandler>(
+        host, std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>>{},
+        shared->widget_cfg);
     spec.on_menu = [menu](const std::string& id) { (*menu)(id); };
     spec.on_click = [&host](const framework::TrayClick& click) { on_tray_icon_event(host, click); };
     auto items = host.create_tray(std::move(spec));
     if (!items) return framework::fail(items.error());
-    if (items.value().size() != OVERLAY_WIDGETS.size()) return framework::fail("the tray gave back the wrong check items");
+    if (items.value().size() != OVERLAY_WIDGETS.size())
+        return framework::fail("the tray gave back the wrong check items");
     for (std::size_t i = 0; i < OVERLAY_WIDGETS.size(); ++i)
         shared->tray_checks.emplace_back(std::string(OVERLAY_WIDGETS[i].label), items.value()[i]);
     menu->set_checks(shared->tray_checks);
@@ -74,37 +76,46 @@ Result<SetupOutcome> setup(Host& host, bool overlay_always,
 
     // 9-11. The rest of the shared state, registered before any loop reads it.
     shared->stream_state = n.load_stream_state(host);
-    if (shared->stream_state && shared->stream_state->enabled.load()) n.start_stream_server(host, shared->stream_state);
+    if (shared->stream_state && shared->stream_state->enabled.load())
+        n.start_stream_server(host, shared->stream_state);
     register_state(shared);
 
     // 12-13. The loops.
-    if (auto s = host.spawn_thread("click-through", [&host, &n] { n.click_through_loop(host); }); !s)
+    if (auto s = host.spawn_thread("click-through", [&host, &n] { n.click_through_loop(host); });
+        !s)
         return framework::fail("failed to spawn thread: " + s.error());
-    OverlayThreadInputs inputs{shared->edit_mode, shared->widget_cfg, shared->stream_state, shared->popped_labels,
-                               overlay_always};
-    if (auto s = host.spawn_thread("overlay-loop", [&host, &n, inputs] { n.overlay_loop_thread(host, inputs); }); !s)
+    OverlayThreadInputs inputs{shared->edit_mode, shared->widget_cfg, shared->stream_state,
+                               shared->popped_labels, overlay_always};
+    if (auto s = host.spawn_thread("overlay-loop",
+                                   [&host, &n, inputs] { n.overlay_loop_thread(host, inputs); });
+        !s)
         return framework::fail("failed to spawn thread: " + s.error());
 
     // 14. Link scheme: a failure is worth a line, not a failed start.
-    if (auto s = host.register_link_schemes(); !s) errors << "mireloquin:// links: " << s.error() << "\n";
+    if (auto s = host.register_link_schemes(); !s)
+        errors << "mireloquin:// links: " << s.error() << "\n";
 
     // 15. Only the first start-up link. A link handle_deep_link drops leaves the start as if
     // there were none, so the hub still shows when osu! is not running.
     bool link_opened = false;
-    if (const auto links = host.start_links(); !links.empty()) link_opened = handle_deep_link(host, links.front());
+    if (const auto links = host.start_links(); !links.empty())
+        link_opened = handle_deep_link(host, links.front());
 
     // 16. Links of later launches.
-    host.listen(std::string(framework::App::opened_link_event), [&host](const nlohmann::json& payload) {
-        const auto list = link_list(payload);
-        if (list.is_array() && !list.empty() && list.front().is_string())
-            handle_deep_link(host, list.front().get<std::string>());
-    });
+    host.listen(std::string(framework::App::opened_link_event),
+                [&host](const nlohmann::json& payload) {
+                    const auto list = link_list(payload);
+                    if (list.is_array() && !list.empty() && list.front().is_string())
+                        handle_deep_link(host, list.front().get<std::string>());
+                });
 
     // 17. Where the hub starts.
     if (!link_opened) {
         const OsuWindowRect osu = n.find_osu_window();
-        if (!osu.found) open_app_window(host);
-        else if (taskbar_keep().load()) n.init_hub_window(host);
+        if (!osu.found)
+            open_app_window(host);
+        else if (taskbar_keep().load())
+            n.init_hub_window(host);
     }
     return SetupOutcome{shared, menu};
 }

@@ -15,9 +15,9 @@ bool accepted_link(std::string_view url) {
 bool copyable_text(std::string_view text) {
     if (text.empty() || text.size() > COPY_MAX_BYTES) return false;
     for (const char c : text) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == ':' || c == '/' || c == '.' || c == '?' || c == '=' ||
-                        c == '&';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':' || c == '/' ||
+                        c == '.' || c == '?' || c == '=' || c == '&';
         if (!ok) return false;
     }
     return true;
@@ -37,8 +37,9 @@ std::string file_uri(const std::filesystem::path& path) {
     std::string out = "file://";
     for (const char ch : path.string()) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~' ||
+                           c == '/';
         if (plain) {
             out += ch;
         } else {
@@ -57,7 +58,8 @@ framework::Status shell_open(Host& host, const std::string& target,
     // A link with a scheme goes as it is; anything else is a file of this machine.
     const auto colon = target.find(':');
     const auto slash = target.find('/');
-    const bool has_scheme = colon != std::string::npos && colon > 0 && (slash == std::string::npos || colon < slash);
+    const bool has_scheme =
+        colon != std::string::npos && colon > 0 && (slash == std::string::npos || colon < slash);
     if (has_scheme) return host.desktop().open_uri(target);
     std::error_code ec;
     const auto absolute = std::filesystem::absolute(target, ec);
@@ -77,7 +79,8 @@ std::string cursor_log_line(std::chrono::system_clock::time_point when, std::str
     const std::uint64_t ms = ms_since_1970(when);
     const std::uint64_t of_day = ms % 86'400'000u;
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%llu.%03llu] ", static_cast<unsigned long long>(of_day / 1000),
+    std::snprintf(stamp, sizeof stamp, "[%llu.%03llu] ",
+                  static_cast<unsigned long long>(of_day / 1000),
                   static_cast<unsigned long long>(of_day % 1000));
     std::string line = stamp;
     line += text;

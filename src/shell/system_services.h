@@ -16,7 +16,8 @@
 namespace shell {
 
 inline constexpr std::string_view ONLY_HTTP_TEXT = "only http(s) urls";
-inline constexpr std::string_view COPY_REFUSED_TEXT = "can only copy room codes and stream addresses";
+inline constexpr std::string_view COPY_REFUSED_TEXT =
+    "can only copy room codes and stream addresses";
 inline constexpr std::size_t COPY_MAX_BYTES = 300;
 inline constexpr std::size_t DEBUG_LINE_MAX_POINTS = 300;
 
@@ -32,7 +33,8 @@ framework::Status open_url(Host& host, const std::string& url);
 // argument), else with the desktop's handler (files as file:// URIs).
 framework::Status shell_open(Host& host, const std::string& target,
                              const std::function<std::optional<std::string>()>& current_osu_exe);
-// The same with the osu! executable the osu! subsystem knows (none until it is part of the program).
+// The same with the osu! executable the osu! subsystem knows (none until it is part of the
+// program).
 framework::Status shell_open(Host& host, const std::string& target);
 framework::Status copy_text(Host& host, const std::string& text);
 

@@ -36,7 +36,8 @@ struct InlineHost : Host {
         Status open_uri(const std::string&) override { return {}; }
         Status start_program(const std::string&, const std::string&) override { return {}; }
         Status copy_to_clipboard(const std::string&) override { return {}; }
-        void choose_folder(const std::string&, const std::string&, std::function<void(std::optional<std::string>)> d) override {
+        void choose_folder(const std::string&, const std::string&,
+                           std::function<void(std::optional<std::string>)> d) override {
             d(std::nullopt);
         }
     } desk;
@@ -50,7 +51,9 @@ struct InlineHost : Host {
     std::vector<std::string> start_links() override { return {}; }
     void handle_link_arguments(const std::vector<std::string>&) override {}
     void listen(std::string, std::function<void(const nlohmann::json&)>) override {}
-    Result<framework::Shortcut> parse_shortcut(std::string_view) override { return framework::Shortcut{}; }
+    Result<framework::Shortcut> parse_shortcut(std::string_view) override {
+        return framework::Shortcut{};
+    }
     void exit(int) override {}
     void restart() override {}
     void run_task(std::function<void()> fn) override { fn(); }
@@ -63,21 +66,25 @@ struct InlineHost : Host {
 };
 
 // The operation both paths call: a widget placement, answered with a small record.
-nlohmann::json place(const std::string& label, double fx, double fy, std::optional<double> ax, std::optional<double> ay) {
+nlohmann::json place(const std::string& label, double fx, double fy, std::optional<double> ax,
+                     std::optional<double> ay) {
     return {{"label", label}, {"x", fx + ax.value_or(0)}, {"y", fy + ay.value_or(0)}};
 }
 
 const nlohmann::json& payload() {
-    static const nlohmann::json p = nlohmann::json::parse(R"({"label":"live","fx":0.25,"fy":0.75,"ax":0.5})");
+    static const nlohmann::json p =
+        nlohmann::json::parse(R"({"label":"live","fx":0.25,"fy":0.75,"ax":0.5})");
     return p;
 }
 
 void BM_Dispatch(benchmark::State& state) {
     InlineHost host;
     Dispatcher d(host, std::make_shared<SharedState>(), all_commands());
-    d.provide("set_widget_position", [](CallContext&, const Args& a, const framework::Responder& r) {
-        r.ok(place(a.text("label"), a.real("fx"), a.real("fy"), a.opt_real("ax"), a.opt_real("ay")));
-    });
+    d.provide("set_widget_position",
+              [](CallContext&, const Args& a, const framework::Responder& r) {
+                  r.ok(place(a.text("label"), a.real("fx"), a.real("fy"), a.opt_real("ax"),
+                             a.opt_real("ay")));
+              });
     std::size_t bytes = 0;
     for (auto _ : state) {
         framework::CommandCall call;
@@ -100,7 +107,8 @@ void BM_DirectCall(benchmark::State& state) {
         std::optional<double> ax, ay;
         if (auto it = args.find("ax"); it != args.end() && !it->is_null()) ax = it->get<double>();
         if (auto it = args.find("ay"); it != args.end() && !it->is_null()) ay = it->get<double>();
-        framework::Responder reply([&bytes](framework::Reply r) { bytes += std::get<nlohmann::json>(r).dump().size(); });
+        framework::Responder reply(
+            [&bytes](framework::Reply r) { bytes += std::get<nlohmann::json>(r).dump().size(); });
         reply.ok(place(label, fx, fy, ax, ay));
     }
     benchmark::DoNotOptimize(bytes);
@@ -109,14 +117,16 @@ void BM_DirectCall(benchmark::State& state) {
 void BM_MatchName(benchmark::State& state) {
     InlineHost host;
     Dispatcher d(host, std::make_shared<SharedState>(), all_commands());
-    const std::vector<std::string> names = {"get_map", "set_widget_position", "tosu_set_close_with_app",
-                                            "taskbar_keep_get", "not_a_command_name"};
+    const std::vector<std::string> names = {"get_map", "set_widget_position",
+                                            "tosu_set_close_with_app", "taskbar_keep_get",
+                                            "not_a_command_name"};
     const std::size_t before = allocations.load();
     std::size_t found = 0;
     for (auto _ : state)
         for (const auto& n : names) found += d.find(n) != nullptr;
     state.counters["allocations_per_match"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations() * names.size());
+        static_cast<double>(allocations.load() - before) /
+        static_cast<double>(state.iterations() * names.size());
     benchmark::DoNotOptimize(found);
 }
 

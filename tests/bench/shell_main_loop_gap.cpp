@@ -2,6 +2,7 @@
 // while a blocking-pool job runs for 2 s and 1,000 synchronous commands are dispatched from the
 // loop. Prints both figures; the loaded gap should stay within one 16.7 ms frame of the idle one.
 #include <glib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "shell/dispatcher.h"
 
@@ -23,7 +23,8 @@ struct LoopHost : Host {
         Status open_uri(const std::string&) override { return {}; }
         Status start_program(const std::string&, const std::string&) override { return {}; }
         Status copy_to_clipboard(const std::string&) override { return {}; }
-        void choose_folder(const std::string&, const std::string&, std::function<void(std::optional<std::string>)> d) override {
+        void choose_folder(const std::string&, const std::string&,
+                           std::function<void(std::optional<std::string>)> d) override {
             d(std::nullopt);
         }
     } desk;
@@ -40,12 +41,16 @@ struct LoopHost : Host {
     std::vector<std::string> start_links() override { return {}; }
     void handle_link_arguments(const std::vector<std::string>&) override {}
     void listen(std::string, std::function<void(const nlohmann::json&)>) override {}
-    Result<framework::Shortcut> parse_shortcut(std::string_view) override { return framework::Shortcut{}; }
+    Result<framework::Shortcut> parse_shortcut(std::string_view) override {
+        return framework::Shortcut{};
+    }
     void exit(int) override {}
     void restart() override {}
     void run_task(std::function<void()> fn) override { workers.emplace_back(std::move(fn)); }
     // One thread per job is enough here: what counts is that the loop does not run it.
-    void run_blocking(std::string_view, std::function<void()> fn) override { workers.emplace_back(std::move(fn)); }
+    void run_blocking(std::string_view, std::function<void()> fn) override {
+        workers.emplace_back(std::move(fn));
+    }
     void run_on_main(std::function<void()> fn) override {
         g_idle_add(
             [](gpointer p) -> gboolean {
@@ -74,13 +79,20 @@ double measure(GMainLoop* loop, int ms, const std::function<void()>& during) {
         [](gpointer p) -> gboolean {
             auto* pr = static_cast<Probe*>(p);
             const auto now = Clock::now();
-            pr->max_gap_ms = std::max(pr->max_gap_ms, std::chrono::duration<double, std::milli>(now - pr->last).count());
+            pr->max_gap_ms = std::max(
+                pr->max_gap_ms, std::chrono::duration<double, std::milli>(now - pr->last).count());
             pr->last = now;
             return G_SOURCE_CONTINUE;
         },
         &probe);
     if (during) during();
-    g_timeout_add(ms, [](gpointer l) -> gboolean { g_main_loop_quit(static_cast<GMainLoop*>(l)); return G_SOURCE_REMOVE; }, loop);
+    g_timeout_add(
+        ms,
+        [](gpointer l) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(l));
+            return G_SOURCE_REMOVE;
+        },
+        loop);
     probe.last = Clock::now();
     g_main_loop_run(loop);
     g_source_remove(timer);
@@ -101,12 +113,14 @@ int main() {
     std::atomic<int> answered{0};
     int sent = 0;
     const auto send_batch = [&] {
-        static const char* names[] = {"smooth_mode_get", "taskbar_keep_get", "hub_mode", "debug_log", "smooth_mode_set"};
+        static const char* names[] = {"smooth_mode_get", "taskbar_keep_get", "hub_mode",
+                                      "debug_log", "smooth_mode_set"};
         for (int i = 0; i < 10 && sent < 1000; ++i, ++sent) {
             framework::CommandCall call;
             call.name = names[sent % 5];
             call.payload = {{"line", "gap probe " + std::to_string(sent)}, {"on", true}};
-            d.dispatch(std::move(call), framework::Responder([&answered](framework::Reply) { ++answered; }));
+            d.dispatch(std::move(call),
+                       framework::Responder([&answered](framework::Reply) { ++answered; }));
         }
     };
     std::function<void()> pump;
@@ -133,7 +147,9 @@ int main() {
     std::filesystem::remove_all(host.dir);
 
     std::printf("largest main-loop gap, idle:   %.2f ms\n", idle);
-    std::printf("largest main-loop gap, loaded: %.2f ms (%d commands sent, %d answered)\n", loaded, sent, answered.load());
-    std::printf("above idle: %.2f ms (%s one 16.7 ms frame)\n", loaded - idle, loaded - idle <= 16.7 ? "within" : "more than");
+    std::printf("largest main-loop gap, loaded: %.2f ms (%d commands sent, %d answered)\n", loaded,
+                sent, answered.load());
+    std::printf("above idle: %.2f ms (%s one 16.7 ms frame)\n", loaded - idle,
+                loaded - idle <= 16.7 ? "within" : "more than");
     return 0;
 }

@@ -2,7 +2,6 @@
 // path (the program's build); other builds of this library never call them.
 #if __has_include(<gtk/gtk.h>)
 #include <gtk/gtk.h>
-
 #include <sys/stat.h>
 
 #include "platform/desktop.h"
@@ -55,9 +54,9 @@ std::optional<std::string> set_clipboard_text(const std::string& text) {
 
 void choose_folder(const std::string& title, const std::string& start,
                    std::function<void(std::optional<std::string>)> done) {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     if (!dialog) {
         done(std::nullopt);
         return;

@@ -11,15 +11,17 @@ extern char** environ;
 
 namespace platform {
 
-std::optional<std::string> start_detached(const std::string& program, const std::vector<std::string>& args) {
+std::optional<std::string> start_detached(const std::string& program,
+                                          const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = program.find('/') == std::string::npos
-                       ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-                       : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int rc =
+        program.find('/') == std::string::npos
+            ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
+            : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) return os_error_text(rc);
     // Not waited for by the caller; a small thread collects its exit so it leaves no zombie.
     std::thread([pid] {

@@ -11,7 +11,8 @@ namespace {
 
 bool block_device(const std::string& source) {
     struct stat info {};
-    return source.starts_with("/dev/") && ::stat(source.c_str(), &info) == 0 && S_ISBLK(info.st_mode);
+    return source.starts_with("/dev/") && ::stat(source.c_str(), &info) == 0 &&
+           S_ISBLK(info.st_mode);
 }
 
 }  // namespace
@@ -28,7 +29,8 @@ std::string unescape_mount_field(const std::string& field) {
         const auto octal = [](char c) { return c >= '0' && c <= '7'; };
         if (field[i] == '\\' && i + 3 < field.size()) {
             if (octal(field[i + 1]) && octal(field[i + 2]) && octal(field[i + 3])) {
-                out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+                out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                         (field[i + 3] - '0'));
                 i += 3;
                 continue;
             }

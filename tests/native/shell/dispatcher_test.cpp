@@ -1,5 +1,7 @@
 // The table of 101 commands: exact matching, argument extraction and its texts, placement, and
 // the answers of commands whose work is not part of the program yet.
+#include "shell/dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,12 +10,11 @@
 #include <set>
 
 #include "fake_host.h"
-#include "shell/dispatcher.h"
 #include "shell/hub_window.h"
 
 using namespace shell;
-using shell::testing::FakeHost;
 using nlohmann::json;
+using shell::testing::FakeHost;
 
 namespace {
 
@@ -56,45 +57,69 @@ framework::CommandCall raw_call(std::string name, framework::Bytes body = {1, 2,
 
 json good_value(Kind kind) {
     switch (kind) {
-        case Kind::text: return "t";
-        case Kind::boolean: return true;
-        case Kind::real: return 0.5;
-        case Kind::real32: return 0.25;
+        case Kind::text:
+            return "t";
+        case Kind::boolean:
+            return true;
+        case Kind::real:
+            return 0.5;
+        case Kind::real32:
+            return 0.25;
         case Kind::u8:
-        case Kind::u32: return 7;
-        case Kind::u64: return 123;
-        case Kind::texts: return json::array({"a"});
-        case Kind::bytes: return json::array({0, 255});
-        case Kind::rects: return json::array({json::array({1, -2, 3, 4})});
-        case Kind::score_states: return json::array({json::array({1, 2, 3, 4, 5, 6, 7})});
-        case Kind::layout_map: return json{{"chat", {{"enabled", false}, {"fx", 0.5}, {"fy", 1}}}};
-        default: return nullptr;
+        case Kind::u32:
+            return 7;
+        case Kind::u64:
+            return 123;
+        case Kind::texts:
+            return json::array({"a"});
+        case Kind::bytes:
+            return json::array({0, 255});
+        case Kind::rects:
+            return json::array({json::array({1, -2, 3, 4})});
+        case Kind::score_states:
+            return json::array({json::array({1, 2, 3, 4, 5, 6, 7})});
+        case Kind::layout_map:
+            return json{{"chat", {{"enabled", false}, {"fx", 0.5}, {"fy", 1}}}};
+        default:
+            return nullptr;
     }
 }
 
 // A value of the wrong JSON type and the text the reader gives for it.
 std::pair<json, std::string> wrong_value(Kind kind) {
     switch (kind) {
-        case Kind::text: return {5, "invalid type: integer `5`, expected a string"};
-        case Kind::boolean: return {1, "invalid type: integer `1`, expected a boolean"};
-        case Kind::real: return {"x", "invalid type: string \"x\", expected f64"};
-        case Kind::real32: return {"x", "invalid type: string \"x\", expected f32"};
-        case Kind::u8: return {json::parse("5.0"), "invalid type: floating point `5.0`, expected u8"};
-        case Kind::u32: return {json::parse("5.0"), "invalid type: floating point `5.0`, expected u32"};
-        case Kind::u64: return {json::parse("5.0"), "invalid type: floating point `5.0`, expected u64"};
+        case Kind::text:
+            return {5, "invalid type: integer `5`, expected a string"};
+        case Kind::boolean:
+            return {1, "invalid type: integer `1`, expected a boolean"};
+        case Kind::real:
+            return {"x", "invalid type: string \"x\", expected f64"};
+        case Kind::real32:
+            return {"x", "invalid type: string \"x\", expected f32"};
+        case Kind::u8:
+            return {json::parse("5.0"), "invalid type: floating point `5.0`, expected u8"};
+        case Kind::u32:
+            return {json::parse("5.0"), "invalid type: floating point `5.0`, expected u32"};
+        case Kind::u64:
+            return {json::parse("5.0"), "invalid type: floating point `5.0`, expected u64"};
         case Kind::texts:
         case Kind::bytes:
         case Kind::rects:
-        case Kind::score_states: return {"x", "invalid type: string \"x\", expected a sequence"};
-        case Kind::layout_map: return {json::array(), "invalid type: sequence, expected a map"};
-        default: return {nullptr, ""};
+        case Kind::score_states:
+            return {"x", "invalid type: string \"x\", expected a sequence"};
+        case Kind::layout_map:
+            return {json::array(), "invalid type: sequence, expected a map"};
+        default:
+            return {nullptr, ""};
     }
 }
 
-bool is_json_arg(const ArgSpec& a) { return a.kind != Kind::app && a.kind != Kind::sh && a.kind != Kind::raw; }
+bool is_json_arg(const ArgSpec& a) {
+    return a.kind != Kind::app && a.kind != Kind::sh && a.kind != Kind::raw;
+}
 
 class DispatcherTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_process_flags();
         host.add_window("hub");
@@ -142,7 +167,8 @@ TEST_F(DispatcherTest, EveryCommandTakesItsArgumentsByTheSharedRules) {
     std::map<std::string, json> seen;
     for (const auto& r : d.rows()) {
         const std::string name(r.name);
-        d.provide(r.name, [&seen, name](CallContext& ctx, const Args& args, const framework::Responder& reply) {
+        d.provide(r.name, [&seen, name](CallContext& ctx, const Args& args,
+                                        const framework::Responder& reply) {
             json got = args.to_json();
             if (ctx.call.raw) got["body"] = ctx.call.body.size();
             seen[name] = got;
@@ -163,7 +189,13 @@ TEST_F(DispatcherTest, EveryCommandTakesItsArgumentsByTheSharedRules) {
             if (!is_json_arg(a)) continue;
             const json& got = seen[name][std::string(a.key)];
             if (a.kind == Kind::layout_map)
-                EXPECT_EQ(got, (json{{"chat", {{"enabled", false}, {"fx", 0.5}, {"fy", 1.0}, {"mon", nullptr}, {"ax", 0.0}, {"ay", 0.0}}}}));
+                EXPECT_EQ(got, (json{{"chat",
+                                      {{"enabled", false},
+                                       {"fx", 0.5},
+                                       {"fy", 1.0},
+                                       {"mon", nullptr},
+                                       {"ax", 0.0},
+                                       {"ay", 0.0}}}}));
             else
                 EXPECT_EQ(got, good_value(a.kind)) << a.key;
         }
@@ -181,19 +213,21 @@ TEST_F(DispatcherTest, EveryCommandTakesItsArgumentsByTheSharedRules) {
             // Keys before it stay; a missing optional one before it would be absent, not refused.
             auto a = call(d, json_call(name, missing));
             const std::string key(first_required->key);
-            EXPECT_EQ(failure(*a), "invalid args `" + key + "` for command `" + name + "`: command " + name +
-                                       " missing required key " + key);
+            EXPECT_EQ(failure(*a), "invalid args `" + key + "` for command `" + name +
+                                       "`: command " + name + " missing required key " + key);
         }
         if (first_json) {
             json wrong = good;
             const auto [bad, text] = wrong_value(first_json->kind);
             wrong[std::string(first_json->key)] = bad;
             auto a = call(d, json_call(name, wrong));
-            EXPECT_EQ(failure(*a), "invalid args `" + std::string(first_json->key) + "` for command `" + name + "`: " + text);
+            EXPECT_EQ(failure(*a), "invalid args `" + std::string(first_json->key) +
+                                       "` for command `" + name + "`: " + text);
             auto b = call(d, raw_call(name));
             const std::string key(first_json->key);
-            EXPECT_EQ(failure(*b), "invalid args `" + key + "` for command `" + name + "`: command " + name +
-                                       " expected a value for key " + key + " but the IPC call used a bytes payload");
+            EXPECT_EQ(failure(*b), "invalid args `" + key + "` for command `" + name +
+                                       "`: command " + name + " expected a value for key " + key +
+                                       " but the IPC call used a bytes payload");
         } else {
             // Without JSON arguments the payload is never looked at: bytes, nothing or an array.
             seen.erase(name);
@@ -210,10 +244,13 @@ TEST_F(DispatcherTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
     const std::map<std::string, std::string> cases = {
         {"get_map", "get_map: this part of Mireloquin is not built yet (osu! installations)"},
         {"saved_recs", "saved_recs: this part of Mireloquin is not built yet (replays and videos)"},
-        {"saved_videos", "saved_videos: this part of Mireloquin is not built yet (replays and videos)"},
-        {"toggle_widget", "toggle_widget: this part of Mireloquin is not built yet (overlay windows)"},
+        {"saved_videos",
+         "saved_videos: this part of Mireloquin is not built yet (replays and videos)"},
+        {"toggle_widget",
+         "toggle_widget: this part of Mireloquin is not built yet (overlay windows)"},
         {"tosu_info", "tosu_info: this part of Mireloquin is not built yet (tosu integration)"},
-        {"backend_request", "backend_request: this part of Mireloquin is not built yet (online link)"},
+        {"backend_request",
+         "backend_request: this part of Mireloquin is not built yet (online link)"},
         {"install_skin", "install_skin: this part of Mireloquin is not built yet (skins)"},
         {"cursor_start", "cursor_start: this part of Mireloquin is not built yet (cursor capture)"},
     };
@@ -237,8 +274,9 @@ TEST_F(DispatcherTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
 
 TEST_F(DispatcherTest, UnknownNamesAreRefusedWithTheNameAsGiven) {
     Dispatcher d(host, sh, all_commands());
-    for (const std::string name : {"Get_map", "get_map ", "open_urls", "get_ma", "tosu_set_close_with_apps",
-                                   "tosu_set_close_with_ap", "abcdefghijklmnopqrstuv", "", "x"}) {
+    for (const std::string name :
+         {"Get_map", "get_map ", "open_urls", "get_ma", "tosu_set_close_with_apps",
+          "tosu_set_close_with_ap", "abcdefghijklmnopqrstuv", "", "x"}) {
         bool known = true;
         auto a = call(d, json_call(name, json::object()), &known);
         EXPECT_FALSE(known) << name;
@@ -270,7 +308,8 @@ TEST_F(DispatcherTest, WholeNumbersAndRanges) {
         {"get_map", "setId", "5.0", "invalid type: floating point `5.0`, expected u64"},
         {"get_map", "setId", "5e0", "invalid type: floating point `5.0`, expected u64"},
         {"get_map", "setId", "-1", "invalid value: integer `-1`, expected u64"},
-        {"get_map", "setId", "18446744073709551616", "invalid type: floating point `1.8446744073709552e+19`, expected u64"},
+        {"get_map", "setId", "18446744073709551616",
+         "invalid type: floating point `1.8446744073709552e+19`, expected u64"},
         {"get_map", "setId", "\"5\"", "invalid type: string \"5\", expected u64"},
         {"get_map", "setId", "null", "invalid type: null, expected u64"},
         {"deck_set", "keys", "255", ""},
@@ -288,7 +327,8 @@ TEST_F(DispatcherTest, WholeNumbersAndRanges) {
             EXPECT_EQ(value_of(*a), nullptr);
             EXPECT_EQ(got, json::parse(c.value));
         } else {
-            EXPECT_EQ(failure(*a), "invalid args `" + c.key + "` for command `" + c.command + "`: " + c.refusal);
+            EXPECT_EQ(failure(*a),
+                      "invalid args `" + c.key + "` for command `" + c.command + "`: " + c.refusal);
             EXPECT_EQ(got, nullptr);
         }
     }
@@ -297,36 +337,63 @@ TEST_F(DispatcherTest, WholeNumbersAndRanges) {
 TEST_F(DispatcherTest, ListKindsCheckEveryElement) {
     Dispatcher d(host, sh, all_commands());
     const std::vector<std::tuple<std::string, json, std::string>> cases = {
-        {"set_hit_regions", json{{"label", "live"}, {"interactive", true}, {"rects", json::parse("[[1,2,3]]")}},
-         "invalid args `rects` for command `set_hit_regions`: invalid length 3, expected an array of length 4"},
-        {"set_hit_regions", json{{"label", "live"}, {"interactive", true}, {"rects", json::parse("[[1,2,3,2147483648]]")}},
-         "invalid args `rects` for command `set_hit_regions`: invalid value: integer `2147483648`, expected i32"},
+        {"set_hit_regions",
+         json{{"label", "live"}, {"interactive", true}, {"rects", json::parse("[[1,2,3]]")}},
+         "invalid args `rects` for command `set_hit_regions`: invalid length 3, expected an array "
+         "of length 4"},
+        {"set_hit_regions",
+         json{{"label", "live"},
+              {"interactive", true},
+              {"rects", json::parse("[[1,2,3,2147483648]]")}},
+         "invalid args `rects` for command `set_hit_regions`: invalid value: integer `2147483648`, "
+         "expected i32"},
         {"replay_pp",
-         json{{"osu", "x"}, {"mods", 0}, {"rate", 1}, {"lazer", false}, {"states", json::parse("[[1,2,3,4,5,6]]")}},
-         "invalid args `states` for command `replay_pp`: invalid length 6, expected an array of length 7"},
+         json{{"osu", "x"},
+              {"mods", 0},
+              {"rate", 1},
+              {"lazer", false},
+              {"states", json::parse("[[1,2,3,4,5,6]]")}},
+         "invalid args `states` for command `replay_pp`: invalid length 6, expected an array of "
+         "length 7"},
         {"replay_pp",
-         json{{"osu", "x"}, {"mods", 0}, {"rate", 1}, {"lazer", false}, {"states", json::parse("[[1,2,3,4,5,6,-7]]")}},
-         "invalid args `states` for command `replay_pp`: invalid value: integer `-7`, expected u32"},
-        {"upload_replay_bytes", json{{"bytes", json::parse("[1,256]")}, {"onlyRooms", true}, {"token", "t"}},
-         "invalid args `bytes` for command `upload_replay_bytes`: invalid value: integer `256`, expected u8"},
-        {"upload_replay_bytes", json{{"bytes", json::parse("[-1]")}, {"onlyRooms", true}, {"token", "t"}},
-         "invalid args `bytes` for command `upload_replay_bytes`: invalid value: integer `-1`, expected u8"},
+         json{{"osu", "x"},
+              {"mods", 0},
+              {"rate", 1},
+              {"lazer", false},
+              {"states", json::parse("[[1,2,3,4,5,6,-7]]")}},
+         "invalid args `states` for command `replay_pp`: invalid value: integer `-7`, expected "
+         "u32"},
+        {"upload_replay_bytes",
+         json{{"bytes", json::parse("[1,256]")}, {"onlyRooms", true}, {"token", "t"}},
+         "invalid args `bytes` for command `upload_replay_bytes`: invalid value: integer `256`, "
+         "expected u8"},
+        {"upload_replay_bytes",
+         json{{"bytes", json::parse("[-1]")}, {"onlyRooms", true}, {"token", "t"}},
+         "invalid args `bytes` for command `upload_replay_bytes`: invalid value: integer `-1`, "
+         "expected u8"},
         {"replay_folders", json::object(),
-         "invalid args `extra` for command `replay_folders`: command replay_folders missing required key extra"},
+         "invalid args `extra` for command `replay_folders`: command replay_folders missing "
+         "required key extra"},
         {"replay_folders", json{{"extra", json::parse("[\"a\", 1]")}},
-         "invalid args `extra` for command `replay_folders`: invalid type: integer `1`, expected a string"},
+         "invalid args `extra` for command `replay_folders`: invalid type: integer `1`, expected a "
+         "string"},
         {"set_overlay_cfg", json{{"cfg", {{"chat", {{"enabled", 1}, {"fx", 0}, {"fy", 0}}}}}},
-         "invalid args `cfg` for command `set_overlay_cfg`: invalid type: integer `1`, expected a boolean"},
+         "invalid args `cfg` for command `set_overlay_cfg`: invalid type: integer `1`, expected a "
+         "boolean"},
         {"set_overlay_cfg", json{{"cfg", {{"chat", {{"enabled", true}, {"fx", 0}}}}}},
          "invalid args `cfg` for command `set_overlay_cfg`: missing field `fy`"},
-        {"set_overlay_cfg", json{{"cfg", {{"chat", {{"enabled", true}, {"fx", 0}, {"fy", 0}, {"ax", nullptr}}}}}},
+        {"set_overlay_cfg",
+         json{{"cfg", {{"chat", {{"enabled", true}, {"fx", 0}, {"fy", 0}, {"ax", nullptr}}}}}},
          "invalid args `cfg` for command `set_overlay_cfg`: invalid type: null, expected f64"},
         {"set_overlay_cfg", json{{"cfg", {{"chat", json::parse("[true, 0]")}}}},
-         "invalid args `cfg` for command `set_overlay_cfg`: invalid length 2, expected 3 to 6 elements"},
+         "invalid args `cfg` for command `set_overlay_cfg`: invalid length 2, expected 3 to 6 "
+         "elements"},
         {"set_overlay_cfg", json{{"cfg", {{"chat", "on"}}}},
-         "invalid args `cfg` for command `set_overlay_cfg`: invalid type: string \"on\", expected struct WidgetCfg"},
+         "invalid args `cfg` for command `set_overlay_cfg`: invalid type: string \"on\", expected "
+         "struct WidgetCfg"},
         {"tosu_set_close_with_app", json{{"on", 1}},
-         "invalid args `on` for command `tosu_set_close_with_app`: invalid type: integer `1`, expected a boolean"},
+         "invalid args `on` for command `tosu_set_close_with_app`: invalid type: integer `1`, "
+         "expected a boolean"},
     };
     for (const auto& [name, payload, text] : cases) {
         auto a = call(d, json_call(name, payload));
@@ -337,13 +404,16 @@ TEST_F(DispatcherTest, ListKindsCheckEveryElement) {
 TEST_F(DispatcherTest, OptionalArgumentsMissingOrNullAreAbsentAndOtherKeysIgnored) {
     Dispatcher d(host, sh, all_commands());
     json got;
-    d.provide("set_widget_position", [&](CallContext&, const Args& args, const framework::Responder& r) {
-        got = {args.has("ax"), args.has("ay"), args.real("fx")};
-        r.ok(nullptr);
-    });
+    d.provide("set_widget_position",
+              [&](CallContext&, const Args& args, const framework::Responder& r) {
+                  got = {args.has("ax"), args.has("ay"), args.real("fx")};
+                  r.ok(nullptr);
+              });
     call(d, json_call("set_widget_position", json{{"label", "live"}, {"fx", 0.5}, {"fy", 1}}));
     EXPECT_EQ(got, json::array({false, false, 0.5}));
-    call(d, json_call("set_widget_position", json{{"label", "live"}, {"fx", 0.5}, {"fy", 1}, {"ax", nullptr}, {"ay", 0.25}}));
+    call(d,
+         json_call("set_widget_position",
+                   json{{"label", "live"}, {"fx", 0.5}, {"fy", 1}, {"ax", nullptr}, {"ay", 0.25}}));
     EXPECT_EQ(got, json::array({false, true, 0.5}));
 
     d.provide("open_url", [&](CallContext&, const Args& args, const framework::Responder& r) {
@@ -354,7 +424,9 @@ TEST_F(DispatcherTest, OptionalArgumentsMissingOrNullAreAbsentAndOtherKeysIgnore
     EXPECT_EQ(got, "https://x");
     // A payload that is not an object counts as one without keys.
     auto a = call(d, json_call("open_url", json::array({"https://x"})));
-    EXPECT_EQ(failure(*a), "invalid args `url` for command `open_url`: command open_url missing required key url");
+    EXPECT_EQ(
+        failure(*a),
+        "invalid args `url` for command `open_url`: command open_url missing required key url");
 }
 
 TEST_F(DispatcherTest, RawBodyCommandsGetHeadersAndAnEmptyBodyForJson) {
@@ -380,7 +452,9 @@ TEST_F(DispatcherTest, TasksAnswerLaterSynchronousRefusalsComeFirst) {
     EXPECT_TRUE(d.dispatch(json_call("get_map", json{{"setId", -1}}), recorder(a)));
     EXPECT_FALSE(a->answered);  // the task takes its arguments when it runs
     EXPECT_EQ(host.run_all(), std::vector<std::string>{"task"});
-    EXPECT_EQ(failure(*a), "invalid args `setId` for command `get_map`: invalid value: integer `-1`, expected u64");
+    EXPECT_EQ(
+        failure(*a),
+        "invalid args `setId` for command `get_map`: invalid value: integer `-1`, expected u64");
 
     // A synchronous refusal is answered before dispatch returns and changes nothing.
     DECK_LAYER = false;
@@ -390,7 +464,9 @@ TEST_F(DispatcherTest, TasksAnswerLaterSynchronousRefusalsComeFirst) {
     EXPECT_FALSE(DECK_LAYER.load());
     auto c = std::make_shared<Answer>();
     d.dispatch(json_call("deck_set", json::object()), recorder(c));
-    EXPECT_EQ(failure(*c), "invalid args `layer` for command `deck_set`: command deck_set missing required key layer");
+    EXPECT_EQ(
+        failure(*c),
+        "invalid args `layer` for command `deck_set`: command deck_set missing required key layer");
 }
 
 TEST_F(DispatcherTest, AnEscapedExceptionBecomesTheFailureText) {
@@ -399,7 +475,8 @@ TEST_F(DispatcherTest, AnEscapedExceptionBecomesTheFailureText) {
         throw std::runtime_error("the skins folder vanished");
     });
     d.provide("hub_mode", [](CallContext&, const Args&, const framework::Responder&) { throw 5; });
-    EXPECT_EQ(failure(*call(d, json_call("skin_list", json::object()))), "the skins folder vanished");
+    EXPECT_EQ(failure(*call(d, json_call("skin_list", json::object()))),
+              "the skins folder vanished");
     EXPECT_EQ(failure(*call(d, json_call("hub_mode", json::object()))), "the command failed");
 }
 
@@ -417,7 +494,9 @@ TEST_F(DispatcherTest, FlagBodies) {
     EXPECT_EQ(DECK_KEYS.load(), 1);
 
     for (const auto& [set, flag] : std::vector<std::pair<std::string, std::atomic<bool>*>>{
-             {"set_studio", &STUDIO_ON}, {"set_force_exclusive", &FORCE_EXCLUSIVE}, {"set_fullscreen_hub", &FULLSCREEN_HUB}}) {
+             {"set_studio", &STUDIO_ON},
+             {"set_force_exclusive", &FORCE_EXCLUSIVE},
+             {"set_fullscreen_hub", &FULLSCREEN_HUB}}) {
         call(d, json_call(set, json{{"on", false}}));
         EXPECT_FALSE(flag->load()) << set;
         call(d, json_call(set, json{{"on", true}}));
@@ -444,8 +523,11 @@ TEST_F(DispatcherTest, FolderPickerAnswersWhenItsDialogCloses) {
     Dispatcher d(host, sh, all_commands());
     auto first = std::make_shared<Answer>();
     auto second = std::make_shared<Answer>();
-    d.dispatch(json_call("pick_folder", json{{"title", "Where's tosu?"}, {"start", nullptr}}), recorder(first));
-    d.dispatch(json_call("pick_folder", json{{"title", "Songs"}, {"start", "/home/gra\xC5\xBCyna"}}), recorder(second));
+    d.dispatch(json_call("pick_folder", json{{"title", "Where's tosu?"}, {"start", nullptr}}),
+               recorder(first));
+    d.dispatch(
+        json_call("pick_folder", json{{"title", "Songs"}, {"start", "/home/gra\xC5\xBCyna"}}),
+        recorder(second));
     // The task takes the arguments, then the dialog is made on the main loop.
     EXPECT_EQ(host.run_all(), (std::vector<std::string>{"task", "task", "main", "main"}));
     ASSERT_EQ(host.desk.dialogs.size(), 2u);  // both open at once
@@ -459,7 +541,8 @@ TEST_F(DispatcherTest, FolderPickerAnswersWhenItsDialogCloses) {
 }
 
 TEST_F(DispatcherTest, ShellCommandsRunWhereTheirWorkBelongs) {
-    const auto dir = std::filesystem::temp_directory_path() / ("shell-dispatch-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("shell-dispatch-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     host.data = dir / "data";
     host.logs = dir / "logs";
@@ -480,8 +563,9 @@ TEST_F(DispatcherTest, ShellCommandsRunWhereTheirWorkBelongs) {
     EXPECT_EQ(value_of(*answers[5]), nullptr);
     EXPECT_EQ(value_of(*answers[6]), nullptr);
     EXPECT_FALSE(answers[0]->answered);
-    EXPECT_EQ(host.run_all(), (std::vector<std::string>{"pool app.json", "pool perf.json", "pool perf.json",
-                                                         "pool cursor-debug.log"}));
+    EXPECT_EQ(host.run_all(),
+              (std::vector<std::string>{"pool app.json", "pool perf.json", "pool perf.json",
+                                        "pool cursor-debug.log"}));
     EXPECT_EQ(value_of(*answers[0]), nullptr);
     EXPECT_EQ(value_of(*answers[2]), nullptr);
     EXPECT_EQ(value_of(*answers[3]), false);

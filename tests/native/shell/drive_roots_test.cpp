@@ -1,15 +1,17 @@
 // Drive roots: "/" first, then mount points of block devices, each once.
+#include "platform/drive_roots.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "platform/drive_roots.h"
 
 using platform::DriveRoots;
 
 namespace {
 
-bool fake_block(const std::string& source) { return source.starts_with("/dev/sd") || source.starts_with("/dev/nvme"); }
+bool fake_block(const std::string& source) {
+    return source.starts_with("/dev/sd") || source.starts_with("/dev/nvme");
+}
 
 std::vector<std::string> all(DriveRoots roots) {
     std::vector<std::string> out;
@@ -31,7 +33,8 @@ TEST(DriveRoots, RootThenBlockDeviceMountsOnce) {
         "/dev/loop0 /snap/core squashfs ro 0 0\n";
     EXPECT_EQ(all(DriveRoots(std::make_unique<std::istringstream>(table), fake_block)),
               (std::vector<std::string>{"/", "/mnt/games", "/media/user/My Drive"}));
-    EXPECT_EQ(all(DriveRoots(std::make_unique<std::istringstream>(""), fake_block)), std::vector<std::string>{"/"});
+    EXPECT_EQ(all(DriveRoots(std::make_unique<std::istringstream>(""), fake_block)),
+              std::vector<std::string>{"/"});
 }
 
 TEST(DriveRoots, ThisMachineStartsWithTheRoot) {

@@ -29,28 +29,45 @@ struct FakeWindow : WindowPort {
         calls.push_back(std::move(what));
         return {};
     }
-    Status show() override { visible = true; return note("show"); }
-    Status hide() override { visible = false; return note("hide"); }
+    Status show() override {
+        visible = true;
+        return note("show");
+    }
+    Status hide() override {
+        visible = false;
+        return note("hide");
+    }
     Status unminimize() override { return note("unminimize"); }
     Status minimize_inactive() override { return note("minimize_inactive"); }
-    Status maximize() override { maximized = true; return note("maximize"); }
+    Status maximize() override {
+        maximized = true;
+        return note("maximize");
+    }
     Status set_focus() override { return note("set_focus"); }
     Status center() override { return note("center"); }
-    Status set_always_on_top(bool on) override { return note(std::string("always_on_top ") + (on ? "1" : "0")); }
-    Status set_skip_taskbar(bool on) override { return note(std::string("skip_taskbar ") + (on ? "1" : "0")); }
-    Status set_resizable(bool on) override { return note(std::string("resizable ") + (on ? "1" : "0")); }
-    Status set_focusable(bool on) override { return note(std::string("focusable ") + (on ? "1" : "0")); }
+    Status set_always_on_top(bool on) override {
+        return note(std::string("always_on_top ") + (on ? "1" : "0"));
+    }
+    Status set_skip_taskbar(bool on) override {
+        return note(std::string("skip_taskbar ") + (on ? "1" : "0"));
+    }
+    Status set_resizable(bool on) override {
+        return note(std::string("resizable ") + (on ? "1" : "0"));
+    }
+    Status set_focusable(bool on) override {
+        return note(std::string("focusable ") + (on ? "1" : "0"));
+    }
     Status set_min_size(framework::Size s) override {
-        return note("min_size " + std::string(s.logical ? "logical " : "physical ") + std::to_string(int(s.width)) + "x" +
-                    std::to_string(int(s.height)));
+        return note("min_size " + std::string(s.logical ? "logical " : "physical ") +
+                    std::to_string(int(s.width)) + "x" + std::to_string(int(s.height)));
     }
     Status set_position(framework::Position p) override {
-        return note("position " + std::string(p.logical ? "logical " : "physical ") + std::to_string(int(p.x)) + "," +
-                    std::to_string(int(p.y)));
+        return note("position " + std::string(p.logical ? "logical " : "physical ") +
+                    std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
     }
     Status set_size(framework::Size s) override {
-        return note("size " + std::string(s.logical ? "logical " : "physical ") + std::to_string(int(s.width)) + "x" +
-                    std::to_string(int(s.height)));
+        return note("size " + std::string(s.logical ? "logical " : "physical ") +
+                    std::to_string(int(s.width)) + "x" + std::to_string(int(s.height)));
     }
     Result<bool> is_visible() override { return visible; }
     Result<bool> is_maximized() override { return maximized; }
@@ -80,9 +97,18 @@ struct FakeDesktop : DesktopServices {
     std::optional<std::string> fail_with;
 
     Status result() { return fail_with ? Status(framework::fail(*fail_with)) : Status(); }
-    Status open_uri(const std::string& uri) override { opened.push_back(uri); return result(); }
-    Status start_program(const std::string& p, const std::string& a) override { started.emplace_back(p, a); return result(); }
-    Status copy_to_clipboard(const std::string& t) override { copied.push_back(t); return result(); }
+    Status open_uri(const std::string& uri) override {
+        opened.push_back(uri);
+        return result();
+    }
+    Status start_program(const std::string& p, const std::string& a) override {
+        started.emplace_back(p, a);
+        return result();
+    }
+    Status copy_to_clipboard(const std::string& t) override {
+        copied.push_back(t);
+        return result();
+    }
     void choose_folder(const std::string& title, const std::string& start,
                        std::function<void(std::optional<std::string>)> done) override {
         dialogs.emplace_back(title, start);
@@ -136,7 +162,8 @@ struct FakeHost : Host {
         if (!windows.count(label)) return framework::fail("window not found");
         return {};
     }
-    Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(framework::TraySpec spec) override {
+    Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(
+        framework::TraySpec spec) override {
         log.push_back("tray");
         if (tray_error) return framework::fail(*tray_error);
         std::vector<std::shared_ptr<CheckItemPort>> out;
@@ -155,7 +182,9 @@ struct FakeHost : Host {
         return {};
     }
     std::vector<std::string> start_links() override { return links_at_start; }
-    void handle_link_arguments(const std::vector<std::string>& args) override { link_arguments.push_back(args); }
+    void handle_link_arguments(const std::vector<std::string>& args) override {
+        link_arguments.push_back(args);
+    }
     void listen(std::string name, std::function<void(const nlohmann::json&)> l) override {
         log.push_back("listen " + name);
         listeners[name] = std::move(l);
@@ -167,23 +196,35 @@ struct FakeHost : Host {
             const auto plus = rest.find('+');
             if (plus == std::string::npos) break;
             const std::string mod = rest.substr(0, plus);
-            if (mod == "Shift") s.modifiers |= framework::mod_shift;
-            else if (mod == "Ctrl") s.modifiers |= framework::mod_control;
-            else if (mod == "Alt") s.modifiers |= framework::mod_alt;
-            else return framework::fail("bad modifier");
+            if (mod == "Shift")
+                s.modifiers |= framework::mod_shift;
+            else if (mod == "Ctrl")
+                s.modifiers |= framework::mod_control;
+            else if (mod == "Alt")
+                s.modifiers |= framework::mod_alt;
+            else
+                return framework::fail("bad modifier");
             rest = rest.substr(plus + 1);
         }
         if (rest.empty()) return framework::fail("no key");
         s.code = rest;
         return s;
     }
-    void exit(int code) override { exits.push_back(code); log.push_back("exit " + std::to_string(code)); }
-    void restart() override { ++restarts; log.push_back("restart"); }
+    void exit(int code) override {
+        exits.push_back(code);
+        log.push_back("exit " + std::to_string(code));
+    }
+    void restart() override {
+        ++restarts;
+        log.push_back("restart");
+    }
     void run_task(std::function<void()> fn) override { queued.emplace_back("task", std::move(fn)); }
     void run_blocking(std::string_view queue, std::function<void()> fn) override {
         queued.emplace_back("pool " + std::string(queue), std::move(fn));
     }
-    void run_on_main(std::function<void()> fn) override { queued.emplace_back("main", std::move(fn)); }
+    void run_on_main(std::function<void()> fn) override {
+        queued.emplace_back("main", std::move(fn));
+    }
     Status spawn_thread(std::string name, std::function<void()> body) override {
         log.push_back("thread " + name);
         threads.push_back(std::move(name));

@@ -1,8 +1,9 @@
 // The event handlers with injected events and a clock.
+#include "shell/handlers.h"
+
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
-#include "shell/handlers.h"
 #include "shell/hub_window.h"
 
 using namespace shell;
@@ -12,20 +13,25 @@ using shell::testing::FakeWindow;
 namespace {
 
 class Handlers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_process_flags();
         neighbours() = Neighbours{};
         neighbours().toggle_hub = [this](Host&) { calls.push_back("toggle_hub"); };
-        neighbours().start_typing_mode_toggle = [this](Host&, bool on) { calls.push_back(on ? "typing on" : "typing off"); };
-        neighbours().show_hub_window_mode = [this](Host&, bool keep) { calls.push_back(keep ? "window mode, keep" : "window mode"); };
+        neighbours().start_typing_mode_toggle = [this](Host&, bool on) {
+            calls.push_back(on ? "typing on" : "typing off");
+        };
+        neighbours().show_hub_window_mode = [this](Host&, bool keep) {
+            calls.push_back(keep ? "window mode, keep" : "window mode");
+        };
         neighbours().save_overlay_cfg = [this](Host&, const WidgetMap& m) { saved.push_back(m); };
         hub = host.add_window("hub");
     }
     void TearDown() override { neighbours() = Neighbours{}; }
     void press(std::uint8_t mods, std::string code, std::uint64_t at,
                framework::ShortcutState state = framework::ShortcutState::pressed) {
-        on_global_shortcut(host, framework::Shortcut{mods, std::move(code)}, state, [at] { return at; });
+        on_global_shortcut(host, framework::Shortcut{mods, std::move(code)}, state,
+                           [at] { return at; });
     }
     FakeHost host;
     std::shared_ptr<FakeWindow> hub;
@@ -118,9 +124,10 @@ TEST_F(Handlers, HubCloseRequestKeepsTheWindow) {
     hub->calls.clear();
     HUB_STATE = 0;
     open_app_window(host);
-    EXPECT_EQ(hub->calls, (std::vector<std::string>{"always_on_top 0", "skip_taskbar 0", "resizable 1",
-                                                     "min_size logical 900x600", "position physical -20,40",
-                                                     "size physical 1400x900", "unminimize", "show", "set_focus"}));
+    EXPECT_EQ(hub->calls, (std::vector<std::string>{
+                              "always_on_top 0", "skip_taskbar 0", "resizable 1",
+                              "min_size logical 900x600", "position physical -20,40",
+                              "size physical 1400x900", "unminimize", "show", "set_focus"}));
     EXPECT_EQ(HUB_STATE.load(), 1);
 
     // Overlay mode: hidden, back to window mode, shown only when osu! is not found.
@@ -133,9 +140,10 @@ TEST_F(Handlers, HubCloseRequestKeepsTheWindow) {
 
 TEST_F(Handlers, OpenAppWindowWithoutSavedPlaceCentresAndMaximises) {
     open_app_window(host);
-    EXPECT_EQ(hub->calls, (std::vector<std::string>{"always_on_top 0", "skip_taskbar 0", "resizable 1",
-                                                     "min_size logical 900x600", "size logical 1280x820", "center",
-                                                     "maximize", "unminimize", "show", "set_focus"}));
+    EXPECT_EQ(hub->calls,
+              (std::vector<std::string>{"always_on_top 0", "skip_taskbar 0", "resizable 1",
+                                        "min_size logical 900x600", "size logical 1280x820",
+                                        "center", "maximize", "unminimize", "show", "set_focus"}));
     ASSERT_EQ(host.events.size(), 1u);
     EXPECT_EQ(host.events[0].name, "hub-mode");
     EXPECT_EQ(host.events[0].payload, "window");
@@ -227,8 +235,12 @@ TEST_F(Handlers, DeepLinksKeptOnlyForOurSchemeUpTo400Bytes) {
     const std::string longest = "mireloquin://" + std::string(387, 'x');
     ASSERT_EQ(longest.size(), 400u);
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"mireloquin://rec/5", true}, {"MireLoquin://rp/tok", true}, {longest, true},
-        {longest + "x", false},       {"", false},                  {"mireloquin:/x", false},
+        {"mireloquin://rec/5", true},
+        {"MireLoquin://rp/tok", true},
+        {longest, true},
+        {longest + "x", false},
+        {"", false},
+        {"mireloquin:/x", false},
         {"osu://b/1", false},
     };
     for (const auto& [link, kept] : cases) {

@@ -1,15 +1,14 @@
 // Shared helpers: PowerShell quoting, reply JSON, hexadecimal text, the clock, the replay-folder
 // filter, widget flags, header decoding and safe file names.
-#include <gtest/gtest.h>
+#include "shell/helpers.h"
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
-#include "shell/helpers.h"
 #include "shell/percent_decode.h"
 #include "shell/safe_name.h"
 
@@ -22,10 +21,13 @@ TEST(PsQuote, DoublesEveryKindOfSingleQuoteAndNothingElse) {
         {"C:\\osu!\\Songs", "C:\\osu!\\Songs"},
         {"it's", "it''s"},
         {"''", "''''"},
-        {"a\xE2\x80\x98" "b", "a\xE2\x80\x98\xE2\x80\x98" "b"},       // U+2018
-        {"\xE2\x80\x99", "\xE2\x80\x99\xE2\x80\x99"},                 // U+2019
+        {"a\xE2\x80\x98"
+         "b",
+         "a\xE2\x80\x98\xE2\x80\x98"
+         "b"},                                         // U+2018
+        {"\xE2\x80\x99", "\xE2\x80\x99\xE2\x80\x99"},  // U+2019
         {"\xE2\x80\x9A\xE2\x80\x9B", "\xE2\x80\x9A\xE2\x80\x9A\xE2\x80\x9B\xE2\x80\x9B"},
-        {"\xE2\x80\x9C\"", "\xE2\x80\x9C\""},                         // double quotes stay
+        {"\xE2\x80\x9C\"", "\xE2\x80\x9C\""},  // double quotes stay
         {"Gra\xC5\xBCyna", "Gra\xC5\xBCyna"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(ps_quote(in), out) << in;
@@ -33,7 +35,8 @@ TEST(PsQuote, DoublesEveryKindOfSingleQuoteAndNothingElse) {
 
 TEST(ErrorText, SystemMessageThenTheCode) {
     EXPECT_EQ(error_text(2), "No such file or directory (os error 2)");
-    EXPECT_EQ(error_text(std::make_error_code(std::errc::permission_denied)), "Permission denied (os error 13)");
+    EXPECT_EQ(error_text(std::make_error_code(std::errc::permission_denied)),
+              "Permission denied (os error 13)");
 }
 
 TEST(Clock, MillisecondsFlooredAndZeroBefore1970) {
@@ -42,7 +45,8 @@ TEST(Clock, MillisecondsFlooredAndZeroBefore1970) {
     EXPECT_EQ(ms_since_1970(epoch), 0u);
     EXPECT_EQ(ms_since_1970(epoch - seconds(5)), 0u);
     EXPECT_EQ(ms_since_1970(epoch + nanoseconds(1'999'999)), 1u);
-    EXPECT_EQ(ms_since_1970(epoch + seconds(1'700'000'000) + microseconds(123'999)), 1'700'000'000'123u);
+    EXPECT_EQ(ms_since_1970(epoch + seconds(1'700'000'000) + microseconds(123'999)),
+              1'700'000'000'123u);
     EXPECT_GT(now_ms(), 1'700'000'000'000u);
 }
 
@@ -53,8 +57,13 @@ TEST(HttpReplyJson, StatusFirstAndEscapes) {
         {0, "a\"b\\c/d", R"({"status":0,"body":"a\"b\\c/d"})"},
         {404, "\b\t\n\f\r", R"({"status":404,"body":"\b\t\n\f\r"})"},
         {500, std::string("\x01\x1f", 2), R"({"status":500,"body":"\u0001\u001f"})"},
-        {201, "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xF0\x9F\x94\x94", "{\"status\":201,\"body\":\"za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xF0\x9F\x94\x94\"}"},
-        {200, "bad\xFF" "byte", "{\"status\":200,\"body\":\"bad\xEF\xBF\xBD" "byte\"}"},
+        {201, "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xF0\x9F\x94\x94",
+         "{\"status\":201,\"body\":\"za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xF0\x9F\x94\x94\"}"},
+        {200,
+         "bad\xFF"
+         "byte",
+         "{\"status\":200,\"body\":\"bad\xEF\xBF\xBD"
+         "byte\"}"},
         {200, std::string("nul\0x", 5), R"({"status":200,"body":"nul\u0000x"})"},
     };
     for (const auto& [status, body, text] : cases) {
@@ -84,9 +93,12 @@ TEST(Utf8Repaired, OneReplacementPerBadSequence) {
         {"plain", "plain"},
         {"\xC3\xA9", "\xC3\xA9"},
         {"\xC3", "\xEF\xBF\xBD"},
-        {"a\xE2\x82" "b", "a\xEF\xBF\xBD" "b"},     // truncated three-byte sequence: one U+FFFD
+        {"a\xE2\x82"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},  // truncated three-byte sequence: one U+FFFD
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is not UTF-8
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},   // overlong
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(utf8_repaired(in), out);
@@ -99,7 +111,9 @@ TEST(PercentDecodeHeader, EscapesThenUtf8) {
         {"caf%C3%A9", "caf\xC3\xA9"},
         {"%e2%9c%93", "\xE2\x9C\x93"},
         {"%+f", "\x0f"},
-        {"%+F%41", "\x0f" "A"},
+        {"%+F%41",
+         "\x0f"
+         "A"},
         {"100%", "100%"},
         {"%4", "%4"},
         {"%zz%41", "%zzA"},
@@ -149,7 +163,8 @@ TEST(SafeFileName, OneComponentWithoutTricks) {
 TEST(SafeFileName, PathStaysInItsFolder) {
     const fs::path folder = "/data/Videos/Mireloquin";
     EXPECT_EQ(path_in_folder(folder, "../x.mp4"), fs::path("/data/Videos/Mireloquin/x.mp4"));
-    EXPECT_EQ(path_in_folder(folder / "", "clip.mp4"), fs::path("/data/Videos/Mireloquin/clip.mp4"));
+    EXPECT_EQ(path_in_folder(folder / "", "clip.mp4"),
+              fs::path("/data/Videos/Mireloquin/clip.mp4"));
     EXPECT_EQ(path_in_folder(folder, "/"), std::nullopt);
     EXPECT_EQ(path_in_folder(folder, ".."), std::nullopt);
     EXPECT_EQ(path_in_folder(folder, ""), std::nullopt);

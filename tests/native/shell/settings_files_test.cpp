@@ -1,6 +1,7 @@
 // app.json and perf.json: what is read, what is written, and what a failed write answers.
-#include <gtest/gtest.h>
+#include "shell/settings_files.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <sstream>
 
 #include "shell/hub_window.h"
-#include "shell/settings_files.h"
 #include "shell/shared_state.h"
 
 using namespace shell;
@@ -17,11 +17,12 @@ namespace fs = std::filesystem;
 namespace {
 
 class SettingsFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_process_flags();
-        dir = fs::temp_directory_path() / ("shell-settings-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("shell-settings-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -29,7 +30,9 @@ protected:
         ::chmod(dir.c_str(), 0700);
         fs::remove_all(dir);
     }
-    void put(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+    void put(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
     std::string get(const std::string& name) {
         std::ifstream in(dir / name, std::ios::binary);
         std::ostringstream s;
@@ -79,7 +82,8 @@ TEST_F(SettingsFiles, TaskbarSetKeepsOtherMembersSortedAndCompact) {
         {R"([1,2])", true, R"({"taskbar":true})"},
         {"not json", false, R"({"taskbar":false})"},
         {"", true, R"({"taskbar":true})"},
-        {R"({"b":{"y":1,"x":[1,"\u00e9"]}})", true, "{\"b\":{\"x\":[1,\"\xC3\xA9\"],\"y\":1},\"taskbar\":true}"},
+        {R"({"b":{"y":1,"x":[1,"\u00e9"]}})", true,
+         "{\"b\":{\"x\":[1,\"\xC3\xA9\"],\"y\":1},\"taskbar\":true}"},
     };
     for (const auto& [before, on, after] : cases) {
         put("app.json", before);

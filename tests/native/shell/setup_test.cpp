@@ -1,4 +1,6 @@
 // The setup hook's order and outcome with a fake application.
+#include "shell/setup.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -6,7 +8,6 @@
 #include "fake_host.h"
 #include "framework/app.h"
 #include "shell/hub_window.h"
-#include "shell/setup.h"
 
 using namespace shell;
 using shell::testing::FakeHost;
@@ -14,7 +15,7 @@ using shell::testing::FakeHost;
 namespace {
 
 class Setup : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_process_flags();
         neighbours() = Neighbours{};
@@ -29,7 +30,9 @@ protected:
             s->enabled = stream_on;
             return s;
         };
-        n.start_stream_server = [this](Host&, std::shared_ptr<StreamState>) { log("start_stream_server"); };
+        n.start_stream_server = [this](Host&, std::shared_ptr<StreamState>) {
+            log("start_stream_server");
+        };
         n.find_osu_window = [this] {
             log("find_osu_window");
             return OsuWindowRect{osu_running, 0, 0, 800, 600};
@@ -44,7 +47,8 @@ protected:
     void TearDown() override { neighbours() = Neighbours{}; }
     void log(const std::string& what) { host.log.push_back(what); }
     Result<SetupOutcome> run() {
-        return setup(host, true, [this](std::shared_ptr<SharedState>) { log("register_state"); }, errors);
+        return setup(
+            host, true, [this](std::shared_ptr<SharedState>) { log("register_state"); }, errors);
     }
     FakeHost host;
     std::shared_ptr<shell::testing::FakeWindow> hub;
@@ -58,15 +62,24 @@ protected:
 TEST_F(Setup, StepsRunInOrderAndTheHubShowsWithoutOsu) {
     ASSERT_TRUE(run());
     const std::vector<std::string> want = {
-        "load_overlay_cfg", "thread tosu-autostart", "tray", "load_stream_state", "register_state",
-        "thread click-through", "thread overlay-loop", "register_link_schemes",
-        "listen " + std::string(framework::App::opened_link_event), "find_osu_window", "emit_to hub hub-mode"};
+        "load_overlay_cfg",
+        "thread tosu-autostart",
+        "tray",
+        "load_stream_state",
+        "register_state",
+        "thread click-through",
+        "thread overlay-loop",
+        "register_link_schemes",
+        "listen " + std::string(framework::App::opened_link_event),
+        "find_osu_window",
+        "emit_to hub hub-mode"};
     EXPECT_EQ(host.log, want);
     EXPECT_EQ(hub->calls.back(), "set_focus");
     EXPECT_TRUE(errors.str().empty());
     for (auto& body : host.thread_bodies) body();
     EXPECT_TRUE(loop_inputs.overlay_always);
-    EXPECT_TRUE(loop_inputs.widget_cfg && loop_inputs.edit_mode && loop_inputs.popped_labels && loop_inputs.stream_state);
+    EXPECT_TRUE(loop_inputs.widget_cfg && loop_inputs.edit_mode && loop_inputs.popped_labels &&
+                loop_inputs.stream_state);
     EXPECT_EQ(host.windows["notice"]->calls, std::vector<std::string>{"focusable 0"});
     EXPECT_TRUE(host.windows["live"]->calls.empty());
 }
@@ -80,13 +93,15 @@ TEST_F(Setup, TrayMenuTextsOrderAndTicks) {
     EXPECT_EQ(host.tray->tooltip, "Mireloquin overlay");
     std::vector<std::string> items;
     for (const auto& item : host.tray->items)
-        items.push_back(item.id + "|" + item.text + "|" + (item.check ? (item.checked ? "x" : "o") : "-"));
-    EXPECT_EQ(items, (std::vector<std::string>{
-                         "app|Open Mireloquin|-", "hub|In-game panel|-", "live|Live stats|x",
-                         "board|Song select leaderboard|x", "boardplay|In-game leaderboard|x", "run|Run timer|x",
-                         "session|Session stats|x", "playlist|Playlist progress|x", "keys|Keys & UR|x",
-                         "chat|Room chat|o", "stream|Stream chat|x", "party|Party|x", "notice|Pop-up notifications|x",
-                         "quit|Quit|-"}));
+        items.push_back(item.id + "|" + item.text + "|" +
+                        (item.check ? (item.checked ? "x" : "o") : "-"));
+    EXPECT_EQ(items,
+              (std::vector<std::string>{
+                  "app|Open Mireloquin|-", "hub|In-game panel|-", "live|Live stats|x",
+                  "board|Song select leaderboard|x", "boardplay|In-game leaderboard|x",
+                  "run|Run timer|x", "session|Session stats|x", "playlist|Playlist progress|x",
+                  "keys|Keys & UR|x", "chat|Room chat|o", "stream|Stream chat|x", "party|Party|x",
+                  "notice|Pop-up notifications|x", "quit|Quit|-"}));
     ASSERT_EQ(outcome.value().shared->tray_checks.size(), 11u);
     EXPECT_EQ(outcome.value().shared->tray_checks[7].first, "chat");
     // The tray's menu handler flips the map entry and its tick.

@@ -1,11 +1,12 @@
 // What the pages may open, copy and log.
+#include "shell/system_services.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "fake_host.h"
-#include "shell/system_services.h"
 
 using namespace shell;
 using shell::testing::FakeHost;
@@ -73,15 +74,20 @@ TEST(CopyText, RoomCodesAndStreamAddressesOnly) {
 
 TEST(ShellOpen, TheOsuExecutableWhenKnownElseTheDesktop) {
     FakeHost host;
-    ASSERT_TRUE(shell_open(host, "osu://b/123", [] { return std::optional<std::string>("/games/osu/osu!.exe"); }));
-    EXPECT_EQ(host.desk.started, (std::vector<std::pair<std::string, std::string>>{{"/games/osu/osu!.exe", "osu://b/123"}}));
+    ASSERT_TRUE(shell_open(host, "osu://b/123",
+                           [] { return std::optional<std::string>("/games/osu/osu!.exe"); }));
+    EXPECT_EQ(
+        host.desk.started,
+        (std::vector<std::pair<std::string, std::string>>{{"/games/osu/osu!.exe", "osu://b/123"}}));
     EXPECT_TRUE(host.desk.opened.empty());
     ASSERT_TRUE(shell_open(host, "osu://b/123", [] { return std::optional<std::string>(); }));
     ASSERT_TRUE(shell_open(host, "/maps/1 Set.osz", [] { return std::optional<std::string>(); }));
-    EXPECT_EQ(host.desk.opened, (std::vector<std::string>{"osu://b/123", "file:///maps/1%20Set.osz"}));
+    EXPECT_EQ(host.desk.opened,
+              (std::vector<std::string>{"osu://b/123", "file:///maps/1%20Set.osz"}));
     host.desk.fail_with = "Permission denied (os error 13)";
-    EXPECT_EQ(shell_open(host, "osu://b/1", [] { return std::optional<std::string>("/x"); }).error(),
-              "Permission denied (os error 13)");
+    EXPECT_EQ(
+        shell_open(host, "osu://b/1", [] { return std::optional<std::string>("/x"); }).error(),
+        "Permission denied (os error 13)");
 }
 
 TEST(DebugLog, FirstThreeHundredCodePointsBehindPage) {
@@ -96,11 +102,13 @@ TEST(DebugLog, FirstThreeHundredCodePointsBehindPage) {
 
 TEST(CursorLog, StampedLinesAppendedToTheLogFolder) {
     using namespace std::chrono;
-    const auto when = system_clock::time_point{} + days(20000) + hours(13) + minutes(5) + seconds(7) + milliseconds(42);
+    const auto when = system_clock::time_point{} + days(20000) + hours(13) + minutes(5) +
+                      seconds(7) + milliseconds(42);
     EXPECT_EQ(cursor_log_line(when, "page: hi"), "[47107.042] page: hi\n");
     EXPECT_EQ(cursor_log_line(system_clock::time_point{} + days(3), "x"), "[0.000] x\n");
 
-    const auto dir = std::filesystem::temp_directory_path() / ("shell-log-" + std::to_string(::getpid())) / "logs";
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("shell-log-" + std::to_string(::getpid())) / "logs";
     std::filesystem::remove_all(dir.parent_path());
     cursor_log(dir, "one", when);
     cursor_log(dir, "two", when + milliseconds(1));
