@@ -909,6 +909,8 @@ const MIRELOQUIN =
       meteors = startWeather(host, theme, { season: 'meteor', calm: calm, random: rnd });
     }
     resize();
+    // Summer on a light page has only its sun: the empty canvas is put away for good.
+    if (!kind) park(true);
 
     return {
       season: season,
