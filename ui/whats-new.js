@@ -177,7 +177,11 @@
   function closeDialog(d) {
     if (!d.open && !d.hasAttribute('open')) return;
     if (typeof d.close === 'function') { try { d.close(); } catch (e) { /* falls back below */ } }
-    if (d.hasAttribute('open')) { d.removeAttribute('open'); d.dispatchEvent(new (root.Event || Event)('close')); }
+    if (d.hasAttribute('open')) {
+      d.removeAttribute('open');
+      const view = d.ownerDocument && d.ownerDocument.defaultView;
+      d.dispatchEvent(new ((view && view.Event) || root.Event)('close'));
+    }
   }
 
   function mount(el, versions, o) {
