@@ -203,7 +203,6 @@ struct Gradual::Impl {
   double great = 0, ok = 0;
   std::vector<bool> is_hit;  // per map object
   std::vector<TObj> objs;    // difficulty objects, from the map's third object on
-  std::vector<TObj> heads;   // the first two hits
   std::vector<TObj*> notes, centres, rims;
   std::vector<std::unique_ptr<MonoStreak>> monos;
   std::vector<std::unique_ptr<AltPattern>> alts;
@@ -241,21 +240,6 @@ struct Gradual::Impl {
       double sv = map.slider_multiplier * sv_mult * map.scroll_speed_at(h.start_time) * rate;
       o.effective_bpm = bpm * sv;
       objs.push_back(o);
-    }
-    // The first two hits have no difficulty object of their own, yet a finger that hit them is
-    // still busy for the hits after: they open the lists of each colour.
-    heads.reserve(2);
-    for (std::size_t i = 0; i < std::min<std::size_t>(2, map.hit_objects.size()); ++i) {
-      const HitObject& h = map.hit_objects[i];
-      if (h.kind != HitObject::Kind::Circle) continue;
-      TObj o;
-      o.start = h.start_time / rate;
-      o.hit = true;
-      o.type = (h.sound & (2 | 8)) ? HitType::Rim : HitType::Centre;
-      heads.push_back(o);
-      auto& mono = o.type == HitType::Centre ? centres : rims;
-      heads.back().mono_index = static_cast<int>(mono.size());
-      mono.push_back(&heads.back());
     }
     for (auto& o : objs) {
       if (!o.hit) continue;
