@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fakes.h"
+#include "overlay/click_through.h"
+#include "overlay/layout.h"
+#include "overlay/loop.h"
+
+namespace overlay {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeDesk;
+using testing::FakeProcessList;
+using testing::FakeWindows;
+using testing::Processes;
+using testing::process;
+using testing::top;
+
+constexpr std::uint32_t OSU = 42, OTHER = 7, SELF = 99;
+
+class LoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shell::reset_process_flags();
+        HIDE_ALL = false;
+        OSU_EXCLUSIVE = false;
+        EXCLUSIVE_SEEN_MS = 0;
+        HUB_OPEN = false;
+        shell::HUB_STATE = 1;  // window mode
+        {
+            std::lock_guard l(STATUS_SNAPSHOT.lock);
+            STATUS_SNAPSHOT.value = nullptr;
+        }
+        auto map = default_widget_cfgs();
+        for (auto& [label, cfg] : map) cfg.enabled = false;
+        map["live"] = WidgetCfg{true, 1, 0, std::nullopt, 1, 0};  // top-right corner
+        layout->map = map;
+        desk.add("hub")->visible = false;
+        live = desk.add("live");
+        live->size = {300, 100};
+        desk.add("run");  // a switched-off widget whose window exists
+    }
+    void TearDown() override { shell::reset_process_flags(); }
+
+    void osu_up(int x = 0, int y = 0, int w = 1920, int h = 1080) {
+        procs->list = {process(10, "/usr/bin/bash"), process(OSU, "/home/p/.wine/drive_c/osu!/osu!.exe")};
+        windows.windows = {top(500, OSU, x, y, w, h)};
+        windows.foreground = OSU;
+    }
+    OverlayLoop& loop() {
+        if (!loop_) {
+            LoopInputs in;
+            in.desk = &desk;
+            in.watch = osu_watch_new(std::make_unique<FakeProcessList>(procs), &windows, [this] { return now; });
+            in.windows = &windows;
+            in.own_pid = SELF;
+            in.layout = layout;
+            in.editing = editing;
+            in.popped = popped;
+            in.stream = stream;
+            in.always = always;
+            in.clock = [this] { return now; };
+            in.wall_ms = [this] { return wall; };
+            in.save_layout = [this](const shell::WidgetMap& m) { saves.push_back(m); };
+            in.remember_client = [this](const std::string& p, bool stable) {
+                remembered.push_back(p + (stable ? " stable" : " lazer"));
+            };
+            in.show_hub_window_mode = [this] { desk.log->add("show_hub_window_mode"); };
+            loop_ = std::make_unique<OverlayLoop>(std::move(in));
+        }
+        return *loop_;
+    }
+    // One pass after its sleep; the clock moves by the sleep asked for.
+    unsigned pass() {
+        now += std::chrono::milliseconds(sleep);
+        wall += sleep;
+        sleep = loop().pass();
+        return sleep;
+    }
+    std::vector<std::string> passes(int n) {
+        for (int i = 0; i < n; ++i) pass();
+        return desk.log->take();
+    }
+    nlohmann::json snapshot() {
+        std::lock_guard l(STATUS_SNAPSHOT.lock);
+        return STATUS_SNAPSHOT.value;
+    }
+    std::string reason_of(const std::string& label) {
+        const nlohmann::json snap = snapshot();
+        if (!snap.is_object()) return "(no snapshot)";
+        for (const auto& item : snap["widgets"])
+            if (item["label"] == label) return item["reason"];
+        return "(none)";
+    }
+    // Runs to the next pass whose raised number is a multiple of 5, so the snapshot is fresh.
+    void to_snapshot() {
+        do pass();
+        while (loop().pass_number() % 5 != 0);
+    }
+    static bool has(const std::vector<std::string>& log, const std::string& line) {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
+    FakeDesk desk;
+    FakeWindows windows;
+    std::shared_ptr<Processes> procs = std::make_shared<Processes>();
+    std::shared_ptr<shell::LockedWidgetMap> layout = std::make_shared<shell::LockedWidgetMap>();
+    std::shared_ptr<std::atomic<bool>> editing = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<shell::LockedLabels> popped = std::make_shared<shell::LockedLabels>();
+    std::shared_ptr<shell::StreamState> stream = std::make_shared<shell::StreamState>();
+    std::shared_ptr<testing::FakeOverlayWindow> live;
+    bool always = false;
+    std::chrono::steady_clock::time_point now{std::chrono::hours(10)};
+    std::uint64_t wall = 1'700'000'000'000;
+    unsigned sleep = 200;
+    std::vector<shell::WidgetMap> saves;
+    std::vector<std::string> remembered;
+    std::unique_ptr<OverlayLoop> loop_;
+};
+
+TEST_F(LoopTest, OsuAlreadyUpAtStartShowsAtOnceInOrder) {
+    osu_up();
+    EXPECT_EQ(passes(1), (std::vector<std::string>{
+                             "hub <- win-visible false",
+                             "emit osu-focus true",
+                             "emit osu-client {\"running\":true,\"stable\":true}",
+                             "live position 1620,0",
+                             "live show",
+                             "live on_top 1",
+                             "live <- win-visible true",
+                             "live <- ov-shown null",
+                             "run destroy",
+                             "hub <- overlay-vis [\"live\"]",
+                         }));
+    EXPECT_EQ(remembered, (std::vector<std::string>{"/home/p/.wine/drive_c/osu!/osu!.exe stable"}));
+    // Steady state: no requests until the tenth raised pass re-asserts the window on top.
+    EXPECT_TRUE(passes(8).empty());
+    EXPECT_EQ(passes(1), (std::vector<std::string>{"live on_top 1"}));
+    {
+        std::lock_guard l(OVERLAY_ORIGINS.lock);
+        EXPECT_EQ(OVERLAY_ORIGINS.list, (std::vector<OverlayOrigin>{{"live", 1620, 0}}));
+    }
+    EXPECT_EQ(reason_of("live"), "shown");
+    EXPECT_EQ(reason_of("run"), "switched off");
+    EXPECT_EQ(stream->game_w, 1920);
+    EXPECT_TRUE(STREAM_FLAGS.active.load());
+}
+
+TEST_F(LoopTest, OsuStartedLaterWaitsMoreThanFourSeconds) {
+    EXPECT_EQ(pass(), 600u);  // nothing to watch: slow passes
+    to_snapshot();
+    EXPECT_EQ(reason_of("live"), "osu! is not running");
+    EXPECT_FALSE(snapshot()["focused"]);
+    osu_up();
+    do pass();  // the process list is read at most once a second
+    while (!STREAM_FLAGS.running.load());
+    const auto seen = now;
+    while (now - seen < 4s) {
+        pass();
+        if (loop().pass_number() % 5 == 0) {
+            EXPECT_EQ(reason_of("live"), "waiting for osu! to finish loading");
+        }
+        EXPECT_FALSE(live->visible);
+    }
+    // Exactly 4 s is not enough; the next pass shows it.
+    EXPECT_EQ(now - seen, 4s);
+    EXPECT_FALSE(live->visible);
+    pass();
+    EXPECT_TRUE(live->visible) << reason_of("live") << " " << loop().pass_number();
+}
+
+TEST_F(LoopTest, AltTabHidesOnTheThirdPassAndComesBackAtOnce) {
+    osu_up();
+    passes(3);
+    windows.foreground = OTHER;
+    EXPECT_EQ(passes(1), (std::vector<std::string>{"emit osu-focus false"}));
+    EXPECT_FALSE(STREAM_FLAGS.active.load());
+    EXPECT_TRUE(passes(1).empty());  // second pass of the grace
+    EXPECT_EQ(passes(1), (std::vector<std::string>{"live hide", "live <- win-visible false", "hub <- overlay-vis []"}));
+    to_snapshot();
+    EXPECT_EQ(reason_of("live"), "osu! is not the focused window");
+    windows.foreground = OSU;
+    const auto back = passes(1);
+    EXPECT_TRUE(has(back, "emit osu-focus true"));
+    EXPECT_TRUE(has(back, "live show"));
+    EXPECT_TRUE(has(back, "live position 1620,0"));  // placed again, never read back as a drag
+}
+
+TEST_F(LoopTest, MinimisedForAMinuteNeedsNoNewWait) {
+    osu_up();
+    passes(2);
+    windows.windows[0].iconic = true;
+    const auto hidden = passes(1);
+    EXPECT_TRUE(has(hidden, "live hide"));
+    to_snapshot();
+    EXPECT_EQ(reason_of("live"), "osu! is not running");
+    now += 60s;
+    windows.windows[0].iconic = false;
+    pass();
+    EXPECT_TRUE(live->visible);
+}
+
+TEST_F(LoopTest, QuittingOsuReportsTheClientAndForgetsTheSighting) {
+    osu_up();
+    passes(2);
+    procs->list.clear();
+    windows.windows.clear();
+    windows.foreground = 0;
+    std::vector<std::string> log;
+    for (int i = 0; i < 8 && !has(log, "emit osu-client {\"running\":false,\"stable\":false}"); ++i) {
+        auto more = passes(1);
+        log.insert(log.end(), more.begin(), more.end());
+    }
+    EXPECT_TRUE(has(log, "emit osu-client {\"running\":false,\"stable\":false}"));
+    osu_up();
+    passes(3);
+    EXPECT_FALSE(live->visible);  // a new run of osu! waits again
+    EXPECT_EQ(remembered.size(), 1u);  // the same client is not remembered twice
+}
+
+TEST_F(LoopTest, AlwaysModeUsesThePrimaryMonitorWithoutOsu) {
+    always = true;
+    desk.monitor_list = {framework::Monitor{"DP-1", {1920, 0}, {2560, 1440}, {1920, 0, 2560, 1400}, 1.0}};
+    const auto first = passes(1);
+    EXPECT_TRUE(has(first, "emit osu-focus true"));
+    EXPECT_TRUE(has(first, "live position 4180,0"));  // 1920 + 2560 - 300
+    EXPECT_EQ(sleep, 200u);
+}
+
+TEST_F(LoopTest, ForcedExclusiveHidesAllButWidgetsParkedElsewhere) {
+    desk.monitor_list = {framework::Monitor{"A", {0, 0}, {1920, 1080}, {}, 1.0},
+                         framework::Monitor{"B", {1920, 0}, {1920, 1080}, {}, 1.0}};
+    layout->map["keys"] = WidgetCfg{true, 0, 0, std::string("B"), 0, 0};
+    layout->map["chat"] = WidgetCfg{true, 0, 0, std::string("A"), 0, 0};
+    layout->map["party"] = WidgetCfg{true, 0, 0, std::string("gone"), 0, 0};
+    shell::FORCE_EXCLUSIVE = true;
+    osu_up();
+    to_snapshot();
+    EXPECT_TRUE(OSU_EXCLUSIVE.load());
+    EXPECT_EQ(EXCLUSIVE_SEEN_MS.load(), wall);
+    EXPECT_EQ(reason_of("live"), "osu! is in exclusive fullscreen");
+    EXPECT_EQ(reason_of("keys"), "shown");  // on the other monitor
+    EXPECT_EQ(reason_of("chat"), "osu! is in exclusive fullscreen");  // on osu!'s monitor
+    EXPECT_EQ(reason_of("party"), "osu! is in exclusive fullscreen");  // monitor not attached
+    EXPECT_EQ(desk.windows["keys"]->position, (framework::PhysicalPosition{1920, 0}));
+    // Another program in front: not exclusive, whatever the switch says.
+    windows.foreground = OTHER;
+    pass();
+    EXPECT_FALSE(OSU_EXCLUSIVE.load());
+}
+
+TEST_F(LoopTest, SmallDriftIsUndoneAndADragBecomesTheLayout) {
+    desk.monitor_list = {framework::Monitor{"A", {0, 0}, {1920, 1080}, {}, 1.0},
+                         framework::Monitor{"B", {1920, 0}, {1920, 1080}, {}, 1.0}};
+    osu_up();
+    passes(2);
+    live->position = {1618, 0};  // 2 px
+    passes(1);                   // accepted once ...
+    EXPECT_EQ(passes(1), (std::vector<std::string>{"live position 1620,0"}));  // ... and undone
+    live->position = {100, 500};  // a drag onto the left third, middle
+    passes(1);
+    {
+        std::lock_guard l(layout->lock);
+        const auto& c = layout->map.at("live");
+        EXPECT_DOUBLE_EQ(c.fx, 100.0 / 1920);
+        EXPECT_DOUBLE_EQ(c.ax, 0);
+        EXPECT_DOUBLE_EQ(c.fy, 550.0 / 1080);
+        EXPECT_DOUBLE_EQ(c.ay, 0.5);
+        EXPECT_FALSE(c.mon);
+    }
+    EXPECT_TRUE(saves.empty());
+    passes(3);  // 600 ms
+    EXPECT_TRUE(saves.empty());
+    passes(1);  // more than 0.7 s after the drag
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_DOUBLE_EQ(saves[0].at("live").fx, 100.0 / 1920);
+    // Onto the second monitor: its name becomes `mon`; back over osu!: it goes.
+    live->position = {1920 + 1500, 900};
+    passes(1);
+    {
+        std::lock_guard l(layout->lock);
+        EXPECT_EQ(layout->map.at("live").mon, std::optional<std::string>("B"));
+    }
+    live->position = {500, 500};
+    passes(1);
+    std::lock_guard l(layout->lock);
+    EXPECT_FALSE(layout->map.at("live").mon);
+}
+
+TEST_F(LoopTest, SwitchingOffDestroysWithoutAVisibilityEvent) {
+    osu_up();
+    passes(2);
+    {
+        std::lock_guard l(layout->lock);
+        layout->map["live"].enabled = false;
+    }
+    popped->labels.insert("live");
+    const auto log = passes(1);
+    EXPECT_EQ(log[0], "live destroy");
+    EXPECT_FALSE(has(log, "live <- win-visible false"));
+    EXPECT_FALSE(popped->labels.count("live"));
+    // Switched on again: a new window is built and shown.
+    {
+        std::lock_guard l(layout->lock);
+        layout->map["live"].enabled = true;
+    }
+    const auto again = passes(1);
+    EXPECT_TRUE(has(again, "live build"));
+    EXPECT_TRUE(has(again, "live show"));
+}
+
+TEST_F(LoopTest, PoppedWindowIsLeftWhereItIs) {
+    osu_up();
+    passes(2);
+    popped->labels.insert("live");
+    live->position = {10, 10};
+    EXPECT_TRUE(passes(3).empty());
+    popped->labels.erase("live");
+    // Back to normal placement; the spot it was left at is not a drag.
+    EXPECT_EQ(passes(1), (std::vector<std::string>{"live position 1620,0"}));
+}
+
+TEST_F(LoopTest, HideAllAndTheStudio) {
+    osu_up();
+    HIDE_ALL = true;
+    shell::STUDIO_ON = true;
+    to_snapshot();
+    EXPECT_EQ(reason_of("live"), "hidden with Hide all");
+    EXPECT_TRUE(snapshot()["muted"]);
+    HIDE_ALL = false;
+    desk.windows["hub"]->visible = true;
+    to_snapshot();
+    EXPECT_EQ(reason_of("live"), "the layout editor is open");
+    // The studio lives in the hub: a hub hidden for ten passes ends it.
+    desk.windows["hub"]->visible = false;
+    passes(9);
+    EXPECT_TRUE(shell::STUDIO_ON.load());
+    passes(1);
+    EXPECT_FALSE(shell::STUDIO_ON.load());
+}
+
+TEST_F(LoopTest, OverlayVisibilityRepeatsEveryTwentyFifthPass) {
+    std::vector<std::string> log;
+    for (int i = 0; i < 25; ++i) {
+        auto more = passes(1);
+        if (i < 24) {
+            EXPECT_FALSE(has(more, "hub <- overlay-vis []")) << i;
+        }
+        log = more;
+    }
+    EXPECT_TRUE(has(log, "hub <- overlay-vis []"));  // pass 24, the 25th
+    EXPECT_EQ(reason_of("elements"), "switched off");
+}
+
+TEST_F(LoopTest, ElementsWindowCoversTheAreaAndLingersAMinute) {
+    osu_up(100, 50, 1280, 720);
+    layout->map["pp"].enabled = true;
+    const auto first = passes(1);
+    EXPECT_TRUE(has(first, "elements build"));
+    EXPECT_TRUE(has(first, "elements position 100,50"));
+    EXPECT_TRUE(has(first, "elements size 1280x720"));
+    EXPECT_TRUE(has(first, "elements ignore_cursor 1"));
+    EXPECT_TRUE(has(first, "elements <- win-visible true"));
+    EXPECT_TRUE(has(first, "hub <- overlay-vis [\"live\",\"elements\",\"pp\"]"));
+    layout->map["pp"].enabled = false;
+    const auto off = passes(1);
+    EXPECT_TRUE(has(off, "elements hide"));
+    now += 60s - 200ms;  // the pass itself waits 200 ms
+    EXPECT_FALSE(has(passes(1), "elements destroy"));  // 60 s and no more is not enough
+    now += 1s;
+    EXPECT_TRUE(has(passes(1), "elements destroy"));
+}
+
+TEST_F(LoopTest, PanelRaisedAfterFourPassesAndForgottenPanelHidden) {
+    osu_up();
+    shell::HUB_STATE = 0;  // overlay mode
+    desk.windows["hub"]->visible = true;
+    passes(3);
+    EXPECT_EQ(passes(1), (std::vector<std::string>{"hub on_top 1", "hub focus"}));
+    windows.foreground = OTHER;  // the player went to a browser
+    const auto log = passes(1);
+    EXPECT_TRUE(has(log, "hub hide"));
+    EXPECT_TRUE(has(log, "show_hub_window_mode"));
+}
+
+TEST_F(LoopTest, OwnWindowTakingTheFocusEarlyGivesItBack) {
+    osu_up();
+    windows.foreground = SELF;
+    pass();
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"activate 500"}));
+    pass();
+    EXPECT_EQ(windows.calls.size(), 1u);  // once
+}
+
+}  // namespace
+}  // namespace overlay
