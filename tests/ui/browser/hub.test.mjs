@@ -1,0 +1,166 @@
+// The whole hub page in Chromium under the program's policy, served from ui/ with the page
+// interface stand-in, the fake service and the fake tosu: no script error, the three fonts from
+// the origin drawing Polish and Cyrillic, nothing fetched from elsewhere, the geometry of the
+// panel and the window, [hidden], the update bar's room and reduced motion. Screenshots of both
+// modes go to build-shots/.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchChromium } from '../../fakes/chromium.mjs';
+import { createBus, startPages, openChromiumPage, REPO, UI } from '../../fakes/pages.mjs';
+import { startService } from '../../fakes/service.mjs';
+import { startTosu } from '../../fakes/tosu.mjs';
+
+const SHOTS = process.env.MIRELOQUIN_SHOTS || join(REPO, 'build-shots');
+const STATIC_IDS = Array.from(readFileSync(join(UI, 'hub.html'), 'utf8').matchAll(/ id="([^"]+)"/g), (m) => m[1]);
+
+let browser, pages, svc, tosu;
+before(async () => {
+  svc = await startService();
+  tosu = await startTosu();
+  pages = await startPages({ config: { TOSU_WS: tosu.url, BACKEND_URL: svc.url } });
+  browser = await launchChromium({ viewport: { width: 1280, height: 800 } });
+  mkdirSync(SHOTS, { recursive: true });
+});
+after(async () => {
+  await browser.close();
+  await pages.close();
+  await svc.close();
+  await tosu.close();
+});
+
+// Opens the hub as the window `hub`; every request is checked against the origins it may reach.
+async function openHub({ mode = 'overlay', commands = {}, reducedMotion = null } = {}) {
+  const bus = createBus({
+    serviceUrl: svc.url, version: '3.6.31',
+    commands: {
+      hub_mode: () => mode, close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
+      set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,
+      overlay_env: () => null, perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
+      smooth_mode_get: () => true, toast_overlay: () => null, ...commands,
+    },
+  });
+  const problems = [];
+  const outside = [];
+  const allowed = [pages.origin, svc.url, tosu.url.replace(/^ws/, 'http').replace(/\/ws$/, '')];
+  const real = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank' });
+  if (reducedMotion) await real.emulateMedia({ reducedMotion });
+  real.on('pageerror', (e) => problems.push(String(e)));
+  real.on('request', (r) => {
+    const url = r.url();
+    if (!/^(data|blob|about):/.test(url) && !allowed.some((o) => url.startsWith(o))) outside.push(url);
+  });
+  await real.goto(pages.origin + '/hub.html');
+  await real.waitForFunction(() => document.readyState === 'complete');
+  await real.waitForTimeout(300);
+  return { page: real, bus, problems, outside };
+}
+
+test('the page loads with no script error, keeps every id and reaches only its origin and the fakes', async () => {
+  const h = await openHub();
+  await h.page.waitForTimeout(2200); // the first notice poll and update check
+  assert.deepEqual(h.problems, []);
+  const missing = await h.page.evaluate((ids) => ids.filter((id) => !document.getElementById(id)), STATIC_IDS);
+  assert.deepEqual(missing, []);
+  assert.equal(await h.page.evaluate(() => document.getElementById('ver').textContent), 'v3.6.31');
+  assert.deepEqual(h.outside, []);
+  await h.page.screenshot({ path: join(SHOTS, 'hub-panel.png') });
+  await h.page.close();
+});
+
+test('the three families come from the origin and draw Polish and Cyrillic', async () => {
+  const h = await openHub({ mode: 'window' });
+  const fontFiles = [];
+  h.page.on('request', (r) => { if (r.url().endsWith('.woff2')) fontFiles.push(new URL(r.url()).pathname); });
+  const result = await h.page.evaluate(async () => {
+    const box = document.createElement('div');
+    box.id = 'font-probe';
+    Object.assign(box.style, { position: 'fixed', left: '250px', top: '120px', zIndex: 99, background: '#16110f', padding: '12px', fontSize: '22px' });
+    box.innerHTML = '<p style="font-family: \'DM Sans\'">Zażółć gęślą jaźń — DM Sans</p>'
+      + '<p style="font-family: \'Bricolage Grotesque\'; font-weight: 800">Łódź, Kraków, Gdańsk — Bricolage</p>'
+      + '<p style="font-family: Unbounded">Привет, мир — Ёжик Unbounded</p>';
+    document.body.appendChild(box);
+    await document.fonts.ready;
+    const probes = [['400 22px "DM Sans"', 'żółć'], ['800 22px "Bricolage Grotesque"', 'Łódź'], ['400 22px Unbounded', 'Привет']];
+    const found = [];
+    for (const [font, text] of probes) found.push([font, (await document.fonts.load(font, text)).length > 0, document.fonts.check(font, text)]);
+    return found;
+  });
+  for (const [font, loaded, check] of result) assert.ok(loaded && check, font);
+  await h.page.waitForTimeout(200);
+  for (const f of ['/fonts/dmsans-latin-ext.woff2', '/fonts/bricolage-latin-ext.woff2', '/fonts/unbounded-cyrillic.woff2']) {
+    assert.ok(fontFiles.includes(f), f + ' fetched; got ' + fontFiles.join(', '));
+  }
+  assert.deepEqual(h.outside, []);
+  await h.page.screenshot({ path: join(SHOTS, 'hub-fonts.png') });
+  await h.page.close();
+});
+
+test('panel and window geometry', async () => {
+  const h = await openHub();
+  const geo = () => h.page.evaluate(() => {
+    const r = (sel) => { const b = document.querySelector(sel).getBoundingClientRect(); return [b.left, b.top, b.width, b.height].map(Math.round); };
+    return { stack: r('.stack'), shell: r('.shell'), bar: getComputedStyle(document.querySelector('.titlebar')).display,
+      close: getComputedStyle(document.getElementById('hub-close')).display, bg: getComputedStyle(document.body).backgroundColor };
+  });
+  const panel = await geo();
+  // 96 % of 1280 wide, centred; 800 − 48 high; its top the centred 24 px.
+  assert.deepEqual(panel.stack.slice(0, 3), [26, 24, 1229]);
+  assert.equal(panel.shell[3], 752);
+  assert.equal(panel.bar, 'none');
+  assert.notEqual(panel.close, 'none');
+  assert.equal(panel.bg, 'rgba(0, 0, 0, 0)');
+  h.bus.deliver('hub', 'hub-mode', 'window');
+  await h.page.waitForFunction(() => document.body.classList.contains('win'));
+  const win = await geo();
+  assert.deepEqual(win.stack, [0, 34, 1280, 766]);
+  assert.deepEqual(win.shell, [0, 34, 1280, 766]);
+  assert.equal(win.bar, 'flex');
+  assert.equal(win.close, 'none');
+  assert.notEqual(win.bg, 'rgba(0, 0, 0, 0)');
+  await h.page.screenshot({ path: join(SHOTS, 'hub-window.png') });
+  await h.page.close();
+});
+
+test('[hidden] beats display rules; the update bar takes its room, a required one covers the panel', async () => {
+  const h = await openHub();
+  const out = await h.page.evaluate(async () => {
+    const btn = document.getElementById('upd-btn');
+    btn.hidden = true;
+    const hiddenDisplay = getComputedStyle(btn).display;
+    btn.hidden = false;
+    const shell = document.querySelector('.shell');
+    const before = shell.getBoundingClientRect().height;
+    const bar = document.getElementById('upd');
+    document.getElementById('upd-msg').textContent = 'Version 9.9.9 is available (you have 3.6.31).';
+    bar.hidden = false;
+    await new Promise((r) => setTimeout(r, 50));
+    const ub = document.querySelector('.stack').style.getPropertyValue('--ub');
+    const barH = bar.getBoundingClientRect().height;
+    const shown = shell.getBoundingClientRect().height;
+    bar.classList.add('required');
+    await new Promise((r) => setTimeout(r, 50));
+    const req = { ub: document.querySelector('.stack').style.getPropertyValue('--ub'), shell: shell.getBoundingClientRect().height,
+      bar: bar.getBoundingClientRect().height, z: getComputedStyle(bar).zIndex };
+    return { hiddenDisplay, before, ub, barH, shown, req };
+  });
+  assert.equal(out.hiddenDisplay, 'none');
+  assert.equal(out.ub, Math.round(out.barH * 100) / 100 + 10 + 'px');
+  assert.ok(Math.abs(out.before - out.shown - (out.barH + 10)) < 1, JSON.stringify(out));
+  assert.equal(out.req.ub, '0px');
+  assert.equal(out.req.shell, out.before);
+  assert.ok(Math.abs(out.req.bar - out.before) < 1, 'the required bar covers the panel');
+  await h.page.close();
+});
+
+test('reduced motion: animations cut short and the hub closes without its fade', async () => {
+  const h = await openHub({ reducedMotion: 'reduce' });
+  const dur = await h.page.evaluate(() => getComputedStyle(document.getElementById('tab-home')).animationDuration);
+  assert.equal(dur, '1e-05s');
+  await h.page.click('#hub-close');
+  await h.page.waitForTimeout(50);
+  assert.equal(h.bus.callsOf('close_hub').length, 1);
+  assert.equal(await h.page.evaluate(() => document.querySelector('.stack').classList.contains('leave')), false);
+  await h.page.close();
+});
