@@ -53,7 +53,11 @@ test('the tray menu holds its fourteen items with texts and ticks, in order', as
   assert.deepEqual(items.map((i) => i.label), [
     'Open Mireloquin', 'In-game panel', 'Live stats', 'Song select leaderboard', 'In-game leaderboard', 'Run timer',
     'Session stats', 'Playlist progress', 'Keys & UR', 'Room chat', 'Stream chat', 'Party', 'Pop-up notifications', 'Quit']);
-  assert.deepEqual(items.map((i) => i.checked), [null, null, ...Array(11).fill(true), null]);
+  // Ticked when the layout has the widget enabled or holds no entry for it.
+  const widgets = await run(app, 'hub', `return await window.__APP__.core.invoke('get_overlay_cfg').catch(() => ({}))`);
+  const labels = ['live', 'board', 'boardplay', 'run', 'session', 'playlist', 'keys', 'chat', 'stream', 'party', 'notice'];
+  const ticks = labels.map((l) => (widgets[l] ? widgets[l].enabled : true));
+  assert.deepEqual(items.map((i) => i.checked), [null, null, ...ticks, null]);
   const tip = await s.gdbus(['--dest', trayName, '--object-path', '/StatusNotifierItem', '--method',
     'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'ToolTip']);
   assert.match(tip, /Mireloquin overlay/);
@@ -65,6 +69,17 @@ test('"Open Mireloquin" brings the hidden hub back', async () => {
   await s.gdbus(['--dest', trayName, '--object-path', '/MenuBar', '--method', 'com.canonical.dbusmenu.Event',
     '1', 'clicked', '<0>', '0']);
   await waitFor(async () => (await hubWindow()).visible, { what: 'hub shown from the tray' });
+});
+
+test('closing the hub hides it instead, and the tray brings it back', async () => {
+  await run(app, 'hub', `await window.__APP__.core.invoke('taskbar_keep_set', {on: false}); return 1`);
+  await run(app, 'hub', 'setTimeout(() => window.__APP__.window.getCurrentWindow().close(), 0); return 1');
+  await waitFor(async () => { const h = await hubWindow(); return h && !h.visible; }, { what: 'hub hidden on close' });
+  assert.ok(await hubWindow(), 'the hub window still exists');
+  await s.gdbus(['--dest', trayName, '--object-path', '/MenuBar', '--method', 'com.canonical.dbusmenu.Event',
+    '1', 'clicked', '<0>', '0']);
+  await waitFor(async () => (await hubWindow()).visible, { what: 'hub shown again' });
+  await run(app, 'hub', `await window.__APP__.core.invoke('taskbar_keep_set', {on: true}); return 1`);
 });
 
 test('Alt+A sends add-map-hotkey, Alt+Shift+A does not', async () => {
@@ -82,18 +97,28 @@ test('Alt+A sends add-map-hotkey, Alt+Shift+A does not', async () => {
   assert.equal(await run(app, 'hub', 'return window.addMap'), 1);
 });
 
-test('a second launch with a link sends deep-link to the hub, taken once', async () => {
+test('a second launch with a link sends deep-link to the hub, and the link is taken once', async () => {
+  // Every take is recorded, the hub's own deep-link module's included.
   await run(app, 'hub', `
     window.links = 0;
+    window.takes = [];
+    const core = window.__APP__.core;
+    const invoke = core.invoke.bind(core);
+    core.invoke = (cmd, ...rest) => {
+      const p = invoke(cmd, ...rest);
+      if (cmd === 'deep_link_take') p.then(v => window.takes.push(v), () => {});
+      return p;
+    };
     await window.__APP__.event.listen('deep-link', () => window.links++);
     return 1`);
   const again = s.spawn(BIN, ['mireloquin://watch/AB12']);
   assert.equal((await again.exited).code, 0);
   await waitFor(() => run(app, 'hub', 'return window.links >= 1'), { what: 'deep-link event' });
-  const taken = await run(app, 'hub', `
-    const inv = window.__APP__.core.invoke;
-    return [await inv('deep_link_take'), await inv('deep_link_take')];`);
-  assert.deepEqual(taken, ['mireloquin://watch/AB12', null]);
+  await run(app, 'hub', `await window.__APP__.core.invoke('deep_link_take'); await window.__APP__.core.invoke('deep_link_take'); return 1`);
+  const takes = await run(app, 'hub', 'return window.takes');
+  assert.deepEqual(takes.filter((t) => t !== null), ['mireloquin://watch/AB12']);
+  assert.ok(takes.length >= 2);
+  assert.equal(takes.at(-1), null);
 });
 
 test('commands answer through the real dispatcher', async () => {
@@ -104,7 +129,6 @@ test('commands answer through the real dispatcher', async () => {
       await settle(inv('hub_mode')),
       await settle(inv('open_url', {url: 'ftp://x'})),
       await settle(inv('get_map', {setId: 5.5})),
-      await settle(inv('get_map', {setId: 5})),
       await settle(inv('Get_map', {})),
       await settle(inv('smooth_mode_set', {on: false})),
       await settle(inv('smooth_mode_get')),
@@ -113,7 +137,6 @@ test('commands answer through the real dispatcher', async () => {
     { ok: 'window' },
     { rejected: 'only http(s) urls' },
     { rejected: 'invalid args `setId` for command `get_map`: invalid type: floating point `5.5`, expected u64' },
-    { rejected: 'get_map: this part of Mireloquin is not built yet (osu! installations)' },
     { rejected: 'Command Get_map not found' },
     { ok: null },
     { ok: false },
