@@ -69,7 +69,7 @@ export class Session {
     return child;
   }
 
-  async start({ windowManager = true, trayHost = true } = {}) {
+  async start({ windowManager = true, trayHost = true, compositor = false } = {}) {
     this.display = freeDisplay();
     this.xvfb = this.spawn('Xvfb', [`:${this.display}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset']);
     await waitFor(() => existsSync(`/tmp/.X11-unix/X${this.display}`), { what: 'Xvfb' });
@@ -78,6 +78,8 @@ export class Session {
     const address = await waitFor(() => bus.output.split('\n')[0].includes('unix:') && bus.output.split('\n')[0].trim(), { what: 'dbus' });
     this.env.DBUS_SESSION_BUS_ADDRESS = address;
     if (windowManager) this.spawn('openbox', ['--sm-disable']);
+    // Transparent windows need a compositing manager; without one they fall back to opaque.
+    if (compositor) this.spawn('xcompmgr', []);
     if (trayHost) {
       this.tray = this.spawn(process.env.MIRELOQUIN_FAKE_TRAY_HOST, []);
       await waitFor(() => this.tray.output.includes('ready'), { what: 'fake tray host' });

@@ -32,7 +32,7 @@ async function menu() {
 
 before(async () => {
   s = new Session();
-  await s.start();
+  await s.start({ compositor: true });
   // A stand-in web browser: the desktop's handler of https links writes what it was given.
   const opened = join(s.root, 'opened.txt');
   const browser = s.writeExecutable('fake-browser', `#!/bin/sh\necho "$1" >> "${opened}"\n`);
@@ -57,6 +57,21 @@ test('at start the three start-up windows exist, hidden, with their titles', asy
   assert.equal(titles.hub, 'Mireloquin');
   assert.equal(titles.notice, 'Mireloquin — Notifications');
   assert.equal(titles.banner, 'Mireloquin — Message');
+});
+
+test('a shown overlay window stays above, out of the taskbar, frameless and transparent', async () => {
+  await run(app, 'notice', 'await window.__APP__.window.getCurrentWindow().show(); return 1');
+  const w = await waitFor(async () => (await windows(app)).find((x) => x.label === 'notice' && x.mapped), { what: 'notice shown' });
+  const xprop = async (...args) => { const p = s.spawn('xprop', ['-id', String(w.xid), ...args]); await p.exited; return p.output; };
+  const state = await waitFor(async () => { const o = await xprop('_NET_WM_STATE'); return o.includes('ABOVE') && o; }, { what: 'window state' });
+  assert.match(state, /_NET_WM_STATE_ABOVE/);
+  assert.match(state, /_NET_WM_STATE_SKIP_TASKBAR/);
+  // GTK asks for no decorations through the Motif hints: flags 2, decorations 0.
+  assert.match(await xprop('_MOTIF_WM_HINTS'), /= 0x2, 0x0, 0x0/);
+  const info = s.spawn('xwininfo', ['-id', String(w.xid)]);
+  await info.exited;
+  assert.match(info.output, /Depth: 32/);
+  await run(app, 'notice', 'await window.__APP__.window.getCurrentWindow().hide(); return 1');
 });
 
 test('the tray shows its tooltip and a Quit item', async () => {
