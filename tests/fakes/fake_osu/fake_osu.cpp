@@ -1,0 +1,136 @@
+// A stand-in for the game: one X11 window with _NET_WM_PID, driven by lines on standard input
+// (focus, fullscreen, iconify, restore, resize W H, second, quit) and logging what happens to it
+// ("<ms> mapped", "<ms> focus-in", "<ms> click X Y", ...) on standard output. Run it from a hard
+// link named like the game's executable, or with the game's Windows path as argv[0].
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+long long now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void log_line(const std::string& what) {
+    std::printf("%lld %s\n", now_ms(), what.c_str());
+    std::fflush(stdout);
+}
+
+Display* d = nullptr;
+Window root;
+
+Atom atom(const char* name) { return XInternAtom(d, name, False); }
+
+void client_message(Window w, Atom type, long a, long b = 0, long c = 0) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = a;
+    e.xclient.data.l[1] = b;
+    e.xclient.data.l[2] = c;
+    XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+Window make_window(int x, int y, int w, int h, const char* title) {
+    const Window win = XCreateSimpleWindow(d, root, x, y, w, h, 0, BlackPixel(d, 0), WhitePixel(d, 0));
+    XStoreName(d, win, title);
+    const long pid = ::getpid();
+    XChangeProperty(d, win, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(d, win, &hints);
+    XSelectInput(d, win, StructureNotifyMask | FocusChangeMask | ButtonPressMask | ExposureMask);
+    XMapWindow(d, win);
+    XFlush(d);
+    return win;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int x = 100, y = 100, w = 800, h = 600;
+    if (argc >= 5) {
+        x = std::atoi(argv[1]);
+        y = std::atoi(argv[2]);
+        w = std::atoi(argv[3]);
+        h = std::atoi(argv[4]);
+    }
+    d = XOpenDisplay(nullptr);
+    if (!d) {
+        std::fprintf(stderr, "fake osu!: no display\n");
+        return 1;
+    }
+    root = DefaultRootWindow(d);
+    std::vector<Window> windows{make_window(x, y, w, h, "osu!")};
+    log_line("started " + std::to_string(::getpid()));
+    std::string pending;
+    for (;;) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            switch (e.type) {
+                case MapNotify: log_line("mapped"); break;
+                case UnmapNotify: log_line("unmapped"); break;
+                case FocusIn: log_line("focus-in"); break;
+                case FocusOut: log_line("focus-out"); break;
+                case ButtonPress:
+                    log_line("click " + std::to_string(e.xbutton.x_root) + " " + std::to_string(e.xbutton.y_root));
+                    break;
+                case ConfigureNotify:
+                    log_line("configure " + std::to_string(e.xconfigure.width) + "x" + std::to_string(e.xconfigure.height));
+                    break;
+                default: break;
+            }
+        }
+        pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        if (::poll(fds, 2, 1000) < 0) continue;
+        if (!(fds[1].revents & (POLLIN | POLLHUP))) continue;
+        char buf[256];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        std::size_t nl;
+        while ((nl = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            const Window main = windows.front();
+            if (line == "focus" || line == "restore") {
+                XMapWindow(d, main);
+                client_message(main, atom("_NET_ACTIVE_WINDOW"), 2, CurrentTime);
+            } else if (line == "fullscreen") {
+                client_message(main, atom("_NET_WM_STATE"), 1, long(atom("_NET_WM_STATE_FULLSCREEN")));
+            } else if (line == "iconify") {
+                XIconifyWindow(d, main, DefaultScreen(d));
+            } else if (line.rfind("resize ", 0) == 0) {
+                int nw = 0, nh = 0;
+                if (std::sscanf(line.c_str() + 7, "%d %d", &nw, &nh) == 2 && nw > 0 && nh > 0)
+                    XResizeWindow(d, main, unsigned(nw), unsigned(nh));
+            } else if (line == "second") {
+                windows.push_back(make_window(x + 50, y + 50, 400, 300, "osu! second"));
+            } else if (line == "quit") {
+                XCloseDisplay(d);
+                return 0;
+            }
+            XFlush(d);
+            log_line("did " + line);
+        }
+    }
+    XCloseDisplay(d);
+    return 0;
+}

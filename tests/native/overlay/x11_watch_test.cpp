@@ -1,0 +1,130 @@
+// The game watch on a real X server: /proc names, EWMH enumeration, minimise and focus.
+#include <gtest/gtest.h>
+
+#include "overlay/osu_window.h"
+#include "x11_session.h"
+
+namespace overlay {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Child;
+using testing::wait_for;
+
+class X11WatchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("overlay-x11-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        session = new testing::X11Session();
+        ready = session->start(dir);
+    }
+    static void TearDownTestSuite() {
+        delete session;
+        fs::remove_all(dir);
+    }
+    void SetUp() override {
+        if (!ready) GTEST_SKIP() << "no Xvfb and openbox here (" << session->why << ")";
+        windows = platform::open_other_windows();
+        ASSERT_TRUE(windows);
+    }
+    void TearDown() override {
+        for (auto& c : games) c.stop();
+    }
+    // The fake game run from a hard link at `relative` under the test folder.
+    Child game(const std::string& relative, std::vector<std::string> argv = {}) {
+        const fs::path link = dir / relative;
+        fs::create_directories(link.parent_path());
+        std::error_code ec;
+        fs::remove(link, ec);
+        fs::create_hard_link(OVERLAY_FAKE_OSU, link, ec);
+        if (ec) fs::copy_file(OVERLAY_FAKE_OSU, link, ec);
+        if (argv.empty()) argv = {link.string()};
+        argv.insert(argv.end(), {"100", "80", "800", "600"});
+        Child c = testing::spawn(link.string(), argv, (dir / (std::to_string(games.size()) + ".log")).string(), true);
+        games.push_back(c);
+        return c;
+    }
+    OsuWatch watch() { return osu_watch_new(platform::make_process_list(), windows.get()); }
+    OsuWindowRect found_within(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        OsuWindowRect r;
+        wait_for([&] {
+            auto w = watch();
+            r = find_osu_window(w);
+            return r.found;
+        }, limit);
+        return r;
+    }
+
+    static inline fs::path dir;
+    static inline testing::X11Session* session = nullptr;
+    static inline bool ready = false;
+    std::unique_ptr<platform::OtherWindows> windows;
+    std::vector<Child> games;
+};
+
+TEST_F(X11WatchTest, GameNamesAsTheProcessListSeesThem) {
+    struct Case {
+        std::string link;
+        std::vector<std::string> argv;
+        bool found;
+        bool stable;
+    };
+    const std::vector<Case> cases = {
+        {"a/osu!.exe", {}, true, true},
+        {"b/osu!lazer.exe", {}, true, true},
+        {"c/OSU!.EXE", {}, true, true},
+        {"d/osu.exe", {}, false, false},
+        {"osulazer/osu!.exe", {}, true, false},
+        {"e/fake-game", {"C:\\osu!\\osu!.exe"}, true, true},  // Wine: the Windows path as argv[0]
+    };
+    for (const auto& c : cases) {
+        Child g = game(c.link, c.argv);
+        const auto r = found_within(c.found ? std::chrono::seconds(5) : std::chrono::milliseconds(1500));
+        EXPECT_EQ(r.found, c.found) << c.link;
+        if (c.found) {
+            auto w = watch();
+            find_osu_window(w);
+            EXPECT_EQ(osu_is_stable(w), c.stable) << c.link;
+            ASSERT_TRUE(w.pid);
+            EXPECT_EQ(*w.pid, static_cast<std::uint32_t>(g.pid)) << c.link;
+            // The outer rectangle holds the frame around the 800 x 600 client area.
+            EXPECT_GE(r.w, 800) << c.link;
+            EXPECT_GE(r.h, 600) << c.link;
+        }
+        g.stop();
+        games.pop_back();
+    }
+}
+
+TEST_F(X11WatchTest, MinimisedRunsButIsNotFoundAndFocusRestoresIt) {
+    Child g = game("f/osu!.exe");
+    ASSERT_TRUE(found_within().found);
+    auto w = watch();
+    find_osu_window(w);
+    g.send("iconify");
+    EXPECT_TRUE(wait_for([&] { return !find_osu_window(w).found; }));
+    EXPECT_TRUE(w.knows_osu());
+    focus_osu_window(w);
+    EXPECT_TRUE(wait_for([&] { return find_osu_window(w).found && osu_holds_foreground(w); }));
+    const auto client = osu_client_rect(w);
+    EXPECT_TRUE(client.found);
+    EXPECT_EQ(client.w, 800);
+    EXPECT_EQ(client.h, 600);
+}
+
+TEST_F(X11WatchTest, LargestWindowAndResize) {
+    Child g = game("g/osu!.exe");
+    ASSERT_TRUE(found_within().found);
+    g.send("second");  // 400 x 300, on top
+    g.send("resize 1024 700");
+    auto w = watch();
+    EXPECT_TRUE(wait_for([&] {
+        const auto r = find_osu_window(w);
+        return r.found && r.w >= 1024 && r.h >= 700;
+    }));
+    EXPECT_EQ(windows->foreground_pid() == static_cast<std::uint32_t>(g.pid), osu_holds_foreground(w));
+}
+
+}  // namespace
+}  // namespace overlay
