@@ -7,14 +7,15 @@
 namespace shell {
 
 Neighbours& neighbours() {
-    static Neighbours set = [] {
-        Neighbours n;
+    // Never destroyed: the loops' threads may still call into it while the process exits.
+    static Neighbours* set = [] {
+        auto* n = new Neighbours;
 #ifdef MIRELOQUIN_WITH_OVERLAY
-        overlay::install(n);
+        overlay::install(*n);
 #endif
         return n;
     }();
-    return set;
+    return *set;
 }
 
 }  // namespace shell

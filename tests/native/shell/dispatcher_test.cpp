@@ -263,7 +263,8 @@ TEST_F(DispatcherTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
         if (r.name == "restart_app" || r.name == "pick_folder") continue;
         EXPECT_TRUE(a->answered) << r.name;
         const auto it = cases.find(std::string(r.name));
-        if (it != cases.end()) {
+        // A subsystem that is part of this build has put its operation in the row.
+        if (it != cases.end() && !r.op) {
             EXPECT_EQ(failure(*a), it->second);
         }
         if (r.owner != Area::shell && !r.op) {
