@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,7 +22,10 @@ inline std::string read_file(const std::string& path) {
 
 inline nlohmann::json oracle(const nlohmann::json& request) {
   std::string dir = MIRELOQUIN_SOURCE_DIR;
-  std::string req_path = testing::TempDir() + "/pp_oracle_request.json";
+  // One file per call: CTest runs the test cases of this program side by side.
+  static int calls = 0;
+  std::string req_path = testing::TempDir() + "/pp_oracle_" + std::to_string(getpid()) + "_" +
+                         std::to_string(++calls) + ".json";
   {
     std::ofstream out(req_path);
     out << request.dump();
@@ -34,8 +38,9 @@ inline nlohmann::json oracle(const nlohmann::json& request) {
   std::size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
   int rc = pclose(p);
+  std::remove(req_path.c_str());
   if (rc != 0 || text.empty()) return nullptr;
-  return nlohmann::json::parse(text);
+  return nlohmann::json::parse(text, nullptr, false);
 }
 
 inline bool close(double ours, double ref) {

@@ -74,12 +74,12 @@ TEST_P(Reference, StarsAndPpMatchUnderEveryModSetAndPlay) {
   ASSERT_TRUE(decoded.map) << decoded.error;
   int failures = 0;
   for (const json& row : rows) {
-    pp::Settings s = settings_of(row["settings"]);
+    pp::Settings s = settings_of(row.at("settings"));
     auto diff = pp::difficulty(*decoded.map, s);
-    auto perf = pp::performance(diff, state_of(row["state"]), s);
-    double ref_stars = row["stars"], ref_pp = row["pp"];
+    auto perf = pp::performance(diff, state_of(row.at("state")), s);
+    double ref_stars = row.at("stars"), ref_pp = row.at("pp");
     bool ok = close_for(GetParam(), s.mods, diff.stars(), ref_stars) && close_for(GetParam(), s.mods, perf.pp(), ref_pp) &&
-              diff.max_combo() == row["maxCombo"].get<std::uint32_t>();
+              diff.max_combo() == row.at("maxCombo").get<std::uint32_t>();
     if (!ok && ++failures <= 12)
       ADD_FAILURE() << GetParam() << " " << row["settings"].dump() << " " << row["state"]["name"]
                     << ": stars " << diff.stars() << " vs " << ref_stars << ", pp " << perf.pp() << " vs " << ref_pp
@@ -98,19 +98,19 @@ TEST_P(Reference, GradualMatchesStepByStepAndEndsAtTheFullCalculation) {
   ASSERT_TRUE(decoded.map) << decoded.error;
   for (const json& run : runs) {
     pp::Settings s;
-    s.mods = run["mods"];
-    s.lazer = run["lazer"];
+    s.mods = run.at("mods");
+    s.lazer = run.at("lazer");
     pp::Gradual g(*decoded.map, s);
-    const json& steps = run["steps"];
+    const json& steps = run.at("steps");
     EXPECT_EQ(g.remaining(), steps.size()) << GetParam() << " mods " << s.mods;
     int failures = 0;
     std::optional<pp::PerformanceAttributes> last;
     pp::ScoreState last_state;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-      last_state = state_of(steps[i]["state"]);
+      last_state = state_of(steps[i].at("state"));
       auto r = g.next(last_state);
       ASSERT_TRUE(r) << GetParam() << " ended after " << i << " of " << steps.size() << " steps";
-      double ref = steps[i]["pp"];
+      double ref = steps[i].at("pp");
       // A taiko map that ends on drumrolls or swells: our last step takes them in, so that it is
       // the full calculation; the reference's last step leaves them out.
       bool trailing = decoded.map->mode == pp::GameMode::Taiko && i + 1 == steps.size() &&
