@@ -28,3 +28,8 @@ endforeach()
 mireloquin_asset_source(${PROJECT_SOURCE_DIR}/tests/e2e/probe_ui probe_table probe_source)
 add_executable(mireloquin_framework_probe ${PROJECT_SOURCE_DIR}/tests/e2e/framework_probe.cpp ${probe_source})
 target_link_libraries(mireloquin_framework_probe PRIVATE mireloquin_config mireloquin_framework)
+
+# The bare WebKitGTK program the start-up benchmark compares against (tests/bench/foundation.bench.mjs).
+pkg_check_modules(MIRELOQUIN_BENCH_WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+add_executable(mireloquin_minimal_webview ${PROJECT_SOURCE_DIR}/tests/bench/minimal_webview.c)
+target_link_libraries(mireloquin_minimal_webview PRIVATE PkgConfig::MIRELOQUIN_BENCH_WEBKIT)

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 
 #include "fakes/native/realm_writer.h"
 #include "osu/localmap/md5.h"
+#include "osu/localmap/md5_wanted.h"
 #include "osu/realm/lazer_tables.h"
 
 namespace {
@@ -89,20 +92,30 @@ void ReadFileBytes(benchmark::State& state) {
 void WalkEveryBeatmap(benchmark::State& state) {
     const Library& lib = library();
     const std::string bytes = read_whole(lib.file);
-    const std::unordered_set<std::string> wanted(lib.md5s.begin(), lib.md5s.end());
+    const osu::Md5Wanted wanted(lib.md5s);
     for (auto _ : state) {
         auto ids = osu::realm::realm_beatmaps(bytes, wanted);
-        if (!ids || ids.value().size() != wanted.size()) state.SkipWithError("wrong answer");
+        if (!ids || ids.value().found != wanted.size()) state.SkipWithError("wrong answer");
         benchmark::DoNotOptimize(ids);
     }
 }
 
+// What a caller holding its MD5s as a set of texts pays once per call, before the walk.
+void BuildWantedSet(benchmark::State& state) {
+    const Library& lib = library();
+    for (auto _ : state) {
+        const osu::Md5Wanted wanted(lib.md5s);
+        if (wanted.size() != lib.md5s.size()) state.SkipWithError("wrong size");
+        benchmark::DoNotOptimize(wanted);
+    }
+}
+
 // The same walk over every MD5Hash with no map wanted: the reader's own share of the walk,
-// without the 50,000 lookups and owned texts of the answer.
+// without the 50,000 lookups and the answer.
 void WalkWithNothingWanted(benchmark::State& state) {
     const Library& lib = library();
     const std::string bytes = read_whole(lib.file);
-    const std::unordered_set<std::string> none;
+    const osu::Md5Wanted none;
     for (auto _ : state) {
         auto ids = osu::realm::realm_beatmaps(bytes, none);
         if (!ids) state.SkipWithError("read failed");
@@ -110,20 +123,34 @@ void WalkWithNothingWanted(benchmark::State& state) {
     }
 }
 
-// The hash-set lookups and the answer of (b) without the reader: every MD5 looked up in the
-// wanted set and put into a new map, in file order.
+// The lookups and the answer of (b) without the reader: every MD5, from one buffer as the
+// file holds them, looked up in the wanted set in batches as the reader does, and its id put
+// into a new answer.
 void LookupsAndAnswerAlone(benchmark::State& state) {
     const Library& lib = library();
-    const std::unordered_set<std::string> wanted(lib.md5s.begin(), lib.md5s.end());
+    const osu::Md5Wanted wanted(lib.md5s);
+    std::string texts;
+    for (const std::string& md5 : lib.in_file_order) texts += md5;
+    constexpr std::size_t kBatch = 16;
     for (auto _ : state) {
-        std::unordered_map<std::string, std::int64_t> found;
-        found.reserve(wanted.size());
-        std::string scratch;
-        for (const std::string& md5 : lib.in_file_order) {
-            scratch.assign(md5);
-            const auto it = wanted.find(scratch);
-            if (it != wanted.end()) found.insert_or_assign(*it, 1);
+        osu::realm::Md5OnlineIds found;
+        found.ids.assign(wanted.size(), 0);
+        std::int64_t id = 0;
+        osu::Md5Wanted::Key keys[kBatch];
+        for (std::size_t start = 0; start < lib.in_file_order.size(); start += kBatch) {
+            const std::size_t n = std::min(kBatch, lib.in_file_order.size() - start);
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::string_view md5(texts.data() + 32 * (start + k), 32);
+                if (osu::Md5Wanted::parse(md5, keys[k])) wanted.prefetch(keys[k]);
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t entry = wanted.find(keys[k]);
+                if (entry == osu::Md5Wanted::npos) continue;
+                if (found.ids[entry] == 0) ++found.found;
+                found.ids[entry] = ++id;
+            }
         }
+        if (found.found != wanted.size()) state.SkipWithError("wrong answer");
         benchmark::DoNotOptimize(found);
     }
 }
@@ -142,6 +169,7 @@ void FindMapInLastLeaf(benchmark::State& state) {
 
 BENCHMARK(ReadFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkEveryBeatmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildWantedSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkWithNothingWanted)->Unit(benchmark::kMillisecond);
 BENCHMARK(LookupsAndAnswerAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindMapInLastLeaf)->Unit(benchmark::kMillisecond);
@@ -166,12 +194,15 @@ int main(int argc, char** argv) {
     const double c = reporter.times["FindMapInLastLeaf"];
     const double walk_only = reporter.times["WalkWithNothingWanted"];
     const double containers = reporter.times["LookupsAndAnswerAlone"];
+    const double building = reporter.times["BuildWantedSet"];
     if (a > 0 && b > 0) {
         std::printf("walk every beatmap / read file bytes: %.2fx (target <= 3x)\n", b / a);
         std::printf("walk reading every MD5Hash, nothing wanted / read file bytes: %.2fx\n",
                     walk_only / a);
         std::printf("the same lookups and answer without the reader / read file bytes: %.2fx\n",
                     containers / a);
+        std::printf("building the wanted set from 50,000 texts / read file bytes: %.2fx\n",
+                    building / a);
         std::printf("find one map with its set's files / walk every beatmap: %.2fx\n", c / b);
     }
     std::error_code ec;

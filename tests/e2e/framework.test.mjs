@@ -171,3 +171,11 @@ test('restart runs the program again from its recorded path with the same argume
     await r.stop();
   }
 });
+
+test('a hidden window keeps its timers running', async () => {
+  await run(app, 'main', 'window.ticks = 0; window.tick = setInterval(() => window.ticks++, 20); return 1');
+  await new Promise((r) => setTimeout(r, 1000));
+  const ticks = await run(app, 'main', 'clearInterval(window.tick); return window.ticks');
+  // A throttled hidden page fires about once a second.
+  assert.ok(ticks >= 20, `only ${ticks} ticks in a second`);
+});

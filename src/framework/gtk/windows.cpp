@@ -248,8 +248,8 @@ WebKitSettings* make_settings(const WindowRecord& record) {
     for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
         WebKitFeature* f = webkit_feature_list_get(features, i);
         std::string id = webkit_feature_get_identifier(f);
-        if (id == "HiddenPageDOMTimerThrottlingEnabled" || id == "HiddenPageDOMTimerThrottlingAutoIncreases" ||
-            id == "HiddenPageCSSAnimationSuspensionEnabled")
+        if (id == "HiddenPageDOMTimerThrottling" || id == "HiddenPageDOMTimerThrottlingAutoIncreases" ||
+            id == "HiddenPageCSSAnimationSuspension" || id == "DOMTimersThrottling")
             webkit_settings_set_feature_enabled(s, f, FALSE);
     }
     webkit_feature_list_unref(features);
