@@ -2,7 +2,7 @@
 // window manager and temporary home, and talks to them through their test control socket.
 // Everything started here is ended by pid in stop(); nothing is left behind for other tests.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import net from 'node:net';
@@ -23,16 +23,6 @@ export async function waitFor(check, { timeout = 20000, interval = 50, what = 'c
     await sleep(interval);
   }
   throw new Error(`timed out waiting for ${what} (last: ${last})`);
-}
-
-function freeDisplay() {
-  // Spread parallel test files over different numbers; skip any display that is taken.
-  const base = 200 + (process.pid % 500);
-  for (let i = 0; i < 400; i++) {
-    const n = base + i;
-    if (!existsSync(`/tmp/.X11-unix/X${n}`) && !existsSync(`/tmp/.X${n}-lock`)) return n;
-  }
-  throw new Error('no free X display');
 }
 
 export class Session {
@@ -70,9 +60,16 @@ export class Session {
   }
 
   async start({ windowManager = true, trayHost = true, compositor = false } = {}) {
-    this.display = freeDisplay();
-    this.xvfb = this.spawn('Xvfb', [`:${this.display}`, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset']);
-    await waitFor(() => existsSync(`/tmp/.X11-unix/X${this.display}`), { what: 'Xvfb' });
+    // Xvfb picks a free display itself and names it on fd 3, so parallel tests never collide.
+    this.xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'],
+      { env: this.env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    this.xvfb.output = '';
+    this.xvfb.stderr.on('data', (d) => { this.xvfb.output += d; });
+    this.xvfb.exited = new Promise((resolve) => this.xvfb.on('exit', (code, signal) => resolve({ code, signal })));
+    this.children.push(this.xvfb);
+    let fdText = '';
+    this.xvfb.stdio[3].on('data', (d) => { fdText += d; });
+    this.display = Number(await waitFor(() => fdText.includes('\n') && fdText.trim(), { what: 'Xvfb' }));
     this.env.DISPLAY = `:${this.display}`;
     const bus = this.spawn('dbus-daemon', ['--session', '--nofork', '--print-address']);
     const address = await waitFor(() => bus.output.split('\n')[0].includes('unix:') && bus.output.split('\n')[0].trim(), { what: 'dbus' });
