@@ -27,7 +27,7 @@ constexpr std::size_t config_stack_size = 8388608;  // 8 MiB
 }
 
 // Until the shell is built: no setup work, every command unknown, a tray with Quit alone.
-framework::ProgramHooks foundation_hooks() {
+[[maybe_unused]] framework::ProgramHooks foundation_hooks() {
     framework::ProgramHooks h;
     h.invoke_handler = [](framework::CommandCall call, framework::Responder responder) {
         responder.fail("Command " + call.name + " not found");
