@@ -53,13 +53,12 @@ RealmResult<std::vector<NamedFileList>> realm_named_files(
     return out;
 }
 
-framework::Result<std::unordered_map<std::string, std::int64_t>> realm_beatmaps(
-    std::string_view bytes, const std::unordered_set<std::string>& wanted) {
+framework::Result<Md5OnlineIds> realm_beatmaps(std::string_view bytes, const Md5Wanted& wanted) {
     auto read = [&]() -> RealmResult<Md5OnlineIds> {
         REALM_TRY(RealmGroup group, realm_open_group(bytes));
         REALM_TRY(const RealmTable table, realm_open_table(group, "class_Beatmap"));
         Md5OnlineIds found;
-        found.reserve(wanted.size());
+        found.ids.assign(wanted.size(), 0);
         REALM_TRY(const RealmOk ok,
                   realm_walk_clusters(group.file, table.root, 0, 0,
                                       read_beatmap_row(group.file, table, wanted, found)));
@@ -67,6 +66,16 @@ framework::Result<std::unordered_map<std::string, std::int64_t>> realm_beatmaps(
         return found;
     };
     return to_result(read());
+}
+
+std::unordered_map<std::string, std::int64_t> md5_online_id_map(const Md5Wanted& wanted,
+                                                                const Md5OnlineIds& ids) {
+    std::unordered_map<std::string, std::int64_t> out;
+    out.reserve(ids.found);
+    for (std::size_t i = 0; i < ids.ids.size() && i < wanted.size(); ++i) {
+        if (ids.ids[i] > 0) out.emplace(wanted.text(i), ids.ids[i]);
+    }
+    return out;
 }
 
 framework::Result<std::vector<RealmCollection>> realm_collections(std::string_view bytes) {

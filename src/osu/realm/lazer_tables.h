@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "framework/result.h"
@@ -28,9 +27,12 @@ struct RealmMapFiles {
     std::int64_t set_id = 0;
 };
 
-// Wanted MD5s in lower case; the answer maps each found one to its OnlineID (> 0).
-framework::Result<std::unordered_map<std::string, std::int64_t>> realm_beatmaps(
-    std::string_view bytes, const std::unordered_set<std::string>& wanted);
+// The OnlineID (> 0) of each wanted MD5 found, by wanted entry; a stored MD5 of either ASCII
+// case matches. Of two rows with one MD5 the later in the walk wins.
+framework::Result<Md5OnlineIds> realm_beatmaps(std::string_view bytes, const Md5Wanted& wanted);
+// The same answer as a map from lower-case MD5 text to OnlineID, for callers that want one.
+std::unordered_map<std::string, std::int64_t> md5_online_id_map(const Md5Wanted& wanted,
+                                                                const Md5OnlineIds& ids);
 // A database without the collections table has none: that is no failure.
 framework::Result<std::vector<RealmCollection>> realm_collections(std::string_view bytes);
 framework::Result<std::vector<RealmSkin>> realm_skins(std::string_view bytes);

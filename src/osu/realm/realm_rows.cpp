@@ -1,5 +1,7 @@
 #include "osu/realm/realm_rows.h"
 
+#include <algorithm>
+
 #include "osu/realm/realm_strings.h"
 #include "osu/realm/realm_try.h"
 #include "osu/text.h"
@@ -45,20 +47,6 @@ bool ascii_only(std::string_view s) {
     return true;
 }
 
-// The stored bytes as text, lower-cased, into a reused buffer: hashes are plain ASCII, so the
-// common case copies without allocating.
-const std::string& lowered_text(std::string_view raw, std::string& scratch) {
-    if (ascii_only(raw)) {
-        scratch.assign(raw);
-    } else {
-        scratch = realm_text(raw);
-    }
-    for (char& c : scratch) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return scratch;
-}
-
 std::string text_or_empty(const Views& column, std::size_t row) {
     if (row < column.size() && column[row]) return realm_text(*column[row]);
     return {};
@@ -74,23 +62,43 @@ bool any_key_wanted(const std::vector<std::uint64_t>& keys, const WantedKeys& wa
 
 }  // namespace
 
-RealmRowReader read_beatmap_row(RealmFile& file, const RealmTable& table, const Md5Set& wanted,
-                                Md5OnlineIds& found) {
-    return [&file, &table, &wanted, &found, scratch = std::string()](
-               const RealmNode& leaf, const std::vector<std::uint64_t>&) mutable -> RealmStatus {
+RealmRowReader read_beatmap_row(RealmFile& file, const RealmTable& table,
+                                const Md5Wanted& wanted, Md5OnlineIds& found) {
+    return [&file, &table, &wanted, &found](const RealmNode& leaf,
+                                            const std::vector<std::uint64_t>&) -> RealmStatus {
         REALM_TRY(const Views md5s, string_column(file, table, leaf, "MD5Hash"));
+        if (wanted.empty()) return RealmOk{};
         // OnlineID is read only once the leaf turns out to hold a wanted map.
         std::optional<IntColumn> ids;
-        for (std::size_t i = 0; i < md5s.size(); ++i) {
-            if (!md5s[i]) continue;
-            const auto it = wanted.find(lowered_text(*md5s[i], scratch));
-            if (it == wanted.end()) continue;
-            if (!ids) {
-                REALM_TRY(ids, int_column(file, table, leaf, "OnlineID"));
+        // Rows go in small batches: every key of a batch is parsed and its slot asked for
+        // before the first is looked up, so the cache misses of a large wanted set overlap.
+        constexpr std::size_t kBatch = 16;
+        Md5Wanted::Key keys[kBatch];
+        bool parsed[kBatch];
+        for (std::size_t start = 0; start < md5s.size(); start += kBatch) {
+            const std::size_t n = std::min(kBatch, md5s.size() - start);
+            for (std::size_t k = 0; k < n; ++k) {
+                // Any byte outside ASCII stays outside it when decoded, so a stored text that
+                // is not 32 hex digits as raw bytes never matches a wanted one.
+                const auto& md5 = md5s[start + k];
+                parsed[k] = md5 && Md5Wanted::parse(*md5, keys[k]);
+                if (parsed[k]) wanted.prefetch(keys[k]);
             }
-            if (!ids->has(i)) continue;
-            const std::int64_t id = ids->at(i);
-            if (id > 0) found.insert_or_assign(scratch, id);
+            for (std::size_t k = 0; k < n; ++k) {
+                if (!parsed[k]) continue;
+                const std::size_t entry = wanted.find(keys[k]);
+                if (entry == Md5Wanted::npos) continue;
+                const std::size_t i = start + k;
+                if (!ids) {
+                    REALM_TRY(ids, int_column(file, table, leaf, "OnlineID"));
+                }
+                if (!ids->has(i)) continue;
+                const std::int64_t id = ids->at(i);
+                if (id <= 0) continue;
+                std::int64_t& slot = found.ids[entry];
+                if (slot == 0) ++found.found;
+                slot = id;
+            }
         }
         return RealmOk{};
     };

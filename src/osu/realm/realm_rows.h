@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "osu/localmap/md5_wanted.h"
 #include "osu/realm/realm_tables.h"
 
 namespace osu::realm {
@@ -52,13 +53,18 @@ struct FoundBeatmapSet {
 using WantedKeys = std::unordered_set<std::uint64_t>;
 using UsageMap = std::unordered_map<std::uint64_t, std::pair<std::uint64_t, std::string>>;
 using FileHashMap = std::unordered_map<std::uint64_t, std::string>;
-using Md5Set = std::unordered_set<std::string>;
-using Md5OnlineIds = std::unordered_map<std::string, std::int64_t>;
+
+// OnlineIDs by the entries of an Md5Wanted: ids[i] for entry i, 0 while not found.
+struct Md5OnlineIds {
+    std::vector<std::int64_t> ids;
+    std::size_t found = 0;  // the entries with an id
+};
 
 // The readers keep references to the file, the table and their contexts: all must outlive
 // the walk.
-RealmRowReader read_beatmap_row(RealmFile& file, const RealmTable& table, const Md5Set& wanted,
-                                Md5OnlineIds& found);
+// `found` must hold one id per wanted entry.
+RealmRowReader read_beatmap_row(RealmFile& file, const RealmTable& table,
+                                const Md5Wanted& wanted, Md5OnlineIds& found);
 RealmRowReader read_beatmap_full_row(RealmFile& file, const RealmTable& table,
                                      const std::string& wanted_md5,
                                      std::optional<FoundBeatmap>& slot);

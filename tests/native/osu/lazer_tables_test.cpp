@@ -22,6 +22,12 @@ const std::string kFailure(kRealmFailure);
 
 std::string hex64(char c) { return std::string(64, c); }
 std::string md5(char c) { return std::string(32, c); }
+std::string ascii_upper(std::string s) {
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+}
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -123,17 +129,63 @@ TEST(LazerBeatmaps, MapWantedMd5sToPositiveOnlineIds) {
     };
     db.sets = {LazerDb::BeatmapSet{}};
     const std::string bytes = db.build();
-    auto got = realm_beatmaps(bytes, {md5('a'), md5('b'), md5('c'), md5('e'), md5('F')});
+    const osu::Md5Wanted wanted = {md5('a'), md5('b'), md5('c'), md5('e'), md5('F')};
+    auto got = realm_beatmaps(bytes, wanted);
     ASSERT_TRUE(got) << got.error();
-    EXPECT_EQ(got.value(), (std::unordered_map<std::string, std::int64_t>{{md5('a'), 101}}));
+    EXPECT_EQ(got.value().found, 1u);
+    EXPECT_EQ(got.value().ids, (std::vector<std::int64_t>{101, 0, 0, 0}));
+    EXPECT_EQ(md5_online_id_map(wanted, got.value()),
+              (std::unordered_map<std::string, std::int64_t>{{md5('a'), 101}}));
     auto upper = realm_beatmaps(bytes, {md5('A')});
     ASSERT_TRUE(upper);
-    EXPECT_TRUE(upper.value().empty());
+    EXPECT_EQ(upper.value().found, 0u);
 
     LazerDb no_table = db;
     no_table.with_beatmap_table = false;
     EXPECT_EQ(realm_beatmaps(no_table.build(), {md5('a')}).error(), kFailure);
     EXPECT_EQ(realm_beatmap_sets(no_table.build(), md5('a')).error(), kFailure);
+}
+
+TEST(LazerBeatmaps, MatchStoredTextsOfEitherCaseOnly) {
+    const std::string wanted = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        std::string what;
+        std::vector<LazerDb::Beatmap> rows;
+        std::int64_t id;  // what the wanted MD5 gets, 0 for nothing
+    };
+    const Case cases[] = {
+        {"same text", {{wanted, hex64('1'), 1, 5}}, 5},
+        {"upper case stored", {{ascii_upper(wanted), hex64('1'), 1, 6}}, 6},
+        {"mixed case stored", {{"0123456789ABCDEF0123456789abcDEF", hex64('1'), 1, 7}}, 7},
+        {"one character short", {{wanted.substr(1), hex64('1'), 1, 5}}, 0},
+        {"one character over", {{wanted + "0", hex64('1'), 1, 5}}, 0},
+        {"a letter past f", {{wanted.substr(0, 31) + "g", hex64('1'), 1, 5}}, 0},
+        {"a byte outside ASCII", {{wanted.substr(0, 31) + "\xC3", hex64('1'), 1, 5}}, 0},
+        {"white space around", {{" " + wanted.substr(1), hex64('1'), 1, 5}}, 0},
+        {"later row wins", {{wanted, hex64('1'), 1, 5}, {ascii_upper(wanted), hex64('2'), 1, 9}}, 9},
+        {"later row without an id keeps the earlier",
+         {{wanted, hex64('1'), 1, 5}, {wanted, hex64('2'), 1, 0}, {wanted, hex64('3'), 1, -1}},
+         5},
+    };
+    for (const auto& c : cases) {
+        for (const int per_leaf : {1, 8}) {
+            LazerDb db;
+            db.rows_per_leaf = per_leaf;
+            db.beatmaps = c.rows;
+            db.beatmaps.push_back({md5('d'), hex64('4'), 1, 44});  // always found
+            db.sets = {LazerDb::BeatmapSet{}};
+            // The wanted MD5 given twice and beside texts that can never match.
+            const osu::Md5Wanted asked = {md5('d'), wanted, "", ascii_upper(md5('d')), wanted};
+            ASSERT_EQ(asked.size(), 2u) << c.what;
+            auto got = realm_beatmaps(db.build(), asked);
+            ASSERT_TRUE(got) << c.what << ": " << got.error();
+            EXPECT_EQ(got.value().ids, (std::vector<std::int64_t>{44, c.id})) << c.what;
+            EXPECT_EQ(got.value().found, c.id > 0 ? 2u : 1u) << c.what;
+            std::unordered_map<std::string, std::int64_t> expected = {{md5('d'), 44}};
+            if (c.id > 0) expected[wanted] = c.id;
+            EXPECT_EQ(md5_online_id_map(asked, got.value()), expected) << c.what;
+        }
+    }
 }
 
 TEST(LazerBeatmaps, ReadOnlineIdOnlyInLeavesWithAWantedMap) {
@@ -282,7 +334,7 @@ TEST(LazerRealFile, EveryReaderReadsClientRealm) {
     ASSERT_FALSE(md5.empty());
     auto ids_by_md5 = realm_beatmaps(bytes, {md5});
     ASSERT_TRUE(ids_by_md5) << ids_by_md5.error();
-    EXPECT_TRUE(ids_by_md5.value().empty());  // a local map without an online id
+    EXPECT_EQ(ids_by_md5.value().found, 0u);  // a local map without an online id
 
     auto map = realm_beatmap_sets(bytes, "27D9765612170A9517F0A5E8B4613F06");
     ASSERT_TRUE(map) << map.error();

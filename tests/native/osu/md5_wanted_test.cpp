@@ -1,0 +1,105 @@
+// The wanted-MD5 set: which texts take an entry, which stored texts find one, and lookups
+// among keys that differ in a single digit.
+#include "osu/localmap/md5_wanted.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "osu/localmap/md5.h"
+
+namespace {
+
+using osu::Md5Wanted;
+
+const std::string kA = "d41d8cd98f00b204e9800998ecf8427e";
+const std::string kB = "27d9765612170a9517f0a5e8b4613f06";
+
+TEST(Md5Wanted, TakesOneEntryPerDistinctLowerCaseDigest) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> given;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"in the order given", {kB, kA}, {kB, kA}},
+        {"twice", {kA, kB, kA}, {kA, kB}},
+        {"upper case never matches", {"D41D8CD98F00B204E9800998ECF8427E", kB}, {kB}},
+        {"one upper-case letter", {"d41d8cd98f00b204e9800998ecf8427E"}, {}},
+        {"short, long, empty", {kA.substr(1), kA + "0", ""}, {}},
+        {"not hex", {"g41d8cd98f00b204e9800998ecf8427e", kA}, {kA}},
+        {"white space", {" " + kA.substr(1), kA.substr(1) + "\n"}, {}},
+    };
+    for (const auto& c : cases) {
+        const Md5Wanted wanted(c.given);
+        ASSERT_EQ(wanted.size(), c.entries.size()) << c.what;
+        EXPECT_EQ(wanted.empty(), c.entries.empty()) << c.what;
+        for (std::size_t i = 0; i < c.entries.size(); ++i) {
+            EXPECT_EQ(wanted.text(i), c.entries[i]) << c.what;
+            EXPECT_EQ(wanted.find(c.entries[i]), i) << c.what;
+        }
+    }
+}
+
+TEST(Md5Wanted, FindsStoredTextsOfEitherCase) {
+    const Md5Wanted wanted = {kA, kB};
+    struct Case {
+        std::string stored;
+        std::size_t entry;
+    };
+    const Case cases[] = {
+        {kA, 0},
+        {kB, 1},
+        {"D41D8CD98F00B204E9800998ECF8427E", 0},
+        {"27D9765612170a9517f0a5e8b4613F06", 1},
+        {"d41d8cd98f00b204e9800998ecf8427f", Md5Wanted::npos},  // last digit differs
+        {"e41d8cd98f00b204e9800998ecf8427e", Md5Wanted::npos},  // first digit differs
+        {kA.substr(0, 31), Md5Wanted::npos},
+        {kA + "e", Md5Wanted::npos},
+        {kA.substr(0, 31) + "G", Md5Wanted::npos},
+        {kA.substr(0, 31) + "\xC3", Md5Wanted::npos},
+        {kA.substr(0, 16) + ":" + kA.substr(17), Md5Wanted::npos},  // the byte after '9'
+        {kA.substr(0, 16) + "`" + kA.substr(17), Md5Wanted::npos},  // the byte before 'a'
+        {std::string(32, '\0'), Md5Wanted::npos},
+        {"", Md5Wanted::npos},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wanted.find(c.stored), c.entry) << c.stored;
+    EXPECT_EQ(Md5Wanted().find(kA), Md5Wanted::npos);
+    EXPECT_EQ(Md5Wanted({kA.substr(1)}).find(kA.substr(1)), Md5Wanted::npos);
+}
+
+TEST(Md5Wanted, BuildsFromASetAndKeepsEveryEntryApart) {
+    // Real digests, then keys alike in all but one digit of either half: each must find its
+    // own entry and none may find a neighbour's.
+    std::unordered_set<std::string> texts;
+    for (int i = 0; i < 5000; ++i) texts.insert(osu::md5_hex(std::to_string(i)));
+    const std::string base(32, '0');
+    static const char kDigits[] = "0123456789abcdef";
+    for (const std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{31}}) {
+        for (const char d : std::string(kDigits + 1)) {
+            std::string t = base;
+            t[at] = d;
+            texts.insert(t);
+        }
+    }
+    texts.insert(base);
+    const Md5Wanted wanted(texts);
+    ASSERT_EQ(wanted.size(), texts.size());
+    std::unordered_set<std::size_t> entries;
+    for (const std::string& t : texts) {
+        const std::size_t entry = wanted.find(t);
+        ASSERT_NE(entry, Md5Wanted::npos) << t;
+        EXPECT_EQ(wanted.text(entry), t);
+        entries.insert(entry);
+    }
+    EXPECT_EQ(entries.size(), texts.size());
+    for (int i = 5000; i < 6000; ++i) {
+        EXPECT_EQ(wanted.find(osu::md5_hex(std::to_string(i))), Md5Wanted::npos);
+    }
+    EXPECT_EQ(wanted.find(std::string(31, '0') + "g"), Md5Wanted::npos);
+}
+
+}  // namespace
