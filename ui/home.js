@@ -270,10 +270,10 @@
     const p = f && f.presence && typeof f.presence === 'object' ? f.presence : null;
     const seen = timeOf(p && p.last_seen);
     if (!p || !p.status || p.status === 'offline' || p.status === 'invisible') {
-      return { key: 'off', line: seen ? 'Last seen ' + ago(seen) : 'Offline', seen };
+      return { key: 'off', line: seen ? 'Last seen' : 'Offline', tail: seen ? ago(seen) : '', seen };
     }
     const map = p.map && typeof p.map === 'object' ? p.map.title : p.map;
-    if (Number(p.state) === 2 && map) return { key: 'play', line: 'Playing ' + String(map), seen };
+    if (Number(p.state) === 2 && map) return { key: 'play', line: 'Playing', tail: String(map), own: true, seen };
     if (p.status === 'dnd') return { key: 'dnd', line: 'Do not disturb', seen };
     if (p.status === 'brb') return { key: 'brb', line: 'Away', seen };
     return { key: 'on', line: 'Online', seen };
@@ -288,7 +288,9 @@
       return '<button type="button" class="hf ' + s.key + '" data-prof="' + id + '">'
         + '<span class="hf-pic"><img src="' + esc(src) + '" alt="" loading="lazy"><i class="hf-dot"></i></span>'
         + '<span class="hf-txt"><span class="hf-nm">' + U.flag(f.country) + '<b data-nm="' + id + '" data-no-i18n>' + esc(f.username) + '</b></span>'
-        + '<small class="hf-line">' + esc(s.line) + '</small></span></button>';
+        // The fixed words and what follows them are separate texts, so each is translated alone.
+        + '<small class="hf-line">' + esc(s.line) + (s.tail ? ' <span' + (s.own ? ' data-no-i18n' : '') + '>' + esc(s.tail) + '</span>' : '')
+        + '</small></span></button>';
     }).join('');
     return { html, online, count: rows.length };
   }
@@ -333,7 +335,7 @@
     const pl = activePlaylist();
     const code = storeGet('active_room') || '';
     if (!signedIn() || (!pl && !code)) { show(box, false); return; }
-    let title = '', line = '', next = '', view = '', target = '';
+    let title = '', line = '', count = '', next = '', view = '', target = '';
     if (pl) {
       let data = null;
       try { data = await obj('PL').load(); } catch (e) { data = null; }
@@ -341,7 +343,8 @@
       title = (data && data.title) || pl.title || pl.code;
       let pos = -1;
       try { pos = typeof PL.pos === 'function' ? num(PL.pos()) : -1; } catch (e) { pos = -1; }
-      line = 'Playlist' + (maps.length ? (pos >= 0 ? ' · ' + (pos + 1) + ' of ' + maps.length + ' maps' : ' · ' + mapsText(maps.length)) : '');
+      line = 'Playlist';
+      count = maps.length ? (pos >= 0 ? ' · ' + (pos + 1) + ' of ' + maps.length + ' maps' : ' · ' + mapsText(maps.length)) : '';
       const nextMap = pos >= 0 ? maps[pos + 1] : null;
       next = nextMap ? String(nextMap.title || nextMap.name || '') : '';
       view = 'playlists';
@@ -350,7 +353,8 @@
       const room = await roomOf(code);
       title = (room && room.title) || code;
       const maps = room && Array.isArray(room.beatmaps) ? room.beatmaps.length : 0;
-      line = 'Room' + (room ? ' · ' + mapsText(maps) : '');
+      line = 'Room';
+      count = room ? ' · ' + mapsText(maps) : '';
       const nm = storeJson('next_map');
       next = nm && nm.title ? String(nm.title) : '';
       view = 'rooms';
@@ -359,7 +363,7 @@
     box.__hmList = { view, code: target };
     put(box, '<div class="hm-list-h">You play from</div>'
       + '<b class="hm-list-t" data-no-i18n>' + esc(title) + '</b>'
-      + '<div class="hm-list-l">' + esc(line) + '</div>'
+      + '<div class="hm-list-l"><span>' + esc(line) + '</span>' + (count ? '<span>' + esc(count) + '</span>' : '') + '</div>'
       + (next ? '<div class="hm-list-n">Next: <span data-no-i18n>' + esc(next) + '</span></div>' : '')
       + '<div class="hm-list-b"><button type="button" class="btn sm" data-hm="next" title="Alt+N, from inside osu!">Next map</button>'
       + '<button type="button" class="btn ghost sm" data-hm="list">Open</button></div>');

@@ -85,7 +85,7 @@
     const promise = new Promise((resolve) => { pending = { resolve, sent: false }; });
     const mine = pending;
     dlg.innerHTML = '<form method="dialog" class="rp-f">'
-      + '<h3>' + esc(tr('Report ' + (WHAT[kind] || 'this'))) + '</h3>'
+      + '<h3>' + esc(tr('Report')) + ' ' + esc(tr(WHAT[kind] || 'this')) + '</h3>'
       + '<p>' + esc(tr('The admins look at every report. Whoever made it is not told who reported it.')) + '</p>'
       + REASONS.map((r, i) => '<label class="rp-r"><input type="radio" name="reason" value="' + i + '"' + (i === 0 ? ' checked' : '') + '>'
         + esc(tr(r)) + '</label>').join('')

@@ -135,7 +135,7 @@ test('Cancel, Escape and a click beside resolve false; a failure keeps it open',
 test('texts go through the translator when there is one', async () => {
   const h = reportHub(undefined, (win) => { win.I18N = { t: (s) => '«' + s + '»' }; });
   h.win.Report.open('profile', 1);
-  assert.equal(h.dlg().querySelector('h3').textContent, '«Report this profile»');
+  assert.equal(h.dlg().querySelector('h3').textContent, '«Report» «this profile»');
   assert.equal(h.dlg().querySelector('[data-rp="send"]').textContent, '«Send report»');
   h.bus.close();
 });
