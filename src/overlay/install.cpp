@@ -3,6 +3,7 @@
 #include <mutex>
 #include <thread>
 
+#include "overlay/banner.h"
 #include "overlay/click_through.h"
 #include "overlay/layout.h"
 #include "overlay/layout_commands.h"
@@ -34,6 +35,16 @@ Saver saver_for(shell::Host& host) {
 platform::OtherWindows* thread_windows() {
     thread_local std::unique_ptr<platform::OtherWindows> windows = platform::open_other_windows();
     return windows.get();
+}
+
+// The osu! window, else the primary monitor.
+OsuWindowRect osu_area_or_monitor(Desk& desk) {
+    OsuWatch watch = osu_watch_new(platform::make_process_list(), thread_windows());
+    if (const auto r = find_osu_window(watch); r.found) return r;
+    const auto m = desk.primary_monitor();
+    if (!m.ok() || !m.value()) return {};
+    return OsuWindowRect{true, m.value()->position.x, m.value()->position.y, int(m.value()->size.width),
+                         int(m.value()->size.height)};
 }
 
 void sleep_ms(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -160,6 +171,20 @@ shell::Operation overlay_operation(std::string_view command) {
             s.processors = platform::logical_processor_count();
             s.private_bytes = platform::process_private_bytes;
             reply.ok(perf_usage(s));
+        };
+    if (command == "banner_show")
+        return [](CallContext&, const Args& a, const R& reply) {
+            const auto desk = attached_desk();
+            if (!desk) {
+                reply.ok(false);
+                return;
+            }
+            reply.ok(banner_show(*desk, osu_area_or_monitor(*desk), a.text("text"), a.number("ms"), banner_timer()));
+        };
+    if (command == "toast_overlay")
+        return [](CallContext&, const Args& a, const R& reply) {
+            if (const auto desk = attached_desk()) desk->emit("notice-push", toast_card(a.text("text")));
+            reply.ok(nullptr);
         };
     return {};
 }

@@ -2,7 +2,10 @@
 // logic runs without a display and tests read the ordered requests and events.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +16,15 @@
 #include "platform/processes.h"
 
 namespace overlay::testing {
+
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
 
 struct Processes {
     std::vector<platform::ProcessInfo> list;
@@ -89,7 +101,7 @@ struct Log {
 class FakeOverlayWindow : public OverlayWindow {
 public:
     FakeOverlayWindow(std::string label, std::shared_ptr<Log> log) : label_(std::move(label)), log_(std::move(log)) {}
-    bool visible = false;
+    std::atomic<bool> visible{false};
     framework::PhysicalPosition position{0, 0};
     framework::PhysicalSize size{300, 100};
     bool destroyed = false;
@@ -122,7 +134,7 @@ public:
     }
     Status set_always_on_top(bool on) override { return note(std::string("on_top ") + (on ? "1" : "0")); }
     Status set_ignore_cursor_events(bool on) override { return note(std::string("ignore_cursor ") + (on ? "1" : "0")); }
-    Result<bool> is_visible() override { return visible; }
+    Result<bool> is_visible() override { return visible.load(); }
     Result<framework::PhysicalPosition> outer_position() override {
         if (fail_position_read) return framework::fail("gone");
         return position;
