@@ -26,8 +26,11 @@
   function show(el, on) {
     if (el && el.hidden === !!on) el.hidden = !on;
   }
+  // Compared with what was written, not with what shows: the translator may have changed that.
   function setText(el, text) {
-    if (el && el.textContent !== text) el.textContent = text;
+    if (!el || el.__hmText === text) return;
+    el.textContent = text;
+    el.__hmText = text;
   }
 
   function ago(at) {

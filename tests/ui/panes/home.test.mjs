@@ -209,3 +209,23 @@ test('signing out in another window forgets the account', async () => {
   assert.equal(h.$('#hm-live').hidden, true);
   h.bus.close();
 });
+
+test('in Polish the translated pane is not written again on idle redraws', async () => {
+  const rec = recorder();
+  const h = hub({
+    scripts: ['i18n.js', 'activity-feed.js', 'home.js'], routes: data(),
+    storage: new SharedStorage({ token: 'tk', lang: 'pl' }), clock: new FakeClock(NOW), before: doubles(rec),
+  });
+  await h.clock.tick(10);
+  await flush();
+  assert.match(h.$('#home-hello').textContent, /^Witaj ponownie, Lumen$/);
+  assert.match(h.$('#hm-friends').textContent, /Ostatnio widziany/);
+  const seen = [];
+  const obs = new h.win.MutationObserver((list) => seen.push(...list));
+  obs.observe(h.$('#tab-home'), { subtree: true, childList: true, attributes: true, characterData: true });
+  h.$('.tab[data-tab="home"]').click();
+  await h.clock.tick(31000);
+  await flush();
+  assert.equal(seen.length, 0);
+  h.bus.close();
+});
