@@ -1,5 +1,5 @@
 // Reference values from rosu-pp-js, for the calculator's tests and benchmark only.
-// Reads one JSON request on stdin and writes one JSON answer on stdout.
+// Reads one JSON request (the first argument, else stdin) and writes one JSON answer on stdout.
 //   {"table": {"maps": [paths], "mods": [ints], "overrides": [{mods, cs, ...}]}}
 //     every map under every mod set and both score kinds, with hit-result sets built from the
 //     reference's own counts; each row carries the state it used and the reference values.
@@ -8,7 +8,7 @@
 import fs from 'node:fs';
 import * as rosu from 'rosu-pp-js';
 
-const request = JSON.parse(fs.readFileSync(0, 'utf8'));
+const request = JSON.parse(process.argv[2] ?? fs.readFileSync(0, 'utf8'));
 
 function counts(attrs) {
   switch (attrs.mode) {

@@ -22,15 +22,10 @@ inline std::string read_file(const std::string& path) {
 
 inline nlohmann::json oracle(const nlohmann::json& request) {
   std::string dir = MIRELOQUIN_SOURCE_DIR;
-  // One file per call: CTest runs the test cases of this program side by side.
-  static int calls = 0;
-  std::string req_path = testing::TempDir() + "/pp_oracle_" + std::to_string(getpid()) + "_" +
-                         std::to_string(++calls) + ".json";
-  {
-    std::ofstream out(req_path);
-    out << request.dump();
-  }
-  std::string cmd = "cd '" + dir + "' && node tests/fakes/pp_oracle.mjs < '" + req_path + "'";
+  // The request is small (paths and numbers): it travels as the script's argument.
+  std::string arg = request.dump();
+  if (arg.find('\'') != std::string::npos) return nullptr;
+  std::string cmd = "cd '" + dir + "' && node tests/fakes/pp_oracle.mjs '" + arg + "'";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return nullptr;
   std::string text;
@@ -38,7 +33,6 @@ inline nlohmann::json oracle(const nlohmann::json& request) {
   std::size_t n;
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
   int rc = pclose(p);
-  std::remove(req_path.c_str());
   if (rc != 0 || text.empty()) return nullptr;
   return nlohmann::json::parse(text, nullptr, false);
 }
