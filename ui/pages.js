@@ -155,7 +155,7 @@
     },
     flag: (cc) => U.flag(cc),
     follow,
-    reportIcon: () => IC.flag,
+    reportIcon: IC.flag,
     bbcode,
     links: (l) => (typeof linkChips === 'function' ? linkChips(l) : ''),
     runLabel,

@@ -87,6 +87,8 @@ test('run times and the environments', async () => {
   assert.match(channel.follow('friends'), /pf-acts.*data-fr="remove".*data-msg-friend/s);
   assert.equal((channel.follow('received').match(/<button/g) || []).length, 2);
   assert.equal(channel.follow('weird'), '');
+  assert.match(channel.reportIcon, /^<svg class="ic"[^>]*aria-hidden="true"/);
+  assert.match(channel.follow('none'), /^<button type="button" class="btn primary pf-fb" data-fr="add"><svg class="ic"/);
   channel.ext('https://x.test');
   await flush();
   assert.deepEqual(h.bus.callsOf('open_url').map((c) => c.args), [{ url: 'https://x.test' }]);
