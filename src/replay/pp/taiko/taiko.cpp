@@ -210,7 +210,6 @@ struct Gradual::Impl {
   std::vector<std::unique_ptr<RhythmGroup>> rgroups;
   std::vector<std::unique_ptr<PatternGroup>> pgroups;
   std::size_t map_pos = 0, map_count = 0;
-  std::uint32_t hits_total = 0;
 
   StrainPeaks rhythm_peaks{400}, reading_peaks{400}, colour_peaks{400}, stamina_peaks{400}, mono_peaks{400};
   double rhythm_strain = 0, reading_strain = 0, colour_strain = 0, stamina_strain = 0, mono_strain = 0;
