@@ -11,7 +11,7 @@ async function accountHub(me, storage = {}) {
   h.api = api;
   return h;
 }
-const patches = (h) => h.api.requests.filter((r) => r.method === 'PATCH').map((r) => r.body);
+const patches = (h) => h.api.requests.filter((r) => r.method === 'PATCH' && r.path === '/api/me/settings').map((r) => r.body);
 
 test('the pane: signed out, signed in, an expired session and an unreachable service', async () => {
   const cases = [

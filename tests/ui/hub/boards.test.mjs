@@ -32,8 +32,10 @@ test('categories: the presets first, then the service\'s new ones, one per key, 
   ]);
   assert.equal(h.$('#lb-cat').value, 'timed:7:taiko', 'the stored choice');
   assert.equal(h.api.requests.filter((r) => r.path === '/api/runs/leaderboard')[0].query.key, 'timed:7:taiko');
+  const asked = () => h.api.requests.filter((r) => r.path === '/api/runs/categories').length;
+  const before = asked();
   await open(h);
-  assert.equal(h.api.requests.filter((r) => r.path === '/api/runs/categories').length, 1, 'built once per page life');
+  assert.equal(asked(), before, 'built once per page life');
   h.close();
 });
 

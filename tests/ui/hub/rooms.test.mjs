@@ -57,12 +57,14 @@ test('closing the active room clears it and says how many old rooms went', async
     const h = await roomsHub({ 'GET /api/rooms/mine': { rooms: [room('AAA')] }, 'POST /api/rooms/AAA/close': { dropped } },
       { storage: { active_room: 'AAA' } });
     await openRooms(h);
+    const lists = () => h.api.requests.filter((r) => r.path === '/api/rooms/mine').length;
+    const before = lists();
     h.$('[data-room="close"]').click();
     await flush();
     assert.deepEqual(h.win.confirms, ['Close "Room AAA"? It stays as read-only history (leaderboard and chat).']);
     assert.equal(h.storage.data.has('active_room'), false);
     assert.equal(h.$('#hub-toast').textContent, said);
-    assert.equal(h.api.requests.filter((r) => r.path === '/api/rooms/mine').length, 2, 'reloaded');
+    assert.equal(lists(), before + 1, 'reloaded');
     h.close();
   }
 });
@@ -70,11 +72,13 @@ test('closing the active room clears it and says how many old rooms went', async
 test('a failed close is said with the service\'s message and the list still reloads', async () => {
   const h = await roomsHub({ 'GET /api/rooms/mine': { rooms: [room('AAA')] }, 'POST /api/rooms/AAA/close': { status: 409, body: { error: 'Room has a live round' } } });
   await openRooms(h);
+  const lists = () => h.api.requests.filter((r) => r.path === '/api/rooms/mine').length;
+  const before = lists();
   h.$('[data-room="close"]').click();
   await flush();
   assert.equal(h.$('#hub-toast').textContent, 'Room has a live round');
   assert.equal(h.$('#hub-toast').classList.contains('bad'), true);
-  assert.equal(h.api.requests.filter((r) => r.path === '/api/rooms/mine').length, 2);
+  assert.equal(lists(), before + 1);
   h.close();
 });
 
