@@ -61,14 +61,59 @@ TEST(Md5Wanted, FindsStoredTextsOfEitherCase) {
         {kA + "e", Md5Wanted::npos},
         {kA.substr(0, 31) + "G", Md5Wanted::npos},
         {kA.substr(0, 31) + "\xC3", Md5Wanted::npos},
-        {kA.substr(0, 16) + ":" + kA.substr(17), Md5Wanted::npos},  // the byte after '9'
-        {kA.substr(0, 16) + "`" + kA.substr(17), Md5Wanted::npos},  // the byte before 'a'
+        // The bytes just outside each range of digits, in either half.
+        {kA.substr(0, 16) + "/" + kA.substr(17), Md5Wanted::npos},
+        {kA.substr(0, 16) + ":" + kA.substr(17), Md5Wanted::npos},
+        {kA.substr(0, 16) + "@" + kA.substr(17), Md5Wanted::npos},
+        {kA.substr(0, 16) + "`" + kA.substr(17), Md5Wanted::npos},
+        {"g" + kA.substr(1), Md5Wanted::npos},
+        {kA.substr(0, 8) + "\x01" + kA.substr(9), Md5Wanted::npos},  // becomes '!' when the case bit is set
+        {kA.substr(0, 8) + "\xB8" + kA.substr(9), Md5Wanted::npos},  // '8' with the high bit set
         {std::string(32, '\0'), Md5Wanted::npos},
         {"", Md5Wanted::npos},
     };
     for (const auto& c : cases) EXPECT_EQ(wanted.find(c.stored), c.entry) << c.stored;
     EXPECT_EQ(Md5Wanted().find(kA), Md5Wanted::npos);
     EXPECT_EQ(Md5Wanted({kA.substr(1)}).find(kA.substr(1)), Md5Wanted::npos);
+}
+
+TEST(Md5Wanted, ParsesEveryByteValueInEveryWordOfTheText) {
+    // Each byte value at the first and last place of each group of eight: it is a digit of
+    // the key when it is a hex digit of either case, otherwise the text is no MD5 at all. Only
+    // a text all in lower case takes an entry, and the entry is found by either case.
+    const std::string lower_base = "0123456789abcdef0123456789abcdef";
+    const std::string mixed_base = "0123456789ABCDEF0123456789abcDEF";
+    for (const std::string& base : {lower_base, mixed_base}) {
+        for (const std::size_t at : {0, 7, 8, 15, 16, 23, 24, 31}) {
+            for (int b = 0; b < 256; ++b) {
+                const char c = static_cast<char>(b);
+                std::string text = base;
+                text[at] = c;
+                const bool lower = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                const bool upper = c >= 'A' && c <= 'F';
+                const std::string where = base + " " + std::to_string(at) + " " +
+                                          std::to_string(b);
+                Md5Wanted::Key key;
+                ASSERT_EQ(Md5Wanted::parse(text, key), lower || upper) << where;
+                if (base == lower_base) {
+                    EXPECT_EQ(Md5Wanted({text}).size(), lower ? 1u : 0u) << where;
+                }
+                if (!(lower || upper)) continue;
+                for (std::size_t k = 0; k < 32; ++k) {
+                    const char d = k == at ? c : base[k];
+                    const int expected = d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10;
+                    const std::uint64_t half = k < 16 ? key.high : key.low;
+                    ASSERT_EQ(static_cast<int>((half >> (4 * (15 - k % 16))) & 0x0F), expected)
+                        << where << " digit " << k;
+                }
+                std::string lowered = text;
+                for (char& d : lowered) {
+                    if (d >= 'A' && d <= 'F') d = static_cast<char>(d - 'A' + 'a');
+                }
+                EXPECT_EQ(Md5Wanted({lowered}).find(text), 0u) << where;
+            }
+        }
+    }
 }
 
 TEST(Md5Wanted, BuildsFromASetAndKeepsEveryEntryApart) {
