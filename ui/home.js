@@ -127,7 +127,9 @@
     const timed = cat.kind === 'timed';
     const shownMs = timed && rs.status === 'running' ? Math.max(0, num(cat.limit_min) * 60000 - elapsed) : elapsed;
     const target = cat.kind === 'target' ? ' / ' + num(cat.target_pp) : '';
-    put(card, '<div class="hm-run-top"><b>Your run · <span data-no-i18n>' + esc(U.catName(cat)) + '</span></b>'
+    // The milestone alone: the rules and the mode stay on the Speedrun tab.
+    const milestone = cat.kind === 'target' ? U.ppName(cat.target_pp) : num(cat.limit_min) + '-min total pp';
+    put(card, '<div class="hm-run-top"><b>Your run · <span>' + esc(milestone) + '</span></b>'
       + '<span class="hm-run-st rs-t-' + esc(st.key) + '">' + esc(st.icon) + ' ' + esc(st.label) + '</span></div>'
       + '<div class="hm-run-time rs-t-' + esc(st.key) + '">' + esc(U.time(shownMs)) + '</div>'
       + '<div class="hm-run-pp"><b>' + pp.toFixed(2) + 'pp</b>' + target + '</div>'

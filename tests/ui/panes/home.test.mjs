@@ -67,7 +67,7 @@ test('signed out: the heading reads Home, the blocks hide, the run card still sh
     scripts: ['activity-feed.js', 'home.js'], routes: data(), clock: new FakeClock(NOW),
     before: (win) => {
       win.Run = {
-        state: { status: 'running', category: { kind: 'target', target_pp: 1000, mode: 'osu', variant: '' }, plays: [{}], playMs: 61000 },
+        state: { status: 'running', category: { kind: 'target', target_pp: 1000, mode: 'taiko', variant: 'rx' }, plays: [{}], playMs: 61000 },
         live: () => 123.456, weighted: () => 100,
       };
     },
@@ -77,7 +77,7 @@ test('signed out: the heading reads Home, the blocks hide, the run card still sh
   for (const id of ['hm-grid', 'hm-live', 'hm-act', 'hm-list', 'hm-av', 'hm-st']) assert.equal(h.$('#' + id).hidden, true, id);
   const run = h.$('#hm-run');
   assert.equal(run.hidden, false);
-  assert.match(run.textContent, /Your run · 1kPP%/);
+  assert.match(run.textContent, /^Your run · 1kPP%❚❚ Paused/, 'no rules or mode');
   assert.match(run.textContent, /123\.46pp \/ 1000/);
   assert.equal(run.querySelector('.hm-run-time').className, 'hm-run-time rs-t-paused');
   assert.equal(run.querySelector('.hm-run-time').textContent, '1:01.00');
