@@ -100,12 +100,22 @@ void WalkEveryBeatmap(benchmark::State& state) {
     }
 }
 
-// What a caller holding its MD5s as a set of texts pays once per call, before the walk.
+// What a caller pays once per call, before the walk, holding its MD5s as a set of texts (most
+// of it reading the set's scattered nodes) or as a list.
 void BuildWantedSet(benchmark::State& state) {
     const Library& lib = library();
     for (auto _ : state) {
         const osu::Md5Wanted wanted(lib.md5s);
         if (wanted.size() != lib.md5s.size()) state.SkipWithError("wrong size");
+        benchmark::DoNotOptimize(wanted);
+    }
+}
+
+void BuildWantedList(benchmark::State& state) {
+    const Library& lib = library();
+    for (auto _ : state) {
+        const osu::Md5Wanted wanted(lib.in_file_order);
+        if (wanted.size() != lib.in_file_order.size()) state.SkipWithError("wrong size");
         benchmark::DoNotOptimize(wanted);
     }
 }
@@ -170,6 +180,7 @@ void FindMapInLastLeaf(benchmark::State& state) {
 BENCHMARK(ReadFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkEveryBeatmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildWantedSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildWantedList)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkWithNothingWanted)->Unit(benchmark::kMillisecond);
 BENCHMARK(LookupsAndAnswerAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindMapInLastLeaf)->Unit(benchmark::kMillisecond);
@@ -195,14 +206,17 @@ int main(int argc, char** argv) {
     const double walk_only = reporter.times["WalkWithNothingWanted"];
     const double containers = reporter.times["LookupsAndAnswerAlone"];
     const double building = reporter.times["BuildWantedSet"];
+    const double building_list = reporter.times["BuildWantedList"];
     if (a > 0 && b > 0) {
         std::printf("walk every beatmap / read file bytes: %.2fx (target <= 3x)\n", b / a);
         std::printf("walk reading every MD5Hash, nothing wanted / read file bytes: %.2fx\n",
                     walk_only / a);
         std::printf("the same lookups and answer without the reader / read file bytes: %.2fx\n",
                     containers / a);
-        std::printf("building the wanted set from 50,000 texts / read file bytes: %.2fx\n",
+        std::printf("building the wanted set from a set of 50,000 texts / read file bytes: %.2fx\n",
                     building / a);
+        std::printf("building the wanted set from a list of 50,000 texts / read file bytes: %.2fx\n",
+                    building_list / a);
         std::printf("find one map with its set's files / walk every beatmap: %.2fx\n", c / b);
     }
     std::error_code ec;
