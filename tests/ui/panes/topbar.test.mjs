@@ -250,3 +250,19 @@ test('answer buttons by kind and age, and answering', async () => {
   assert.equal(h.$('.bell-pop').hidden, false, 'the click did not shut the list');
   h.bus.close();
 });
+
+test('picking a settings item with the mouse opens quick settings after its click', async () => {
+  const h = hub({ scripts: ['qs.js', 'search.js'], clock: new FakeClock(NOW) });
+  const input = h.$('#hs-input');
+  input.focus();
+  input.value = 'notif';
+  input.dispatchEvent(new h.win.Event('input'));
+  await h.clock.tick(170);
+  const item = [...h.doc.querySelectorAll('#hs-res .hs-i')].find((b) => b.querySelector('b').textContent === 'Notifications');
+  item.dispatchEvent(new h.win.MouseEvent('mousedown', { bubbles: true, cancelable: true }));
+  item.dispatchEvent(new h.win.MouseEvent('click', { bubbles: true }));
+  await h.clock.tick(10);
+  assert.equal(h.$('#qs').classList.contains('open'), true);
+  assert.equal(input.value, '');
+  h.bus.close();
+});
