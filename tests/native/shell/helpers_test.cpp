@@ -11,6 +11,7 @@
 
 #include "shell/percent_decode.h"
 #include "shell/safe_name.h"
+#include "shell/widget_cfg.h"
 
 using namespace shell;
 namespace fs = std::filesystem;
@@ -189,4 +190,37 @@ TEST(EntryIfNewer, StrictlyAfterTheThreshold) {
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), before, 0), 0);
     EXPECT_FALSE(entry_if_newer(fs::directory_entry(file), 0));
     fs::remove_all(dir);
+}
+
+TEST(WidgetCfgReading, ObjectAndArrayFormsWithTheirDefaults) {
+    using nlohmann::json;
+    struct Case {
+        std::string text;
+        std::optional<WidgetCfg> want;
+    };
+    const std::vector<Case> cases = {
+        {R"({"enabled":true,"fx":0.5,"fy":1})", WidgetCfg{true, 0.5, 1, std::nullopt, 0, 0}},
+        {R"({"enabled":false,"fx":0,"fy":0,"mon":"HDMI-1","ax":1,"ay":0.5,"extra":[1]})",
+         WidgetCfg{false, 0, 0, std::string("HDMI-1"), 1, 0.5}},
+        {R"({"enabled":true,"fx":0,"fy":0,"mon":null})", WidgetCfg{true, 0, 0, std::nullopt, 0, 0}},
+        {R"({"Enabled":true,"fx":0,"fy":0})", std::nullopt},  // keys match with case
+        {R"({"enabled":true,"fx":"0","fy":0})", std::nullopt},
+        {R"({"enabled":true,"fx":0,"fy":0,"mon":5})", std::nullopt},
+        {R"([true,0.25,0.75])", WidgetCfg{true, 0.25, 0.75, std::nullopt, 0, 0}},
+        {R"([false,0,0,"DP-2",0.5,1])", WidgetCfg{false, 0, 0, std::string("DP-2"), 0.5, 1}},
+        {R"([false,0,0,null,0.5])", WidgetCfg{false, 0, 0, std::nullopt, 0.5, 0}},
+        {R"([false,0,0,null,0.5,1,2])", std::nullopt},
+        {R"(null)", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        const auto got = widget_cfg_from_json(json::parse(c.text), why);
+        EXPECT_EQ(got, c.want) << c.text << " " << why;
+        if (!c.want) {
+            EXPECT_FALSE(why.empty()) << c.text;
+        }
+    }
+    // Written back with the six keys in order, mon as null when absent.
+    EXPECT_EQ(widget_cfg_to_json(WidgetCfg{true, 1, 0, std::nullopt, 0.8176, 0}).dump(),
+              R"({"enabled":true,"fx":1.0,"fy":0.0,"mon":null,"ax":0.8176,"ay":0.0})");
 }
