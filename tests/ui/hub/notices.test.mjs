@@ -157,3 +157,19 @@ test('pop-up cards: dropped under do-not-disturb, held during play and tried eve
   assert.deepEqual(cards(h, 'ann').map((c) => c.title), ['two']);
   h.close();
 });
+
+test('the toast: one line at a time for 3.6 s, in the error look when bad, and over the game too', async () => {
+  const h = await openHub();
+  h.win.__say('Joined the room');
+  await h.clock.tick(2000);
+  h.win.__say('Could not join', true);
+  const toast = h.$('#hub-toast');
+  assert.equal(toast.textContent, 'Could not join');
+  assert.equal(toast.classList.contains('bad'), true);
+  await h.clock.tick(3599);
+  assert.equal(toast.hidden, false, 'the newer line keeps its own 3.6 s');
+  await h.clock.tick(1);
+  assert.equal(toast.hidden, true);
+  assert.deepEqual(h.bus.callsOf('toast_overlay').map((c) => c.args.text), ['✓ Joined the room', '✕ Could not join']);
+  h.close();
+});
