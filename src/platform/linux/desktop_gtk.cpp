@@ -1,6 +1,5 @@
-// GTK and GIO parts of the desktop services. Compiled only where GTK's headers are on the include
-// path (the program's build); other builds of this library never call them.
-#if __has_include(<gtk/gtk.h>)
+// GTK and GIO parts of the desktop services: links and files to the desktop's handler, the
+// clipboard, the folder chooser.
 #include <gtk/gtk.h>
 #include <sys/stat.h>
 
@@ -73,4 +72,3 @@ void choose_folder(const std::string& title, const std::string& start,
 }
 
 }  // namespace platform
-#endif
