@@ -51,8 +51,14 @@ after(async () => { await s.stop(); });
 
 test('at start the three start-up windows exist, hidden, with their titles', async () => {
   const ws = await windows(app);
-  assert.deepEqual(ws.map((w) => w.label).sort(), ['banner', 'hub', 'notice']);
-  for (const w of ws) assert.equal(w.mapped, false, w.label);
+  const labels = ws.map((w) => w.label).sort();
+  // The framework creates the records marked for start; the foundation's own setup hook adds
+  // nothing and shows nothing. The shell's hook opens the hub when osu! is not running and may
+  // create overlay windows of its own.
+  const withShell = (await menu()).length > 1;
+  if (!withShell) assert.deepEqual(labels, ['banner', 'hub', 'notice']);
+  for (const label of ['banner', 'hub', 'notice']) assert.ok(labels.includes(label), label);
+  for (const w of ws) if (w.label !== 'hub' || !withShell) assert.equal(w.visible, false, w.label);
   const titles = Object.fromEntries(ws.map((w) => [w.label, w.title]));
   assert.equal(titles.hub, 'Mireloquin');
   assert.equal(titles.notice, 'Mireloquin — Notifications');
