@@ -29,7 +29,7 @@ bool parse_eight(const char* digits, bool upper_too, std::uint32_t& out) {
     const std::uint64_t digit = bytes_in(x, '0', '9');
     const std::uint64_t letter = bytes_in(upper_too ? x | (0x20 * kOnes) : x, 'a', 'f');
     if ((digit | letter) != kHigh) return false;
-    // '0'..'9' and 'a'..'f' / 'A'..'F' keep their value, less 9 for letters, in the low nibble.
+    // The low nibble holds a digit's value, or a letter's value less 9.
     std::uint64_t n = (x & (0x0F * kOnes)) + (letter >> 7) * 9;
     n = (n | (n >> 4)) & 0x00FF00FF00FF00FFull;
     n = (n | (n >> 8)) & 0x0000FFFF0000FFFFull;
