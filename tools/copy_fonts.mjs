@@ -43,7 +43,9 @@ for (const [pkg, family, stem, subsets] of FAMILIES) {
   const text = readFileSync(join(dir, 'LICENSE'), 'utf8').replace(/\r\n/g, '\n');
   const at = text.indexOf('SIL OPEN FONT LICENSE Version 1.1');
   if (at < 0) fail(`${pkg}: its LICENSE holds no OFL 1.1 text`);
-  const holder = text.slice(0, at).split('\n').map((l) => l.trim()).filter((l) => /^Copyright/.test(l));
+  // The first notice of each line: the package repeats it per source file after ".ttf:".
+  const holder = text.slice(0, at).split('\n').map((l) => l.trim()).filter((l) => /^Copyright/.test(l))
+    .map((l) => l.split(/\s+\S+\.ttf:\s*/)[0]);
   notices.push(`${family}\n${holder.length ? holder.join('\n') : 'Copyright The ' + family + ' Project Authors'}\n`);
   // The three packages carry the same licence; the text from the first is kept, starting at its rule line.
   if (!licence) {

@@ -146,3 +146,25 @@ test('a stand-in answers honestly: an action says it is not in this build, a lis
   await flush();
   bus.close();
 });
+
+test('fonts.css names the shipped files, each a woff2, with its weights; the licence lies beside them', () => {
+  const css = readFileSync(join(UI, 'fonts.css'), 'utf8');
+  const faces = Array.from(css.matchAll(/@font-face\s*{([^}]*)}/g), (m) => {
+    const get = (prop) => (new RegExp(prop + ':\\s*([^;]+);').exec(m[1]) || [])[1];
+    return [get('font-family').replace(/"/g, ''), get('font-weight'), /url\("([^"]+)"\)/.exec(m[1])[1], get('font-style'), get('font-display')];
+  });
+  assert.deepEqual(faces.map((f) => f.slice(0, 3)), [
+    ['Bricolage Grotesque', '500 800', 'fonts/bricolage-latin-ext.woff2'], ['Bricolage Grotesque', '500 800', 'fonts/bricolage-latin.woff2'],
+    ['DM Sans', '400 700', 'fonts/dmsans-latin-ext.woff2'], ['DM Sans', '400 700', 'fonts/dmsans-latin.woff2'],
+    ['Unbounded', '200 900', 'fonts/unbounded-cyrillic-ext.woff2'], ['Unbounded', '200 900', 'fonts/unbounded-cyrillic.woff2'],
+    ['Unbounded', '200 900', 'fonts/unbounded-latin-ext.woff2'], ['Unbounded', '200 900', 'fonts/unbounded-latin.woff2'],
+  ]);
+  for (const [, , file, style, display] of faces) {
+    assert.deepEqual([style, display], ['normal', 'swap'], file);
+    assert.equal(readFileSync(join(UI, file)).subarray(0, 4).toString('latin1'), 'wOF2', file);
+  }
+  const licence = readFileSync(join(UI, 'fonts', 'LICENSE.txt'), 'utf8');
+  for (const holder of ['Bricolage Grotesque Project Authors', 'DM Sans Project Authors', 'Unbounded Project Authors']) assert.ok(licence.includes(holder), holder);
+  assert.match(licence, /SIL OPEN FONT LICENSE Version 1\.1/);
+  assert.match(licence, /TERMINATION\nThis license becomes null and void/);
+});
