@@ -179,3 +179,15 @@ test('a hidden window keeps its timers running', async () => {
   // A throttled hidden page fires about once a second.
   assert.ok(ticks >= 20, `only ${ticks} ticks in a second`);
 });
+
+test('a key another program holds cannot be registered, and the failure says so', async () => {
+  const other = await s.launch(PROBE, [], { PROBE_IDENTIFIER: 'com.example.probe-two' });
+  await waitFor(() => run(other, 'main', 'return !!window.sawAppFirst'), { what: 'second program' });
+  await run(app, 'main', `await window.__APP__.globalShortcut.register('Ctrl+Alt+KeyB', () => {}); return 1`);
+  const refused = await run(other, 'main', `
+    try { await window.__APP__.globalShortcut.register('ctrl+alt+b', () => {}); return 'registered'; } catch (e) { return e; }`);
+  assert.match(refused, /^Failed to register shortcut Ctrl\+Alt\+KeyB: .*BadAccess/);
+  assert.equal(await run(other, 'main', `return await window.__APP__.globalShortcut.isRegistered('Ctrl+Alt+KeyB')`), false);
+  await run(app, 'main', `await window.__APP__.globalShortcut.unregister('Ctrl+Alt+KeyB'); return 1`);
+  assert.equal(await run(other, 'main', `await window.__APP__.globalShortcut.register('Ctrl+Alt+KeyB', () => {}); return 'registered'`), 'registered');
+});

@@ -61,7 +61,8 @@ void handle(framework::CommandCall call, framework::Responder r) {
 
 int main(int argc, char** argv) {
     framework::AppConfig c;
-    c.info = {"Probe", "0.0.1", "com.example.probe", "probe"};
+    const char* identifier = std::getenv("PROBE_IDENTIFIER");
+    c.info = {"Probe", "0.0.1", identifier ? identifier : "com.example.probe", "probe"};
     framework::WindowRecord main;
     main.label = "main";
     main.url = "index.html";
