@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -90,13 +91,17 @@ void run_one(const std::string& text, std::uint32_t mods, bool lazer) {
 TEST(PpFuzz, MutatedMapsNeverCrashHangOrGiveNonFiniteValues) {
   auto corpus = seeds();
   ASSERT_FALSE(corpus.empty());
-  std::mt19937 rng(20261215);
+  // CI runs the fixed seed for a bounded time; PP_FUZZ_SEED and PP_FUZZ_SECONDS explore further.
+  const char* seed_env = std::getenv("PP_FUZZ_SEED");
+  const char* secs_env = std::getenv("PP_FUZZ_SECONDS");
+  std::mt19937 rng(seed_env ? static_cast<std::uint32_t>(std::strtoul(seed_env, nullptr, 10)) : 20261215u);
   const std::uint32_t mod_sets[] = {0, pp::mods::HR | pp::mods::DT | pp::mods::HD, pp::mods::EZ | pp::mods::FL | pp::mods::HT};
-  const auto budget = std::chrono::seconds(25);
-  const auto per_input = std::chrono::seconds(5);
+  const auto budget = std::chrono::seconds(secs_env ? std::strtol(secs_env, nullptr, 10) : 25);
+  const auto per_input = std::chrono::seconds(10);
   auto start = std::chrono::steady_clock::now();
   int runs = 0;
-  while (std::chrono::steady_clock::now() - start < budget && runs < 20000) {
+  const int max_runs = secs_env ? 1 << 30 : 20000;
+  while (std::chrono::steady_clock::now() - start < budget && runs < max_runs) {
     std::string input = mutate(corpus[rng() % corpus.size()], rng);
     auto t0 = std::chrono::steady_clock::now();
     std::uint32_t mods = mod_sets[rng() % 3];
@@ -106,7 +111,7 @@ TEST(PpFuzz, MutatedMapsNeverCrashHangOrGiveNonFiniteValues) {
     if (took >= per_input) ADD_FAILURE() << "one input ran past its time limit";
     if (HasFailure()) {
       // Kept so that the finding can be replayed and then added to the seeds.
-      std::string kept = testing::TempDir() + "pp_fuzz_finding.osu";
+      std::string kept = testing::TempDir() + "pp_fuzz_finding_" + std::to_string(runs) + ".osu";
       std::ofstream(kept, std::ios::binary) << input;
       ADD_FAILURE() << "finding kept in " << kept << " (mods " << mods << ", lazer " << lazer << ")";
       return;

@@ -61,7 +61,7 @@ struct HitObject {
 inline constexpr std::size_t kMaxHitObjects = 200000;
 inline constexpr std::size_t kMaxControlPoints = 20000;  // per slider
 inline constexpr std::size_t kMaxTimingPoints = 100000;
-inline constexpr std::size_t kMaxNestedObjects = 3000000;  // per map, ticks and droplets included
+inline constexpr std::size_t kMaxNestedObjects = 500000;  // per map, ticks and droplets included
 inline constexpr int kMaxRepeats = 9000;
 // Following a map object by object redoes the sums over its objects or sections at each step;
 // past this much work (a map of some fifty thousand objects) the gradual calculation refuses.

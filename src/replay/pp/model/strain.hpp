@@ -47,14 +47,21 @@ class StrainPeaks {
   }
   double sum() const { return total_ + section_peak_; }
 
-  // Weighted sum of the highest peaks; zero sections are left out.
+  // Weighted sum of the highest peaks; zero sections are left out. Runs once per step of a
+  // gradual calculation, so it merges the section in progress without copying.
   double weighted_sum(double decay) const {
-    std::vector<double> p = top_peaks();
     double sum = 0, w = 1;
-    for (double v : p) {
+    bool current = section_peak_ > 0;
+    for (double v : top_) {
+      if (current && section_peak_ > v) {
+        sum += section_peak_ * w;
+        w *= decay;
+        current = false;
+      }
       sum += v * w;
       w *= decay;
     }
+    if (current) sum += section_peak_ * w;
     return sum;
   }
 
