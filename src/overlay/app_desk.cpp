@@ -53,7 +53,21 @@ private:
     framework::App app_;
 };
 
+class AppShortcuts final : public Shortcuts {
+public:
+    explicit AppShortcuts(framework::App app) : app_(std::move(app)) {}
+    framework::Result<framework::Shortcut> parse(std::string_view text) override { return framework::parse_shortcut(text); }
+    Status register_key(const framework::Shortcut& key) override { return app_.register_shortcut(key); }
+    Status unregister_key(const framework::Shortcut& key) override { return app_.unregister_shortcut(key); }
+    bool is_registered(const framework::Shortcut& key) override { return app_.is_shortcut_registered(key); }
+
+private:
+    framework::App app_;
+};
+
 }  // namespace
+
+std::unique_ptr<Shortcuts> make_app_shortcuts(framework::App app) { return std::make_unique<AppShortcuts>(std::move(app)); }
 
 std::unique_ptr<Desk> make_app_desk(framework::App app) { return std::make_unique<AppDesk>(std::move(app)); }
 

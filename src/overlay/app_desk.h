@@ -5,9 +5,11 @@
 
 #include "framework/app.h"
 #include "overlay/desk.h"
+#include "overlay/hotkeys.h"
 
 namespace overlay {
 
 std::unique_ptr<Desk> make_app_desk(framework::App app);
+std::unique_ptr<Shortcuts> make_app_shortcuts(framework::App app);
 
 }  // namespace overlay

@@ -5,6 +5,7 @@
 
 #include "overlay/banner.h"
 #include "overlay/click_through.h"
+#include "overlay/hotkeys.h"
 #include "overlay/layout.h"
 #include "overlay/layout_commands.h"
 #include "overlay/loop.h"
@@ -24,6 +25,12 @@ namespace {
 
 std::mutex desk_lock;
 std::shared_ptr<Desk> desk_slot;
+std::shared_ptr<Shortcuts> shortcuts_slot;
+
+std::shared_ptr<Shortcuts> attached_shortcuts() {
+    std::lock_guard lock(desk_lock);
+    return shortcuts_slot;
+}
 
 std::optional<std::filesystem::path> cfg_path(shell::Host& host) { return overlay_cfg_path(host.data_dir()); }
 
@@ -55,6 +62,7 @@ void attach_app([[maybe_unused]] const framework::App& app) {
 #ifdef MIRELOQUIN_OVERLAY_WITH_FRAMEWORK
     std::lock_guard lock(desk_lock);
     desk_slot = make_app_desk(app);
+    shortcuts_slot = make_app_shortcuts(app);
 #endif
 }
 
@@ -94,8 +102,10 @@ void install(shell::Neighbours& n) {
     n.overlay_loop_thread = [](shell::Host& host, shell::OverlayThreadInputs inputs) {
         const auto desk = attached_desk();
         if (!desk) return;
+        const auto shortcuts = attached_shortcuts();
         platform::OtherWindows* windows = thread_windows();
         LoopInputs in;
+        in.shortcuts = shortcuts.get();
         in.desk = desk.get();
         in.watch = osu_watch_new(platform::make_process_list(), windows);
         in.windows = windows;
@@ -180,6 +190,20 @@ shell::Operation overlay_operation(std::string_view command) {
                 return;
             }
             reply.ok(banner_show(*desk, osu_area_or_monitor(*desk), a.text("text"), a.number("ms"), banner_timer()));
+        };
+    if (command == "set_hub_key")
+        return [](CallContext&, const Args& a, const R& reply) {
+            const auto desk = attached_desk();
+            const auto shortcuts = attached_shortcuts();
+            if (!desk || !shortcuts) {
+                reply.fail("set_hub_key: the global-shortcut facility is not available");
+                return;
+            }
+            const auto choice = set_hub_key(
+                *shortcuts, [&desk](std::string_view name, nlohmann::json payload) { desk->emit(name, std::move(payload)); },
+                a.text("key"));
+            if (choice.ok) reply.ok(choice.text);
+            else reply.fail(choice.text);
         };
     if (command == "toast_overlay")
         return [](CallContext&, const Args& a, const R& reply) {

@@ -166,6 +166,23 @@ unsigned OverlayLoop::pass() {
         }
     }
 
+    // 16. The in-game keys, only while something over the game wants them.
+    if (in_.shortcuts) {
+        const bool wanted = focus_flag || editing || HUB_OPEN.load();
+        const Emit emit = [&desk](std::string_view name, nlohmann::json payload) { desk.emit(name, std::move(payload)); };
+        bool change = wanted != keys_registered_;
+        if (wanted && keys_registered_ && pass_ % 5 == 0 && !shell::TYPING_MODE.load()) {
+            const auto key = in_.shortcuts->parse(hub_key_text());
+            change = !key.ok() || !in_.shortcuts->is_registered(key.value());
+        }
+        if (change) {
+            if (wanted) activate_in_game_keys(*in_.shortcuts, emit);
+            else deactivate_in_game_keys(*in_.shortcuts, emit);
+            keys_registered_ = wanted;
+            HOTKEYS_ACTIVE.store(wanted);
+        }
+    }
+
     // 18. Which client runs.
     const bool running = in_.watch.knows_osu();
     const bool stable = osu_is_stable(in_.watch);

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "overlay/desk.h"
+#include "overlay/hotkeys.h"
 #include "overlay/osu_window.h"
 #include "shell/shared_state.h"
 
@@ -87,6 +88,7 @@ struct LoopInputs {
     std::function<void(const shell::WidgetMap&)> save_layout;  // called under the layout lock
     std::function<void(const std::string& path, bool stable)> remember_client;
     std::function<void()> show_hub_window_mode;  // the forgotten panel goes back to a window
+    Shortcuts* shortcuts = nullptr;               // the in-game keys; none: never registered
 };
 
 class OverlayLoop {
@@ -118,6 +120,7 @@ private:
     std::uint32_t panel_raise_count_ = 0;
     bool last_running_ = false, last_stable_ = false;
     std::optional<std::filesystem::path> remembered_path_;
+    bool keys_registered_ = false;
     std::optional<std::chrono::steady_clock::time_point> last_layout_change_;
     std::uint32_t studio_off_count_ = 0;
     std::vector<std::string> last_shown_sent_;
