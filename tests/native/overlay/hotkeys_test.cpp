@@ -2,7 +2,9 @@
 
 #include <set>
 
+#include "fakes.h"
 #include "overlay/hotkeys.h"
+#include "overlay/layout.h"
 #include "overlay/loop.h"
 #include "shell/shared_state.h"
 
@@ -114,6 +116,41 @@ TEST_F(HotkeysTest, TypingModeEndsWhenTheKeysGoOff) {
     shell::TYPING_MODE = true;
     activate_in_game_keys(keys, emit);  // typing: only the typing-mode key
     EXPECT_EQ(keys.calls, (std::vector<std::string>{"+Ctrl+Shift+KeyT"}));
+}
+
+TEST_F(HotkeysTest, LoopRegistersTheKeysOnlyWhileTheGameHasTheFocus) {
+    auto procs = std::make_shared<testing::Processes>();
+    procs->list = {testing::process(42, "/games/osu!.exe")};
+    testing::FakeWindows windows;
+    windows.windows = {testing::top(1, 42, 0, 0, 1920, 1080)};
+    windows.foreground = 42;
+    testing::FakeDesk desk;
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    LoopInputs in;
+    in.desk = &desk;
+    in.watch = osu_watch_new(std::make_unique<testing::FakeProcessList>(procs), &windows, [&] { return now; });
+    in.windows = &windows;
+    in.layout = std::make_shared<shell::LockedWidgetMap>();
+    in.layout->map = default_widget_cfgs();
+    in.editing = std::make_shared<std::atomic<bool>>(false);
+    in.popped = std::make_shared<shell::LockedLabels>();
+    in.stream = std::make_shared<shell::StreamState>();
+    in.clock = [&] { return now; };
+    in.shortcuts = &keys;
+    OverlayLoop loop(std::move(in));
+    loop.pass();
+    EXPECT_TRUE(HOTKEYS_ACTIVE.load());
+    EXPECT_EQ(keys.registered, (std::set<std::string>{"Ctrl+Shift+KeyT", "Shift+KeyO", "Alt+KeyA"}));
+    // Another program took the hub key meanwhile: the fifth pass finds it gone and tries again.
+    keys.registered.erase("Shift+KeyO");
+    for (int i = 0; i < 5; ++i) loop.pass();
+    EXPECT_TRUE(keys.registered.count("Shift+KeyO"));
+    windows.foreground = 7;
+    shell::TYPING_MODE = true;
+    loop.pass();
+    EXPECT_FALSE(HOTKEYS_ACTIVE.load());
+    EXPECT_TRUE(keys.registered.empty());
+    EXPECT_FALSE(shell::TYPING_MODE.load());
 }
 
 }  // namespace
