@@ -1,9 +1,32 @@
 #include "online/update_commands.h"
 
+#include <unistd.h>
+
+
 namespace online {
 
 using framework::fail;
 using framework::Result;
+
+namespace {
+
+std::string read_self_executable() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    std::string path(buf, static_cast<std::size_t>(n));
+    static constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+    return path;
+}
+
+// Read while the process starts, before any update can replace the file.
+const std::string kStartupExecutable = read_self_executable();
+
+}  // namespace
+
+const std::string& startup_executable() { return kStartupExecutable; }
+
 
 framework::Result<nlohmann::json> update_check(const UpdateHooks& hooks) {
     auto updater = hooks.obtain();

@@ -18,6 +18,12 @@ struct UpdateHooks {
     std::function<void()> restart;  // never returns in the program
 };
 
+// The program's executable as it was when the process started (the path a restart runs).
+const std::string& startup_executable();
+
+// The updater with the build's feed, key and version, replacing the program at its start-up path.
+framework::Result<framework::updater::Updater> build_updater();
+
 // An UpdateInfo {version, current, notes}, or null when nothing newer is offered.
 framework::Result<nlohmann::json> update_check(const UpdateHooks& hooks);
 

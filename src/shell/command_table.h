@@ -32,7 +32,8 @@ enum class ResultKind : std::uint8_t {
 };
 
 // Where a command's operation is called. `main`: the event loop (flags, windows, GTK); `pool`:
-// the blocking pool, in call order per queue (files, processes, folders); `task`: a worker task
+// the blocking pool, in call order per queue (files, processes, folders), or in no order when the
+// row names no queue (network waits); `task`: a worker task
 // that takes its own arguments.
 enum class Runs : std::uint8_t { main, pool, task };
 

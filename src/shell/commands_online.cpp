@@ -1,6 +1,8 @@
 // Commands of the online link, the stream server and the updater. The stream records are
-// in-memory (main loop); requests and updates are tasks.
+// in-memory (main loop); requests and updates wait on the network for up to minutes, so they run
+// on the blocking pool in no order (no queue) and never hold a task worker.
 #include "shell/commands_common.h"
+#include "shell/online_operations.h"
 
 namespace shell {
 
@@ -12,12 +14,14 @@ std::vector<CommandSpec> online_commands() {
         row("deck_where", {}, ResultKind::record, Runs::main, a),
         row("stream_push", {sh(), arg("json", Kind::text)}, ResultKind::nothing, Runs::main, a),
         row("stream_info", {sh()}, ResultKind::record, Runs::main, a),
-        row("update_check", {app()}, ResultKind::record_or_nothing, Runs::task, a),
-        row("update_install", {app()}, ResultKind::nothing, Runs::task, a),
+        row("update_check", {app()}, ResultKind::record_or_nothing, Runs::pool, a, {},
+            online_operation("update_check")),
+        row("update_install", {app()}, ResultKind::nothing, Runs::pool, a, {},
+            online_operation("update_install")),
         row("backend_request",
             {arg("method", Kind::text), arg("path", Kind::text), opt("token", Kind::text),
              opt("body", Kind::text)},
-            ResultKind::record, Runs::task, a),
+            ResultKind::record, Runs::pool, a, {}, online_operation("backend_request")),
         row("stream_set_token", {sh(), arg("token", Kind::text)}, ResultKind::nothing, Runs::main,
             a),
         // Writes stream.json.

@@ -1,6 +1,7 @@
 // Commands of replays and videos. Their work belongs to the replay subsystem; file reads, folder
 // listings and child processes run on the blocking pool, in call order per folder.
 #include "shell/commands_common.h"
+#include "shell/online_operations.h"
 
 namespace shell {
 
@@ -41,10 +42,11 @@ std::vector<CommandSpec> replay_commands() {
         row("upload_replay_file",
             {arg("path", Kind::text), arg("onlyRooms", Kind::boolean), arg("token", Kind::text)},
             ResultKind::record, Runs::task, a),
+        // The upload waits on the network (up to 60 s): the blocking pool, in no order.
         row("upload_replay_bytes",
             {arg("bytes", Kind::bytes), arg("onlyRooms", Kind::boolean), opt("keep", Kind::boolean),
              arg("token", Kind::text)},
-            ResultKind::record, Runs::task, a),
+            ResultKind::record, Runs::pool, a, {}, online_operation("upload_replay_bytes")),
     };
 }
 

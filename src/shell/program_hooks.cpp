@@ -91,6 +91,19 @@ class SerialQueues {
   public:
     explicit SerialQueues(framework::Runtime& runtime) : runtime_(runtime) {}
     void push(std::string_view name, std::function<void()> fn) {
+        if (name.empty()) {
+            // No queue: work that waits on the network runs at once, beside everything else.
+            runtime_.spawn_blocking([fn = std::move(fn)] {
+                try {
+                    fn();
+                } catch (const std::exception& e) {
+                    std::cerr << "mireloquin: a pool job failed: " << e.what() << "\n";
+                } catch (...) {
+                    std::cerr << "mireloquin: a pool job failed\n";
+                }
+            });
+            return;
+        }
         std::lock_guard lock(lock_);
         Queue& q = queues_[std::string(name)];
         q.jobs.push_back(std::move(fn));

@@ -39,6 +39,15 @@ bool init_sodium() {
 }  // namespace
 
 std::optional<PublicKey> parse_public_key(std::string_view text) {
+    // The configuration may hold the whole key file in base64 (it is one line that way).
+    if (text.find("untrusted comment:") == std::string_view::npos) {
+        std::string_view trimmed = text;
+        while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == '\r')) trimmed.remove_suffix(1);
+        if (auto whole = base64_decode(trimmed)) {
+            std::string file(whole->begin(), whole->end());
+            if (file.starts_with("untrusted comment:")) return parse_public_key(file);
+        }
+    }
     std::string_view b64;
     for (std::string_view line : lines_of(text)) {
         if (line.empty() || line.starts_with("untrusted comment:")) continue;

@@ -16,7 +16,8 @@ struct PublicKey {
     std::array<std::uint8_t, 32> key{};
 };
 
-// The key as minisign writes it: the base64 line alone, or the whole .pub file.
+// The key as minisign writes it: the base64 line alone, the whole .pub file, or that file in
+// base64.
 std::optional<PublicKey> parse_public_key(std::string_view text);
 
 // Checks a .minisig text over data. Returns nothing when it holds; otherwise why not.

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sodium.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -253,4 +256,25 @@ TEST(UpdaterParts, ContentLengthVersionsAndReasons) {
     }
     EXPECT_EQ(framework::updater::reason_phrase(404), "Not Found");
     EXPECT_EQ(framework::updater::reason_phrase(599), "<unknown status code>");
+}
+
+TEST(UpdaterParts, PublicKeyForms) {
+    using framework::updater::parse_public_key;
+    const std::string file = keys().pub("good");
+    auto from_file = parse_public_key(file);
+    ASSERT_TRUE(from_file);
+    const std::string line = file.substr(file.find('\n') + 1);
+    auto from_line = parse_public_key(line);
+    ASSERT_TRUE(from_line);
+    EXPECT_EQ(from_line->key, from_file->key);
+    // The whole file in base64, as the build's configuration holds it.
+    std::string b64(sodium_base64_ENCODED_LEN(file.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(file.data()),
+                      file.size(), sodium_base64_VARIANT_ORIGINAL);
+    b64.resize(std::strlen(b64.c_str()));
+    auto from_b64 = parse_public_key(b64);
+    ASSERT_TRUE(from_b64);
+    EXPECT_EQ(from_b64->key_id, from_file->key_id);
+    EXPECT_FALSE(parse_public_key("not a key"));
+    EXPECT_FALSE(parse_public_key(""));
 }

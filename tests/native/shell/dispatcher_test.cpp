@@ -146,8 +146,11 @@ TEST_F(DispatcherTest, TableHoldsEachOfTheHundredAndOneCommandsOnceWithItsOwner)
         EXPECT_LE(r.name.size(), 23u) << r.name;
         EXPECT_NE(r.name.size(), 22u) << r.name;
         ++per_area[r.owner];
+        // Pool rows keep call order per file they work on; only the network waits run unordered.
+        static const std::set<std::string_view> unordered = {
+            "backend_request", "update_check", "update_install", "upload_replay_bytes", "upload_skin"};
         if (r.runs == Runs::pool) {
-            EXPECT_FALSE(r.queue.empty()) << r.name;
+            EXPECT_EQ(r.queue.empty(), unordered.count(r.name) == 1) << r.name;
         }
     }
     EXPECT_EQ(per_area[Area::shell], 11);
@@ -255,6 +258,9 @@ TEST_F(DispatcherTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
         {"cursor_start", "cursor_start: this part of Mireloquin is not built yet (cursor capture)"},
     };
     for (const auto& r : d.rows()) {
+        // A subsystem that is part of this build has put its operation in the row; its own tests
+        // run it (here it could reach the network).
+        if (r.owner != Area::shell && r.op) continue;
         json good = json::object();
         for (const auto& a : r.args)
             if (is_json_arg(a)) good[std::string(a.key)] = good_value(a.kind);
@@ -263,11 +269,10 @@ TEST_F(DispatcherTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
         if (r.name == "restart_app" || r.name == "pick_folder") continue;
         EXPECT_TRUE(a->answered) << r.name;
         const auto it = cases.find(std::string(r.name));
-        // A subsystem that is part of this build has put its operation in the row.
-        if (it != cases.end() && !r.op) {
+        if (it != cases.end()) {
             EXPECT_EQ(failure(*a), it->second);
         }
-        if (r.owner != Area::shell && !r.op) {
+        if (r.owner != Area::shell) {
             EXPECT_EQ(failure(*a), not_built_text(r.name, r.owner)) << r.name;
         }
     }
