@@ -36,7 +36,7 @@ std::optional<platform::TopWindow> largest_window(OsuWatch& watch, Accept accept
     if (!watch.pid || !watch.windows) return std::nullopt;
     std::optional<platform::TopWindow> held;
     std::int64_t held_area = 0;
-    for (const auto& w : watch.windows->top_windows()) {
+    for (const auto& w : watch.windows->top_windows(*watch.pid)) {
         if (w.pid != *watch.pid || !accept(w) || !w.outer) continue;
         if (w.outer->w <= SMALLEST_SIDE || w.outer->h <= SMALLEST_SIDE) continue;
         const std::int64_t area = std::int64_t(w.outer->w) * w.outer->h;

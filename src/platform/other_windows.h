@@ -25,8 +25,9 @@ struct TopWindow {
 class OtherWindows {
 public:
     virtual ~OtherWindows() = default;
-    // Top-level windows, topmost first.
-    virtual std::vector<TopWindow> top_windows() = 0;
+    // Top-level windows, topmost first; with a process id, only that process's windows (the
+    // others are not looked at, which saves most of the server round trips).
+    virtual std::vector<TopWindow> top_windows(std::uint32_t only_pid = 0) = 0;
     // The owner of the foreground window; 0 when there is none or it names no process.
     virtual std::uint32_t foreground_pid() = 0;
     // The client area in screen coordinates.

@@ -49,7 +49,7 @@ public:
         XCloseDisplay(d_);
     }
 
-    std::vector<TopWindow> top_windows() override {
+    std::vector<TopWindow> top_windows(std::uint32_t only_pid) override {
         std::vector<TopWindow> out;
         auto ids = cardinals(root_, stacking_, XA_WINDOW, 4096);
         if (ids.empty()) ids = cardinals(root_, client_list_, XA_WINDOW, 4096);
@@ -59,6 +59,7 @@ public:
             TopWindow t;
             t.id = w;
             t.pid = pid_of(w);
+            if (only_pid != 0 && t.pid != only_pid) continue;
             XWindowAttributes attrs;
             if (!XGetWindowAttributes(d_, w, &attrs)) continue;
             t.visible = attrs.map_state == IsViewable;

@@ -62,7 +62,12 @@ public:
     std::optional<std::pair<int, int>> cursor{{0, 0}};
     bool exclusive = false;
 
-    std::vector<platform::TopWindow> top_windows() override { return windows; }
+    std::vector<platform::TopWindow> top_windows(std::uint32_t only_pid) override {
+        std::vector<platform::TopWindow> out;
+        for (const auto& w : windows)
+            if (only_pid == 0 || w.pid == only_pid) out.push_back(w);
+        return out;
+    }
     std::uint32_t foreground_pid() override { return foreground; }
     std::optional<platform::ScreenRect> client_rect(std::uint64_t id) override {
         for (const auto& w : windows)
