@@ -2,7 +2,7 @@
 // in-memory (main loop); requests and updates wait on the network for up to minutes, so they run
 // on the blocking pool in no order (no queue) and never hold a task worker.
 #include "shell/commands_common.h"
-#include "shell/online_operations.h"
+#include "shell/area_operations.h"
 
 namespace shell {
 
@@ -15,13 +15,13 @@ std::vector<CommandSpec> online_commands() {
         row("stream_push", {sh(), arg("json", Kind::text)}, ResultKind::nothing, Runs::main, a),
         row("stream_info", {sh()}, ResultKind::record, Runs::main, a),
         row("update_check", {app()}, ResultKind::record_or_nothing, Runs::pool, a, {},
-            online_operation("update_check")),
+            area_operation("update_check")),
         row("update_install", {app()}, ResultKind::nothing, Runs::pool, a, {},
-            online_operation("update_install")),
+            area_operation("update_install")),
         row("backend_request",
             {arg("method", Kind::text), arg("path", Kind::text), opt("token", Kind::text),
              opt("body", Kind::text)},
-            ResultKind::record, Runs::pool, a, {}, online_operation("backend_request")),
+            ResultKind::record, Runs::pool, a, {}, area_operation("backend_request")),
         row("stream_set_token", {sh(), arg("token", Kind::text)}, ResultKind::nothing, Runs::main,
             a),
         // Writes stream.json.

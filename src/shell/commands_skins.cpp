@@ -1,6 +1,6 @@
 // Commands of skins: all tasks; two take a raw body.
 #include "shell/commands_common.h"
-#include "shell/online_operations.h"
+#include "shell/area_operations.h"
 
 namespace shell {
 
@@ -14,7 +14,7 @@ std::vector<CommandSpec> skins_commands() {
         row("skin_pack", {app(), arg("path", Kind::text)}, ResultKind::raw_bytes, Runs::task, a),
         // Up to 120 s of upload: the blocking pool, in no order.
         row("upload_skin", {raw()}, ResultKind::record, Runs::pool, a, {},
-            online_operation("upload_skin")),
+            area_operation("upload_skin")),
         row("install_skin", {raw(), app()}, ResultKind::record, Runs::task, a),
     };
 }

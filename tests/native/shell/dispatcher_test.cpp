@@ -148,7 +148,8 @@ TEST_F(DispatcherTest, TableHoldsEachOfTheHundredAndOneCommandsOnceWithItsOwner)
         ++per_area[r.owner];
         // Pool rows keep call order per file they work on; only the network waits run unordered.
         static const std::set<std::string_view> unordered = {
-            "backend_request", "update_check", "update_install", "upload_replay_bytes", "upload_skin"};
+            "backend_request", "update_check", "update_install", "upload_replay_bytes", "upload_skin",
+            "replay_pp"};
         if (r.runs == Runs::pool) {
             EXPECT_EQ(r.queue.empty(), unordered.count(r.name) == 1) << r.name;
         }
@@ -276,6 +277,31 @@ TEST_F(DispatcherTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
             EXPECT_EQ(failure(*a), not_built_text(r.name, r.owner)) << r.name;
         }
     }
+}
+
+// The rows other areas fill in reach their work through the table (no request leaves here: the
+// refusals start no process).
+TEST_F(DispatcherTest, RowsOfOtherAreasReachTheirWork) {
+    Dispatcher d(host, sh, all_commands());
+    auto bad = call(d, json_call("backend_request", json{{"method", "get"}, {"path", "/api/me"}}));
+    EXPECT_EQ(failure(*bad), "bad method");
+    auto unsigned_in = call(d, json_call("upload_replay_bytes",
+                                         json{{"bytes", json::array({1, 2})}, {"onlyRooms", false},
+                                              {"token", ""}}));
+    EXPECT_EQ(failure(*unsigned_in), "not signed in");
+    const std::string map =
+        "osu file format v14\n\n[Difficulty]\nHPDrainRate:5\nCircleSize:4\nOverallDifficulty:8\n"
+        "ApproachRate:9\nSliderMultiplier:1.4\nSliderTickRate:1\n\n[TimingPoints]\n0,500,4,2,0,100,1,0\n\n"
+        "[HitObjects]\n100,100,1000,1,0\n300,200,1500,1,0\n";
+    auto pp = call(d, json_call("replay_pp", json{{"osu", map}, {"mods", 0}, {"rate", 1.0}, {"lazer", false},
+                                                  {"states", json::array({json::array({1, 0, 0, 0, 1, 0, 0}),
+                                                                          json::array({2, 0, 0, 0, 2, 0, 0})})}}));
+    ASSERT_TRUE(pp->answered);
+    const json values = value_of(*pp);
+    ASSERT_TRUE(values.is_array()) << values;
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_GT(values[1].get<double>(), 0.0);
+    EXPECT_GE(values[1].get<double>(), values[0].get<double>());
 }
 
 TEST_F(DispatcherTest, UnknownNamesAreRefusedWithTheNameAsGiven) {

@@ -1,4 +1,8 @@
-#include "shell/online_operations.h"
+#include "shell/area_operations.h"
+
+#ifdef MIRELOQUIN_WITH_REPLAY
+#include "replay/replay_pp.hpp"
+#endif
 
 #ifdef MIRELOQUIN_WITH_ONLINE
 #include "online/link_settings.h"
@@ -7,6 +11,9 @@
 #endif
 
 namespace shell {
+
+Operation online_area_operation(std::string_view command);
+Operation replay_area_operation(std::string_view command);
 
 #ifdef MIRELOQUIN_WITH_ONLINE
 namespace {
@@ -35,7 +42,7 @@ online::UpdateHooks update_hooks(Host& host) {
 
 }  // namespace
 
-Operation online_operation(std::string_view command) {
+Operation online_area_operation(std::string_view command) {
     if (command == "backend_request") {
         return [](CallContext&, const Args& args, const framework::Responder& reply) {
             answer_http(reply, online::backend_call(online::build_link_settings(),
@@ -76,7 +83,38 @@ Operation online_operation(std::string_view command) {
     return {};
 }
 #else
-Operation online_operation(std::string_view) { return {}; }
+Operation online_area_operation(std::string_view) { return {}; }
 #endif
+
+#ifdef MIRELOQUIN_WITH_REPLAY
+Operation replay_area_operation(std::string_view command) {
+    if (command != "replay_pp") return {};
+    return [](CallContext&, const Args& args, const framework::Responder& reply) {
+        mireloquin::replay::PpOverrides overrides;
+        auto real32 = [&](std::string_view key) -> std::optional<float> {
+            if (auto v = args.opt_real(key)) return static_cast<float>(*v);
+            return std::nullopt;
+        };
+        overrides.cs = real32("cs");
+        overrides.ar = real32("ar");
+        overrides.od = real32("od");
+        overrides.hp = real32("hp");
+        const auto& given = args.score_states("states");
+        std::vector<mireloquin::replay::PpState> states(given.begin(), given.end());
+        auto result = mireloquin::replay::replay_pp_compute(
+            args.text("osu"), static_cast<std::uint32_t>(args.number("mods")), args.real("rate"),
+            args.boolean("lazer"), overrides, states);
+        if (auto* values = std::get_if<std::vector<double>>(&result)) reply.ok(*values);
+        else reply.fail(std::get<std::string>(result));
+    };
+}
+#else
+Operation replay_area_operation(std::string_view) { return {}; }
+#endif
+
+Operation area_operation(std::string_view command) {
+    if (Operation op = online_area_operation(command)) return op;
+    return replay_area_operation(command);
+}
 
 }  // namespace shell
