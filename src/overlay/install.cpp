@@ -5,6 +5,7 @@
 
 #include "overlay/banner.h"
 #include "overlay/click_through.h"
+#include "overlay/client_record.h"
 #include "overlay/hotkeys.h"
 #include "overlay/layout.h"
 #include "overlay/layout_commands.h"
@@ -116,6 +117,9 @@ void install(shell::Neighbours& n) {
         in.stream = inputs.stream_state;
         in.always = inputs.overlay_always;
         in.save_layout = saver_for(host);
+        in.remember_client = [&host](const std::string& path, bool stable) {
+            remember_client(host.data_dir(), path, stable);
+        };
         in.show_hub_window_mode = [&host] { shell::neighbours().show_hub_window_mode(host, false); };
         OverlayLoop loop(std::move(in));
         overlay_visibility_loop(loop, sleep_ms);
