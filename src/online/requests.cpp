@@ -51,6 +51,24 @@ ReplyResult finish(const CurlOutcome& outcome) {
     return r.failure;
 }
 
+// An upload: the token's config and the file's bytes take the places curl would have read
+// "-H Authorization: ..." and "--data-binary @-" at.
+ReplyResult upload(const LinkSettings& settings, const char* max_time, const char* method,
+                   const char* content_type, const std::string& token, const std::string& bytes,
+                   std::string url, const std::function<void(int)>& on_started) {
+    CurlRequest curl;
+    curl.args = {"-s", "-S", "--max-time", max_time, "-X", method,
+                 "-H", std::string("Content-Type: ") + content_type};
+    curl.token_at = curl.args.size();
+    curl.token = token;
+    curl.body_at = curl.args.size();
+    curl.body = bytes;
+    curl.args.push_back("-w");
+    curl.args.push_back(kStatusTrailer);
+    curl.args.push_back(std::move(url));
+    return finish(run_curl(settings, curl, on_started));
+}
+
 }  // namespace
 
 bool token_ok(std::string_view token) {
@@ -112,18 +130,10 @@ ReplyResult upload_replay(const LinkSettings& settings, const std::string& bytes
                           const std::function<void(int)>& on_started) {
     if (!token_ok(token)) return std::string("not signed in");
     if (bytes.size() < 100 || bytes.size() > 4'194'304) return std::string("not a replay file");
-    CurlRequest curl;
-    curl.args = {"-s", "-S", "--max-time", "60", "-X", "POST",
-                 "-H", "Content-Type: application/octet-stream"};
-    curl.token_at = curl.args.size();
-    curl.token = token;
-    curl.body_at = curl.args.size();
-    curl.body = bytes;
-    curl.args.push_back("-w");
-    curl.args.push_back(kStatusTrailer);
-    curl.args.push_back(settings.service_base + "/api/replays?only_rooms=" + (only_rooms ? "1" : "0") +
-                        "&keep=" + (keep ? "1" : "0"));
-    return finish(run_curl(settings, curl, on_started));
+    return upload(settings, "60", "POST", "application/octet-stream", token, bytes,
+                  settings.service_base + "/api/replays?only_rooms=" + (only_rooms ? "1" : "0") +
+                      "&keep=" + (keep ? "1" : "0"),
+                  on_started);
 }
 
 ReplyResult upload_skin_osk(const LinkSettings& settings, std::string_view name,
@@ -134,18 +144,10 @@ ReplyResult upload_skin_osk(const LinkSettings& settings, std::string_view name,
     if (bytes.size() < 22 || bytes.size() > 104'857'600 || !zip) {
         return std::string("not a skin (.osk) of up to 100 MB");
     }
-    CurlRequest curl;
-    curl.args = {"-s", "-S", "--max-time", "120", "-X", add ? "POST" : "PUT",
-                 "-H", "Content-Type: application/zip"};
-    curl.token_at = curl.args.size();
-    curl.token = token;
-    curl.body_at = curl.args.size();
-    curl.body = bytes;
-    curl.args.push_back("-w");
-    curl.args.push_back(kStatusTrailer);
-    curl.args.push_back(settings.service_base + "/api/me/" + (add ? "skins" : "skin") +
-                        "?name=" + query_encode(name));
-    return finish(run_curl(settings, curl, on_started));
+    return upload(settings, "120", add ? "POST" : "PUT", "application/zip", token, bytes,
+                  settings.service_base + "/api/me/" + (add ? "skins" : "skin") + "?name=" +
+                      query_encode(name),
+                  on_started);
 }
 
 std::string query_encode(std::string_view name) {
