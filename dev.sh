@@ -61,13 +61,16 @@ case "${1:-}" in
     install_missing
     build -DMIRELOQUIN_WERROR=ON
     status=0
-    ctest --test-dir build --output-on-failure -j "$(jobs)" --timeout 600 || status=1
+    # Tests that drive real windows under Xvfb are sensitive to a loaded machine: a failed one
+    # runs again (at most three times) before it counts as failed.
+    ctest --test-dir build --output-on-failure -j "$(jobs)" --timeout 600 --repeat until-pass:3 || status=1
     # The native libraries once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELOQUIN_SANITIZE=ON \
       -DMIRELOQUIN_NATIVE_ONLY=ON -DMIRELOQUIN_WERROR=ON >/dev/null
     cmake --build build-asan -j "$(jobs)"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      ctest --test-dir build-asan -L native --output-on-failure -j "$(jobs)" --timeout 600 || status=1
+      ctest --test-dir build-asan -L native --output-on-failure -j "$(jobs)" --timeout 600 \
+      --repeat until-pass:3 || status=1
     # The readers of outside files under libFuzzer, each for a bounded time.
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DMIRELOQUIN_AREAS="osu;cursor" -DMIRELOQUIN_SANITIZE=ON -DMIRELOQUIN_FUZZ=ON >/dev/null

@@ -20,7 +20,8 @@ foreach(test_file IN LISTS MIRELOQUIN_E2E_TESTS)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${test_file})
   add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${test_file}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set_tests_properties(${rel} PROPERTIES LABELS e2e TIMEOUT 300
+  # The real program under Xvfb: alone, so a machine busy with browser tests cannot time it out.
+  set_tests_properties(${rel} PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL TRUE
     ENVIRONMENT "MIRELOQUIN_BIN=$<TARGET_FILE:mireloquin>;MIRELOQUIN_PROBE=$<TARGET_FILE:mireloquin_framework_probe>;MIRELOQUIN_FAKE_TRAY_HOST=$<TARGET_FILE:mireloquin_fake_tray_host>")
 endforeach()
 

@@ -8,6 +8,7 @@ namespace framework::updater {
 namespace {
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+    if (text.empty()) return std::nullopt;
     std::vector<std::uint8_t> out(text.size());
     std::size_t len = 0;
     if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, nullptr,

@@ -102,8 +102,14 @@ TEST_F(X11WatchTest, MinimisedRunsButIsNotFoundAndFocusRestoresIt) {
     ASSERT_TRUE(found_within().found);
     auto w = watch();
     find_osu_window(w);
-    g.send("iconify");
-    EXPECT_TRUE(wait_for([&] { return !find_osu_window(w).found; }));
+    // A window the window manager has not finished taking over ignores an iconify request:
+    // ask again until it is minimised.
+    bool minimised = false;
+    for (int attempt = 0; attempt < 10 && !minimised; ++attempt) {
+        g.send("iconify");
+        minimised = wait_for([&] { return !find_osu_window(w).found; }, std::chrono::milliseconds(1000));
+    }
+    EXPECT_TRUE(minimised);
     EXPECT_TRUE(w.knows_osu());
     focus_osu_window(w);
     EXPECT_TRUE(wait_for([&] { return find_osu_window(w).found && osu_holds_foreground(w); }));

@@ -283,6 +283,11 @@ TEST_F(DispatcherTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
 // refusals start no process).
 TEST_F(DispatcherTest, RowsOfOtherAreasReachTheirWork) {
     Dispatcher d(host, sh, all_commands());
+    for (const auto& r : d.rows()) {
+        if ((r.name == "backend_request" || r.name == "replay_pp") && !r.op) {
+            GTEST_SKIP() << "the online link and the pp calculator are not part of this build";
+        }
+    }
     auto bad = call(d, json_call("backend_request", json{{"method", "get"}, {"path", "/api/me"}}));
     EXPECT_EQ(failure(*bad), "bad method");
     auto unsigned_in = call(d, json_call("upload_replay_bytes",
