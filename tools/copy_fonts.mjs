@@ -31,7 +31,7 @@ const notices = [];
 let licence = '';
 for (const [pkg, family, stem, subsets] of FAMILIES) {
   const dir = join(modules, pkg);
-  if (!existsSync(dir)) fail(`${pkg} is not installed in ${modules} (run npm ci first)`);
+  if (!existsSync(dir)) fail(`${pkg} is not installed in ${modules}: run npm ci in the repository first`);
   for (const [subset, name] of subsets) {
     const src = join(dir, 'files', `${stem}-${subset}-wght-normal.woff2`);
     if (!existsSync(src)) fail(`${src} is missing`);
