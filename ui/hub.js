@@ -41,6 +41,10 @@ let popup = () => {};
     b.type = 'button';
     return b;
   };
+  // The run card is drawn ten times a second: an unchanged text or class is not written again, so
+  // the page does no style or layout work for it and a selection or hover on it survives.
+  const setText = (node, text) => { if (node && node.textContent !== text) node.textContent = text; };
+  const setClass = (node, cls) => { if (node && node.className !== cls) node.className = cls; };
 
   // ============================================================================ tabs
   const allTabs = () => $$('.tab');
@@ -397,16 +401,16 @@ let popup = () => {};
       if (p.confirmed && !s.confirmed) { s.confirmed = true; s.confAt = now; }
     }
 
-    $('#rl-cat').textContent = label(cat);
+    setText($('#rl-cat'), label(cat));
     const st = U.runState(rs);
     const pill = $('#rl-status');
-    pill.className = 'pill rs-pill rs-' + st.key;
-    pill.textContent = (st.icon ? st.icon + ' ' : '') + st.label;
+    setClass(pill, 'pill rs-pill rs-' + st.key);
+    setText(pill, (st.icon ? st.icon + ' ' : '') + st.label);
     const elapsed = U.runElapsed(rs);
     const budget = (Number(cat.limit_min) || 0) * 60000;
     const time = $('#rl-time');
-    time.className = 'rl-time rs-t-' + st.key;
-    time.textContent = U.time(!sprint && rs.status === 'running' ? Math.max(0, budget - elapsed) : elapsed);
+    setClass(time, 'rl-time rs-t-' + st.key);
+    setText(time, U.time(!sprint && rs.status === 'running' ? Math.max(0, budget - elapsed) : elapsed));
 
     const weighted = Number(Run.weighted()) || 0;
     const liveNow = !!rs.liveBid;
@@ -423,8 +427,8 @@ let popup = () => {};
     setTarget(target, liveNow);
 
     const scores = Array.isArray(rs.plays) ? rs.plays.length : 0;
-    $('#rl-plays').textContent = plural(plays.length, ' map', ' maps') + ' counted'
-      + (scores > plays.length ? ' (' + scores + " scores — only a map's best counts)" : '');
+    setText($('#rl-plays'), plural(plays.length, ' map', ' maps') + ' counted'
+      + (scores > plays.length ? ' (' + scores + " scores — only a map's best counts)" : ''));
 
     let html = plays.map((p, i) => playRow(p, i, now)).join('');
     for (const x of [].concat(rs.lost || [], rs.rejected || [])) {
@@ -452,11 +456,11 @@ let popup = () => {};
     if (sk.unranked > 0) skipped.push(sk.unranked + ' unranked');
     if (sk.no_pp > 0) skipped.push(sk.no_pp + ' without pp yet (osu! can take a minute to calculate it)');
     if (sk.bad_mods > 0) skipped.push(sk.bad_mods + " with mods these rules don't allow");
-    $('#rl-note').textContent = rs.note ? String(rs.note)
-      : skipped.length ? 'Not counted: ' + skipped.join(', ') : rs.synced ? '✓ synced with osu!' : '';
+    setText($('#rl-note'), rs.note ? String(rs.note)
+      : skipped.length ? 'Not counted: ' + skipped.join(', ') : rs.synced ? '✓ synced with osu!' : '');
 
     const diag = $('#rl-diag');
-    if (diag) diag.textContent = String(Run.diagText());
+    if (diag) setText(diag, String(Run.diagText()));
 
     const result = $('#rl-result');
     const r = rs.result;

@@ -22,9 +22,13 @@ export function emptyState() {
     version: { minimum: '0.0.0', latest: '0.0.0', update_message: '', announcement: '', restart_at: null, logo_event: null },
     beatmaps: {},       // map id -> {status, stars}
     rooms: {},          // code -> room
-    notifications: [],
-    people: [],         // users found by /api/users/search: {id, username}
+    notifications: [],  // {id, kind, at, read, ...}; answered as {notifications, unread}
+    people: [],         // users found by /api/users/search: {id, username}; answered as {users}
+    // Categories ({kind, target_pp | limit_min, mode}), the board's runs and the latest runs,
+    // answered as {categories}, {runs, players, total} and {runs}.
     runs: { categories: [], leaderboard: [], recent: [] },
+    // A list seeded as an array is answered in the service's record ({players}, {items},
+    // {friends}, {items, following}); a seeded record is answered as it is.
     lists: { 'watch/players': [], recordings: [], friends: [], activity: [] },
     watch: {},          // match code -> {status, ...}
     duelRecordings: {}, // match code -> recording card
@@ -182,7 +186,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       return ok({ ok: true });
     }
     if (p === '/api/rooms/mine' && method === 'GET') {
-      return mustUser() || ok(Object.values(st.rooms).filter((r) => (r.members || []).includes(user.id)));
+      return mustUser() || ok({ rooms: Object.values(st.rooms).filter((r) => (r.members || []).includes(user.id)) });
     }
     if (p === '/api/rooms/join' && method === 'POST') {
       if (!user) return mustUser();
@@ -196,13 +200,17 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       const room = st.rooms[m[1]];
       if (!room) return fail(404, 'No room with that code.');
       room.closed = true;
-      return ok({ ok: true });
+      room.closed_at = Date.now();
+      // The service keeps a bounded history and says how many old closed rooms it dropped.
+      return ok({ ok: true, dropped: 0 });
     }
     if (method === 'GET' && (m = /^\/api\/rooms\/([^/]+)$/.exec(p))) {
       const room = st.rooms[m[1]];
       return room ? ok(room) : fail(404, 'No room with that code.');
     }
-    if (p === '/api/notifications' && method === 'GET') return mustUser() || ok(st.notifications);
+    if (p === '/api/notifications' && method === 'GET') {
+      return mustUser() || ok({ notifications: st.notifications, unread: st.notifications.filter((n) => n && !n.read).length });
+    }
     if (p === '/api/notifications/read' && method === 'POST') {
       if (!user) return mustUser();
       for (const n of st.notifications) n.read = true;
@@ -210,11 +218,21 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     }
     if (p === '/api/users/search' && method === 'GET') {
       const term = (q.get('q') || '').toLowerCase();
-      return ok(st.people.filter((u) => term && String(u.username).toLowerCase().includes(term)));
+      return ok({ users: st.people.filter((u) => term && String(u.username).toLowerCase().includes(term)) });
     }
-    if (method === 'GET' && (m = /^\/api\/runs\/(categories|leaderboard|recent)$/.exec(p))) return ok(st.runs[m[1]] || []);
+    if (method === 'GET' && p === '/api/runs/categories') return ok({ categories: st.runs.categories || [] });
+    if (method === 'GET' && p === '/api/runs/leaderboard') {
+      const runs = st.runs.leaderboard || [];
+      return ok({ runs, players: new Set(runs.map((r) => r && r.user_id)).size, total: runs.length });
+    }
+    if (method === 'GET' && p === '/api/runs/recent') return ok({ runs: st.runs.recent || [] });
     if (method === 'GET' && (m = /^\/api\/(watch\/players|recordings|friends|activity)$/.exec(p))) {
-      return ok(st.lists[m[1]] || []);
+      const list = st.lists[m[1]] || [];
+      if (!Array.isArray(list)) return ok(list);
+      if (m[1] === 'watch/players') return ok({ players: list });
+      if (m[1] === 'friends') return ok({ friends: list });
+      if (m[1] === 'activity') return ok({ items: list, following: 0 });
+      return ok({ items: list });
     }
     if (method === 'GET' && (m = /^\/api\/watch\/([^/]+)$/.exec(p))) {
       const w = st.watch[m[1]];

@@ -153,6 +153,24 @@ test('the clock counts a running timed run down from its budget; a finished spri
   assert.equal(h.$('#run-setup').hidden, false);
   h.close();
 });
+test('the card redrawn ten times a second writes its texts and classes only when they change', async () => {
+  const h = await hubWithRun({ status: 'verified', category: sprint, startedAt: 1, plays: [play(7, 250)],
+    result: { verified: true, duration_ms: 3723450, total_pp: 250, maps: 1 } });
+  const ids = ['rl-cat', 'rl-status', 'rl-time', 'rl-plays', 'rl-note', 'rl-diag', 'rl-list', 'rl-stats', 'rl-result'];
+  const written = [];
+  const watch = new h.win.MutationObserver((list) => { for (const m of list) written.push((m.target.id || m.target.parentNode.id) + ' ' + m.type); });
+  for (const id of ids) watch.observe(h.$('#' + id), { childList: true, characterData: true, subtree: true, attributes: true });
+  await h.clock.tick(1000);
+  await new Promise((r) => setTimeout(r, 0));
+  assert.deepEqual(written, []);
+  h.run.change({ status: 'failed', result: { verified: false, reason: 'Too late', total_pp: 250, maps: 1 } });
+  await new Promise((r) => setTimeout(r, 0));
+  assert.ok(written.includes('rl-status attributes'), written.join(', '));
+  assert.ok(written.includes('rl-time attributes'), written.join(', '));
+  assert.ok(written.some((w) => w.startsWith('rl-status childList')), written.join(', '));
+  assert.match(h.$('#rl-status').className, /rs-failed/);
+  h.close();
+});
 function U_time(ms) {
   const cs = Math.floor(ms / 10);
   const m = Math.floor(cs / 6000), s = Math.floor(cs / 100) % 60;
