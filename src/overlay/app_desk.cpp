@@ -37,6 +37,9 @@ public:
         if (!app_.window_record(label)) return nullptr;
         auto made = app_.create_window(label);
         if (!made) return nullptr;
+        // Windows over the game never take the keyboard from it; the backdrop stands in for the
+        // game and may.
+        if (label != "backdrop") (void)made.value().set_focusable(false);
         return std::make_shared<FrameworkWindow>(std::move(made.value()));
     }
     Result<std::vector<framework::Monitor>> monitors() override { return app_.monitors(); }

@@ -6,6 +6,7 @@
 #include "overlay/banner.h"
 #include "overlay/click_through.h"
 #include "overlay/client_record.h"
+#include "overlay/edit_mode.h"
 #include "overlay/hotkeys.h"
 #include "overlay/layout.h"
 #include "overlay/layout_commands.h"
@@ -45,17 +46,47 @@ platform::OtherWindows* thread_windows() {
     return windows.get();
 }
 
+OsuWatch fresh_watch() { return osu_watch_new(platform::make_process_list(), thread_windows()); }
+
 // The osu! window, else the primary monitor.
 OsuWindowRect osu_area_or_monitor(Desk& desk) {
-    OsuWatch watch = osu_watch_new(platform::make_process_list(), thread_windows());
-    if (const auto r = find_osu_window(watch); r.found) return r;
-    const auto m = desk.primary_monitor();
-    if (!m.ok() || !m.value()) return {};
-    return OsuWindowRect{true, m.value()->position.x, m.value()->position.y, int(m.value()->size.width),
-                         int(m.value()->size.height)};
+    OsuWatch watch = fresh_watch();
+    return overlay::osu_area_or_monitor(desk, watch);
 }
 
 void sleep_ms(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Short helper threads own what they touch and never let an exception out.
+template <typename Body>
+void detach(Body body) {
+    try {
+        std::thread([body = std::move(body)]() mutable {
+            try {
+                body();
+            } catch (...) {
+            }
+        }).detach();
+    } catch (...) {
+        // no thread to be had: the step is skipped
+    }
+}
+
+void start_nudge(std::shared_ptr<OverlayWindow> window) {
+    detach([window = std::move(window)] {
+        nudge_window_repaint(*window, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); });
+    });
+}
+
+EditEnv edit_env(shell::SharedState& sh, shell::Host& host, Desk& desk) {
+    EditEnv env;
+    env.desk = &desk;
+    env.editing = sh.edit_mode;
+    env.fresh_watch = fresh_watch;
+    env.wall_ms = shell::now_ms;
+    env.refocus_osu_later = refocus_osu_later;
+    env.open_app_window = [&host] { shell::open_app_window(host); };
+    return env;
+}
 
 }  // namespace
 
@@ -70,6 +101,14 @@ void attach_app([[maybe_unused]] const framework::App& app) {
 std::shared_ptr<Desk> attached_desk() {
     std::lock_guard lock(desk_lock);
     return desk_slot;
+}
+
+void refocus_osu_later() {
+    detach([] {
+        sleep_ms(60);
+        OsuWatch watch = fresh_watch();
+        if (find_osu_window(watch).found) focus_osu_window(watch);
+    });
 }
 
 void install(shell::Neighbours& n) {
@@ -121,6 +160,7 @@ void install(shell::Neighbours& n) {
             remember_client(host.data_dir(), path, stable);
         };
         in.show_hub_window_mode = [&host] { shell::neighbours().show_hub_window_mode(host, false); };
+        in.start_nudge = start_nudge;
         OverlayLoop loop(std::move(in));
         overlay_visibility_loop(loop, sleep_ms);
     };
@@ -209,6 +249,20 @@ shell::Operation overlay_operation(std::string_view command) {
             if (choice.ok) reply.ok(choice.text);
             else reply.fail(choice.text);
         };
+    if (command == "set_edit_mode" || command == "set_backdrop") {
+        const bool edit = command == "set_edit_mode";
+        return [edit](CallContext& c, const Args& a, const R& reply) {
+            const bool on = a.boolean("on");
+            if (const auto desk = attached_desk()) {
+                EditEnv env = edit_env(c.sh, c.host, *desk);
+                if (edit) set_edit_mode(env, on);
+                else set_backdrop(env, on);
+            } else if (edit) {
+                c.sh.edit_mode->store(on);  // no windows to arrange, but the loop and OBS pages follow
+            }
+            reply.ok(nullptr);
+        };
+    }
     if (command == "toast_overlay")
         return [](CallContext&, const Args& a, const R& reply) {
             if (const auto desk = attached_desk()) desk->emit("notice-push", toast_card(a.text("text")));

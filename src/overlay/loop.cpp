@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "overlay/click_through.h"
+#include "overlay/edit_mode.h"
 #include "overlay/layout.h"
 #include "shell/helpers.h"
 
@@ -126,6 +127,9 @@ unsigned OverlayLoop::pass() {
         OSU_EXCLUSIVE.store(false);
     }
 
+    // 9. The backdrop never outlives edit mode by more than a pass.
+    if (shell::BACKDROP_ON.load() && !editing) hide_backdrop(desk);
+
     // 10-11. The focus flag and its grace.
     const bool backdrop = shell::BACKDROP_ON.load();
     const bool focus_flag = (backdrop && editing) || focused || in_.always || (editing && !found);
@@ -190,6 +194,16 @@ unsigned OverlayLoop::pass() {
         desk.emit("osu-client", nlohmann::json{{"running", running}, {"stable", stable}});
         last_running_ = running;
         last_stable_ = stable;
+    }
+
+    // 19. The editor bar follows the overlays, and leaves exclusive fullscreen to the game.
+    if (editing) {
+        if (const auto bar = desk.window("editbar")) {
+            const auto v = bar->is_visible();
+            const bool bar_visible = v.ok() && v.value();
+            if (focus_flag && !exclusive && !bar_visible) bar->show();
+            else if (bar_visible && (!focus_flag || exclusive)) bar->hide();
+        }
     }
 
     // 20. The player went to another program while the panel was up.
@@ -478,6 +492,7 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
             else panel_raise_wanted_ = true;
             emit_to(label, "win-visible", true);
             emit_to(label, "ov-shown", nullptr);
+            if (in_.start_nudge) in_.start_nudge(window);
         } else if (pass_ % 10 == 0) {
             const auto v = window->is_visible();
             if (v.ok() && !v.value()) window->show();

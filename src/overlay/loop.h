@@ -89,6 +89,8 @@ struct LoopInputs {
     std::function<void(const std::string& path, bool stable)> remember_client;
     std::function<void()> show_hub_window_mode;  // the forgotten panel goes back to a window
     Shortcuts* shortcuts = nullptr;               // the in-game keys; none: never registered
+    // Starts the repaint nudge of a window just shown, on a thread of its own; none: no nudge.
+    std::function<void(std::shared_ptr<OverlayWindow>)> start_nudge;
 };
 
 class OverlayLoop {
