@@ -988,7 +988,9 @@ let popup = () => {};
   window.addEventListener('effectchange', (e) => {
     if (e.detail && !e.detail.silent) patchSettings({ effect: e.detail.effect });
   });
-  if ($('#theme-pick') && window.Theme && typeof Theme.picker === 'function') $('#theme-pick').innerHTML = Theme.picker();
+  const putThemePicker = () => {
+    if ($('#theme-pick') && window.Theme && typeof Theme.picker === 'function') $('#theme-pick').innerHTML = Theme.picker();
+  };
   setTimeout(markLang, 0);
 
   // ============================================================================ server notices
@@ -1345,8 +1347,15 @@ let popup = () => {};
 
   // ============================================================================ start-up: step 5
   drawRunCard();
-  if (typeof Tosu !== 'undefined' && Tosu && typeof Tosu.broker === 'function') Tosu.broker(onFrame, onStatus);
-  drawAccount();
+  // What draws nothing of the first view waits for the page's load, so the first paint does not
+  // wait for it: the tosu sockets (creating the first one alone held the page for tens of
+  // milliseconds in Chromium), and the theme picker and account of the hidden Account pane. The
+  // page and its engine are whole by then; the pill shows tosu as off until the broker says more.
+  window.addEventListener('load', () => setTimeout(() => {
+    if (typeof Tosu !== 'undefined' && Tosu && typeof Tosu.broker === 'function') Tosu.broker(onFrame, onStatus);
+    putThemePicker();
+    drawAccount();
+  }, 0), { once: true });
 
   // ============================================================================ window modes
   let winMode = false;
