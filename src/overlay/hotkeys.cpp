@@ -1,5 +1,8 @@
 #include "overlay/hotkeys.h"
 
+#include <array>
+
+#include "overlay/banner.h"
 #include "overlay/loop.h"
 #include "shell/hub_window.h"
 #include "shell/shared_state.h"
@@ -38,6 +41,15 @@ bool typed_key(const std::string& t) {
     for (const char* k : {"Space", "Enter", "Comma", "Slash", "Quote", "Tab", "Period", "Backspace", "Semicolon"})
         if (t == k) return true;
     return false;
+}
+
+constexpr std::array<std::string_view, 6> DECK_KEY_CODES{"ArrowLeft", "ArrowRight", "Enter",
+                                                          "KeyR",      "KeyK",       "Escape"};
+
+std::vector<std::string_view> deck_keys_of(std::uint8_t mode) {
+    if (mode == 1) return {DECK_KEY_CODES.begin(), DECK_KEY_CODES.end()};
+    if (mode == 2) return {"Enter"};
+    return {};
 }
 
 void register_text(Shortcuts& s, std::string_view text) {
@@ -121,6 +133,33 @@ void deactivate_in_game_keys(Shortcuts& shortcuts, const Emit& emit) {
     unregister_text(shortcuts, hub_key_text());
     unregister_text(shortcuts, "Alt+A");
     if (shell::TYPING_MODE.exchange(false)) emit("typing-mode", false);
+}
+
+void start_typing_mode_toggle(bool on, const std::function<void(bool on)>& start) {
+    if (shell::TYPING_MODE.exchange(on) == on) return;
+    start(on);
+}
+
+void toggle_typing_mode(Shortcuts* shortcuts, const Emit& emit, bool on) {
+    if (shortcuts && HOTKEYS_ACTIVE.load()) {
+        if (on) {
+            unregister_text(*shortcuts, hub_key_text());
+            unregister_text(*shortcuts, "Alt+A");
+        } else {
+            register_hub_key(*shortcuts, emit);
+            register_text(*shortcuts, "Alt+A");
+        }
+    }
+    emit("typing-mode", on);
+    emit("notice-push",
+         toast_card(on ? "\u2328 Typing mode on: app hotkeys paused (Ctrl+Shift+T to resume)"
+                       : "\u2328 Typing mode off: hotkeys are back"));
+}
+
+void set_deck_keys(Shortcuts& shortcuts, std::uint8_t old_mode, std::uint8_t new_mode) {
+    for (const auto code : deck_keys_of(old_mode)) unregister_text(shortcuts, code);
+    for (const auto code : deck_keys_of(new_mode)) register_text(shortcuts, code);
+    shell::DECK_KEY_MODE.store(new_mode);
 }
 
 }  // namespace overlay

@@ -8,6 +8,7 @@
 #include "overlay/client_record.h"
 #include "overlay/edit_mode.h"
 #include "overlay/hotkeys.h"
+#include "overlay/hub.h"
 #include "overlay/layout.h"
 #include "overlay/layout_commands.h"
 #include "overlay/loop.h"
@@ -19,6 +20,7 @@
 
 #ifdef MIRELOQUIN_OVERLAY_WITH_FRAMEWORK
 #include "overlay/app_desk.h"
+#include "overlay/app_hub.h"
 #endif
 
 namespace overlay {
@@ -28,10 +30,16 @@ namespace {
 std::mutex desk_lock;
 std::shared_ptr<Desk> desk_slot;
 std::shared_ptr<Shortcuts> shortcuts_slot;
+std::shared_ptr<HubDesk> hub_slot;  // never replaced: the hub's short threads hold on to it
 
 std::shared_ptr<Shortcuts> attached_shortcuts() {
     std::lock_guard lock(desk_lock);
     return shortcuts_slot;
+}
+
+std::shared_ptr<HubDesk> attached_hub() {
+    std::lock_guard lock(desk_lock);
+    return hub_slot;
 }
 
 std::optional<std::filesystem::path> cfg_path(shell::Host& host) { return overlay_cfg_path(host.data_dir()); }
@@ -95,6 +103,7 @@ void attach_app([[maybe_unused]] const framework::App& app) {
     std::lock_guard lock(desk_lock);
     desk_slot = make_app_desk(app);
     shortcuts_slot = make_app_shortcuts(app);
+    if (!hub_slot) hub_slot = make_app_hub_desk(app, thread_windows);
 #endif
 }
 
@@ -112,6 +121,30 @@ void refocus_osu_later() {
 }
 
 void install(shell::Neighbours& n) {
+    n.toggle_hub = [](shell::Host&) {
+        if (const auto hub = attached_hub()) toggle_hub(*hub);
+    };
+    n.show_hub_window_mode = [](shell::Host&, bool osu_check) {
+        if (const auto hub = attached_hub()) show_hub_window_mode(*hub, osu_check);
+    };
+    n.init_hub_window = [](shell::Host&) {
+        if (const auto hub = attached_hub()) init_hub_window(*hub);
+    };
+    n.start_typing_mode_toggle = [](shell::Host&, bool on) {
+        start_typing_mode_toggle(on, [](bool value) {
+            const auto hub = attached_hub();
+            if (!hub) return;
+            hub->detach([value] {
+                const auto desk = attached_desk();
+                const auto shortcuts = attached_shortcuts();
+                toggle_typing_mode(shortcuts.get(),
+                                   [&desk](std::string_view name, nlohmann::json payload) {
+                                       if (desk) desk->emit(name, std::move(payload));
+                                   },
+                                   value);
+            });
+        });
+    };
     n.load_overlay_cfg = [](shell::Host& host) { return load_overlay_cfg(cfg_path(host)); };
     n.save_overlay_cfg = [](shell::Host& host, const shell::WidgetMap& map) { save_overlay_cfg(cfg_path(host), map); };
     n.find_osu_window = [] {
@@ -266,6 +299,17 @@ shell::Operation overlay_operation(std::string_view command) {
     if (command == "toast_overlay")
         return [](CallContext&, const Args& a, const R& reply) {
             if (const auto desk = attached_desk()) desk->emit("notice-push", toast_card(a.text("text")));
+            reply.ok(nullptr);
+        };
+    if (command == "close_hub")
+        return [](CallContext&, const Args&, const R& reply) {
+            if (const auto hub = attached_hub()) close_hub(*hub);
+            else HUB_OPEN.store(false);
+            reply.ok(nullptr);
+        };
+    if (command == "show_hub_panel")
+        return [](CallContext&, const Args&, const R& reply) {
+            if (const auto hub = attached_hub()) show_hub_panel(*hub);
             reply.ok(nullptr);
         };
     return {};

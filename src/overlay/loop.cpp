@@ -187,6 +187,16 @@ unsigned OverlayLoop::pass() {
         }
     }
 
+    // 17. The duel deck's keys, only over the game and never under the panel or while typing.
+    if (in_.shortcuts) {
+        const std::uint8_t wanted =
+            focus_flag && !panel_up && !shell::TYPING_MODE.load() ? shell::DECK_KEYS.load() : 0;
+        if (wanted != deck_mode_) {
+            set_deck_keys(*in_.shortcuts, deck_mode_, wanted);
+            deck_mode_ = wanted;
+        }
+    }
+
     // 18. Which client runs.
     const bool running = in_.watch.knows_osu();
     const bool stable = osu_is_stable(in_.watch);

@@ -123,6 +123,7 @@ private:
     bool last_running_ = false, last_stable_ = false;
     std::optional<std::filesystem::path> remembered_path_;
     bool keys_registered_ = false;
+    std::uint8_t deck_mode_ = 0;  // the deck keys registered now
     std::optional<std::chrono::steady_clock::time_point> last_layout_change_;
     std::uint32_t studio_off_count_ = 0;
     std::vector<std::string> last_shown_sent_;

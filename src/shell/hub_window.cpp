@@ -63,12 +63,17 @@ void open_app_window(Host& host) {
 }
 
 void save_hub_geometry(WindowPort& hub) {
+    // A maximised window's own size is not the placement to come back to.
+    if (const auto m = hub.is_maximized(); m.ok() && m.value()) return;
     const auto pos = hub.outer_position();
     const auto size = hub.outer_size();
     if (!pos.ok() || !size.ok()) return;
-    HubGeometry g{pos.value(), size.value(), {}};
-    if (const auto mon = hub.current_monitor(); mon.ok() && mon.value())
-        g.monitor = mon.value()->name;
+    keep_hub_geometry(pos.value(), size.value());
+}
+
+void keep_hub_geometry(framework::PhysicalPosition position, framework::PhysicalSize size) {
+    HubGeometry g{position, size, {}};
+    if (!usable(g)) return;
     std::lock_guard lock(HUB_MODE.lock);
     HUB_MODE.geometry = std::move(g);
 }

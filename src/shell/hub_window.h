@@ -17,6 +17,9 @@ inline constexpr std::size_t DEEP_LINK_MAX_BYTES = 400;
 
 void open_app_window(Host& host);
 void save_hub_geometry(WindowPort& hub);
+// Keeps a window-mode placement worth restoring (corner not beyond -4999, at least 300 x 200 px);
+// any other leaves the last good one in place.
+void keep_hub_geometry(framework::PhysicalPosition position, framework::PhysicalSize size);
 void hide_hub(WindowPort& hub);
 // True when the link was accepted (stored, hub opened, `deep-link` sent).
 bool handle_deep_link(Host& host, std::string_view link);

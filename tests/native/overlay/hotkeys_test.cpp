@@ -153,5 +153,110 @@ TEST_F(HotkeysTest, LoopRegistersTheKeysOnlyWhileTheGameHasTheFocus) {
     EXPECT_FALSE(shell::TYPING_MODE.load());
 }
 
+TEST_F(HotkeysTest, TypingModeTwiceGivesTwoCardsAndTwoEventsAndHandsTheKeysBack) {
+    HOTKEYS_ACTIVE = true;
+    activate_in_game_keys(keys, emit);
+    std::vector<bool> started;
+    const auto start = [&](bool on) {
+        started.push_back(on);
+        toggle_typing_mode(&keys, emit, on);
+    };
+    start_typing_mode_toggle(true, start);
+    start_typing_mode_toggle(true, start);  // already on: nothing starts
+    EXPECT_TRUE(shell::TYPING_MODE.load());
+    EXPECT_EQ(keys.registered, (std::set<std::string>{"Ctrl+Shift+KeyT"}));
+    start_typing_mode_toggle(false, start);
+    EXPECT_EQ(started, (std::vector<bool>{true, false}));
+    EXPECT_EQ(keys.registered, (std::set<std::string>{"Ctrl+Shift+KeyT", "Shift+KeyO", "Alt+KeyA"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{
+                  "typing-mode true",
+                  R"j(notice-push {"actions":[],"icon":"⌨","id":"toast","text":"","title":"Typing mode on: app hotkeys paused (Ctrl+Shift+T to resume)","ttl":3600})j",
+                  "typing-mode false",
+                  R"j(notice-push {"actions":[],"icon":"⌨","id":"toast","text":"","title":"Typing mode off: hotkeys are back","ttl":3600})j"}));
+    // With the in-game keys off only the event and the card go out.
+    HOTKEYS_ACTIVE = false;
+    keys.calls.clear();
+    toggle_typing_mode(&keys, emit, true);
+    EXPECT_TRUE(keys.calls.empty());
+}
+
+TEST_F(HotkeysTest, DeckKeysMoveFromOneModeToTheNext) {
+    struct Case {
+        std::uint8_t from, to;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, {"+ArrowLeft", "+ArrowRight", "+Enter", "+KeyR", "+KeyK", "+Escape"}},
+        {1, 2, {"-ArrowLeft", "-ArrowRight", "-Enter", "-KeyR", "-KeyK", "-Escape", "+Enter"}},
+        {2, 0, {"-Enter"}},
+        {0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        keys.calls.clear();
+        set_deck_keys(keys, c.from, c.to);
+        EXPECT_EQ(keys.calls, c.calls) << int(c.from) << "->" << int(c.to);
+        EXPECT_EQ(shell::DECK_KEY_MODE.load(), c.to);
+    }
+    EXPECT_TRUE(keys.registered.empty());
+}
+
+TEST_F(HotkeysTest, LoopGivesTheDeckItsKeysOnlyOverTheGameWithoutPanelOrTyping) {
+    auto procs = std::make_shared<testing::Processes>();
+    procs->list = {testing::process(42, "/games/osu!.exe")};
+    testing::FakeWindows windows;
+    windows.windows = {testing::top(1, 42, 0, 0, 1920, 1080)};
+    windows.foreground = 42;
+    testing::FakeDesk desk;
+    auto hub = desk.add("hub");
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    LoopInputs in;
+    in.desk = &desk;
+    in.watch = osu_watch_new(std::make_unique<testing::FakeProcessList>(procs), &windows, [&] { return now; });
+    in.windows = &windows;
+    in.own_pid = 999;
+    in.layout = std::make_shared<shell::LockedWidgetMap>();
+    in.editing = std::make_shared<std::atomic<bool>>(false);
+    in.popped = std::make_shared<shell::LockedLabels>();
+    in.stream = std::make_shared<shell::StreamState>();
+    in.clock = [&] { return now; };
+    in.shortcuts = &keys;
+    OverlayLoop loop(std::move(in));
+    const std::set<std::string> six = {"ArrowLeft", "ArrowRight", "Enter", "KeyR", "KeyK", "Escape"};
+    const auto deck_keys = [&] {
+        std::set<std::string> out;
+        for (const auto& k : keys.registered)
+            if (six.count(k)) out.insert(k);
+        return out;
+    };
+    struct Step {
+        const char* what;
+        std::uint8_t asked;
+        bool panel_up, typing;
+        std::uint32_t foreground;
+        std::set<std::string> keys;
+    };
+    const std::vector<Step> steps = {
+        {"a hand to choose", 1, false, false, 42, six},
+        {"the hand hidden to a note", 2, false, false, 42, {"Enter"}},
+        {"the panel is up", 2, true, false, 42, {}},
+        {"the panel went down", 2, false, false, 42, {"Enter"}},
+        {"typing in osu!", 2, false, true, 42, {}},
+        {"typing over", 1, false, false, 42, six},
+        {"another program has the focus", 1, false, false, 7, {}},
+        {"back in osu!, nothing asked", 0, false, false, 42, {}},
+    };
+    for (const auto& s : steps) {
+        shell::DECK_KEYS = s.asked;
+        hub->visible = s.panel_up;
+        shell::TYPING_MODE = s.typing;
+        windows.foreground = s.foreground;
+        loop.pass();
+        EXPECT_EQ(deck_keys(), s.keys) << s.what;
+        const int mode = s.keys.empty() ? 0 : s.keys.size() == 6 ? 1 : 2;
+        EXPECT_EQ(shell::DECK_KEY_MODE.load(), mode) << s.what;
+    }
+}
+
 }  // namespace
 }  // namespace overlay

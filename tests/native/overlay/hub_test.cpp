@@ -1,0 +1,498 @@
+// The hub's two modes on a recording hub window: the hub key with and without osu!, the panel
+// over osu!stable and its minimise step, the way back to a window, the saved placement.
+#include "overlay/hub.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "fakes.h"
+#include "native/shell/fake_host.h"
+#include "overlay/loop.h"
+#include "shell/hub_window.h"
+#include "shell/shared_state.h"
+
+namespace overlay {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+constexpr std::uint32_t OUR_PID = 999;
+constexpr std::uint32_t OSU_PID = 42;
+
+std::string size_text(const framework::Size& s) {
+    return std::string(s.logical ? "logical " : "physical ") + std::to_string(int(s.width)) + "x" +
+           std::to_string(int(s.height));
+}
+
+class FakeHubWindow : public HubWindow {
+public:
+    explicit FakeHubWindow(std::shared_ptr<testing::Log> log) : log_(std::move(log)) {}
+    bool visible = false, minimized = false, maximized = false;
+    bool fail_queries = false;
+    framework::PhysicalPosition position{100, 50};
+    framework::PhysicalSize size{1000, 700};
+
+    Status note(const std::string& what) {
+        log_->add("hub " + what);
+        return {};
+    }
+    Status show() override {
+        visible = true;
+        minimized = false;
+        return note("show");
+    }
+    Status hide() override {
+        visible = false;
+        return note("hide");
+    }
+    Status minimize_inactive() override {
+        visible = true;
+        minimized = true;
+        return note("minimize_inactive");
+    }
+    Status unminimize() override {
+        minimized = false;
+        return note("unminimize");
+    }
+    Status maximize() override {
+        maximized = true;
+        return note("maximize");
+    }
+    Status unmaximize() override {
+        maximized = false;
+        return note("unmaximize");
+    }
+    Status center() override { return note("center"); }
+    Status set_focus() override { return note("focus"); }
+    Status set_always_on_top(bool on) override {
+        return note(std::string("on_top ") + (on ? "1" : "0"));
+    }
+    Status set_skip_taskbar(bool on) override {
+        return note(std::string("skip_taskbar ") + (on ? "1" : "0"));
+    }
+    Status set_resizable(bool on) override {
+        return note(std::string("resizable ") + (on ? "1" : "0"));
+    }
+    Status set_min_size(std::optional<framework::Size> s) override {
+        return note("min_size " + (s ? size_text(*s) : std::string("none")));
+    }
+    Status set_size(framework::Size s) override {
+        if (!s.logical) size = {std::uint32_t(s.width), std::uint32_t(s.height)};
+        return note("size " + size_text(s));
+    }
+    Status set_position(framework::PhysicalPosition p) override {
+        position = p;
+        return note("position " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+    template <class T>
+    Result<T> answer(T v) {
+        if (fail_queries) return framework::fail("window not found");
+        return v;
+    }
+    Result<bool> is_visible() override { return answer(visible); }
+    Result<bool> is_minimized() override { return answer(minimized); }
+    Result<bool> is_maximized() override { return answer(maximized); }
+    Result<framework::PhysicalPosition> outer_position() override { return answer(position); }
+    Result<framework::PhysicalSize> outer_size() override { return answer(size); }
+
+private:
+    std::shared_ptr<testing::Log> log_;
+};
+
+// The game's window goes minimised when asked to.
+struct IconifyingWindows : testing::FakeWindows {
+    void minimize(std::uint64_t id) override {
+        FakeWindows::minimize(id);
+        for (auto& w : windows)
+            if (w.id == id) {
+                w.iconic = true;
+                w.visible = false;
+            }
+    }
+};
+
+// Detached threads wait in a queue until the test runs them; their sleeps are logged.
+class FakeHubDesk : public HubDesk {
+public:
+    std::shared_ptr<testing::Log> log = std::make_shared<testing::Log>();
+    std::shared_ptr<FakeHubWindow> window = std::make_shared<FakeHubWindow>(log);
+    bool has_hub = true;
+    std::shared_ptr<testing::Processes> procs = std::make_shared<testing::Processes>();
+    IconifyingWindows windows;
+    std::optional<framework::Monitor> primary =
+        framework::Monitor{"screen", {0, 0}, {1920, 1080}, {0, 0, 1920, 1040}, 1.0};
+    std::uint64_t now = 5'000'000;
+    std::deque<std::function<void()>> threads;
+
+    std::shared_ptr<HubWindow> hub() override { return has_hub ? window : nullptr; }
+    void emit(std::string_view name, nlohmann::json payload) override {
+        log->add("emit " + std::string(name) + " " + payload.dump());
+    }
+    Status emit_to(std::string_view label, std::string_view name,
+                   nlohmann::json payload) override {
+        log->add(std::string(label) + " <- " + std::string(name) + " " + payload.dump());
+        return {};
+    }
+    Result<std::optional<framework::Monitor>> primary_monitor() override { return primary; }
+    OsuWatch fresh_watch() override {
+        return osu_watch_new(std::make_unique<testing::FakeProcessList>(procs), &windows);
+    }
+    bool foreground_is_ours() override { return windows.foreground == OUR_PID; }
+    void warning_sound() override { log->add("beep"); }
+    void detach(std::function<void()> body) override {
+        log->add("thread");
+        threads.push_back(std::move(body));
+    }
+    void sleep_ms(unsigned ms) override { log->add("sleep " + std::to_string(ms)); }
+    std::uint64_t now_ms() override { return now; }
+
+    // Runs the waiting threads (and any they start) in order.
+    void run_threads() {
+        while (!threads.empty()) {
+            auto body = std::move(threads.front());
+            threads.pop_front();
+            body();
+        }
+    }
+    void osu_runs(const std::string& exe, bool window_shows = true) {
+        procs->list = {testing::process(OSU_PID, exe)};
+        windows.windows = {testing::top(1, OSU_PID, 10, 20, 1600, 900, window_shows, !window_shows)};
+    }
+};
+
+const Lines WINDOW_SETTINGS = {"hub on_top 0", "hub skip_taskbar 0", "hub resizable 1",
+                               "hub min_size logical 900x600"};
+
+Lines overlay_settings(const std::string& position, const std::string& size) {
+    return {"hub min_size none",          "hub resizable 0", "hub skip_taskbar 1",
+            "hub <- hub-mode \"overlay\"", "hub position " + position,
+            "hub size physical " + size,  "hub show",        "hub on_top 1",
+            "hub focus"};
+}
+
+Lines join(std::initializer_list<Lines> parts) {
+    Lines out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::optional<shell::HubGeometry> saved_geometry() {
+    std::lock_guard lock(shell::HUB_MODE.lock);
+    return shell::HUB_MODE.geometry;
+}
+
+class HubTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+    static void reset() {
+        shell::reset_process_flags();
+        HUB_OPEN = false;
+        HUB_OPENED_AT = 0;
+        OSU_EXCLUSIVE = false;
+    }
+    // The hub shown as a window, in front.
+    void window_in_front(bool maximized = false) {
+        shell::HUB_STATE = 1;
+        desk.window->visible = true;
+        desk.window->minimized = false;
+        desk.window->maximized = maximized;
+        desk.windows.foreground = OUR_PID;
+    }
+    FakeHubDesk desk;
+};
+
+TEST_F(HubTest, WithoutOsuTheKeyOpensThePanelOverTheMonitorAndClosesItBackToTheWindow) {
+    window_in_front(/*maximized=*/true);
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(),
+              join({{"hub hide", "hub unmaximize"},
+                    overlay_settings("0,0", "1920x1080"),
+                    {"thread"}}));
+    EXPECT_EQ(shell::HUB_STATE.load(), 0);
+    EXPECT_FALSE(HUB_OPEN.load());  // only a panel over osu!stable counts as open
+    // The focus check finds the panel in front and leaves it alone.
+    desk.run_threads();
+    EXPECT_EQ(desk.log->take(), (Lines{"sleep 400"}));
+
+    // The key again while the panel is in front: the window comes back, maximised as it was.
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(),
+              join({{"hub hide"}, WINDOW_SETTINGS,
+                    {"hub maximize", "hub <- hub-mode \"window\"", "hub show", "thread"}}));
+    EXPECT_EQ(shell::HUB_STATE.load(), 1);
+    desk.run_threads();  // the refocus finds no osu! window
+    EXPECT_EQ(desk.log->take(), (Lines{"sleep 60"}));
+    EXPECT_TRUE(desk.windows.calls.empty());
+}
+
+TEST_F(HubTest, ThePanelFitsAtLeast400By300AndIsRaisedAgainWhenBehindAnotherProgram) {
+    desk.primary = framework::Monitor{"small", {-300, 5}, {320, 240}, {}, 1.0};
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(),
+              join({overlay_settings("-300,5", "400x300"), {"thread"}}));
+    // Another program took the foreground: the key fits, raises and focuses the panel again.
+    desk.windows.foreground = 7;
+    desk.threads.clear();
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(), join({overlay_settings("-300,5", "400x300"), {"thread"}}));
+    desk.run_threads();
+    EXPECT_EQ(desk.log->take(), (Lines{"sleep 400", "hub focus"}));
+    // No monitor known and no osu!: the panel is shown where it is.
+    desk.primary.reset();
+    desk.window->visible = false;
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(), (Lines{"hub min_size none", "hub resizable 0",
+                                       "hub skip_taskbar 1", "hub <- hub-mode \"overlay\"",
+                                       "hub show", "hub on_top 1", "hub focus", "thread"}));
+}
+
+TEST_F(HubTest, WithLazerTheClosedPanelLeavesTheWindowInTheTaskbar) {
+    desk.osu_runs("C:/Games/osulazer/osu!.exe");
+    window_in_front();
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(),
+              join({{"hub hide", "hub unmaximize"},
+                    overlay_settings("10,20", "1600x900"),
+                    {"thread"}}));
+    desk.threads.clear();
+    toggle_hub(desk);  // panel in front
+    EXPECT_EQ(desk.log->take(),
+              join({{"hub hide"}, WINDOW_SETTINGS,
+                    {"hub size physical 1000x700", "hub position 100,50",
+                     "hub <- hub-mode \"window\"", "hub minimize_inactive", "thread"}}));
+    // The refocus gives osu! its keyboard back.
+    desk.run_threads();
+    EXPECT_EQ(desk.windows.calls, (Lines{"activate 1"}));
+
+    // Without TASKBAR_KEEP the window stays hidden.
+    shell::taskbar_keep() = false;
+    window_in_front();
+    toggle_hub(desk);
+    desk.threads.clear();
+    desk.log->take();
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(),
+              join({{"hub hide"}, WINDOW_SETTINGS,
+                    {"hub size physical 1000x700", "hub position 100,50",
+                     "hub <- hub-mode \"window\"", "thread"}}));
+    EXPECT_FALSE(desk.window->visible);
+}
+
+TEST_F(HubTest, ExclusiveFullscreenRefusesThePanelUnlessAllowedOrTheHubIsUp) {
+    desk.osu_runs("C:/Games/osulazer/osu!.exe");
+    OSU_EXCLUSIVE = true;
+    shell::FULLSCREEN_HUB = false;
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(), (Lines{"beep", "emit hub-key-blocked \"exclusive\""}));
+    EXPECT_FALSE(desk.window->visible);
+    // A visible hub (here a window behind the game) works normally.
+    shell::HUB_STATE = 1;
+    desk.window->visible = true;
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take().back(), "thread");
+    EXPECT_EQ(shell::HUB_STATE.load(), 0);
+    // Allowed (the default): the panel opens.
+    desk.window->visible = false;
+    desk.threads.clear();
+    shell::FULLSCREEN_HUB = true;
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(), join({overlay_settings("10,20", "1600x900"), {"thread"}}));
+}
+
+TEST_F(HubTest, OverStableThePanelMinimisesTheGameThatTookTheForegroundBack) {
+    desk.osu_runs("C:\\osu!\\osu!.exe");
+    desk.windows.foreground = OSU_PID;
+    toggle_hub(desk);
+    EXPECT_TRUE(HUB_OPEN.load());
+    EXPECT_EQ(HUB_OPENED_AT.load(), desk.now);
+    EXPECT_EQ(desk.log->take(), join({overlay_settings("10,20", "1600x900"), {"thread"}}));
+    // 500 ms later osu! holds the foreground: it is minimised, and 250 ms after that the panel
+    // is shown again, over the monitor now.
+    desk.run_threads();
+    EXPECT_EQ(desk.windows.calls, (Lines{"minimize 1"}));
+    EXPECT_EQ(desk.log->take(),
+              join({{"sleep 500", "sleep 250"}, overlay_settings("0,0", "1920x1080")}));
+
+    struct Case {
+        const char* why;
+        bool open;
+        std::uint32_t foreground;
+        bool window_shows;
+    };
+    const std::vector<Case> nothing_happens = {
+        {"closed within the 500 ms", false, OSU_PID, true},
+        {"our window has the foreground", true, OUR_PID, true},
+        {"no osu! window", true, OSU_PID, false},
+    };
+    for (const auto& c : nothing_happens) {
+        desk.osu_runs("C:\\osu!\\osu!.exe", c.window_shows);
+        desk.windows.calls.clear();
+        HUB_OPEN = c.open;
+        desk.windows.foreground = c.foreground;
+        minimize_osu_for_hub(desk);
+        EXPECT_EQ(desk.log->take(), (Lines{"sleep 500"})) << c.why;
+        EXPECT_TRUE(desk.windows.calls.empty()) << c.why;
+    }
+}
+
+TEST_F(HubTest, OverStableTheKeyClosesTheHubThatIsInFrontInEitherMode) {
+    desk.osu_runs("C:\\osu!\\osu!.exe");
+    // A window in front: put away into the taskbar, its place kept, osu! refocused.
+    window_in_front();
+    HUB_OPEN = true;
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(),
+              (Lines{"hub skip_taskbar 0", "hub minimize_inactive", "thread"}));
+    EXPECT_FALSE(HUB_OPEN.load());
+    ASSERT_TRUE(saved_geometry());
+    EXPECT_EQ(saved_geometry()->size, (framework::PhysicalSize{1000, 700}));
+    desk.run_threads();
+    EXPECT_EQ(desk.windows.calls, (Lines{"activate 1"}));
+
+    // A window behind the game becomes the panel; closing the panel does not bring it back.
+    desk.windows.foreground = OSU_PID;
+    desk.window->minimized = false;
+    toggle_hub(desk);
+    desk.threads.clear();
+    desk.log->take();
+    EXPECT_EQ(shell::HUB_STATE.load(), 0);
+    desk.windows.foreground = OUR_PID;
+    toggle_hub(desk);
+    EXPECT_EQ(desk.log->take(),
+              join({{"hub hide"}, WINDOW_SETTINGS,
+                    {"hub size physical 1000x700", "hub position 100,50",
+                     "hub <- hub-mode \"window\"", "hub minimize_inactive", "thread"}}));
+    EXPECT_FALSE(HUB_OPEN.load());
+}
+
+TEST_F(HubTest, ShowHubPanelLeavesAShownPanelAloneAndOtherwiseToggles) {
+    desk.window->visible = true;  // the panel shows
+    show_hub_panel(desk);
+    EXPECT_TRUE(desk.log->take().empty());
+    // A window in front with osu!stable running: the toggle's closing branch.
+    desk.osu_runs("C:\\osu!\\osu!.exe");
+    window_in_front();
+    shell::taskbar_keep() = false;
+    show_hub_panel(desk);
+    EXPECT_EQ(desk.log->take(), (Lines{"hub hide", "thread"}));
+}
+
+TEST_F(HubTest, CloseHubPutsTheWindowAwayOrTheHiddenPanelBack) {
+    // Window mode: placement kept; osu! refocused only when the panel counted as open.
+    window_in_front();
+    desk.window->size = {1000, 700};
+    close_hub(desk);
+    EXPECT_EQ(desk.log->take(), (Lines{"hub skip_taskbar 0", "hub minimize_inactive"}));
+    ASSERT_TRUE(saved_geometry());
+    EXPECT_EQ(saved_geometry()->position, (framework::PhysicalPosition{100, 50}));
+
+    // Overlay mode: hidden, HUB_OPEN cleared, window mode only with TASKBAR_KEEP, osu! refocused.
+    shell::HUB_STATE = 0;
+    HUB_OPEN = true;
+    desk.window->visible = true;
+    close_hub(desk);
+    EXPECT_EQ(desk.log->take(),
+              join({{"hub hide"}, WINDOW_SETTINGS,
+                    {"hub size physical 1000x700", "hub position 100,50",
+                     "hub <- hub-mode \"window\"", "hub minimize_inactive", "thread"}}));
+    EXPECT_FALSE(HUB_OPEN.load());
+
+    // No hub window: HUB_OPEN still cleared and osu! still refocused.
+    desk.has_hub = false;
+    desk.threads.clear();
+    HUB_OPEN = true;
+    close_hub(desk);
+    EXPECT_FALSE(HUB_OPEN.load());
+    EXPECT_EQ(desk.log->take(), (Lines{"thread"}));
+}
+
+TEST_F(HubTest, OnlyAPlacementWorthRestoringIsSaved) {
+    struct Case {
+        const char* what;
+        bool maximized, minimized, visible, fail;
+        framework::PhysicalPosition position;
+        framework::PhysicalSize size;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"usable", false, false, true, false, {-4999, -4999}, {300, 200}, true},
+        {"maximised", true, false, true, false, {0, 0}, {1000, 700}, false},
+        {"minimised", false, true, true, false, {0, 0}, {1000, 700}, false},
+        {"hidden", false, false, false, false, {0, 0}, {1000, 700}, false},
+        {"queries fail", false, false, true, true, {0, 0}, {1000, 700}, false},
+        {"too narrow", false, false, true, false, {0, 0}, {299, 700}, false},
+        {"too low", false, false, true, false, {0, 0}, {1000, 199}, false},
+        {"far left", false, false, true, false, {-5000, 0}, {1000, 700}, false},
+        {"far up", false, false, true, false, {0, -5000}, {1000, 700}, false},
+    };
+    for (const auto& c : cases) {
+        shell::keep_hub_geometry({7, 8}, {900, 600});  // the previous good placement
+        desk.window->maximized = c.maximized;
+        desk.window->minimized = c.minimized;
+        desk.window->visible = c.visible;
+        desk.window->fail_queries = c.fail;
+        desk.window->position = c.position;
+        desk.window->size = c.size;
+        save_hub_geometry(*desk.window);
+        ASSERT_TRUE(saved_geometry()) << c.what;
+        EXPECT_EQ(saved_geometry()->position,
+                  (c.saved ? c.position : framework::PhysicalPosition{7, 8}))
+            << c.what;
+        EXPECT_EQ(saved_geometry()->size, (c.saved ? c.size : framework::PhysicalSize{900, 600}))
+            << c.what;
+    }
+}
+
+TEST_F(HubTest, InitHubWindowWaitsInTheTaskbarWithoutTakingTheFocus) {
+    init_hub_window(desk);
+    EXPECT_EQ(desk.log->take(),
+              join({WINDOW_SETTINGS,
+                    {"hub size logical 1280x820", "hub center", "hub <- hub-mode \"window\"",
+                     "hub minimize_inactive"}}));
+    EXPECT_EQ(shell::HUB_STATE.load(), 1);
+    desk.has_hub = false;
+    shell::HUB_STATE = 0;
+    init_hub_window(desk);
+    toggle_hub(desk);
+    show_hub_overlay_mode(desk);
+    EXPECT_TRUE(desk.log->take().empty());
+    EXPECT_EQ(shell::HUB_STATE.load(), 0);
+}
+
+TEST_F(HubTest, WindowModeAfterThePanelComesBackOnlyAsRemembered) {
+    // The forgotten panel's way back (the loop calls it without the osu! check): a window that
+    // was visible before the panel is shown even though osu! is there.
+    desk.osu_runs("C:/Games/osulazer/osu!.exe");
+    window_in_front();
+    toggle_hub(desk);
+    desk.threads.clear();
+    desk.log->take();
+    show_hub_window_mode(desk, false);
+    EXPECT_EQ(desk.log->take(),
+              join({WINDOW_SETTINGS,
+                    {"hub size physical 1000x700", "hub position 100,50",
+                     "hub <- hub-mode \"window\"", "hub show"}}));
+    // Remembered once: the next call finds nothing and, without TASKBAR_KEEP, does nothing.
+    shell::taskbar_keep() = false;
+    shell::HUB_STATE = 0;
+    show_hub_window_mode(desk, false);
+    EXPECT_TRUE(desk.log->take().empty());
+    EXPECT_EQ(shell::HUB_STATE.load(), 0);
+}
+
+TEST_F(HubTest, TheNewestDeepLinkIsHandedOutOnceAsReceived) {
+    shell::testing::FakeHost host;
+    host.add_window("hub");
+    EXPECT_TRUE(shell::handle_deep_link(host, "MIRELOQUIN://room/AB"));
+    EXPECT_TRUE(shell::handle_deep_link(host, "mireloquin://room/CD"));
+    EXPECT_FALSE(shell::handle_deep_link(host, "mireloquin:/room/EF"));
+    EXPECT_EQ(shell::deep_link_take(), std::optional<std::string>("mireloquin://room/CD"));
+    EXPECT_EQ(shell::deep_link_take(), std::nullopt);
+    EXPECT_TRUE(shell::handle_deep_link(host, "MIRELOQUIN://room/AB"));
+    EXPECT_EQ(shell::deep_link_take(), std::optional<std::string>("MIRELOQUIN://room/AB"));
+}
+
+}  // namespace
+}  // namespace overlay
