@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
 
 #include "oracle.hpp"
 #include "pp/any/any.hpp"
@@ -49,16 +53,23 @@ pp::ScoreState state_of(const json& s) {
   return st;
 }
 
-// Where our taiko values still differ from the reference, measured and bounded: the sample map
-// (drumrolls, swells and finishers; stars 1.6196 against 1.6211) and 1028484 under DT
-// (stars 4.03251 against 4.03277). Everything else is held to the reference's own tolerance.
-bool known_taiko_gap(const std::string& map, std::uint32_t mods) {
-  return map == "sample-beatmap-taiko.osu" || (map == "1028484.osu" && (mods & DT));
-}
-
-bool close_for(const std::string& map, std::uint32_t mods, double ours, double ref) {
-  if (known_taiko_gap(map, mods)) return std::abs(ours - ref) <= std::max(0.01, 5e-3 * std::abs(ref));
-  return pptest::close(ours, ref);
+// Every row of a reference table against our full calculation of the same map and settings.
+void expect_rows_match(const std::string& name, const pp::Beatmap& map, const json& rows) {
+  ASSERT_TRUE(rows.is_array()) << "the reference script did not answer";
+  int failures = 0;
+  for (const json& row : rows) {
+    pp::Settings s = settings_of(row.at("settings"));
+    auto diff = pp::difficulty(map, s);
+    auto perf = pp::performance(diff, state_of(row.at("state")), s);
+    double ref_stars = row.at("stars"), ref_pp = row.at("pp");
+    bool ok = pptest::close(diff.stars(), ref_stars) && pptest::close(perf.pp(), ref_pp) &&
+              diff.max_combo() == row.at("maxCombo").get<std::uint32_t>();
+    if (!ok && ++failures <= 12)
+      ADD_FAILURE() << name << " " << row["settings"].dump() << " " << row["state"]["name"] << ": stars "
+                    << diff.stars() << " vs " << ref_stars << ", pp " << perf.pp() << " vs " << ref_pp << ", combo "
+                    << diff.max_combo() << " vs " << row["maxCombo"] << "; reference detail " << row["detail"].dump();
+  }
+  EXPECT_EQ(failures, 0) << name << ": of " << rows.size() << " rows";
 }
 
 class Reference : public testing::TestWithParam<const char*> {};
@@ -69,24 +80,53 @@ TEST_P(Reference, StarsAndPpMatchUnderEveryModSetAndPlay) {
   for (auto m : kModSets) mods.push_back(m);
   json request = {{"table", {{"maps", {path}}, {"mods", mods}, {"overrides", {{{"mods", HR}, {"cs", 4}, {"lazer", true}}}}}}};
   json rows = pptest::oracle(request);
-  ASSERT_TRUE(rows.is_array()) << "the reference script did not answer";
   auto decoded = pp::decode(pptest::read_file(path));
   ASSERT_TRUE(decoded.map) << decoded.error;
-  int failures = 0;
-  for (const json& row : rows) {
-    pp::Settings s = settings_of(row.at("settings"));
-    auto diff = pp::difficulty(*decoded.map, s);
-    auto perf = pp::performance(diff, state_of(row.at("state")), s);
-    double ref_stars = row.at("stars"), ref_pp = row.at("pp");
-    bool ok = close_for(GetParam(), s.mods, diff.stars(), ref_stars) && close_for(GetParam(), s.mods, perf.pp(), ref_pp) &&
-              diff.max_combo() == row.at("maxCombo").get<std::uint32_t>();
-    if (!ok && ++failures <= 12)
-      ADD_FAILURE() << GetParam() << " " << row["settings"].dump() << " " << row["state"]["name"]
-                    << ": stars " << diff.stars() << " vs " << ref_stars << ", pp " << perf.pp() << " vs " << ref_pp
-                    << ", combo " << diff.max_combo() << " vs " << row["maxCombo"] << "; reference detail "
-                    << row["detail"].dump();
+  expect_rows_match(GetParam(), *decoded.map, rows);
+}
+
+// Small taiko maps, each built around one pattern the fixture maps barely reach.
+TEST(TaikoPatterns, MatchTheReference) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> hits;  // time in ms and hit sound (0 centre, 8 rim)
+  };
+  std::vector<Case> cases;
+  // Forty centre hits in a row: the long-streak stamina bonus grows with the streak and caps.
+  Case mono{"single-colour-stream", {}};
+  for (int i = 0; i < 40; ++i) mono.hits.push_back({i * 100, 0});
+  cases.push_back(mono);
+  // Sparse hits with gaps swinging between 0.1 and 2 s: the rhythm-ratio penalty turns some
+  // sections' colour strain negative.
+  cases.push_back({"sparse-colour-swings",
+                   {{900, 8}, {1000, 8}, {1100, 8}, {3100, 0}, {3200, 8}, {4100, 0}, {6100, 0}, {7000, 0},
+                    {9000, 0}, {9300, 8}, {9400, 8}, {9700, 8}, {11700, 0}}});
+  // Colour changes closer and further than 300 ms: how many fingers share each colour.
+  Case fingers{"doubles-and-bursts", {}};
+  int t = 0;
+  for (int bar = 0; bar < 8; ++bar) {
+    for (int k = 0; k < 4; ++k) fingers.hits.push_back({t += 90, (k / 2) % 2 ? 8 : 0});
+    for (int k = 0; k < 6; ++k) fingers.hits.push_back({t += 70, 8});
+    fingers.hits.push_back({t += 400, 0});
   }
-  EXPECT_EQ(failures, 0) << "of " << rows.size() << " rows";
+  cases.push_back(fingers);
+
+  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("pp-taiko-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (const Case& c : cases) {
+    std::string text =
+        "osu file format v14\n\n[General]\nMode: 1\n\n[Difficulty]\nHPDrainRate:5\nCircleSize:5\n"
+        "OverallDifficulty:6.5\nApproachRate:5\nSliderMultiplier:1.4\nSliderTickRate:1\n\n"
+        "[TimingPoints]\n0,500,4,1,1,100,1,0\n\n[HitObjects]\n";
+    for (auto [time, sound] : c.hits) text += "256,192," + std::to_string(time) + ",1," + std::to_string(sound) + ",0:0:0:0:\n";
+    std::string path = (dir / (std::string(c.name) + ".osu")).string();
+    std::ofstream(path, std::ios::binary) << text;
+    json request = {{"table", {{"maps", {path}}, {"mods", {0u, DT, HT, HR | HD}}}}};
+    auto decoded = pp::decode(text);
+    ASSERT_TRUE(decoded.map) << decoded.error;
+    expect_rows_match(c.name, *decoded.map, pptest::oracle(request));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_P(Reference, GradualMatchesStepByStepAndEndsAtTheFullCalculation) {
@@ -115,7 +155,7 @@ TEST_P(Reference, GradualMatchesStepByStepAndEndsAtTheFullCalculation) {
       // the full calculation; the reference's last step leaves them out.
       bool trailing = decoded.map->mode == pp::GameMode::Taiko && i + 1 == steps.size() &&
                       decoded.map->hit_objects.back().kind != pp::HitObject::Kind::Circle;
-      if (!trailing && !close_for(GetParam(), s.mods, r->pp(), ref) && ++failures <= 3)
+      if (!trailing && !pptest::close(r->pp(), ref) && ++failures <= 3)
         ADD_FAILURE() << GetParam() << " mods " << s.mods << " lazer " << s.lazer << " step " << i << ": pp "
                       << r->pp() << " vs " << ref << ", stars " << r->stars() << " vs " << steps[i]["stars"];
       last = r;

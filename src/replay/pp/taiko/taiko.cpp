@@ -212,7 +212,7 @@ struct Gradual::Impl {
   std::size_t map_pos = 0, map_count = 0;
 
   StrainPeaks rhythm_peaks{400}, reading_peaks{400}, colour_peaks{400}, stamina_peaks{400}, mono_peaks{400};
-  double rhythm_strain = 0, reading_strain = 0, colour_strain = 0, stamina_strain = 0, mono_strain = 0;
+  double rhythm_strain = 0, reading_strain = 0, colour_strain = 0, stamina_strain = 0;
   std::uint32_t combo = 0;
 
   Impl(const Beatmap& map, const Settings& s) : settings(s) {
@@ -474,20 +474,18 @@ struct Gradual::Impl {
                            colour_strain += colour_eval(o) * 0.12;
                            return colour_strain;
                          });
-    double stamina_diff = stamina_eval(o) * 1.1;
+    // Both stamina skills build one strain. The long-streak bonus scales only the value the
+    // stamina skill records for this object: the strain carried on to the next object or
+    // section, and the single-colour stamina, go without it.
     double mono_bonus = 1 + std::min(std::max((idx - 5) / 50.0, 0.0), 0.30);
     stamina_peaks.process(o.index, o.start, [&](double t) { return stamina_strain * std::pow(0.4, (t - prev_start()) / 1000); },
                           [&]() {
                             stamina_strain *= std::pow(0.4, o.delta / 1000);
-                            stamina_strain += stamina_diff * mono_bonus;
-                            return stamina_strain;
+                            stamina_strain += stamina_eval(o) * 1.1;
+                            return stamina_strain * mono_bonus;
                           });
     mono_peaks.process(o.index, o.start, [&](double) { return 0.0; },
-                       [&]() {
-                         mono_strain *= std::pow(0.4, o.delta / 1000);
-                         mono_strain += stamina_diff * mono_bonus;
-                         return logistic_exp(-(idx - 10) / 2.0, mono_strain);
-                       });
+                       [&]() { return logistic_exp(-(idx - 10) / 2.0, stamina_strain); });
   }
   double reading_inner = 0;
 
@@ -547,7 +545,9 @@ struct Gradual::Impl {
     for (std::size_t i = 0; i < cp.size(); ++i) {
       double r = rp[i] * kRhythmMultiplier * pattern_mult;
       double rd = rdp[i] * kReadingMultiplier;
-      double c = relax ? 0 : cp[i] * kColourMultiplier;
+      // The ratio penalty can drive a section's colour strain below zero; such a section then
+      // adds no colour to its combined peak but still counts with its other skills.
+      double c = relax ? 0 : std::max(cp[i] * kColourMultiplier, 0.0);
       double st = sp[i] * kStaminaMultiplier * length_bonus;
       if (relax) st /= 1.5;
       double cs = std::pow(std::pow(c, 1.5) + std::pow(st, 1.5), 1 / 1.5);
