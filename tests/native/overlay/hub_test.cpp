@@ -494,5 +494,48 @@ TEST_F(HubTest, TheNewestDeepLinkIsHandedOutOnceAsReceived) {
     EXPECT_EQ(shell::deep_link_take(), std::optional<std::string>("MIRELOQUIN://room/AB"));
 }
 
+// The loop clears a panel flag nobody cleared: at least 3001 ms after the panel opened, when the
+// hub is gone or hidden, or osu! holds the foreground.
+TEST_F(HubTest, TheLoopClearsAStalePanelFlag) {
+    struct Case {
+        const char* what;
+        bool hub_exists, hub_visible;
+        std::uint32_t foreground;
+        std::uint64_t opened_ago;
+        bool cleared;
+    };
+    const std::vector<Case> cases = {
+        {"hidden, 3000 ms", true, false, OUR_PID, 3000, false},
+        {"hidden, 3001 ms", true, false, OUR_PID, 3001, true},
+        {"no hub window", false, false, OUR_PID, 3001, true},
+        {"panel in front", true, true, OUR_PID, 60'000, false},
+        {"osu! took the foreground", true, true, OSU_PID, 3001, true},
+        {"opened in the future", true, false, OUR_PID, 0, false},
+    };
+    for (const auto& c : cases) {
+        testing::FakeDesk loop_desk;
+        if (c.hub_exists) loop_desk.add("hub")->visible = c.hub_visible;
+        desk.osu_runs("C:\\osu!\\osu!.exe");
+        desk.windows.foreground = c.foreground;
+        const std::uint64_t wall = 1'700'000'000'000;
+        LoopInputs in;
+        in.desk = &loop_desk;
+        in.watch = osu_watch_new(std::make_unique<testing::FakeProcessList>(desk.procs),
+                                 &desk.windows);
+        in.windows = &desk.windows;
+        in.own_pid = OUR_PID;
+        in.layout = std::make_shared<shell::LockedWidgetMap>();
+        in.editing = std::make_shared<std::atomic<bool>>(false);
+        in.popped = std::make_shared<shell::LockedLabels>();
+        in.stream = std::make_shared<shell::StreamState>();
+        in.wall_ms = [wall] { return wall; };
+        OverlayLoop loop(std::move(in));
+        HUB_OPEN = true;
+        HUB_OPENED_AT = c.opened_ago == 0 ? wall + 5000 : wall - c.opened_ago;
+        loop.pass();
+        EXPECT_EQ(HUB_OPEN.load(), !c.cleared) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace overlay
