@@ -63,11 +63,13 @@ void place_guides(EditEnv& env, OverlayWindow& guides) {
 
 void enter(EditEnv& env) {
     Desk& desk = *env.desk;
+    // The flag goes up before the backdrop does: a loop pass that saw the backdrop without it
+    // would take the backdrop straight down again.
+    if (env.editing) env.editing->store(true);
     if (!EDIT_BACKDROP.load() && wants_backdrop(env)) {
         EDIT_BACKDROP.store(true);
         apply_backdrop(env, true);
     }
-    if (env.editing) env.editing->store(true);
 
     if (const auto bar = desk.build_overlay_window("editbar")) place_bar(env, *bar);
     if (const auto guides = desk.build_overlay_window("guides")) {

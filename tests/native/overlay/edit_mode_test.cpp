@@ -508,6 +508,26 @@ TEST_F(EditLoopTest, ABackdropOutsideEditModeLastsUntilTheNextPass) {
     EXPECT_FALSE(has(pass(), "backdrop hide"));  // once, not on every pass
 }
 
+// The loop's pass may fall anywhere while edit mode is being entered.
+TEST_F(EditLoopTest, APassWhileTheBackdropComesUpLeavesItUp) {
+    procs->list = {process(OSU, STABLE_EXE)};
+    EditEnv env;
+    env.desk = &desk;
+    env.editing = editing;
+    bool passed = false;
+    env.fresh_watch = [&] {
+        if (shell::BACKDROP_ON.load() && !passed) {
+            passed = true;
+            pass();
+        }
+        return osu_watch_new(std::make_unique<FakeProcessList>(procs), &windows, [this] { return now; });
+    };
+    set_edit_mode(env, true);
+    ASSERT_TRUE(passed);
+    EXPECT_TRUE(shell::BACKDROP_ON.load());
+    EXPECT_TRUE(desk.windows.at("backdrop")->visible.load());
+}
+
 TEST_F(EditLoopTest, ABackdropInEditModeStays) {
     desk.add("backdrop")->visible = true;
     shell::BACKDROP_ON = true;
