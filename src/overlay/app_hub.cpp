@@ -12,7 +12,7 @@ namespace overlay {
 namespace {
 
 class FrameworkHubWindow final : public HubWindow {
-public:
+  public:
     explicit FrameworkHubWindow(framework::Window w) : w_(std::move(w)) {}
     Status show() override { return w_.show(); }
     Status hide() override { return w_.hide(); }
@@ -38,12 +38,12 @@ public:
     Result<framework::PhysicalPosition> outer_position() override { return w_.outer_position(); }
     Result<framework::PhysicalSize> outer_size() override { return w_.outer_size(); }
 
-private:
+  private:
     framework::Window w_;
 };
 
 class AppHubDesk final : public HubDesk {
-public:
+  public:
     AppHubDesk(framework::App app, std::function<platform::OtherWindows*()> windows)
         : app_(std::move(app)), windows_(std::move(windows)) {}
     std::shared_ptr<HubWindow> hub() override {
@@ -54,8 +54,7 @@ public:
     void emit(std::string_view name, nlohmann::json payload) override {
         app_.emit(name, std::move(payload));
     }
-    Status emit_to(std::string_view label, std::string_view name,
-                   nlohmann::json payload) override {
+    Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) override {
         return app_.emit_to(label, name, std::move(payload));
     }
     Result<std::optional<framework::Monitor>> primary_monitor() override {
@@ -91,7 +90,7 @@ public:
     }
     std::uint64_t now_ms() override { return shell::now_ms(); }
 
-private:
+  private:
     framework::App app_;
     std::function<platform::OtherWindows*()> windows_;
 };

@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "framework/geometry.h"
 #include "framework/result.h"
@@ -23,7 +22,7 @@ using framework::Status;
 
 // The requests and queries the modes make of the window `hub`.
 class HubWindow {
-public:
+  public:
     virtual ~HubWindow() = default;
     virtual Status show() = 0;
     virtual Status hide() = 0;
@@ -51,7 +50,7 @@ public:
 // What the modes need beside the window: events, the primary monitor, a fresh look at osu!,
 // the foreground, the warning sound, and short detached threads with their sleeps.
 class HubDesk {
-public:
+  public:
     virtual ~HubDesk() = default;
     virtual std::shared_ptr<HubWindow> hub() = 0;  // nothing when the window does not exist
     virtual void emit(std::string_view name, nlohmann::json payload) = 0;

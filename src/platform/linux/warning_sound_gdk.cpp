@@ -1,6 +1,6 @@
-#include "platform/warning_sound.h"
-
 #include <gdk/gdk.h>
+
+#include "platform/warning_sound.h"
 
 namespace platform {
 

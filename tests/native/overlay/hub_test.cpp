@@ -26,7 +26,7 @@ std::string size_text(const framework::Size& s) {
 }
 
 class FakeHubWindow : public HubWindow {
-public:
+  public:
     explicit FakeHubWindow(std::shared_ptr<testing::Log> log) : log_(std::move(log)) {}
     bool visible = false, minimized = false, maximized = false;
     bool fail_queries = false;
@@ -96,7 +96,7 @@ public:
     Result<framework::PhysicalPosition> outer_position() override { return answer(position); }
     Result<framework::PhysicalSize> outer_size() override { return answer(size); }
 
-private:
+  private:
     std::shared_ptr<testing::Log> log_;
 };
 
@@ -114,7 +114,7 @@ struct IconifyingWindows : testing::FakeWindows {
 
 // Detached threads wait in a queue until the test runs them; their sleeps are logged.
 class FakeHubDesk : public HubDesk {
-public:
+  public:
     std::shared_ptr<testing::Log> log = std::make_shared<testing::Log>();
     std::shared_ptr<FakeHubWindow> window = std::make_shared<FakeHubWindow>(log);
     bool has_hub = true;
@@ -129,8 +129,7 @@ public:
     void emit(std::string_view name, nlohmann::json payload) override {
         log->add("emit " + std::string(name) + " " + payload.dump());
     }
-    Status emit_to(std::string_view label, std::string_view name,
-                   nlohmann::json payload) override {
+    Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) override {
         log->add(std::string(label) + " <- " + std::string(name) + " " + payload.dump());
         return {};
     }
@@ -157,7 +156,8 @@ public:
     }
     void osu_runs(const std::string& exe, bool window_shows = true) {
         procs->list = {testing::process(OSU_PID, exe)};
-        windows.windows = {testing::top(1, OSU_PID, 10, 20, 1600, 900, window_shows, !window_shows)};
+        windows.windows = {
+            testing::top(1, OSU_PID, 10, 20, 1600, 900, window_shows, !window_shows)};
     }
 };
 
@@ -165,9 +165,14 @@ const Lines WINDOW_SETTINGS = {"hub on_top 0", "hub skip_taskbar 0", "hub resiza
                                "hub min_size logical 900x600"};
 
 Lines overlay_settings(const std::string& position, const std::string& size) {
-    return {"hub min_size none",          "hub resizable 0", "hub skip_taskbar 1",
-            "hub <- hub-mode \"overlay\"", "hub position " + position,
-            "hub size physical " + size,  "hub show",        "hub on_top 1",
+    return {"hub min_size none",
+            "hub resizable 0",
+            "hub skip_taskbar 1",
+            "hub <- hub-mode \"overlay\"",
+            "hub position " + position,
+            "hub size physical " + size,
+            "hub show",
+            "hub on_top 1",
             "hub focus"};
 }
 
@@ -183,7 +188,7 @@ std::optional<shell::HubGeometry> saved_geometry() {
 }
 
 class HubTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {
@@ -206,10 +211,9 @@ protected:
 TEST_F(HubTest, WithoutOsuTheKeyOpensThePanelOverTheMonitorAndClosesItBackToTheWindow) {
     window_in_front(/*maximized=*/true);
     toggle_hub(desk);
-    EXPECT_EQ(desk.log->take(),
-              join({{"hub hide", "hub unmaximize"},
-                    overlay_settings("0,0", "1920x1080"),
-                    {"thread"}}));
+    EXPECT_EQ(
+        desk.log->take(),
+        join({{"hub hide", "hub unmaximize"}, overlay_settings("0,0", "1920x1080"), {"thread"}}));
     EXPECT_EQ(shell::HUB_STATE.load(), 0);
     EXPECT_FALSE(HUB_OPEN.load());  // only a panel over osu!stable counts as open
     // The focus check finds the panel in front and leaves it alone.
@@ -219,7 +223,8 @@ TEST_F(HubTest, WithoutOsuTheKeyOpensThePanelOverTheMonitorAndClosesItBackToTheW
     // The key again while the panel is in front: the window comes back, maximised as it was.
     toggle_hub(desk);
     EXPECT_EQ(desk.log->take(),
-              join({{"hub hide"}, WINDOW_SETTINGS,
+              join({{"hub hide"},
+                    WINDOW_SETTINGS,
                     {"hub maximize", "hub <- hub-mode \"window\"", "hub show", "thread"}}));
     EXPECT_EQ(shell::HUB_STATE.load(), 1);
     desk.run_threads();  // the refocus finds no osu! window
@@ -230,8 +235,7 @@ TEST_F(HubTest, WithoutOsuTheKeyOpensThePanelOverTheMonitorAndClosesItBackToTheW
 TEST_F(HubTest, ThePanelFitsAtLeast400By300AndIsRaisedAgainWhenBehindAnotherProgram) {
     desk.primary = framework::Monitor{"small", {-300, 5}, {320, 240}, {}, 1.0};
     toggle_hub(desk);
-    EXPECT_EQ(desk.log->take(),
-              join({overlay_settings("-300,5", "400x300"), {"thread"}}));
+    EXPECT_EQ(desk.log->take(), join({overlay_settings("-300,5", "400x300"), {"thread"}}));
     // Another program took the foreground: the key fits, raises and focuses the panel again.
     desk.windows.foreground = 7;
     desk.threads.clear();
@@ -243,23 +247,23 @@ TEST_F(HubTest, ThePanelFitsAtLeast400By300AndIsRaisedAgainWhenBehindAnotherProg
     desk.primary.reset();
     desk.window->visible = false;
     toggle_hub(desk);
-    EXPECT_EQ(desk.log->take(), (Lines{"hub min_size none", "hub resizable 0",
-                                       "hub skip_taskbar 1", "hub <- hub-mode \"overlay\"",
-                                       "hub show", "hub on_top 1", "hub focus", "thread"}));
+    EXPECT_EQ(desk.log->take(), (Lines{"hub min_size none", "hub resizable 0", "hub skip_taskbar 1",
+                                       "hub <- hub-mode \"overlay\"", "hub show", "hub on_top 1",
+                                       "hub focus", "thread"}));
 }
 
 TEST_F(HubTest, WithLazerTheClosedPanelLeavesTheWindowInTheTaskbar) {
     desk.osu_runs("C:/Games/osulazer/osu!.exe");
     window_in_front();
     toggle_hub(desk);
-    EXPECT_EQ(desk.log->take(),
-              join({{"hub hide", "hub unmaximize"},
-                    overlay_settings("10,20", "1600x900"),
-                    {"thread"}}));
+    EXPECT_EQ(
+        desk.log->take(),
+        join({{"hub hide", "hub unmaximize"}, overlay_settings("10,20", "1600x900"), {"thread"}}));
     desk.threads.clear();
     toggle_hub(desk);  // panel in front
     EXPECT_EQ(desk.log->take(),
-              join({{"hub hide"}, WINDOW_SETTINGS,
+              join({{"hub hide"},
+                    WINDOW_SETTINGS,
                     {"hub size physical 1000x700", "hub position 100,50",
                      "hub <- hub-mode \"window\"", "hub minimize_inactive", "thread"}}));
     // The refocus gives osu! its keyboard back.
@@ -273,10 +277,10 @@ TEST_F(HubTest, WithLazerTheClosedPanelLeavesTheWindowInTheTaskbar) {
     desk.threads.clear();
     desk.log->take();
     toggle_hub(desk);
-    EXPECT_EQ(desk.log->take(),
-              join({{"hub hide"}, WINDOW_SETTINGS,
-                    {"hub size physical 1000x700", "hub position 100,50",
-                     "hub <- hub-mode \"window\"", "thread"}}));
+    EXPECT_EQ(desk.log->take(), join({{"hub hide"},
+                                      WINDOW_SETTINGS,
+                                      {"hub size physical 1000x700", "hub position 100,50",
+                                       "hub <- hub-mode \"window\"", "thread"}}));
     EXPECT_FALSE(desk.window->visible);
 }
 
@@ -343,8 +347,7 @@ TEST_F(HubTest, OverStableTheKeyClosesTheHubThatIsInFrontInEitherMode) {
     window_in_front();
     HUB_OPEN = true;
     toggle_hub(desk);
-    EXPECT_EQ(desk.log->take(),
-              (Lines{"hub skip_taskbar 0", "hub minimize_inactive", "thread"}));
+    EXPECT_EQ(desk.log->take(), (Lines{"hub skip_taskbar 0", "hub minimize_inactive", "thread"}));
     EXPECT_FALSE(HUB_OPEN.load());
     ASSERT_TRUE(saved_geometry());
     EXPECT_EQ(saved_geometry()->size, (framework::PhysicalSize{1000, 700}));
@@ -361,7 +364,8 @@ TEST_F(HubTest, OverStableTheKeyClosesTheHubThatIsInFrontInEitherMode) {
     desk.windows.foreground = OUR_PID;
     toggle_hub(desk);
     EXPECT_EQ(desk.log->take(),
-              join({{"hub hide"}, WINDOW_SETTINGS,
+              join({{"hub hide"},
+                    WINDOW_SETTINGS,
                     {"hub size physical 1000x700", "hub position 100,50",
                      "hub <- hub-mode \"window\"", "hub minimize_inactive", "thread"}}));
     EXPECT_FALSE(HUB_OPEN.load());
@@ -394,7 +398,8 @@ TEST_F(HubTest, CloseHubPutsTheWindowAwayOrTheHiddenPanelBack) {
     desk.window->visible = true;
     close_hub(desk);
     EXPECT_EQ(desk.log->take(),
-              join({{"hub hide"}, WINDOW_SETTINGS,
+              join({{"hub hide"},
+                    WINDOW_SETTINGS,
                     {"hub size physical 1000x700", "hub position 100,50",
                      "hub <- hub-mode \"window\"", "hub minimize_inactive", "thread"}}));
     EXPECT_FALSE(HUB_OPEN.load());
@@ -447,10 +452,9 @@ TEST_F(HubTest, OnlyAPlacementWorthRestoringIsSaved) {
 
 TEST_F(HubTest, InitHubWindowWaitsInTheTaskbarWithoutTakingTheFocus) {
     init_hub_window(desk);
-    EXPECT_EQ(desk.log->take(),
-              join({WINDOW_SETTINGS,
-                    {"hub size logical 1280x820", "hub center", "hub <- hub-mode \"window\"",
-                     "hub minimize_inactive"}}));
+    EXPECT_EQ(desk.log->take(), join({WINDOW_SETTINGS,
+                                      {"hub size logical 1280x820", "hub center",
+                                       "hub <- hub-mode \"window\"", "hub minimize_inactive"}}));
     EXPECT_EQ(shell::HUB_STATE.load(), 1);
     desk.has_hub = false;
     shell::HUB_STATE = 0;
@@ -470,10 +474,9 @@ TEST_F(HubTest, WindowModeAfterThePanelComesBackOnlyAsRemembered) {
     desk.threads.clear();
     desk.log->take();
     show_hub_window_mode(desk, false);
-    EXPECT_EQ(desk.log->take(),
-              join({WINDOW_SETTINGS,
-                    {"hub size physical 1000x700", "hub position 100,50",
-                     "hub <- hub-mode \"window\"", "hub show"}}));
+    EXPECT_EQ(desk.log->take(), join({WINDOW_SETTINGS,
+                                      {"hub size physical 1000x700", "hub position 100,50",
+                                       "hub <- hub-mode \"window\"", "hub show"}}));
     // Remembered once: the next call finds nothing and, without TASKBAR_KEEP, does nothing.
     shell::taskbar_keep() = false;
     shell::HUB_STATE = 0;
@@ -520,8 +523,8 @@ TEST_F(HubTest, TheLoopClearsAStalePanelFlag) {
         const std::uint64_t wall = 1'700'000'000'000;
         LoopInputs in;
         in.desk = &loop_desk;
-        in.watch = osu_watch_new(std::make_unique<testing::FakeProcessList>(desk.procs),
-                                 &desk.windows);
+        in.watch =
+            osu_watch_new(std::make_unique<testing::FakeProcessList>(desk.procs), &desk.windows);
         in.windows = &desk.windows;
         in.own_pid = OUR_PID;
         in.layout = std::make_shared<shell::LockedWidgetMap>();
