@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pp/model/curve.hpp"
+#include "pp/model/gradual_steps.hpp"
 #include "pp/model/slider_events.hpp"
 #include "pp/model/strain.hpp"
 
@@ -252,7 +253,7 @@ Built build(const Beatmap& map, const Settings& s, float cs) {
 
 }  // namespace
 
-struct Gradual::Impl {
+struct GradualDifficulty {
   Settings settings;
   Built built;
   std::size_t pos = 0;
@@ -265,7 +266,7 @@ struct Gradual::Impl {
   double last_strain_time = 0;
   DifficultyAttributes attrs;
 
-  Impl(const Beatmap& map, const Settings& s) : settings(s) {
+  GradualDifficulty(const Beatmap& map, const Settings& s) : settings(s) {
     AdjustedDifficulty d = adjust(map, s);
     rate = s.rate();
     built = build(map, s, d.cs);
@@ -307,6 +308,9 @@ struct Gradual::Impl {
     last_strain_time = strain_time;
     return addition / weighted;
   }
+
+  const DifficultyAttributes& attributes() const { return attrs; }
+  std::size_t remaining() const { return built.objects.size() - pos; }
 
   bool step() {
     if (pos >= built.objects.size()) return false;
@@ -380,22 +384,8 @@ PerformanceAttributes performance(const DifficultyAttributes& a, const ScoreStat
   return r;
 }
 
-DifficultyAttributes difficulty(const Beatmap& map, const Settings& s) {
-  Gradual::Impl g(map, s);
-  while (g.step()) {
-  }
-  return g.attrs;
-}
-
-Gradual::Gradual(const Beatmap& map, const Settings& s) : impl_(std::make_unique<Impl>(map, s)) {}
-Gradual::~Gradual() = default;
-Gradual::Gradual(Gradual&&) noexcept = default;
-
-std::optional<PerformanceAttributes> Gradual::next(const ScoreState& state) {
-  if (!impl_->step()) return std::nullopt;
-  return performance(impl_->attrs, state, impl_->settings);
-}
-
-std::size_t Gradual::remaining() const { return impl_->built.objects.size() - impl_->pos; }
+DifficultyAttributes difficulty(const Beatmap& map, const Settings& s) { return full_difficulty<GradualDifficulty>(map, s); }
 
 }  // namespace pp::catch_mode
+
+template class pp::StepGradual<pp::catch_mode::GradualDifficulty, pp::catch_mode::PerformanceAttributes>;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "pp/model/gradual_steps.hpp"
 #include "pp/model/strain.hpp"
 
 namespace pp::mania {
@@ -21,7 +22,7 @@ double apply_decay(double v, double dt, double base) { return v * std::pow(base,
 
 }  // namespace
 
-struct Gradual::Impl {
+struct GradualDifficulty {
   Settings settings;
   std::vector<Note> notes;
   std::size_t pos = 0;
@@ -31,7 +32,7 @@ struct Gradual::Impl {
   double individual = 0, overall = 1;
   DifficultyAttributes attrs;
 
-  Impl(const Beatmap& map, const Settings& s) : settings(s) {
+  GradualDifficulty(const Beatmap& map, const Settings& s) : settings(s) {
     columns = std::max(1, static_cast<int>(std::nearbyint(map.cs)));
     double rate = s.rate();
     notes.reserve(map.hit_objects.size());
@@ -73,6 +74,9 @@ struct Gradual::Impl {
     end_times[col] = end;
     return individual + overall;
   }
+
+  const DifficultyAttributes& attributes() const { return attrs; }
+  std::size_t remaining() const { return notes.size() - pos; }
 
   bool step() {
     if (pos >= notes.size()) return false;
@@ -131,22 +135,8 @@ PerformanceAttributes performance(const DifficultyAttributes& a, const ScoreStat
   return r;
 }
 
-DifficultyAttributes difficulty(const Beatmap& map, const Settings& s) {
-  Gradual::Impl g(map, s);
-  while (g.step()) {
-  }
-  return g.attrs;
-}
-
-Gradual::Gradual(const Beatmap& map, const Settings& s) : impl_(std::make_unique<Impl>(map, s)) {}
-Gradual::~Gradual() = default;
-Gradual::Gradual(Gradual&&) noexcept = default;
-
-std::optional<PerformanceAttributes> Gradual::next(const ScoreState& state) {
-  if (!impl_->step()) return std::nullopt;
-  return performance(impl_->attrs, state, impl_->settings);
-}
-
-std::size_t Gradual::remaining() const { return impl_->notes.size() - impl_->pos; }
+DifficultyAttributes difficulty(const Beatmap& map, const Settings& s) { return full_difficulty<GradualDifficulty>(map, s); }
 
 }  // namespace pp::mania
+
+template class pp::StepGradual<pp::mania::GradualDifficulty, pp::mania::PerformanceAttributes>;

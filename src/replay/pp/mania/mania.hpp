@@ -1,11 +1,9 @@
 // osu!mania: the strain of each column and of the hand, and the performance of a play.
 #pragma once
 
-#include <memory>
-#include <optional>
-
 #include "pp/any/settings.hpp"
 #include "pp/model/beatmap.hpp"
+#include "pp/model/gradual.hpp"
 
 namespace pp::mania {
 
@@ -22,18 +20,8 @@ struct PerformanceAttributes {
 DifficultyAttributes difficulty(const Beatmap& map, const Settings& s);
 PerformanceAttributes performance(const DifficultyAttributes& attrs, const ScoreState& state, const Settings& s);
 
-class Gradual {
- public:
-  Gradual(const Beatmap& map, const Settings& s);
-  ~Gradual();
-  Gradual(Gradual&&) noexcept;
-  std::optional<PerformanceAttributes> next(const ScoreState& state);
-  std::size_t remaining() const;
-
- struct Impl;
-
- private:
-  std::unique_ptr<Impl> impl_;
-};
+struct GradualDifficulty;
+// One step per note, hold notes included.
+using Gradual = StepGradual<GradualDifficulty, PerformanceAttributes>;
 
 }  // namespace pp::mania

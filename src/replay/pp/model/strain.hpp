@@ -37,6 +37,17 @@ class StrainPeaks {
   }
   const std::vector<double>& object_strains() const { return object_strains_; }
 
+  // How many objects stand near the top, given the skill's difficulty: a weighted count of the
+  // object strains against the top strain the skill would have were they all alike.
+  double count_top_weighted(double difficulty) const {
+    if (object_strains_.empty()) return 0;
+    double consistent = difficulty / 10;
+    if (consistent == 0) return static_cast<double>(object_strains_.size());
+    double sum = 0;
+    for (double s : object_strains_) sum += 1.1 / (1 + std::exp(-10 * (s / consistent - 0.88)));
+    return sum;
+  }
+
   // The highest peaks, highest first, zero sections left out. Past the first kTop the weights
   // of every sum below are under 0.9^1000 and no longer change a double.
   static constexpr std::size_t kTop = 1000;

@@ -16,6 +16,11 @@ class GradualDifficulty {
   bool step();
   DifficultyAttributes attributes() const;
   std::size_t remaining() const { return objects_.size() - pos_; }
+  // Each step sums over the strains of every object so far.
+  static double gradual_work(const Beatmap& map, const Settings&) {
+    double n = static_cast<double>(map.hit_objects.size());
+    return n * n;
+  }
 
  private:
   void process(const DiffObject& cur);

@@ -2,12 +2,12 @@
 // and the performance of a play.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <vector>
 
 #include "pp/any/settings.hpp"
 #include "pp/model/beatmap.hpp"
+#include "pp/model/gradual.hpp"
 
 namespace pp::osu {
 
@@ -32,19 +32,7 @@ DifficultyAttributes difficulty(const Beatmap& map, const Settings& s);
 PerformanceAttributes performance(const DifficultyAttributes& attrs, const ScoreState& state, const Settings& s);
 
 class GradualDifficulty;
-
-// The attributes after each object in turn, each step doing only that object's share of work.
-class Gradual {
- public:
-  Gradual(const Beatmap& map, const Settings& s);
-  ~Gradual();
-  Gradual(Gradual&&) noexcept;
-  std::optional<PerformanceAttributes> next(const ScoreState& state);
-  std::size_t remaining() const;
-
- private:
-  std::unique_ptr<GradualDifficulty> diff_;
-  Settings settings_;
-};
+// One step per object, each step doing only that object's share of the work.
+using Gradual = StepGradual<GradualDifficulty, PerformanceAttributes>;
 
 }  // namespace pp::osu

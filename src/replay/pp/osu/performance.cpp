@@ -2,6 +2,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "pp/model/gradual_steps.hpp"
 #include "pp/model/math.hpp"
 #include "pp/osu/gradual_difficulty.hpp"
 #include "pp/osu/osu.hpp"
@@ -224,30 +225,12 @@ struct Calc {
 
 }  // namespace
 
-DifficultyAttributes difficulty(const Beatmap& map, const Settings& s) {
-  GradualDifficulty g(map, s);
-  while (g.step()) {
-  }
-  return g.attributes();
-}
+DifficultyAttributes difficulty(const Beatmap& map, const Settings& s) { return full_difficulty<GradualDifficulty>(map, s); }
 
 PerformanceAttributes performance(const DifficultyAttributes& attrs, const ScoreState& state, const Settings& s) {
   return Calc(attrs, state, s).run();
 }
 
-Gradual::Gradual(const Beatmap& map, const Settings& s) : settings_(s) {
-  double n = static_cast<double>(map.hit_objects.size());
-  if (n * n > kMaxGradualWork) throw std::length_error("the map is too long to follow object by object");
-  diff_ = std::make_unique<GradualDifficulty>(map, s);
-}
-Gradual::~Gradual() = default;
-Gradual::Gradual(Gradual&&) noexcept = default;
-
-std::optional<PerformanceAttributes> Gradual::next(const ScoreState& state) {
-  if (!diff_->step()) return std::nullopt;
-  return performance(diff_->attributes(), state, settings_);
-}
-
-std::size_t Gradual::remaining() const { return diff_->remaining(); }
-
 }  // namespace pp::osu
+
+template class pp::StepGradual<pp::osu::GradualDifficulty, pp::osu::PerformanceAttributes>;

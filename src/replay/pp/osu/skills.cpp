@@ -275,16 +275,6 @@ double reduced_difficulty(const StrainPeaks& peaks, int reduced_count) {
   return sum;
 }
 
-double top_weighted(const StrainPeaks& peaks, double difficulty) {
-  const auto& strains = peaks.object_strains();
-  if (strains.empty()) return 0;
-  double consistent = difficulty / 10;
-  if (consistent == 0) return static_cast<double>(strains.size());
-  double sum = 0;
-  for (double s : strains) sum += 1.1 / (1 + std::exp(-10 * (s / consistent - 0.88)));
-  return sum;
-}
-
 double performance_of(double rating) { return std::pow(5.0 * std::max(1.0, rating / 0.0675) - 4.0, 3.0) / 100000.0; }
 
 }  // namespace
@@ -403,8 +393,8 @@ DifficultyAttributes GradualDifficulty::attributes() const {
       for (double s : slider_strains_) a.aim_difficult_slider_count += 1.0 / (1.0 + std::exp(-(s / mx * 12.0 - 6.0)));
   }
   a.slider_factor = aim > 0 ? aim_ns / aim : 1;
-  a.aim_difficult_strain_count = top_weighted(aim_, aim_value);
-  a.speed_difficult_strain_count = top_weighted(speed_, speed_value);
+  a.aim_difficult_strain_count = aim_.count_top_weighted(aim_value);
+  a.speed_difficult_strain_count = speed_.count_top_weighted(speed_value);
   if (settings_.has(mods::TD)) {
     aim = std::pow(aim, 0.8);
     fl = std::pow(fl, 0.8);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pp/model/gradual_steps.hpp"
 #include "pp/model/math.hpp"
 #include "pp/model/strain.hpp"
 
@@ -197,7 +198,7 @@ double rhythm_group_difficulty(const RhythmGroup* g, double hit_window) {
 
 }  // namespace
 
-struct Gradual::Impl {
+struct GradualDifficulty {
   Settings settings;
   double rate = 1;
   double great = 0, ok = 0;
@@ -215,7 +216,7 @@ struct Gradual::Impl {
   double rhythm_strain = 0, reading_strain = 0, colour_strain = 0, stamina_strain = 0;
   std::uint32_t combo = 0;
 
-  Impl(const Beatmap& map, const Settings& s) : settings(s) {
+  GradualDifficulty(const Beatmap& map, const Settings& s) : settings(s) {
     AdjustedDifficulty d = adjust(map, s);
     rate = s.rate();
     great = difficulty_range(d.od, 50, 35, 20);
@@ -489,6 +490,19 @@ struct Gradual::Impl {
   }
   double reading_inner = 0;
 
+  // Each step combines every section of the four skills so far.
+  static double gradual_work(const Beatmap& map, const Settings& s) {
+    if (map.hit_objects.empty()) return 0;
+    double span = map.hit_objects.back().start_time - map.hit_objects.front().start_time;
+    return (span / s.rate() / 400 + 1) * static_cast<double>(map.hit_objects.size());
+  }
+
+  std::size_t remaining() const {
+    std::size_t n = 0;
+    for (std::size_t i = map_pos; i < map_count; ++i) n += is_hit[i] ? 1 : 0;
+    return n;
+  }
+
   bool step() {
     bool stepped = false;
     while (map_pos < map_count) {
@@ -513,16 +527,6 @@ struct Gradual::Impl {
     return stepped;
   }
 
-  double top_weighted(const StrainPeaks& p, double difficulty) const {
-    const auto& strains = p.object_strains();
-    if (strains.empty()) return 0;
-    double consistent = difficulty / 10;
-    if (consistent == 0) return static_cast<double>(strains.size());
-    double sum = 0;
-    for (double s : strains) sum += 1.1 / (1 + std::exp(-10 * (s / consistent - 0.88)));
-    return sum;
-  }
-
   DifficultyAttributes attributes() const {
     DifficultyAttributes a;
     a.max_combo = combo;
@@ -536,7 +540,7 @@ struct Gradual::Impl {
     a.stamina = stamina_value * kStaminaMultiplier;
     double mono = mono_peaks.weighted_sum(0.9) * kStaminaMultiplier;
     a.mono_stamina_factor = a.stamina == 0 ? 1 : std::pow(mono / a.stamina, 5);
-    double difficult_strains = top_weighted(stamina_peaks, stamina_value);
+    double difficult_strains = stamina_peaks.count_top_weighted(stamina_value);
     double pattern_mult = std::pow(a.stamina * a.colour, 0.10);
     double length_bonus = 1 + std::min(std::max((difficult_strains - 1000) / 3700, 0.0), 0.15) +
                           std::min(std::max((a.stamina - 7.0) / 1.0, 0.0), 0.05);
@@ -616,35 +620,8 @@ PerformanceAttributes performance(const DifficultyAttributes& a, const ScoreStat
   return r;
 }
 
-DifficultyAttributes difficulty(const Beatmap& map, const Settings& s) {
-  Gradual::Impl g(map, s);
-  while (g.step()) {
-  }
-  return g.attributes();
-}
-
-Gradual::Gradual(const Beatmap& map, const Settings& s) {
-  // Each step combines every section of the four skills so far.
-  if (!map.hit_objects.empty()) {
-    double span = map.hit_objects.back().start_time - map.hit_objects.front().start_time;
-    double sections = span / s.rate() / 400 + 1;
-    if (sections * static_cast<double>(map.hit_objects.size()) > kMaxGradualWork)
-      throw std::length_error("the map is too long to follow object by object");
-  }
-  impl_ = std::make_unique<Impl>(map, s);
-}
-Gradual::~Gradual() = default;
-Gradual::Gradual(Gradual&&) noexcept = default;
-
-std::optional<PerformanceAttributes> Gradual::next(const ScoreState& state) {
-  if (!impl_->step()) return std::nullopt;
-  return performance(impl_->attributes(), state, impl_->settings);
-}
-
-std::size_t Gradual::remaining() const {
-  std::size_t n = 0;
-  for (std::size_t i = impl_->map_pos; i < impl_->map_count; ++i) n += impl_->is_hit[i] ? 1 : 0;
-  return n;
-}
+DifficultyAttributes difficulty(const Beatmap& map, const Settings& s) { return full_difficulty<GradualDifficulty>(map, s); }
 
 }  // namespace pp::taiko
+
+template class pp::StepGradual<pp::taiko::GradualDifficulty, pp::taiko::PerformanceAttributes>;

@@ -2,11 +2,11 @@
 // performance of a play.
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include "pp/any/settings.hpp"
 #include "pp/model/beatmap.hpp"
+#include "pp/model/gradual.hpp"
 
 namespace pp::taiko {
 
@@ -26,19 +26,8 @@ struct PerformanceAttributes {
 DifficultyAttributes difficulty(const Beatmap& map, const Settings& s);
 PerformanceAttributes performance(const DifficultyAttributes& attrs, const ScoreState& state, const Settings& s);
 
-class Gradual {
- public:
-  Gradual(const Beatmap& map, const Settings& s);
-  ~Gradual();
-  Gradual(Gradual&&) noexcept;
-  // One step per hit; drumrolls and swells go along with the hits around them.
-  std::optional<PerformanceAttributes> next(const ScoreState& state);
-  std::size_t remaining() const;
-
- struct Impl;
-
- private:
-  std::unique_ptr<Impl> impl_;
-};
+struct GradualDifficulty;
+// One step per hit; drumrolls and swells go along with the hits around them.
+using Gradual = StepGradual<GradualDifficulty, PerformanceAttributes>;
 
 }  // namespace pp::taiko
