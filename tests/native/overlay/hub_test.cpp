@@ -9,6 +9,7 @@
 #include "fakes.h"
 #include "native/shell/fake_host.h"
 #include "overlay/loop.h"
+#include "shell/handlers.h"
 #include "shell/hub_window.h"
 #include "shell/shared_state.h"
 
@@ -538,6 +539,32 @@ TEST_F(HubTest, TheLoopClearsAStalePanelFlag) {
         loop.pass();
         EXPECT_EQ(HUB_OPEN.load(), !c.cleared) << c.what;
     }
+}
+
+// A hub key of Shift+Enter beside the deck's Enter: the modifiers tell the two apart.
+TEST_F(HubTest, ShiftEnterHubKeyBesideTheDecksEnter) {
+    shell::testing::FakeHost host;
+    host.add_window("hub");
+    int toggles = 0;
+    auto& n = shell::neighbours();
+    const auto kept = n.toggle_hub;
+    n.toggle_hub = [&toggles](shell::Host&) { ++toggles; };
+    {
+        std::lock_guard lock(shell::APP_HOTKEYS.lock);
+        shell::APP_HOTKEYS.hub_key = "Shift+Enter";
+    }
+    shell::DECK_KEY_MODE = 2;
+    const auto at = [] { return std::uint64_t{10'000}; };
+    shell::on_global_shortcut(host, {framework::mod_shift, "Enter"},
+                              framework::ShortcutState::pressed, at);
+    shell::on_global_shortcut(host, {framework::mod_none, "Enter"},
+                              framework::ShortcutState::pressed, at);
+    n.toggle_hub = kept;
+    EXPECT_EQ(toggles, 1);
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].target, "hub");
+    EXPECT_EQ(host.events[0].name, "deck-key");
+    EXPECT_EQ(host.events[0].payload, "enter");
 }
 
 }  // namespace
