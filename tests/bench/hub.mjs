@@ -2,11 +2,34 @@
 // navigation to first contentful paint of hub.html against an empty page (median of 10 each,
 // target at most 4x), and long tasks (> 50 ms) during a click through every visible tab against
 // the same clicks on the empty page (target: none beyond the empty page's). Prints all figures.
-//   node tests/bench/hub.mjs [runs, default 10]
+// Wall times on a shared, busy machine swing with its load, so the main thread's own CPU time
+// from the navigation to the first contentful paint is also taken from a Chromium trace, with
+// what it went to; that figure holds still under load and shows what the page does before it
+// paints.
+//   node tests/bench/hub.mjs [runs, default 10] [--ui <folder>]
+// --ui serves the pages' scripts, styles and markup from another folder (an export of an older
+// commit, say) in place of ui/, to compare two versions on the same machine at the same time.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { extname, join, relative } from 'node:path';
 import { launchChromium } from '../fakes/chromium.mjs';
 import { createBus, startPages, openChromiumPage } from '../fakes/pages.mjs';
-
-const RUNS = Number(process.argv[2]) || 10;
+const args = process.argv.slice(2);
+const uiAt = args.indexOf('--ui');
+const otherUi = uiAt >= 0 ? args.splice(uiAt, 2)[1] : null;
+const RUNS = Number(args[0]) || 10;
+const TRACED = Math.max(3, Math.round(RUNS / 2));
+function pageFiles(dir) {
+  const out = {};
+  const walk = (d) => {
+    for (const name of readdirSync(d)) {
+      const p = join(d, name);
+      if (statSync(p).isDirectory()) walk(p);
+      else if (['.js', '.css', '.html'].includes(extname(p)) && name !== 'config.js') out['/' + relative(dir, p).split('\\').join('/')] = readFileSync(p);
+    }
+  };
+  walk(dir);
+  return out;
+}
 const commands = {
   hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
   set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,
@@ -16,7 +39,8 @@ const commands = {
 // The empty page carries the same tab buttons, so that the clicks do the same work on its side.
 const EMPTY = '<!doctype html><html><head><meta charset="utf-8"><title>empty</title></head><body>'
   + Array.from({ length: 15 }, (_, i) => '<button class="tab" data-tab="t' + i + '">Tab ' + i + '</button>').join('') + '</body></html>';
-const pages = await startPages({ config: { TOSU_WS: 'ws://127.0.0.1:9/ws', BACKEND_URL: 'http://127.0.0.1:9' }, pages: { '/empty.html': EMPTY } });
+const pages = await startPages({ config: { TOSU_WS: 'ws://127.0.0.1:9/ws', BACKEND_URL: 'http://127.0.0.1:9' }, pages: { '/empty.html': EMPTY },
+  files: otherUi ? pageFiles(otherUi) : {} });
 const browser = await launchChromium({ viewport: { width: 1280, height: 800 } });
 const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
 
@@ -44,6 +68,46 @@ async function measure(path) {
   return { fcp, long, tabs: tabs.length };
 }
 
+// The renderer's main thread from the navigation's commit to the first contentful paint: its
+// tasks' CPU time, split by what they did (nested work counted once, under its outermost kind).
+const KINDS = {
+  EvaluateScript: 'scripts', 'v8.compile': 'scripts', FunctionCall: 'scripts', TimerFire: 'scripts', EventDispatch: 'scripts',
+  RunMicrotasks: 'scripts', ParseHTML: 'html', ParseAuthorStyleSheet: 'css', UpdateLayoutTree: 'style+layout', Layout: 'style+layout',
+  PrePaint: 'paint', Paint: 'paint',
+};
+async function traced(path) {
+  const bus = createBus({ commands, version: '3.6.31' });
+  const page = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank' });
+  const cdp = await browser.context.newCDPSession(page);
+  const events = [];
+  cdp.on('Tracing.dataCollected', (d) => { for (const e of d.value) events.push(e); });
+  const done = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
+  await cdp.send('Tracing.start', { categories: 'devtools.timeline,disabled-by-default-devtools.timeline,loading,v8', transferMode: 'ReportEvents' });
+  await page.goto(pages.origin + path + '?t=' + Math.random());
+  await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0);
+  await page.waitForTimeout(100);
+  await cdp.send('Tracing.end');
+  await done;
+  await page.close();
+  bus.close();
+  const fcp = events.find((e) => e.name === 'firstContentfulPaint');
+  const main = events.filter((e) => fcp && e.pid === fcp.pid && e.tid === fcp.tid && e.ph === 'X').sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const commit = main.find((e) => e.name === 'DocumentLoader::CommitNavigation');
+  const from = commit ? commit.ts : 0;
+  const out = { total: 0 };
+  let openUntil = -1;
+  for (const e of main) {
+    if (e.ts < from || e.ts > fcp.ts) continue;
+    const cpu = (e.tdur ?? e.dur) / 1000;
+    if (e.name === 'RunTask') out.total += cpu;
+    const kind = KINDS[e.name];
+    if (!kind || e.ts < openUntil) continue;
+    openUntil = e.ts + e.dur;
+    out[kind] = (out[kind] || 0) + cpu;
+  }
+  return out;
+}
+
 const hub = [], empty = [];
 let hubLong = [], emptyLong = [], tabCount = 0;
 for (let i = 0; i < RUNS; i++) {
@@ -61,5 +125,15 @@ console.log(`first contentful paint, median of ${RUNS}: hub.html ${median(hub).t
 console.log(`  hub runs: ${fmt(hub)}`);
 console.log(`  empty runs: ${fmt(empty)}`);
 console.log(`long tasks (> 50 ms) while clicking ${tabCount} tabs, ${RUNS} rounds: hub ${hubLong.length} [${fmt(hubLong)}], empty ${emptyLong.length} [${fmt(emptyLong)}] (target: none beyond the empty page's)`);
+const cpuHub = [], cpuEmpty = [];
+for (let i = 0; i < TRACED; i++) {
+  cpuEmpty.push(await traced('/empty.html'));
+  cpuHub.push(await traced('/hub.html'));
+}
+const med = (list, key) => median(list.map((x) => x[key] || 0));
+const split = (list) => ['scripts', 'html', 'css', 'style+layout', 'paint'].map((k) => `${k} ${med(list, k).toFixed(1)}`).join(', ');
+console.log(`main-thread CPU from navigation to first contentful paint, median of ${TRACED} traced loads: hub.html ${med(cpuHub, 'total').toFixed(1)} ms, empty page ${med(cpuEmpty, 'total').toFixed(1)} ms, ratio ${(med(cpuHub, 'total') / med(cpuEmpty, 'total')).toFixed(2)}`);
+console.log(`  hub.html: ${split(cpuHub)}`);
+console.log(`  empty page: ${split(cpuEmpty)}`);
 await browser.close();
 await pages.close();
