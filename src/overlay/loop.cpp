@@ -489,7 +489,12 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
             } else {
                 window->set_position(x, y);
                 const auto back = window->outer_position();
-                placed_[label] = back.ok() ? std::pair{back.value().x, back.value().y} : std::pair{x, y};
+                // An X11 window manager moves the window after the request has returned: a read
+                // that still gives the spot from before the request is not a spot the window took,
+                // and kept as placed it would make the next pass see the move as a drag.
+                const bool stale = back.ok() && pos.ok() && back.value().x == pos.value().x &&
+                                   back.value().y == pos.value().y;
+                placed_[label] = back.ok() && !stale ? std::pair{back.value().x, back.value().y} : std::pair{x, y};
             }
         }
 

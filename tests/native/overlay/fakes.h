@@ -111,6 +111,9 @@ public:
     framework::PhysicalSize size{300, 100};
     bool destroyed = false;
     bool fail_position_read = false;
+    // Like a window under an X11 window manager: a move lands after the first read that follows it.
+    bool moves_late = false;
+    std::optional<framework::PhysicalPosition> pending_move;
 
     Status note(const std::string& what) {
         log_->add(label_ + " " + what);
@@ -130,7 +133,8 @@ public:
     }
     Status set_focus() override { return note("focus"); }
     Status set_position(int x, int y) override {
-        position = {x, y};
+        if (moves_late) pending_move = framework::PhysicalPosition{x, y};
+        else position = {x, y};
         return note("position " + std::to_string(x) + "," + std::to_string(y));
     }
     Status set_size(int w, int h) override {
@@ -142,7 +146,10 @@ public:
     Result<bool> is_visible() override { return visible.load(); }
     Result<framework::PhysicalPosition> outer_position() override {
         if (fail_position_read) return framework::fail("gone");
-        return position;
+        const auto now = position;
+        if (pending_move) position = *pending_move;
+        pending_move.reset();
+        return now;
     }
     Result<framework::PhysicalSize> outer_size() override { return size; }
 

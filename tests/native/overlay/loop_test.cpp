@@ -289,6 +289,22 @@ TEST_F(LoopTest, SmallDriftIsUndoneAndADragBecomesTheLayout) {
     EXPECT_FALSE(layout->map.at("live").mon);
 }
 
+TEST_F(LoopTest, AMoveThatLandsAfterTheReadBackIsNoDrag) {
+    live->moves_late = true;
+    osu_up();
+    passes(2);
+    EXPECT_EQ(live->position.x, 1620);
+    windows.windows = {top(500, OSU, 100, 50, 1280, 720)};  // the game window moved and shrank
+    EXPECT_EQ(passes(1), (std::vector<std::string>{"live position 1080,50"}));
+    // No drag read back and no move: only the tenth raised pass's on-top request.
+    EXPECT_EQ(passes(10), (std::vector<std::string>{"live on_top 1"}));
+    EXPECT_EQ(live->position.x, 1080);
+    EXPECT_EQ(live->position.y, 50);
+    std::lock_guard l(layout->lock);
+    EXPECT_EQ(layout->map.at("live"), (WidgetCfg{true, 1, 0, std::nullopt, 1, 0}));
+    EXPECT_TRUE(saves.empty());
+}
+
 TEST_F(LoopTest, SwitchingOffDestroysWithoutAVisibilityEvent) {
     osu_up();
     passes(2);
