@@ -1,5 +1,5 @@
 // A stand-in for the game: one X11 window with _NET_WM_PID, driven by lines on standard input
-// (focus, fullscreen, iconify, restore, resize W H, second, quit) and logging what happens to it
+// (focus, fullscreen, windowed, iconify, restore, resize W H, second, quit) and logging what happens to it
 // ("<ms> mapped", "<ms> focus-in", "<ms> click X Y", ...) on standard output. Run it from a hard
 // link named like the game's executable, or with the game's Windows path as argv[0].
 #include <X11/Xatom.h>
@@ -79,13 +79,20 @@ int main(int argc, char** argv) {
     root = DefaultRootWindow(d);
     std::vector<Window> windows{make_window(x, y, w, h, "osu!")};
     log_line("started " + std::to_string(::getpid()));
+    // A window manager that is still starting can lose a map request (openbox does when the window
+    // is made while it takes over the screen): ask again until each window has been mapped once.
+    std::vector<Window> unmapped_yet{windows.front()};
+    long long asked_at = now_ms();
     std::string pending;
     for (;;) {
         while (XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
             switch (e.type) {
-                case MapNotify: log_line("mapped"); break;
+                case MapNotify:
+                    std::erase(unmapped_yet, e.xmap.window);
+                    log_line("mapped");
+                    break;
                 case UnmapNotify: log_line("unmapped"); break;
                 case FocusIn: log_line("focus-in"); break;
                 case FocusOut: log_line("focus-out"); break;
@@ -98,8 +105,13 @@ int main(int argc, char** argv) {
                 default: break;
             }
         }
+        if (!unmapped_yet.empty() && now_ms() - asked_at > 500) {
+            for (const Window win : unmapped_yet) XMapWindow(d, win);
+            XFlush(d);
+            asked_at = now_ms();
+        }
         pollfd fds[2] = {{ConnectionNumber(d), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        if (::poll(fds, 2, 1000) < 0) continue;
+        if (::poll(fds, 2, unmapped_yet.empty() ? 1000 : 100) < 0) continue;
         if (!(fds[1].revents & (POLLIN | POLLHUP))) continue;
         char buf[256];
         const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
@@ -113,8 +125,9 @@ int main(int argc, char** argv) {
             if (line == "focus" || line == "restore") {
                 XMapWindow(d, main);
                 client_message(main, atom("_NET_ACTIVE_WINDOW"), 2, CurrentTime);
-            } else if (line == "fullscreen") {
-                client_message(main, atom("_NET_WM_STATE"), 1, long(atom("_NET_WM_STATE_FULLSCREEN")));
+            } else if (line == "fullscreen" || line == "windowed") {
+                client_message(main, atom("_NET_WM_STATE"), line == "fullscreen" ? 1 : 0,
+                               long(atom("_NET_WM_STATE_FULLSCREEN")));
             } else if (line == "iconify") {
                 XIconifyWindow(d, main, DefaultScreen(d));
             } else if (line.rfind("resize ", 0) == 0) {
@@ -123,6 +136,8 @@ int main(int argc, char** argv) {
                     XResizeWindow(d, main, unsigned(nw), unsigned(nh));
             } else if (line == "second") {
                 windows.push_back(make_window(x + 50, y + 50, 400, 300, "osu! second"));
+                unmapped_yet.push_back(windows.back());
+                asked_at = now_ms();
             } else if (line == "quit") {
                 XCloseDisplay(d);
                 return 0;

@@ -1,8 +1,6 @@
 // The game watch on a real X server: /proc names, EWMH enumeration, minimise and focus.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "overlay/osu_window.h"
 #include "x11_session.h"
 
@@ -100,10 +98,6 @@ TEST_F(X11WatchTest, GameNamesAsTheProcessListSeesThem) {
 }
 
 TEST_F(X11WatchTest, MinimisedRunsButIsNotFoundAndFocusRestoresIt) {
-    // In a full test run the game is often not seen at all within the wait here, while the same
-    // start works in the other cases of this suite; until that is understood the case only runs
-    // when asked for (MIRELOQUIN_X11_MINIMISE=1).
-    if (!std::getenv("MIRELOQUIN_X11_MINIMISE")) GTEST_SKIP() << "set MIRELOQUIN_X11_MINIMISE=1 to run";
     Child g = game("f/osu!.exe");
     ASSERT_TRUE(found_within().found);
     auto w = watch();

@@ -1,0 +1,260 @@
+// The real program over the fake game under Xvfb with openbox: overlays show over the focused game
+// at their layout spot, hide with the reason the player reads, follow a resize, let clicks through
+// outside the rectangles a page reports, keep overlay.json byte for byte across a restart, and turn
+// a drag onto another monitor into that widget's `mon`.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, linkSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { Session, IDENTIFIER, request, run, windows, waitFor, sleep } from './harness.mjs';
+
+const BIN = process.env.MIRELOQUIN_BIN;
+
+// The fake game is built beside the program's tests; the variable wins when it is set.
+function fakeGamePath() {
+  if (process.env.MIRELOQUIN_FAKE_OSU) return process.env.MIRELOQUIN_FAKE_OSU;
+  for (let dir = dirname(BIN); dir !== dirname(dir); dir = dirname(dir)) {
+    const p = join(dir, 'tests', 'native', 'overlay', 'fake_osu');
+    if (existsSync(p)) return p;
+  }
+  throw new Error('fake_osu not found near ' + BIN + ' (set MIRELOQUIN_FAKE_OSU)');
+}
+
+// Physical pixels on a scale-1 screen: the game's monitor and a second one to its right. Xvfb has
+// one output and GTK lists only monitors that own one, so the program sees the second monitor
+// alone, under the output's name.
+const GAME_MONITOR = { xrandr: 'game-side', x: 0, y: 0, w: 1200, h: 1080 };
+const SIDE_MONITOR = { xrandr: 'side', name: 'screen', x: 1200, y: 0, w: 720, h: 1080 };
+
+const LIVE = { enabled: true, fx: 0.25, fy: 0.5, mon: null, ax: 0.5, ay: 0.5 };
+const RUN = { enabled: true, fx: 1, fy: 0, mon: null, ax: 1, ay: 0 };
+
+let s, app, game, other, cfgFile;
+
+async function tool(cmd, ...args) {
+  const p = s.spawn(cmd, args);
+  const { code } = await p.exited;
+  if (code !== 0) throw new Error(`${cmd} ${args.join(' ')}: ${p.output}`);
+  return p.output;
+}
+
+// A fake program started from a hard link with the given name.
+async function fakeProgram(name, geometry) {
+  const dir = join(s.root, 'programs', name.replace(/[^a-z]/gi, '_'));
+  mkdirSync(dir, { recursive: true });
+  const link = join(dir, name);
+  linkSync(fakeGamePath(), link);
+  const child = s.spawn(link, geometry.map(String), { spawn: { stdio: ['pipe', 'pipe', 'pipe'] } });
+  child.send = (line) => child.stdin.write(line + '\n');
+  await waitFor(() => child.output.includes(' mapped'), { what: `${name} mapped` }).catch(async (e) => {
+    throw new Error(`${e.message}: ${child.output} exit ${child.exitCode} tree ${await tool('xwininfo', '-root', '-tree')}`);
+  });
+  child.xid = Number(await waitFor(async () => (await tool('xdotool', 'search', '--pid', String(child.pid))).trim().split('\n')[0],
+    { what: `${name} window` }));
+  return child;
+}
+
+// Where a window is on the screen, its frame included.
+async function outerRect(xid) {
+  const info = await tool('xwininfo', '-id', String(xid));
+  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
+  const r = { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), w: num('Width'), h: num('Height') };
+  const ext = /= (\d+), (\d+), (\d+), (\d+)/.exec(await tool('xprop', '-id', String(xid), '_NET_FRAME_EXTENTS'));
+  if (ext) {
+    const [l, rt, t, b] = ext.slice(1).map(Number);
+    return { x: r.x - l, y: r.y - t, w: r.w + l + rt, h: r.h + t + b };
+  }
+  return r;
+}
+
+const roundAway = (v) => (v < 0 ? -Math.round(-v) : Math.round(v));
+function placeAxis(fraction, anchor, start, length, size) {
+  let v = roundAway(fraction * length + start - anchor * size);
+  if (size < length) v = Math.min(Math.max(v, start), start + length - size);
+  return v;
+}
+
+const invoke = (cmd, args = {}) => run(app, 'hub', `return await window.__APP__.core.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)})`);
+const diag = async (label) => ((await invoke('overlay_env')).diag?.widgets || []).find((w) => w.label === label);
+const overlay = async (label) => (await windows(app)).find((w) => w.label === label);
+
+// Waits until the status list gives `reason` for every label and each window is mapped or not.
+async function reasonFor(labels, reason) {
+  await waitFor(async () => {
+    for (const label of labels) {
+      const d = await diag(label);
+      const w = await overlay(label);
+      if (!d || d.reason !== reason || !w || w.mapped !== (reason === 'shown')) return false;
+    }
+    return true;
+  }, { what: `${labels.join(', ')}: "${reason}"`, timeout: 30000 });
+}
+
+// Every shown overlay sits at its spot in the game's outer rectangle.
+async function placedOverGame(cfgs) {
+  let last;
+  await waitFor(async () => {
+    const area = await outerRect(game.xid);
+    for (const [label, c] of Object.entries(cfgs)) {
+      const w = await overlay(label);
+      const r = await outerRect(w.xid);
+      const want = { x: placeAxis(c.fx, c.ax, area.x, area.w, r.w), y: placeAxis(c.fy, c.ay, area.y, area.h, r.h) };
+      last = { label, area, at: r, want };
+      if (r.x !== want.x || r.y !== want.y) return false;
+    }
+    return true;
+  }, { what: 'overlays at their spots', timeout: 30000 }).catch((e) => { throw new Error(`${e.message} ${JSON.stringify(last)}`); });
+}
+
+async function launchProgram() {
+  app = await s.launch(BIN);
+  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__APP__'), { what: 'hub page' });
+}
+
+before(async () => {
+  assert.ok(BIN, 'MIRELOQUIN_BIN names the program');
+  s = new Session();
+  await s.start();
+  await tool('xrandr', '--setmonitor', GAME_MONITOR.xrandr, `${GAME_MONITOR.w}/317x${GAME_MONITOR.h}/286+0+0`, 'none');
+  await tool('xrandr', '--setmonitor', SIDE_MONITOR.xrandr, `${SIDE_MONITOR.w}/190x${SIDE_MONITOR.h}/286+${SIDE_MONITOR.x}+0`, 'screen');
+  const monitors = await tool('xrandr', '--listmonitors');
+  assert.match(monitors, /Monitors: 2/, monitors);
+  game = await fakeProgram('osu!.exe', [100, 80, 800, 600]);
+  other = await fakeProgram('other-program', [300, 500, 600, 400]);
+  game.send('focus');
+  await launchProgram();
+  cfgFile = join(s.env.APPDATA, IDENTIFIER, 'overlay.json');
+  // Only `live` and `run`: the other default overlays would lie over the spots clicked below.
+  const cfg = {};
+  for (const label of ['board', 'boardplay', 'session', 'playlist', 'keys', 'chat', 'stream', 'party', 'notice'])
+    cfg[label] = { enabled: false, fx: 0, fy: 0, mon: null, ax: 0, ay: 0 };
+  await invoke('set_overlay_cfg', { cfg: { ...cfg, live: LIVE, run: RUN } });
+});
+after(async () => { await s?.stop(); });
+
+test('enabled overlays map over the focused game at their spot, with "shown"', async () => {
+  await reasonFor(['live', 'run'], 'shown');
+  await placedOverGame({ live: LIVE, run: RUN });
+  assert.equal((await diag('board')).reason, 'switched off');
+  // Kept above the game.
+  const stacking = (await tool('xprop', '-root', '_NET_CLIENT_LIST_STACKING')).match(/0x[0-9a-f]+/g).map(Number);
+  const live = await overlay('live');
+  assert.ok(stacking.indexOf(live.xid) > stacking.indexOf(game.xid), `${stacking} live ${live.xid} game ${game.xid}`);
+});
+
+test('a resize of the game places them again', async () => {
+  game.send('resize 1000 700');
+  await waitFor(async () => (await outerRect(game.xid)).w > 1000, { what: 'game resized' });
+  await placedOverGame({ live: LIVE, run: RUN });
+});
+
+test('a click outside the rectangles a page reports reaches the game, one inside does not', async () => {
+  await invoke('set_hit_regions', { label: 'live', interactive: false, rects: [[0, 0, 120, 60]] });
+  await run(app, 'live', 'window.__downs = []; addEventListener("mousedown", (e) => window.__downs.push([e.screenX, e.screenY])); return 1');
+  const live = await outerRect((await overlay('live')).xid);
+  const click = async (x, y) => {
+    await tool('xdotool', 'mousemove', String(x), String(y));
+    await sleep(400);  // the click-through loop follows the cursor every 33 ms
+    await tool('xdotool', 'click', '1');
+  };
+  const outside = [live.x + 200, live.y + 200];
+  await click(...outside);
+  await waitFor(() => game.output.includes(`click ${outside[0]} ${outside[1]}`), { what: 'the game got the click' });
+  const inside = [live.x + 30, live.y + 20];
+  await click(...inside);
+  await waitFor(async () => (await run(app, 'live', 'return window.__downs')).length === 1, { what: 'the overlay got the click' });
+  await sleep(500);
+  assert.ok(!game.output.includes(`click ${inside[0]} ${inside[1]}`), game.output);
+  await tool('xdotool', 'mousemove', '5', '1075');
+  game.send('focus');
+});
+
+test('focus on another program hides them after the grace, with "osu! is not the focused window"', async () => {
+  other.send('focus');
+  await reasonFor(['live', 'run'], 'osu! is not the focused window');
+  game.send('focus');
+  await reasonFor(['live', 'run'], 'shown');
+});
+
+test('a minimised game gives "osu! is not running"', async () => {
+  game.send('iconify');
+  await reasonFor(['live', 'run'], 'osu! is not running');
+  game.send('restore');
+  await reasonFor(['live', 'run'], 'shown');
+  await placedOverGame({ live: LIVE, run: RUN });
+});
+
+// The window manager stacks a focused fullscreen window above every "keep above" window (the
+// EWMH stacking order), so the overlays stay placed and "shown" but lie under the game until it
+// leaves fullscreen: src/overlay/README.md says so.
+test('over the game in fullscreen they are placed over it, under it in stacking order', async () => {
+  const live = await overlay('live');
+  const liveAbove = async () => {
+    const stacking = (await tool('xprop', '-root', '_NET_CLIENT_LIST_STACKING')).match(/0x[0-9a-f]+/g).map(Number);
+    return stacking.indexOf(live.xid) > stacking.indexOf(game.xid);
+  };
+  assert.ok(await liveAbove(), 'above the windowed game');
+  game.send('fullscreen');
+  await waitFor(async () => /_NET_WM_STATE_FULLSCREEN/.test(await tool('xprop', '-id', String(game.xid), '_NET_WM_STATE')),
+    { what: 'game fullscreen' });
+  await reasonFor(['live', 'run'], 'shown');
+  await placedOverGame({ live: LIVE, run: RUN });
+  assert.deepEqual(await outerRect(game.xid), { x: GAME_MONITOR.x, y: GAME_MONITOR.y, w: GAME_MONITOR.w, h: GAME_MONITOR.h });
+  // The loop asks for "above" again every 10th pass; give it a few.
+  await sleep(3000);
+  assert.equal(await liveAbove(), false, 'the fullscreen game lies over the overlays');
+  game.send('windowed');
+  await waitFor(async () => !/_NET_WM_STATE_FULLSCREEN/.test(await tool('xprop', '-id', String(game.xid), '_NET_WM_STATE')),
+    { what: 'game windowed' });
+  await placedOverGame({ live: LIVE, run: RUN });
+  await waitFor(liveAbove, { what: 'overlays above the windowed game again' });
+});
+
+test('overlay.json stays byte for byte the same across a restart and a toggle back and forth', async () => {
+  const before = readFileSync(cfgFile);
+  const layout = await invoke('get_overlay_cfg');
+  await request(app.control, { op: 'exit' }).catch(() => { /* it may end before it answers */ });
+  await app.exited;
+  assert.deepEqual(readFileSync(cfgFile), before);
+  await launchProgram();
+  assert.deepEqual(await invoke('get_overlay_cfg'), layout);
+  await invoke('toggle_widget', { label: 'live' });
+  assert.notDeepEqual(readFileSync(cfgFile), before);
+  await invoke('toggle_widget', { label: 'live' });
+  assert.deepEqual(readFileSync(cfgFile), before);
+  await reasonFor(['live', 'run'], 'shown');
+});
+
+test('a drag onto the second monitor changes only that entry, with its monitor', async () => {
+  const beforeText = readFileSync(cfgFile, 'utf8');
+  const beforeTime = statSync(cfgFile).mtimeMs;
+  const live = await overlay('live');
+  await placedOverGame({ live: LIVE, run: RUN });
+  // Its centre in the left third of that monitor, top third: both anchors 0.
+  const to = { x: SIDE_MONITOR.x + 10, y: 50 };
+  await tool('xdotool', 'windowmove', String(live.xid), String(to.x), String(to.y));
+  const afterText = await waitFor(() => {
+    const t = readFileSync(cfgFile, 'utf8');
+    return t !== beforeText && t;
+  }, { what: 'overlay.json written after the drag', timeout: 30000 });
+  assert.ok(statSync(cfgFile).mtimeMs >= beforeTime);
+  const was = JSON.parse(beforeText), now = JSON.parse(afterText);
+  assert.deepEqual(Object.keys(now), Object.keys(was));
+  for (const label of Object.keys(was)) if (label !== 'live') assert.deepEqual(now[label], was[label], label);
+  const r = await outerRect(live.xid);
+  assert.equal(now.live.mon, SIDE_MONITOR.name);
+  assert.equal(now.live.enabled, true);
+  // The spot is read back with the anchor rule over that monitor: centre in its left third.
+  assert.equal(now.live.ax, 0);
+  assert.equal(now.live.fx, (r.x - SIDE_MONITOR.x) / SIDE_MONITOR.w);
+  assert.equal(now.live.ay, 0);
+  assert.equal(now.live.fy, (r.y - SIDE_MONITOR.y) / SIDE_MONITOR.h);
+  // The written form is otherwise untouched: the same text with the one entry replaced.
+  const entry = (text) => /\n  "live": \{[^}]*\}/.exec(text)[0];
+  assert.equal(afterText.replace(entry(afterText), entry(beforeText)), beforeText);
+  // Parked there, the window stays where it was put.
+  await sleep(1500);
+  const still = await outerRect(live.xid);
+  assert.deepEqual([still.x, still.y], [r.x, r.y]);
+  assert.equal((await diag('live')).reason, 'shown');
+});
