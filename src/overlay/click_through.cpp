@@ -16,23 +16,48 @@ bool rect_contains(const framework::Rect& r, int origin_x, int origin_y, int cx,
     return left <= cx && cx < left + r.width && top <= cy && cy < top + r.height;
 }
 
-void ClickThrough::cycle(std::optional<std::pair<int, int>> cursor, const Request& request) {
-    if (!cursor) return;
+namespace {
+
+struct Lists {
     std::vector<OverlayOrigin> origins;
+    std::vector<HitRegion> regions;
+};
+
+Lists copy_lists() {
+    Lists out;
     {
         std::lock_guard lock(OVERLAY_ORIGINS.lock);
-        origins = OVERLAY_ORIGINS.list;
+        out.origins = OVERLAY_ORIGINS.list;
     }
-    std::vector<HitRegion> regions;
-    {
-        std::lock_guard lock(HIT_REGIONS.lock);
-        regions = HIT_REGIONS.list;
-    }
+    std::lock_guard lock(HIT_REGIONS.lock);
+    out.regions = HIT_REGIONS.list;
+    return out;
+}
+
+const HitRegion* regions_of(const Lists& lists, const std::string& label) {
+    const auto entry = std::find_if(lists.regions.begin(), lists.regions.end(),
+                                    [&](const HitRegion& r) { return r.label == label; });
+    return entry == lists.regions.end() ? nullptr : &*entry;
+}
+
+}  // namespace
+
+void ClickThrough::cycle(Cursor cursor, const Request& request) {
+    cycle([&cursor] { return cursor; }, request);
+}
+
+void ClickThrough::cycle(const std::function<Cursor()>& read_cursor, const Request& request) {
+    const Lists lists = copy_lists();
+    // Without a window that has an entry the cycle would do nothing whatever the cursor says.
+    const bool any = std::any_of(lists.origins.begin(), lists.origins.end(),
+                                 [&](const OverlayOrigin& o) { return regions_of(lists, o.label) != nullptr; });
+    if (!any) return;
+    const Cursor cursor = read_cursor();
+    if (!cursor) return;
     const auto [cx, cy] = *cursor;
-    for (const auto& origin : origins) {
-        const auto entry = std::find_if(regions.begin(), regions.end(),
-                                        [&](const HitRegion& r) { return r.label == origin.label; });
-        if (entry == regions.end()) continue;
+    for (const auto& origin : lists.origins) {
+        const HitRegion* entry = regions_of(lists, origin.label);
+        if (!entry) continue;
         if (entry->interactive) {
             last_.erase(origin.label);
             continue;

@@ -50,7 +50,11 @@ bool rect_contains(const framework::Rect& r, int origin_x, int origin_y, int cx,
 class ClickThrough {
 public:
     using Request = std::function<bool(const std::string& label, bool pass_through)>;
-    void cycle(std::optional<std::pair<int, int>> cursor, const Request& request);
+    using Cursor = std::optional<std::pair<int, int>>;
+    void cycle(Cursor cursor, const Request& request);
+    // The same with the cursor read only when a listed window has regions to test it against: with
+    // no overlay shown, or none that reported regions, the cycle asks the X server nothing.
+    void cycle(const std::function<Cursor()>& read_cursor, const Request& request);
     const std::map<std::string, bool>& last_requests() const { return last_; }
 
 private:

@@ -160,7 +160,7 @@ void install(shell::Neighbours& n) {
         for (;;) {
             sleep_ms(33);
             try {
-                loop.cycle(windows ? windows->cursor_position() : std::nullopt,
+                loop.cycle([windows] { return windows ? windows->cursor_position() : std::nullopt; },
                            [&desk](const std::string& label, bool through) {
                                auto w = desk->window(label);
                                if (!w) return false;

@@ -18,7 +18,7 @@ void rescan(OsuWatch& watch) {
     watch.pid.reset();
     watch.exe_path.reset();
     if (!watch.processes) return;
-    watch.processes->refresh();
+    watch.processes->refresh_names();  // the watch matches names only
     for (const auto& p : watch.processes->processes()) {
         for (std::size_t i = 0; i < p.names.size(); ++i) {
             if (!is_osu_file_name(p.names[i])) continue;

@@ -30,6 +30,9 @@ public:
     // Re-reads every process: new ones are added, ended ones dropped, CPU figures cover the time
     // since the previous refresh (0 for a process seen for the first time).
     virtual void refresh() = 0;
+    // The same, for callers that only match names: ids, names and paths are filled, the parent,
+    // CPU and memory figures are not (about half the work of a full refresh).
+    virtual void refresh_names() { refresh(); }
     virtual const std::vector<ProcessInfo>& processes() const = 0;
 };
 

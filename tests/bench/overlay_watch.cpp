@@ -98,16 +98,28 @@ private:
     std::map<std::string, std::shared_ptr<overlay::OverlayWindow>> windows_;
 };
 
-double thread_cpu_seconds(pid_t tid) {
-    const std::string text = overlay::testing::read_text("/proc/self/task/" + std::to_string(tid) + "/stat");
+// A thread's CPU time in seconds two ways: the utime + stime ticks of its stat line, and the
+// scheduler's nanosecond run time (schedstat), which does not round short wake-ups to ticks.
+struct CpuTime {
+    double ticks = 0, exact = 0;
+};
+CpuTime thread_cpu(pid_t tid) {
+    CpuTime out;
+    const std::string dir = "/proc/self/task/" + std::to_string(tid);
+    const std::string text = overlay::testing::read_text(dir + "/stat");
     const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 1));
-    std::string f;
-    unsigned long long ticks = 0;
-    for (int i = 3; fields >> f && i <= 15; ++i)
-        if (i == 14 || i == 15) ticks += std::strtoull(f.c_str(), nullptr, 10);
-    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+    if (close != std::string::npos) {
+        std::istringstream fields(text.substr(close + 1));
+        std::string f;
+        unsigned long long ticks = 0;
+        for (int i = 3; fields >> f && i <= 15; ++i)
+            if (i == 14 || i == 15) ticks += std::strtoull(f.c_str(), nullptr, 10);
+        out.ticks = double(ticks) / double(::sysconf(_SC_CLK_TCK));
+    }
+    std::istringstream sched(overlay::testing::read_text(dir + "/schedstat"));
+    unsigned long long ns = 0;
+    if (sched >> ns) out.exact = double(ns) / 1e9;
+    return out;
 }
 
 struct Figures {
@@ -175,20 +187,33 @@ int main(int argc, char** argv) {
         overlay::ClickThrough loop;
         for (;;) {
             std::this_thread::sleep_for(33ms);
-            loop.cycle(windows->cursor_position(), [](const std::string&, bool) { return true; });
+            loop.cycle([&windows] { return windows->cursor_position(); }, [](const std::string&, bool) { return true; });
         }
+    }).detach();
+    // What a thread costs here that only sleeps 33 ms per cycle: the floor under both loops on
+    // this machine (a wake-up is far dearer in some virtual machines than on bare hardware).
+    std::atomic<pid_t> idle_tid{0};
+    std::thread([&] {
+        idle_tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        for (;;) std::this_thread::sleep_for(33ms);
     }).detach();
     (void)measuring_period;
     std::this_thread::sleep_for(2s);
 
     const auto cpu_phase = [&](const char* name) {
-        const double a0 = thread_cpu_seconds(loop_tid), b0 = thread_cpu_seconds(click_tid);
+        const CpuTime a0 = thread_cpu(loop_tid), b0 = thread_cpu(click_tid), c0 = thread_cpu(idle_tid);
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        const double a = thread_cpu_seconds(loop_tid) - a0, b = thread_cpu_seconds(click_tid) - b0;
-        std::printf("cpu %-14s loop %.3f %% click-through %.3f %% both %.3f %% of one core over %.0f s\n", name,
-                    100 * a / wall, 100 * b / wall, 100 * (a + b) / wall, wall);
+        const CpuTime a1 = thread_cpu(loop_tid), b1 = thread_cpu(click_tid), c1 = thread_cpu(idle_tid);
+        const double a = a1.ticks - a0.ticks, b = b1.ticks - b0.ticks;
+        const double ae = a1.exact - a0.exact, be = b1.exact - b0.exact;
+        std::printf("cpu %-14s loop %.3f %% click-through %.3f %% both %.3f %% of one core over %.0f s (stat ticks)\n",
+                    name, 100 * a / wall, 100 * b / wall, 100 * (a + b) / wall, wall);
+        std::printf("cpu %-14s loop %.3f %% click-through %.3f %% both %.3f %% of one core over %.0f s (schedstat)\n",
+                    name, 100 * ae / wall, 100 * be / wall, 100 * (ae + be) / wall, wall);
+        std::printf("cpu %-14s a thread that only sleeps 33 ms per cycle: %.3f %% (schedstat)\n", name,
+                    100 * (c1.exact - c0.exact) / wall);
     };
     cpu_phase("game focused");
 

@@ -33,13 +33,18 @@ int x_error(Display* d, XErrorEvent* e) {
 class X11Windows final : public OtherWindows {
 public:
     explicit X11Windows(Display* d) : d_(d), root_(DefaultRootWindow(d)) {
-        stacking_ = atom("_NET_CLIENT_LIST_STACKING");
-        client_list_ = atom("_NET_CLIENT_LIST");
-        pid_ = atom("_NET_WM_PID");
-        state_ = atom("_NET_WM_STATE");
-        hidden_ = atom("_NET_WM_STATE_HIDDEN");
-        active_ = atom("_NET_ACTIVE_WINDOW");
-        extents_ = atom("_NET_FRAME_EXTENTS");
+        // One round trip for all the names.
+        const char* names[] = {"_NET_CLIENT_LIST_STACKING", "_NET_CLIENT_LIST", "_NET_WM_PID", "_NET_WM_STATE",
+                               "_NET_WM_STATE_HIDDEN", "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS"};
+        Atom atoms[7] = {};
+        XInternAtoms(d_, const_cast<char**>(names), 7, False, atoms);
+        stacking_ = atoms[0];
+        client_list_ = atoms[1];
+        pid_ = atoms[2];
+        state_ = atoms[3];
+        hidden_ = atoms[4];
+        active_ = atoms[5];
+        extents_ = atoms[6];
     }
     ~X11Windows() override {
         {
@@ -64,7 +69,7 @@ public:
             if (!XGetWindowAttributes(d_, w, &attrs)) continue;
             t.visible = attrs.map_state == IsViewable;
             t.iconic = is_iconic(w);
-            if (const auto r = client_rect(w)) {
+            if (const auto r = screen_rect(w, attrs)) {
                 const auto ext = cardinals(w, extents_, XA_CARDINAL, 4);
                 ScreenRect outer = *r;
                 if (ext.size() == 4) {
@@ -90,10 +95,7 @@ public:
         const Window w = static_cast<Window>(id);
         XWindowAttributes attrs;
         if (!XGetWindowAttributes(d_, w, &attrs)) return std::nullopt;
-        int x = 0, y = 0;
-        Window child;
-        if (!XTranslateCoordinates(d_, w, root_, 0, 0, &x, &y, &child)) return std::nullopt;
-        return ScreenRect{x, y, attrs.width, attrs.height};
+        return screen_rect(w, attrs);
     }
 
     bool is_iconic(std::uint64_t id) override {
@@ -132,7 +134,13 @@ public:
     bool exclusive_fullscreen() override { return false; }
 
 private:
-    Atom atom(const char* name) { return XInternAtom(d_, name, False); }
+    // The window's own area in screen coordinates, from attributes already read.
+    std::optional<ScreenRect> screen_rect(Window w, const XWindowAttributes& attrs) {
+        int x = 0, y = 0;
+        Window child;
+        if (!XTranslateCoordinates(d_, w, root_, 0, 0, &x, &y, &child)) return std::nullopt;
+        return ScreenRect{x, y, attrs.width, attrs.height};
+    }
 
     std::vector<unsigned long> cardinals(Window w, Atom property, Atom type, long max_items) {
         std::vector<unsigned long> out;

@@ -1,16 +1,22 @@
 // The process list from /proc: the executable's link and the first argument for the names, the
 // stat line for the parent and CPU ticks, smaps_rollup for private memory.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <system_error>
+#include <string_view>
 
 #include "platform/processes.h"
 
@@ -27,9 +33,9 @@ std::string read_small_file(const std::filesystem::path& path, std::size_t limit
     return out;
 }
 
-std::string base_name(std::string_view path) {
+std::string_view base_name(std::string_view path) {
     const auto cut = path.find_last_of("/\\");
-    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
 struct StatLine {
@@ -40,16 +46,19 @@ struct StatLine {
 };
 
 // Fields after the command name, which may itself hold spaces and parentheses.
-StatLine read_stat(const std::filesystem::path& dir) {
+StatLine parse_stat(std::string_view text) {
     StatLine out;
-    const std::string text = read_small_file(dir / "stat", 4096);
     const auto close = text.rfind(')');
-    if (close == std::string::npos) return out;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    for (int index = 3; fields >> field; ++index) {
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(field.c_str(), &end, 10);
+    if (close == std::string_view::npos) return out;
+    std::size_t at = close + 1;
+    for (int index = 3; at < text.size(); ++index) {
+        while (at < text.size() && text[at] == ' ') ++at;
+        const std::size_t from = at;
+        while (at < text.size() && text[at] != ' ' && text[at] != '\n') ++at;
+        if (from == at) break;
+        std::uint64_t value = 0;
+        for (std::size_t i = from; i < at && text[i] >= '0' && text[i] <= '9'; ++i)
+            value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
         if (index == 4) out.parent = static_cast<std::uint32_t>(value);
         else if (index == 14 || index == 15) out.ticks += value;
         else if (index == 24) {
@@ -61,61 +70,167 @@ StatLine read_stat(const std::filesystem::path& dir) {
     return out;
 }
 
+// A /proc file of one process kept open between refreshes: opening a /proc file costs several
+// times more than reading it again, and the list is read every second. An open file keeps
+// naming the process it was opened for: once that process has ended, reads fail with ESRCH even
+// when its id has been given to a new process, and the file is opened again.
+class HeldFile {
+public:
+    HeldFile() = default;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { close(); }
+
+    // Bytes read, or -1 when the process is gone. `keep` says whether the file may stay open.
+    long read(int proc_dir, const char* relative, char* buf, std::size_t size, bool keep) {
+        if (fd_ >= 0) {
+            const ssize_t n = ::pread(fd_, buf, size, 0);
+            if (n >= 0) return static_cast<long>(n);
+            close();
+        }
+        const int fd = ::openat(proc_dir, relative, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        const ssize_t n = ::pread(fd, buf, size, 0);
+        if (keep && n >= 0) fd_ = fd;
+        else ::close(fd);
+        return n < 0 ? -1 : static_cast<long>(n);
+    }
+    bool open() const { return fd_ >= 0; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// How many /proc files one list keeps open: a share of this process's descriptor limit, so a
+// machine with many processes never starves the program of descriptors.
+std::size_t held_file_budget() {
+    rlimit limit{};
+    std::size_t soft = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        soft = static_cast<std::size_t>(limit.rlim_cur);
+    return std::min<std::size_t>(512, soft / 8);
+}
+
 class ProcList final : public ProcessList {
 public:
-    void refresh() override {
-        const auto now = std::chrono::steady_clock::now();
-        const double seconds = std::chrono::duration<double>(now - last_).count();
-        const bool have_previous = refreshed_ && seconds > 0;
-        static const long ticks_per_second = std::max(1L, ::sysconf(_SC_CLK_TCK));
-        static const long page = std::max(1L, ::sysconf(_SC_PAGESIZE));
-        std::map<std::uint32_t, std::uint64_t> ticks_now;
-        std::vector<ProcessInfo> found;
-        std::error_code ec;
-        for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-            const unsigned long long pid = std::strtoull(name.c_str(), nullptr, 10);
-            if (pid == 0 || pid > 0xFFFFFFFFull) continue;
-            const StatLine stat = read_stat(it->path());
-            if (!stat.ok) continue;  // ended between the listing and the read
-            ProcessInfo info;
-            info.pid = static_cast<std::uint32_t>(pid);
-            if (stat.parent != 0) info.parent = stat.parent;
-            std::error_code link_error;
-            const auto exe = std::filesystem::read_symlink(it->path() / "exe", link_error);
-            if (!link_error) {
-                info.names.push_back(base_name(exe.string()));
-                info.paths.push_back(exe.string());
-            }
-            const std::string cmdline = read_small_file(it->path() / "cmdline", 4096);
-            const std::string first = cmdline.substr(0, cmdline.find('\0'));
-            if (!first.empty()) {
-                const std::string arg_name = base_name(first);
-                if (info.names.empty() || info.names.front() != arg_name) {
-                    info.names.push_back(arg_name);
-                    info.paths.push_back(first);
-                }
-            }
-            info.memory_bytes = stat.rss_pages * static_cast<std::uint64_t>(page);
-            ticks_now[info.pid] = stat.ticks;
-            if (have_previous) {
-                const auto before = ticks_.find(info.pid);
-                if (before != ticks_.end() && stat.ticks >= before->second)
-                    info.cpu_percent = double(stat.ticks - before->second) / double(ticks_per_second) / seconds * 100.0;
-            }
-            found.push_back(std::move(info));
-        }
-        processes_ = std::move(found);
-        ticks_ = std::move(ticks_now);
-        last_ = now;
-        refreshed_ = true;
+    ProcList() : budget_(held_file_budget()) {}
+    ~ProcList() override {
+        if (proc_ >= 0) ::close(proc_);
     }
+    void refresh() override { scan(true); }
+    void refresh_names() override { scan(false); }
     const std::vector<ProcessInfo>& processes() const override { return processes_; }
 
 private:
+    struct Held {
+        HeldFile stat, cmdline;
+        bool seen = false;
+    };
+
+    void scan(bool figures) {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(now - last_).count();
+        const bool have_previous = figures && refreshed_ && seconds > 0;
+        static const long ticks_per_second = std::max(1L, ::sysconf(_SC_CLK_TCK));
+        static const long page = std::max(1L, ::sysconf(_SC_PAGESIZE));
+        if (proc_ < 0) proc_ = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::vector<ProcessInfo> found;
+        std::map<std::uint32_t, std::uint64_t> ticks_now;
+        found.reserve(processes_.size() + 16);
+        for (auto& [pid, held] : held_) held.seen = false;
+        const int listing = proc_ >= 0 ? ::dup(proc_) : -1;
+        DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!dir && listing >= 0) ::close(listing);
+        if (dir) ::rewinddir(dir);  // the copy shares its offset with the kept descriptor
+        char buf[4096];
+        char path[PATH_MAX];
+        char relative[48];
+        while (dir) {
+            const dirent* entry = ::readdir(dir);
+            if (!entry) break;
+            const char* name = entry->d_name;
+            if (name[0] < '1' || name[0] > '9') continue;
+            char* end = nullptr;
+            const unsigned long long pid = std::strtoull(name, &end, 10);
+            if (*end != '\0' || pid == 0 || pid > 0xFFFFFFFFull) continue;
+            auto& held = held_[static_cast<std::uint32_t>(pid)];
+            held.seen = true;
+            StatLine stat;
+            if (figures) {
+                std::snprintf(relative, sizeof relative, "%llu/stat", pid);
+                const long n = read_held(held.stat, relative, buf, sizeof buf);
+                if (n <= 0) continue;  // ended between the listing and the read
+                stat = parse_stat(std::string_view(buf, static_cast<std::size_t>(n)));
+                if (!stat.ok) continue;
+            }
+            ProcessInfo info;
+            info.pid = static_cast<std::uint32_t>(pid);
+            if (stat.parent != 0) info.parent = stat.parent;
+            std::snprintf(relative, sizeof relative, "%llu/exe", pid);
+            const ssize_t link = ::readlinkat(proc_, relative, path, sizeof path);
+            if (link > 0 && static_cast<std::size_t>(link) < sizeof path) {
+                const std::string_view exe(path, static_cast<std::size_t>(link));
+                info.names.emplace_back(base_name(exe));
+                info.paths.emplace_back(exe);
+            }
+            std::snprintf(relative, sizeof relative, "%llu/cmdline", pid);
+            const long n = read_held(held.cmdline, relative, buf, sizeof buf);
+            if (n < 0 && !figures) continue;  // ended
+            if (n > 0) {
+                std::string_view first(buf, static_cast<std::size_t>(n));
+                first = first.substr(0, first.find('\0'));
+                const std::string_view arg_name = base_name(first);
+                if (!first.empty() && (info.names.empty() || info.names.front() != arg_name)) {
+                    info.names.emplace_back(arg_name);
+                    info.paths.emplace_back(first);
+                }
+            }
+            if (figures) {
+                info.memory_bytes = stat.rss_pages * static_cast<std::uint64_t>(page);
+                ticks_now[info.pid] = stat.ticks;
+                if (have_previous) {
+                    const auto before = ticks_.find(info.pid);
+                    if (before != ticks_.end() && stat.ticks >= before->second)
+                        info.cpu_percent =
+                            double(stat.ticks - before->second) / double(ticks_per_second) / seconds * 100.0;
+                }
+            }
+            found.push_back(std::move(info));
+        }
+        if (dir) ::closedir(dir);
+        for (auto it = held_.begin(); it != held_.end();) {
+            if (it->second.seen) {
+                ++it;
+                continue;
+            }
+            open_files_ -= (it->second.stat.open() ? 1 : 0) + (it->second.cmdline.open() ? 1 : 0);
+            it = held_.erase(it);
+        }
+        processes_ = std::move(found);
+        if (figures) {
+            ticks_ = std::move(ticks_now);
+            last_ = now;
+            refreshed_ = true;
+        }
+    }
+
+    long read_held(HeldFile& file, const char* relative, char* buf, std::size_t size) {
+        const bool was_open = file.open();
+        const long n = file.read(proc_, relative, buf, size, was_open || open_files_ < budget_);
+        open_files_ = open_files_ + (file.open() ? 1 : 0) - (was_open ? 1 : 0);
+        return n;
+    }
+
     std::vector<ProcessInfo> processes_;
     std::map<std::uint32_t, std::uint64_t> ticks_;
+    std::map<std::uint32_t, Held> held_;
+    std::size_t budget_;
+    std::size_t open_files_ = 0;
+    int proc_ = -1;
     std::chrono::steady_clock::time_point last_{};
     bool refreshed_ = false;
 };

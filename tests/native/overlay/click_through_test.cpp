@@ -106,6 +106,31 @@ TEST_F(ClickThroughTest, NoCursorNoRequest) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(ClickThroughTest, CursorReadOnlyWhenAListedWindowHasAnEntry) {
+    int reads = 0;
+    const auto read = [&] {
+        ++reads;
+        return ClickThrough::Cursor{std::pair{5, 5}};
+    };
+    std::vector<std::string> sent;
+    const auto request = [&](const std::string& label, bool through) {
+        sent.push_back(label + (through ? " through" : " take"));
+        return true;
+    };
+    set_hit_regions("board", true, {});
+    loop.cycle(read, request);  // nothing shown
+    origins({{"keys", 0, 0}});
+    loop.cycle(read, request);  // shown, but without regions
+    EXPECT_EQ(reads, 0);
+    origins({{"keys", 0, 0}, {"board", 0, 0}});
+    loop.cycle(read, request);  // an interactive entry: read, nothing sent
+    EXPECT_EQ(reads, 1);
+    set_hit_regions("keys", false, {{0, 0, 10, 10}});
+    loop.cycle(read, request);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(sent, (std::vector<std::string>{"keys take"}));
+}
+
 TEST(Placement, FormulaHalvesAndClamps) {
     struct Case {
         double f, a;
