@@ -4,7 +4,7 @@
 // a drag onto another monitor into that widget's `mon`.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, linkSync, mkdirSync, readFileSync, statSync } from 'node:fs';
+import { existsSync, linkSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Session, IDENTIFIER, request, run, windows, waitFor, sleep } from './harness.mjs';
 
@@ -54,17 +54,18 @@ async function fakeProgram(name, geometry) {
   return child;
 }
 
-// Where a window is on the screen, its frame included.
-async function outerRect(xid) {
+// Where a window's own area is on the screen, and the same with its frame.
+async function clientRect(xid) {
   const info = await tool('xwininfo', '-id', String(xid));
   const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-  const r = { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), w: num('Width'), h: num('Height') };
+  return { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), w: num('Width'), h: num('Height') };
+}
+async function outerRect(xid) {
+  const r = await clientRect(xid);
   const ext = /= (\d+), (\d+), (\d+), (\d+)/.exec(await tool('xprop', '-id', String(xid), '_NET_FRAME_EXTENTS'));
-  if (ext) {
-    const [l, rt, t, b] = ext.slice(1).map(Number);
-    return { x: r.x - l, y: r.y - t, w: r.w + l + rt, h: r.h + t + b };
-  }
-  return r;
+  if (!ext) return r;
+  const [l, rt, t, b] = ext.slice(1).map(Number);
+  return { x: r.x - l, y: r.y - t, w: r.w + l + rt, h: r.h + t + b };
 }
 
 const roundAway = (v) => (v < 0 ? -Math.round(-v) : Math.round(v));
@@ -90,14 +91,18 @@ async function reasonFor(labels, reason) {
   }, { what: `${labels.join(', ')}: "${reason}"`, timeout: 30000 });
 }
 
-// Every shown overlay sits at its spot in the game's outer rectangle.
-async function placedOverGame(cfgs) {
+// Every overlay the status list gives as shown sits at its layout spot in the game's outer
+// rectangle (the hub's first run may switch on more than the test did); `live` and `run` among them.
+async function placedOverGame() {
   let last;
   await waitFor(async () => {
     const area = await outerRect(game.xid);
-    for (const [label, c] of Object.entries(cfgs)) {
-      const w = await overlay(label);
-      const r = await outerRect(w.xid);
+    const layout = await invoke('get_overlay_cfg');
+    const shown = ((await invoke('overlay_env')).diag?.widgets || []).filter((w) => w.shown).map((w) => w.label);
+    if (!shown.includes('live') || !shown.includes('run')) return false;
+    for (const label of shown) {
+      const c = layout[label];
+      const r = await outerRect((await overlay(label)).xid);
       const want = { x: placeAxis(c.fx, c.ax, area.x, area.w, r.w), y: placeAxis(c.fy, c.ay, area.y, area.h, r.h) };
       last = { label, area, at: r, want };
       if (r.x !== want.x || r.y !== want.y) return false;
@@ -122,19 +127,24 @@ before(async () => {
   game = await fakeProgram('osu!.exe', [100, 80, 800, 600]);
   other = await fakeProgram('other-program', [300, 500, 600, 400]);
   game.send('focus');
-  await launchProgram();
+  // The layout is on disk before the first start, so the program starts as one that has saved
+  // before. Only `live` and `run`: the other default overlays would lie over the spots clicked.
   cfgFile = join(s.env.APPDATA, IDENTIFIER, 'overlay.json');
-  // Only `live` and `run`: the other default overlays would lie over the spots clicked below.
-  const cfg = {};
+  const cfg = { live: LIVE, run: RUN };
   for (const label of ['board', 'boardplay', 'session', 'playlist', 'keys', 'chat', 'stream', 'party', 'notice'])
     cfg[label] = { enabled: false, fx: 0, fy: 0, mon: null, ax: 0, ay: 0 };
-  await invoke('set_overlay_cfg', { cfg: { ...cfg, live: LIVE, run: RUN } });
+  mkdirSync(dirname(cfgFile), { recursive: true });
+  writeFileSync(cfgFile, JSON.stringify(cfg));
+  await launchProgram();
+  assert.equal(await invoke('cfg_was_saved'), true);
 });
 after(async () => { await s?.stop(); });
 
 test('enabled overlays map over the focused game at their spot, with "shown"', async () => {
+  const layout = await invoke('get_overlay_cfg');
+  assert.deepEqual([layout.live, layout.run], [LIVE, RUN]);
   await reasonFor(['live', 'run'], 'shown');
-  await placedOverGame({ live: LIVE, run: RUN });
+  await placedOverGame();
   assert.equal((await diag('board')).reason, 'switched off');
   // Kept above the game.
   const stacking = (await tool('xprop', '-root', '_NET_CLIENT_LIST_STACKING')).match(/0x[0-9a-f]+/g).map(Number);
@@ -145,22 +155,42 @@ test('enabled overlays map over the focused game at their spot, with "shown"', a
 test('a resize of the game places them again', async () => {
   game.send('resize 1000 700');
   await waitFor(async () => (await outerRect(game.xid)).w > 1000, { what: 'game resized' });
-  await placedOverGame({ live: LIVE, run: RUN });
+  await placedOverGame();
 });
 
 test('a click outside the rectangles a page reports reaches the game, one inside does not', async () => {
-  await invoke('set_hit_regions', { label: 'live', interactive: false, rects: [[0, 0, 120, 60]] });
+  const RECT = [150, 150, 120, 120];
+  // Given again before each click: a page that reports its own controls would replace them.
+  const regions = () => invoke('set_hit_regions', { label: 'live', interactive: false, rects: [RECT] });
   await run(app, 'live', 'window.__downs = []; addEventListener("mousedown", (e) => window.__downs.push([e.screenX, e.screenY])); return 1');
   const live = await outerRect((await overlay('live')).xid);
+  const client = await clientRect(game.xid);
+  // Points over `live` and the game's own area that no other window of the program covers.
+  const others = (await windows(app)).filter((w) => w.mapped && w.label !== 'live');
+  const within = (x, y, r) => x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+  const free = (x, y) => within(x, y, live) && within(x, y, client) &&
+    !others.some((w) => within(x, y, { x: w.x, y: w.y, w: w.width, h: w.height }));
+  const pick = (inRect) => {
+    for (let dy = 5; dy < live.h; dy += 10)
+      for (let dx = 5; dx < live.w; dx += 10) {
+        const inside = within(dx, dy, { x: RECT[0], y: RECT[1], w: RECT[2], h: RECT[3] });
+        if (inside === inRect && free(live.x + dx, live.y + dy)) return [live.x + dx, live.y + dy];
+      }
+    throw new Error(`no free point ${inRect ? 'inside' : 'outside'} the rectangle: ${JSON.stringify({ live, others })}`);
+  };
   const click = async (x, y) => {
+    await regions();
     await tool('xdotool', 'mousemove', String(x), String(y));
     await sleep(400);  // the click-through loop follows the cursor every 33 ms
     await tool('xdotool', 'click', '1');
   };
-  const outside = [live.x + 200, live.y + 200];
+  const outside = pick(false);
   await click(...outside);
-  await waitFor(() => game.output.includes(`click ${outside[0]} ${outside[1]}`), { what: 'the game got the click' });
-  const inside = [live.x + 30, live.y + 20];
+  await waitFor(() => game.output.includes(`click ${outside[0]} ${outside[1]}`), { what: 'the game got the click' })
+    .catch(async (e) => {
+      throw new Error(`${e.message}: live ${JSON.stringify(live)}, ${JSON.stringify(others)}, game: ${game.output}`);
+    });
+  const inside = pick(true);
   await click(...inside);
   await waitFor(async () => (await run(app, 'live', 'return window.__downs')).length === 1, { what: 'the overlay got the click' });
   await sleep(500);
@@ -181,7 +211,7 @@ test('a minimised game gives "osu! is not running"', async () => {
   await reasonFor(['live', 'run'], 'osu! is not running');
   game.send('restore');
   await reasonFor(['live', 'run'], 'shown');
-  await placedOverGame({ live: LIVE, run: RUN });
+  await placedOverGame();
 });
 
 // The window manager stacks a focused fullscreen window above every "keep above" window (the
@@ -198,7 +228,7 @@ test('over the game in fullscreen they are placed over it, under it in stacking 
   await waitFor(async () => /_NET_WM_STATE_FULLSCREEN/.test(await tool('xprop', '-id', String(game.xid), '_NET_WM_STATE')),
     { what: 'game fullscreen' });
   await reasonFor(['live', 'run'], 'shown');
-  await placedOverGame({ live: LIVE, run: RUN });
+  await placedOverGame();
   assert.deepEqual(await outerRect(game.xid), { x: GAME_MONITOR.x, y: GAME_MONITOR.y, w: GAME_MONITOR.w, h: GAME_MONITOR.h });
   // The loop asks for "above" again every 10th pass; give it a few.
   await sleep(3000);
@@ -206,12 +236,16 @@ test('over the game in fullscreen they are placed over it, under it in stacking 
   game.send('windowed');
   await waitFor(async () => !/_NET_WM_STATE_FULLSCREEN/.test(await tool('xprop', '-id', String(game.xid), '_NET_WM_STATE')),
     { what: 'game windowed' });
-  await placedOverGame({ live: LIVE, run: RUN });
+  await placedOverGame();
   await waitFor(liveAbove, { what: 'overlays above the windowed game again' });
 });
 
 test('overlay.json stays byte for byte the same across a restart and a toggle back and forth', async () => {
+  // The program's own written form first.
+  await invoke('toggle_widget', { label: 'run' });
+  await invoke('toggle_widget', { label: 'run' });
   const before = readFileSync(cfgFile);
+  assert.notEqual(before.toString(), JSON.stringify(JSON.parse(before.toString())));
   const layout = await invoke('get_overlay_cfg');
   await request(app.control, { op: 'exit' }).catch(() => { /* it may end before it answers */ });
   await app.exited;
@@ -227,9 +261,8 @@ test('overlay.json stays byte for byte the same across a restart and a toggle ba
 
 test('a drag onto the second monitor changes only that entry, with its monitor', async () => {
   const beforeText = readFileSync(cfgFile, 'utf8');
-  const beforeTime = statSync(cfgFile).mtimeMs;
   const live = await overlay('live');
-  await placedOverGame({ live: LIVE, run: RUN });
+  await placedOverGame();
   // Its centre in the left third of that monitor, top third: both anchors 0.
   const to = { x: SIDE_MONITOR.x + 10, y: 50 };
   await tool('xdotool', 'windowmove', String(live.xid), String(to.x), String(to.y));
@@ -237,7 +270,6 @@ test('a drag onto the second monitor changes only that entry, with its monitor',
     const t = readFileSync(cfgFile, 'utf8');
     return t !== beforeText && t;
   }, { what: 'overlay.json written after the drag', timeout: 30000 });
-  assert.ok(statSync(cfgFile).mtimeMs >= beforeTime);
   const was = JSON.parse(beforeText), now = JSON.parse(afterText);
   assert.deepEqual(Object.keys(now), Object.keys(was));
   for (const label of Object.keys(was)) if (label !== 'live') assert.deepEqual(now[label], was[label], label);
