@@ -1347,15 +1347,24 @@ let popup = () => {};
 
   // ============================================================================ start-up: step 5
   drawRunCard();
-  // What draws nothing of the first view waits for the page's load, so the first paint does not
-  // wait for it: the tosu sockets (creating the first one alone held the page for tens of
-  // milliseconds in Chromium), and the theme picker and account of the hidden Account pane. The
-  // page and its engine are whole by then; the pill shows tosu as off until the broker says more.
-  window.addEventListener('load', () => setTimeout(() => {
-    if (typeof Tosu !== 'undefined' && Tosu && typeof Tosu.broker === 'function') Tosu.broker(onFrame, onStatus);
-    putThemePicker();
-    drawAccount();
-  }, 0), { once: true });
+  // What draws nothing of the first view waits until the document is parsed and then for the
+  // next turn, so the first paint does not wait for it: the tosu sockets (creating the first one
+  // alone held the page for tens of milliseconds in Chromium), and the theme picker and account
+  // of the hidden Account pane. Not the page's load event: that also waits for every picture the
+  // page asked for, and a slow picture host must not keep the engine from tosu. Every script of
+  // the page has run by then; the pill shows tosu as off until the broker says more.
+  let laterStarted = false;
+  const afterFirstView = () => {
+    if (laterStarted) return;
+    laterStarted = true;
+    setTimeout(() => {
+      if (typeof Tosu !== 'undefined' && Tosu && typeof Tosu.broker === 'function') Tosu.broker(onFrame, onStatus);
+      putThemePicker();
+      drawAccount();
+    }, 0);
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', afterFirstView, { once: true });
+  else afterFirstView();
 
   // ============================================================================ window modes
   let winMode = false;
