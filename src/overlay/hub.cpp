@@ -1,6 +1,8 @@
 #include "overlay/hub.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "overlay/loop.h"
 #include "shell/hub_window.h"
@@ -26,6 +28,8 @@ bool in_front(HubDesk& desk, HubWindow& hub, bool visible) {
     return visible && !answer(hub.is_minimized()) && desk.foreground_is_ours();
 }
 
+// The window-mode hub as it was when the key turned it into the panel (`was_overlay` holds
+// whether it was visible).
 void remember_window(bool visible, bool maximized) {
     std::lock_guard lock(shell::HUB_MODE.lock);
     shell::HUB_MODE.was_overlay = visible;
