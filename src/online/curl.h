@@ -50,10 +50,4 @@ struct ReplyOrFailure {
 };
 ReplyOrFailure reply_from_curl(const CurlOutcome& outcome);
 
-// Lossy UTF-8: every invalid byte sequence becomes U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
-// Trims ASCII and Unicode white space at both ends.
-std::string trim_white(std::string_view text);
-
 }  // namespace online

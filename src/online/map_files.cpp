@@ -10,6 +10,8 @@
 
 #include "online/curl.h"
 #include "platform/child_process.h"
+#include "platform/os_error.h"
+#include "platform/text.h"
 
 namespace online {
 
@@ -44,10 +46,6 @@ NameLocks& song_locks() {
     return locks;
 }
 
-std::string error_of(const std::error_code& ec) {
-    return platform::os_error_text(ec.value());
-}
-
 // Writes through a temporary file in the same folder, then renames it over the target.
 bool write_atomically(const fs::path& target, const std::string& data) {
     fs::path tmp = target;
@@ -71,8 +69,6 @@ bool write_atomically(const fs::path& target, const std::string& data) {
     ::unlink(tmp.c_str());
     return false;
 }
-
-bool valid_utf8(std::string_view s) { return utf8_lossy(s) == s; }
 
 }  // namespace
 
@@ -112,7 +108,7 @@ BytesResult fetch_map_audio(const LinkSettings& settings, const fs::path& cache_
 
     std::error_code ec;
     fs::create_directories(cache_dir, ec);
-    if (ec) return {std::nullopt, error_of(ec)};
+    if (ec) return {std::nullopt, platform::os_error_text(ec)};
 
     const std::string url = settings.service_base + "/api/map-audio/" + std::to_string(set_id) +
                             "?b=" + std::to_string(beatmap_id);
@@ -123,7 +119,7 @@ BytesResult fetch_map_audio(const LinkSettings& settings, const fs::path& cache_
         return {std::nullopt, "the song could not be downloaded"};
     }
     fs::rename(part_file, cache_file, ec);
-    if (ec) return {std::nullopt, error_of(ec)};
+    if (ec) return {std::nullopt, platform::os_error_text(ec)};
     if (store) store(cache_dir, budget, cache_file);
     if (auto bytes = read_file_bytes(cache_file)) return {std::move(bytes), {}};
     return {std::nullopt, platform::os_error_text(errno ? errno : EIO)};
@@ -162,7 +158,7 @@ std::optional<std::string> load_osu_file_blocking(const LinkSettings& settings,
                                                   std::uint64_t beatmap_id) {
     std::lock_guard<std::mutex> guard(MIRROR_FETCH_LOCK);
     if (auto cached = read_file_bytes(cache_file)) {
-        if (valid_utf8(*cached) && valid_osu_text(*cached)) return cached;
+        if (platform::utf8_valid(*cached) && valid_osu_text(*cached)) return cached;
     }
     const std::string id = std::to_string(beatmap_id);
     const std::string urls[] = {settings.mirror_first + "/osu/" + id,
@@ -173,7 +169,7 @@ std::optional<std::string> load_osu_file_blocking(const LinkSettings& settings,
                      "-A", "Mireloquin", url};
         CurlOutcome outcome = run_curl(settings, curl);
         if (!outcome.waited || outcome.exit_code != 0) continue;
-        std::string text = utf8_lossy(outcome.out);
+        std::string text = platform::utf8_lossy(outcome.out);
         if (!valid_osu_text(text)) continue;
         std::error_code ec;
         fs::create_directories(cache_file.parent_path(), ec);

@@ -35,9 +35,6 @@ struct ChildRun {
 // Runs the child to its end. Never throws for the child's own failures.
 ChildRun run_child(const ChildSpec& spec);
 
-// The system's error text for an errno value: the message followed by " (os error N)".
-std::string os_error_text(int error_number);
-
 // A write to a pipe whose reader has gone must fail with EPIPE, not end the program.
 void ignore_broken_pipes();
 

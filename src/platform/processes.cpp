@@ -1,16 +1,9 @@
 #include "platform/processes.h"
 
+#include "platform/text.h"
+
 namespace platform {
 
-bool same_name_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+bool same_name_ascii(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
+#include "platform/text.h"
 
 namespace shell {
 
@@ -30,17 +30,6 @@ std::string ps_quote(std::string_view text) {
     return out;
 }
 
-std::string error_text(int error_number) {
-    return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-           ")";
-}
-
-std::string error_text(const std::error_code& error) {
-    if (error.category() == std::system_category() || error.category() == std::generic_category())
-        return error_text(error.value());
-    return error.message();
-}
-
 std::uint64_t ms_since_1970(std::chrono::system_clock::time_point when) {
     const auto since = when.time_since_epoch();
     if (since.count() < 0) return 0;
@@ -58,11 +47,11 @@ std::optional<std::pair<std::uint64_t, std::string>> entry_if_newer(
     const std::uint64_t ms = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000u +
                              static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 1000000u;
     if (ms <= since_ms) return std::nullopt;
-    return std::make_pair(ms, utf8_repaired(entry.path().string()));
+    return std::make_pair(ms, platform::utf8_lossy(entry.path().string()));
 }
 
 std::string http_reply_json(std::uint16_t status, std::string_view body) {
-    const std::string text = utf8_repaired(body);
+    const std::string text = platform::utf8_lossy(body);
     std::string out;
     out.reserve(text.size() + 32);
     out += "{\"status\":";
@@ -121,86 +110,6 @@ std::vector<std::string_view> flagged_labels(const std::map<std::string, bool, s
     for (const auto& widget : OVERLAY_WIDGETS) {
         const auto it = on.find(widget.label);
         if (it != on.end() && it->second) out.push_back(widget.label);
-    }
-    return out;
-}
-
-namespace {
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not one.
-std::size_t valid_sequence(std::string_view s, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = at(i);
-    if (c < 0x80) return 1;
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        need = 2;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 3;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t k = 1; k <= need; ++k) {
-        if (i + k >= s.size()) return 0;
-        const unsigned char b = at(i + k);
-        const unsigned char l = k == 1 ? lo : 0x80;
-        const unsigned char h = k == 1 ? hi : 0xBF;
-        if (b < l || b > h) return 0;
-    }
-    return need + 1;
-}
-
-// How many bytes a bad sequence at s[i] spans: the lead byte and the continuation bytes that
-// still fit it (one U+FFFD per maximal bad prefix).
-std::size_t bad_span(std::string_view s, std::size_t i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF)
-        need = 1;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        need = 2;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        need = 3;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-    } else
-        return 1;
-    std::size_t n = 1;
-    for (std::size_t k = 1; k <= need && i + k < s.size(); ++k) {
-        const unsigned char b = static_cast<unsigned char>(s[i + k]);
-        const unsigned char l = k == 1 ? lo : 0x80;
-        const unsigned char h = k == 1 ? hi : 0xBF;
-        if (b < l || b > h) break;
-        ++n;
-    }
-    return n;
-}
-
-}  // namespace
-
-std::string utf8_repaired(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::size_t n = valid_sequence(bytes, i);
-        if (n > 0) {
-            out.append(bytes.substr(i, n));
-            i += n;
-        } else {
-            out += "\xEF\xBF\xBD";
-            i += bad_span(bytes, i);
-        }
     }
     return out;
 }

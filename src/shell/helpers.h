@@ -1,6 +1,6 @@
 // Small functions several subsystems share: quoting for a single-quoted PowerShell string, the
-// system error text, the wall clock in milliseconds, the reply JSON the pages read, hexadecimal
-// text, the replay-folder filter and the filter of the overlay widgets that are on.
+// wall clock in milliseconds, the reply JSON the pages read, hexadecimal text, the replay-folder
+// filter and the filter of the overlay widgets that are on.
 #pragma once
 
 #include <array>
@@ -39,10 +39,6 @@ inline constexpr std::array<OverlayWidget, 11> OVERLAY_WIDGETS{{
 // Doubles every character PowerShell reads as a single quote (U+0027, U+2018..U+201B).
 std::string ps_quote(std::string_view text);
 
-// "<the system's message> (os error N)".
-std::string error_text(int error_number);
-std::string error_text(const std::error_code& error);
-
 // Milliseconds since 1970, floored; 0 for a time before 1970.
 std::uint64_t ms_since_1970(std::chrono::system_clock::time_point when);
 std::uint64_t now_ms();
@@ -59,9 +55,6 @@ void hex_string(std::span<const std::uint8_t> bytes, std::string& out);
 
 // The widget labels, in table order, whose entry is present and true.
 std::vector<std::string_view> flagged_labels(const std::map<std::string, bool, std::less<>>& on);
-
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string utf8_repaired(std::string_view bytes);
 
 // The first max_points code points of a valid UTF-8 text.
 std::string_view first_code_points(std::string_view text, std::size_t max_points);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/text.h"
 #include "shell/helpers.h"
 
 namespace shell {
@@ -54,7 +55,7 @@ std::string percent_decode_header(std::string_view text) {
         bytes += text[i];
         ++i;
     }
-    return utf8_repaired(bytes);
+    return platform::utf8_lossy(bytes);
 }
 
 std::string header_text(const std::vector<std::pair<std::string, std::string>>& headers,

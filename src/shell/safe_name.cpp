@@ -1,11 +1,12 @@
 #include "shell/safe_name.h"
 
+#include "platform/text.h"
 #include "shell/helpers.h"
 
 namespace shell {
 
 std::string safe_file_name(std::string_view name, std::size_t max_bytes) {
-    const std::string text = utf8_repaired(name);
+    const std::string text = platform::utf8_lossy(name);
     std::string out;
     out.reserve(text.size());
     for (const char ch : text) {

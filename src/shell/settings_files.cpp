@@ -5,13 +5,13 @@
 
 #include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 
+#include "platform/os_error.h"
+#include "platform/read_file.h"
 #include "shell/helpers.h"
 #include "shell/hub_window.h"
 
@@ -29,12 +29,9 @@ std::mutex& file_lock(const fs::path& file) {
 }
 
 std::optional<nlohmann::json> read_json(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    auto value = nlohmann::json::parse(text.str(), nullptr, false);
+    const auto text = platform::read_file(file);
+    if (!text) return std::nullopt;
+    auto value = nlohmann::json::parse(*text, nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
 }
@@ -46,7 +43,7 @@ framework::Status not_saved(const std::string& why) {
 framework::Status make_folder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return framework::fail(error_text(ec));
+    if (ec) return framework::fail(platform::os_error_text(ec));
     return {};
 }
 
@@ -68,7 +65,7 @@ framework::Status write_file_atomically(const fs::path& file, const std::string&
                           ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) +
                            "-" + std::to_string(counter.fetch_add(1)));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return framework::fail(error_text(errno));
+    if (fd < 0) return framework::fail(platform::os_error_text(errno));
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -77,19 +74,19 @@ framework::Status write_file_atomically(const fs::path& file, const std::string&
             const int err = errno;
             ::close(fd);
             ::unlink(temp.c_str());
-            return framework::fail(error_text(err));
+            return framework::fail(platform::os_error_text(err));
         }
         done += static_cast<std::size_t>(n);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        return framework::fail(error_text(err));
+        return framework::fail(platform::os_error_text(err));
     }
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        return framework::fail(error_text(err));
+        return framework::fail(platform::os_error_text(err));
     }
     return {};
 }

@@ -2,11 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "cursor/key_code.h"
 #include "osu/text.h"
+#include "platform/read_file.h"
 
 namespace osu {
 namespace {
@@ -132,12 +130,9 @@ std::optional<std::string> stable_user_cfg(const fs::path& stable_dir) {
         }
     }
     if (!newest) return std::nullopt;
-    std::ifstream in(*newest, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad() || fs::is_directory(*newest, ec)) return std::nullopt;
-    return utf8_lossy(ss.str());
+    const auto bytes = platform::read_file(*newest);
+    if (!bytes || fs::is_directory(*newest, ec)) return std::nullopt;
+    return utf8_lossy(*bytes);
 }
 
 std::optional<std::string> cfg_get(std::string_view text, std::string_view key) {

@@ -1,11 +1,10 @@
 #include "osu/localmap/osu_head.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "osu/localmap/md5.h"
 #include "osu/text.h"
+#include "platform/read_file.h"
 
 namespace osu {
 namespace {
@@ -35,15 +34,6 @@ bool leaves_folder(std::string_view name) {
 
 bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-std::optional<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
 }
 
 std::optional<fs::path> existing_file_beside(const fs::path& folder,
@@ -126,7 +116,7 @@ std::optional<std::string> osu_events_background(std::string_view text) {
 }
 
 std::optional<LocalMapHead> parse_osu_head(const fs::path& path, std::string_view md5) {
-    const auto bytes = read_file(path);
+    const auto bytes = platform::read_file(path);
     if (!bytes) return std::nullopt;
     if (!ascii_iequal(md5_hex(*bytes), md5)) return std::nullopt;
     LocalMapHead head;

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "osu/text.h"
+#include "platform/read_file.h"
 
 namespace osu {
 namespace {
@@ -22,15 +22,6 @@ using nlohmann::json;
 std::mutex& index_write_lock() {
     static std::mutex lock;
     return lock;
-}
-
-std::optional<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
 }
 
 // Size and modification second of a file (links followed); none before 1970 or on failure.
@@ -87,7 +78,7 @@ void write_index(const StableMapIndex& index, const fs::path& index_path) {
 }  // namespace
 
 StableMapIndex stable_map_index_load(const fs::path& index_path) {
-    const auto text = read_file(index_path);
+    const auto text = platform::read_file(index_path);
     if (!text) return {};
     const json doc = json::parse(*text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return {};
@@ -137,7 +128,7 @@ std::optional<StableMapIndex> stable_map_index_build(const fs::path& songs_dir,
                     continue;
                 }
             }
-            const auto bytes = read_file(key);
+            const auto bytes = platform::read_file(key);
             if (!bytes) continue;
             stamp.md5 = hash(*bytes);
             fresh[key] = std::move(stamp);
@@ -185,7 +176,7 @@ std::unordered_map<std::string, std::int64_t> stable_map_entry(
     for (const auto& [key, stamp] : index) {
         if (!wanted.count(stamp.md5) || answer.count(stamp.md5)) continue;
         if (!stamp_current(key, stamp)) continue;
-        const auto bytes = read_file(key);
+        const auto bytes = platform::read_file(key);
         if (!bytes) continue;
         const std::int64_t id = osu_number_field(utf8_lossy(*bytes), "BeatmapID");
         if (id != 0) answer[stamp.md5] = id;

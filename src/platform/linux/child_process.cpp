@@ -11,9 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "platform/os_error.h"
 
 extern char** environ;
 
@@ -83,11 +84,6 @@ void write_all(int fd, const std::string& data) {
 }
 
 }  // namespace
-
-std::string os_error_text(int error_number) {
-    return std::string(std::strerror(error_number)) + " (os error " +
-           std::to_string(error_number) + ")";
-}
 
 void ignore_broken_pipes() {
     static std::once_flag once;

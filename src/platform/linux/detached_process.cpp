@@ -6,6 +6,7 @@
 
 #include "platform/child_process.h"
 #include "platform/desktop.h"
+#include "platform/os_error.h"
 
 extern char** environ;
 

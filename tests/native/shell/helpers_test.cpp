@@ -9,6 +9,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/text.h"
 #include "shell/percent_decode.h"
 #include "shell/safe_name.h"
 #include "shell/widget_cfg.h"
@@ -32,12 +33,6 @@ TEST(PsQuote, DoublesEveryKindOfSingleQuoteAndNothingElse) {
         {"Gra\xC5\xBCyna", "Gra\xC5\xBCyna"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(ps_quote(in), out) << in;
-}
-
-TEST(ErrorText, SystemMessageThenTheCode) {
-    EXPECT_EQ(error_text(2), "No such file or directory (os error 2)");
-    EXPECT_EQ(error_text(std::make_error_code(std::errc::permission_denied)),
-              "Permission denied (os error 13)");
 }
 
 TEST(Clock, MillisecondsFlooredAndZeroBefore1970) {
@@ -87,22 +82,6 @@ TEST(FlaggedLabels, TableOrderOnlyPresentAndTrue) {
     const std::map<std::string, bool, std::less<>> on = {
         {"notice", true}, {"live", true}, {"chat", false}, {"board", true}, {"unknown", true}};
     EXPECT_EQ(flagged_labels(on), (std::vector<std::string_view>{"live", "board", "notice"}));
-}
-
-TEST(Utf8Repaired, OneReplacementPerBadSequence) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"plain", "plain"},
-        {"\xC3\xA9", "\xC3\xA9"},
-        {"\xC3", "\xEF\xBF\xBD"},
-        {"a\xE2\x82"
-         "b",
-         "a\xEF\xBF\xBD"
-         "b"},  // truncated three-byte sequence: one U+FFFD
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is not UTF-8
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(utf8_repaired(in), out);
 }
 
 TEST(PercentDecodeHeader, EscapesThenUtf8) {
@@ -158,7 +137,7 @@ TEST(SafeFileName, OneComponentWithoutTricks) {
     const std::string cut = safe_file_name(long_name);
     EXPECT_LE(cut.size(), SAFE_NAME_MAX_BYTES);
     EXPECT_EQ(cut.size() % 2, 0u);
-    EXPECT_EQ(utf8_repaired(cut), cut);
+    EXPECT_TRUE(platform::utf8_valid(cut));
 }
 
 TEST(SafeFileName, PathStaysInItsFolder) {
