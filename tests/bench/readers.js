@@ -14,7 +14,7 @@ const FIX = path.join(ROOT, 'tests', 'fixtures');
 const Osr = require(path.join(ROOT, 'ui', 'osr.js'));
 const OsuMap = require(path.join(ROOT, 'ui', 'osumap.js'));
 const OsuSkin = require(path.join(ROOT, 'ui', 'osuskin.js'));
-const { lzmaCompress } = require(path.join(ROOT, 'tests', 'fakes', 'osr-builder.js'));
+const { lzmaCompress, frameStream } = require(path.join(ROOT, 'tests', 'fakes', 'osr-builder.js'));
 let parsers = null;
 try { parsers = require('osu-parsers'); } catch (e) { parsers = null; }
 
@@ -46,22 +46,6 @@ const row = (group, name, ours, theirs, note) => {
   console.log(`${group.padEnd(6)} ${name.slice(0, 44).padEnd(44)} ours ${ours.toFixed(3).padStart(9)} ms` +
     (theirs === null ? '' : `  ref ${theirs.toFixed(3).padStart(9)} ms  ${ratio}`) + (note ? `  ${note}` : ''));
 };
-
-function frameStream(buf) {
-  let p = 5;
-  const str = () => {
-    if (buf[p++] === 0) return;
-    let len = 0, mult = 1, b;
-    do { b = buf[p++]; len += (b & 127) * mult; mult *= 128; } while (b & 128);
-    p += len;
-  };
-  str(); str(); str();
-  p += 12 + 4 + 2 + 1 + 4;
-  str();
-  p += 8;
-  const n = buf.readInt32LE(p);
-  return buf.subarray(p + 4, p + 4 + n);
-}
 
 async function main() {
   console.log('-- maps: OsuMap.parse vs osu-parsers BeatmapDecoder (target: at least 2x faster)');

@@ -13,6 +13,8 @@
 //     lazer (object -> LZMA JSON block, bytes as the raw block, null to leave it out),
 //     lazerLen (override of the stored block length), tail (bytes appended at the end).
 //   osrString(text) -> the 0x0B + ULEB128 + UTF-8 form ('' -> 0x00).
+//   frameStream(buffer) -> the replay's compressed frame stream, found by walking the header the
+//     way osu! writes it (no checks: for well-formed files the test already trusts).
 'use strict';
 const { execFileSync } = require('node:child_process');
 
@@ -76,4 +78,20 @@ function buildOsr(f = {}) {
   return Buffer.concat(parts);
 }
 
-module.exports = { lzmaCompress, framesText, buildOsr, osrString };
+function frameStream(buf) {
+  let p = 5;
+  const str = () => {
+    if (buf[p++] === 0) return;
+    let len = 0, mult = 1, b;
+    do { b = buf[p++]; len += (b & 127) * mult; mult *= 128; } while (b & 128);
+    p += len;
+  };
+  str(); str(); str();
+  p += 12 + 4 + 2 + 1 + 4;
+  str();
+  p += 8;
+  const n = buf.readInt32LE(p);
+  return buf.subarray(p + 4, p + 4 + n);
+}
+
+module.exports = { lzmaCompress, framesText, buildOsr, osrString, frameStream };

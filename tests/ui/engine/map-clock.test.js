@@ -6,19 +6,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { CursorView, OsuMap, OsrPlay, readMap } = require('./load.js');
 const { buildPlay, mapText } = require('./play-builder.js');
+const { seeded: rng } = require('../../fakes/seeded.js');
 
 const { StatTrack, Viewer, liveJudged } = CursorView;
-
-function rng(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 test('the line lags the true map clock by the least lateness, at several speeds', () => {
   // [the song speed, the true speed of the reports].

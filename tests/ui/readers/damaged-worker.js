@@ -17,6 +17,8 @@ const OsuMap = require(path.join(UI, 'osumap.js'));
 const Storyboard = require(path.join(UI, 'storyboard.js'));
 const OsuSkin = require(path.join(UI, 'osuskin.js'));
 const { RecordingContext } = require('./recording-context.js');
+const { frameStream } = require('../../fakes/osr-builder.js');
+const { seeded: rng } = require('../../fakes/seeded.js');
 
 const FIX = path.join(__dirname, '..', '..', 'fixtures');
 const list = (dir, ext) => fs.readdirSync(path.join(FIX, dir)).filter((f) => f.endsWith(ext)).map((f) => path.join(FIX, dir, f));
@@ -29,39 +31,12 @@ const FILES = {
 const BYTES = {};
 for (const kind of Object.keys(FILES)) BYTES[kind] = FILES[kind].map((f) => fs.readFileSync(f));
 
-// The frame stream of a replay, walked past the header the way osu! writes it.
-function frameStream(buf) {
-  let p = 5;
-  const str = () => {
-    if (buf[p++] === 0) return;
-    let len = 0, mult = 1, b;
-    do { b = buf[p++]; len += (b & 127) * mult; mult *= 128; } while (b & 128);
-    p += len;
-  };
-  str(); str(); str();
-  p += 12 + 4 + 2 + 1 + 4;
-  str();
-  p += 8;
-  const n = buf.readInt32LE(p);
-  return buf.subarray(p + 4, p + 4 + n);
-}
 FILES.lzma = FILES.osr.filter((f, i) => frameStream(BYTES.osr[i]).length > 0);
 BYTES.lzma = FILES.lzma.map((f) => frameStream(fs.readFileSync(f)));
 const LZMA_TEXTS = ['not LZMA data', 'replay too large', 'LZMA data cut short', 'bad LZMA data'];
 
 const OSR_TEXTS = ['This is not an osu! replay file.', 'This replay file is cut short.', 'This replay file is damaged.',
   'not LZMA data', 'replay too large', 'LZMA data cut short', 'bad LZMA data'];
-
-function rng(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 function mutate(src, rand) {
   const int = (n) => Math.floor(rand() * n);

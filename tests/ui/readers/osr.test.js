@@ -5,28 +5,11 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const Osr = require('../../../ui/osr.js');
-const { buildOsr, lzmaCompress, framesText } = require('../../fakes/osr-builder.js');
+const { buildOsr, lzmaCompress, framesText, frameStream } = require('../../fakes/osr-builder.js');
 
 const FIX = path.join(__dirname, '..', '..', 'fixtures');
 const REPLAYS = ['replays', 'pairs'].flatMap((d) => fs.readdirSync(path.join(FIX, d))
   .filter((f) => f.endsWith('.osr')).map((f) => path.join(FIX, d, f)));
-
-// The compressed frame stream of a replay, found by walking the header the same way osu! writes it.
-function frameStream(buf) {
-  let p = 5;
-  const str = () => {
-    if (buf[p++] === 0) return;
-    let len = 0, mult = 1, b;
-    do { b = buf[p++]; len += (b & 127) * mult; mult *= 128; } while (b & 128);
-    p += len;
-  };
-  str(); str(); str();
-  p += 12 + 4 + 2 + 1 + 4;
-  str();
-  p += 8;
-  const n = buf.readInt32LE(p);
-  return buf.subarray(p + 4, p + 4 + n);
-}
 
 function xzDecode(bytes) {
   return execFileSync('xz', ['--format=lzma', '-dc'], { input: bytes, maxBuffer: 1 << 28 });

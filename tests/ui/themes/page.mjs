@@ -21,17 +21,8 @@ function fakeContext(canvas, log) {
   });
 }
 
-// A seeded random source (mulberry32) so particle tests repeat exactly.
-export function seeded(seed = 1) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
+// A seeded random source so particle tests repeat exactly.
+export { seeded } from '../../fakes/seeded.js';
 
 export function themePage({
   storage = {},
