@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "fakes/native/idle_host.h"
 #include "shell/dispatcher.h"
 
 // The counting operator new below pairs malloc with free on purpose.
@@ -30,41 +31,6 @@ namespace {
 
 using namespace shell;
 
-// Runs everything where it is handed over, at once.
-struct InlineHost : Host {
-    struct NoDesktop : DesktopServices {
-        Status open_uri(const std::string&) override { return {}; }
-        Status start_program(const std::string&, const std::string&) override { return {}; }
-        Status copy_to_clipboard(const std::string&) override { return {}; }
-        void choose_folder(const std::string&, const std::string&,
-                           std::function<void(std::optional<std::string>)> d) override {
-            d(std::nullopt);
-        }
-    } desk;
-    std::shared_ptr<WindowPort> window(std::string_view) override { return nullptr; }
-    void emit(std::string_view, nlohmann::json) override {}
-    Status emit_to(std::string_view, std::string_view, nlohmann::json) override { return {}; }
-    Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(framework::TraySpec) override {
-        return std::vector<std::shared_ptr<CheckItemPort>>{};
-    }
-    Status register_link_schemes() override { return {}; }
-    std::vector<std::string> start_links() override { return {}; }
-    void handle_link_arguments(const std::vector<std::string>&) override {}
-    void listen(std::string, std::function<void(const nlohmann::json&)>) override {}
-    Result<framework::Shortcut> parse_shortcut(std::string_view) override {
-        return framework::Shortcut{};
-    }
-    void exit(int) override {}
-    void restart() override {}
-    void run_task(std::function<void()> fn) override { fn(); }
-    void run_blocking(std::string_view, std::function<void()> fn) override { fn(); }
-    void run_on_main(std::function<void()> fn) override { fn(); }
-    Status spawn_thread(std::string, std::function<void()>) override { return {}; }
-    std::optional<std::filesystem::path> data_dir() override { return std::nullopt; }
-    std::optional<std::filesystem::path> log_dir() override { return std::nullopt; }
-    DesktopServices& desktop() override { return desk; }
-};
-
 // The operation both paths call: a widget placement, answered with a small record.
 nlohmann::json place(const std::string& label, double fx, double fy, std::optional<double> ax,
                      std::optional<double> ay) {
@@ -78,7 +44,7 @@ const nlohmann::json& payload() {
 }
 
 void BM_Dispatch(benchmark::State& state) {
-    InlineHost host;
+    shell::testing::IdleHost host;
     Dispatcher d(host, std::make_shared<SharedState>(), all_commands());
     d.provide("set_widget_position",
               [](CallContext&, const Args& a, const framework::Responder& r) {
@@ -115,7 +81,7 @@ void BM_DirectCall(benchmark::State& state) {
 }
 
 void BM_MatchName(benchmark::State& state) {
-    InlineHost host;
+    shell::testing::IdleHost host;
     Dispatcher d(host, std::make_shared<SharedState>(), all_commands());
     const std::vector<std::string> names = {"get_map", "set_widget_position",
                                             "tosu_set_close_with_app", "taskbar_keep_get",

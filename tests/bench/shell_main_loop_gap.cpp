@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "fakes/native/idle_host.h"
 #include "shell/dispatcher.h"
 
 namespace {
@@ -18,34 +19,11 @@ namespace {
 using namespace shell;
 using Clock = std::chrono::steady_clock;
 
-struct LoopHost : Host {
-    struct NoDesktop : DesktopServices {
-        Status open_uri(const std::string&) override { return {}; }
-        Status start_program(const std::string&, const std::string&) override { return {}; }
-        Status copy_to_clipboard(const std::string&) override { return {}; }
-        void choose_folder(const std::string&, const std::string&,
-                           std::function<void(std::optional<std::string>)> d) override {
-            d(std::nullopt);
-        }
-    } desk;
+// Work goes to threads and to the GLib loop, as in the program; the rest does nothing.
+struct LoopHost : shell::testing::IdleHost {
     std::filesystem::path dir;
     std::vector<std::thread> workers;
 
-    std::shared_ptr<WindowPort> window(std::string_view) override { return nullptr; }
-    void emit(std::string_view, nlohmann::json) override {}
-    Status emit_to(std::string_view, std::string_view, nlohmann::json) override { return {}; }
-    Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(framework::TraySpec) override {
-        return std::vector<std::shared_ptr<CheckItemPort>>{};
-    }
-    Status register_link_schemes() override { return {}; }
-    std::vector<std::string> start_links() override { return {}; }
-    void handle_link_arguments(const std::vector<std::string>&) override {}
-    void listen(std::string, std::function<void(const nlohmann::json&)>) override {}
-    Result<framework::Shortcut> parse_shortcut(std::string_view) override {
-        return framework::Shortcut{};
-    }
-    void exit(int) override {}
-    void restart() override {}
     void run_task(std::function<void()> fn) override { workers.emplace_back(std::move(fn)); }
     // One thread per job is enough here: what counts is that the loop does not run it.
     void run_blocking(std::string_view, std::function<void()> fn) override {
@@ -61,10 +39,8 @@ struct LoopHost : Host {
             },
             new std::function<void()>(std::move(fn)));
     }
-    Status spawn_thread(std::string, std::function<void()>) override { return {}; }
     std::optional<std::filesystem::path> data_dir() override { return dir; }
     std::optional<std::filesystem::path> log_dir() override { return dir / "logs"; }
-    DesktopServices& desktop() override { return desk; }
 };
 
 struct Probe {
