@@ -64,8 +64,8 @@ test.after(async () => {
   server?.close();
 });
 
-// A page with no remembered skin, then the readers loaded.
-async function freshPage() {
+// The readers' page with no remembered skin; the remembered one may still be loading.
+async function pageWithoutSkin() {
   const page = await browser.newPage();
   await page.goto(`${base}/blank.html`);
   await page.evaluate(() => new Promise((resolve) => {
@@ -73,6 +73,12 @@ async function freshPage() {
     req.onsuccess = req.onerror = req.onblocked = () => resolve();
   }));
   await page.goto(`${base}/page.html`);
+  return page;
+}
+
+// The same, once the readers have settled.
+async function freshPage() {
+  const page = await pageWithoutSkin();
   await page.evaluate(() => OsuSkin.ready);
   return page;
 }
@@ -271,13 +277,7 @@ test('a skin chosen while the remembered one is still loading stays current', as
   defaultStatus = 200;
   defaultDelay = 1500;
   try {
-    const page = await browser.newPage();
-    await page.goto(`${base}/blank.html`);
-    await page.evaluate(() => new Promise((resolve) => {
-      const req = indexedDB.deleteDatabase('osu-skin');
-      req.onsuccess = req.onerror = req.onblocked = () => resolve();
-    }));
-    await page.goto(`${base}/page.html`);
+    const page = await pageWithoutSkin();
     const r = await page.evaluate(async () => {
       const early = await OsuSkin.build({ 'skin.ini': new Blob(['[General]\nName: Early\n']) });
       OsuSkin.use(early);
