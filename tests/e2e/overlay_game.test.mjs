@@ -54,6 +54,17 @@ async function fakeProgram(name, geometry) {
   return child;
 }
 
+// Gives a fake program the focus and waits until the window manager reports it active; asks
+// again now and then, since requests from two programs may reach the window manager in any order.
+async function focusOn(child, command = 'focus') {
+  let asked = 0;
+  await waitFor(async () => {
+    if (asked++ % 20 === 0) child.send(command);
+    const active = /window id # (0x[0-9a-f]+)/.exec(await tool('xprop', '-root', '_NET_ACTIVE_WINDOW'));
+    return active && Number(active[1]) === child.xid;
+  }, { what: 'focus on ' + child.spawnfile, interval: 50 });
+}
+
 // Where a window's own area is on the screen, and the same with its frame.
 async function clientRect(xid) {
   const info = await tool('xwininfo', '-id', String(xid));
@@ -126,7 +137,7 @@ before(async () => {
   assert.match(monitors, /Monitors: 2/, monitors);
   game = await fakeProgram('osu!.exe', [100, 80, 800, 600]);
   other = await fakeProgram('other-program', [300, 500, 600, 400]);
-  game.send('focus');
+  await focusOn(game);
   // The layout is on disk before the first start, so the program starts as one that has saved
   // before. Only `live` and `run`: the other default overlays would lie over the spots clicked.
   cfgFile = join(s.env.APPDATA, IDENTIFIER, 'overlay.json');
@@ -196,20 +207,20 @@ test('a click outside the rectangles a page reports reaches the game, one inside
   await sleep(500);
   assert.ok(!game.output.includes(`click ${inside[0]} ${inside[1]}`), game.output);
   await tool('xdotool', 'mousemove', '5', '1075');
-  game.send('focus');
+  await focusOn(game);
 });
 
 test('focus on another program hides them after the grace, with "osu! is not the focused window"', async () => {
-  other.send('focus');
+  await focusOn(other);
   await reasonFor(['live', 'run'], 'osu! is not the focused window');
-  game.send('focus');
+  await focusOn(game);
   await reasonFor(['live', 'run'], 'shown');
 });
 
 test('a minimised game gives "osu! is not running"', async () => {
   game.send('iconify');
   await reasonFor(['live', 'run'], 'osu! is not running');
-  game.send('restore');
+  await focusOn(game, 'restore');
   await reasonFor(['live', 'run'], 'shown');
   await placedOverGame();
 });
