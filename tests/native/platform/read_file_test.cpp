@@ -36,4 +36,10 @@ TEST_F(ReadFile, NothingForAMissingFile) {
     EXPECT_EQ(platform::read_file(dir / "no-folder" / "x.cfg"), std::nullopt);
 }
 
+TEST_F(ReadFile, AFolderNeverThrows) {
+    // A folder opens as a stream and fails on the first read; callers treat the answer as a file
+    // that is not what they want, never as a crash.
+    EXPECT_NO_THROW((void)platform::read_file(dir));
+}
+
 }  // namespace
