@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -51,11 +52,14 @@ bool valid_utf8(std::string_view s) {
 }
 
 // Builds the document while watching for a key given twice inside one entry, which the plain
-// parser would let pass with the last value.
+// parser would let pass with the last value. The top object's entries are kept in file order,
+// each one whole: a label given twice keeps both, so a refused first entry still refuses the
+// file while a good one gives way to the later entry.
 class StrictBuilder {
 public:
     json root;
-    std::optional<std::string> repeated;  // "label.key"
+    std::deque<std::pair<std::string, json>> entries;  // references stay valid as it grows
+    std::optional<std::pair<std::string, std::string>> repeated;  // label, key
 
     bool null() { return put(json(nullptr)); }
     bool boolean(bool v) { return put(json(v)); }
@@ -72,7 +76,7 @@ public:
     }
     bool key(json::string_t& k) {
         if (stack_.size() == 2 && !seen_.back().insert(k).second && !repeated)
-            repeated = label_ + "." + k;
+            repeated.emplace(label_, k);
         if (stack_.size() == 1) label_ = k;
         key_ = k;
         return true;
@@ -102,6 +106,10 @@ private:
             return &root;
         }
         json* top = stack_.back();
+        if (stack_.size() == 1 && top->is_object()) {
+            entries.emplace_back(key_, std::move(value));
+            return &entries.back().second;
+        }
         if (top->is_array()) {
             top->push_back(std::move(value));
             return &top->back();
@@ -152,14 +160,18 @@ std::optional<WidgetMap> read_layout_text(std::string_view text, std::string& wh
         why = "the file is not valid UTF-8";
         return std::nullopt;
     }
+    // The parser would step over a byte order mark, which is not JSON text.
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        why = "the file starts with a byte order mark";
+        return std::nullopt;
+    }
     StrictBuilder builder;
     if (!json::sax_parse(text.begin(), text.end(), &builder, json::input_format_t::json, true)) {
         why = builder.error.empty() ? "the file is not JSON" : builder.error;
         return std::nullopt;
     }
     if (builder.repeated) {
-        why = "duplicate field `" + builder.repeated->substr(builder.repeated->find('.') + 1) + "` in entry " +
-              builder.repeated->substr(0, builder.repeated->find('.'));
+        why = "duplicate field `" + builder.repeated->second + "` in entry " + builder.repeated->first;
         return std::nullopt;
     }
     if (!builder.root.is_object()) {
@@ -167,7 +179,7 @@ std::optional<WidgetMap> read_layout_text(std::string_view text, std::string& wh
         return std::nullopt;
     }
     WidgetMap map;
-    for (const auto& [label, entry] : builder.root.items()) {
+    for (const auto& [label, entry] : builder.entries) {
         std::string inner;
         auto cfg = shell::widget_cfg_from_json(entry, inner);
         if (!cfg) {

@@ -62,6 +62,11 @@ TEST(LayoutReading, AcceptsAndRefusesAsAWhole) {
         {"null ax", R"({"live":{"enabled":true,"fx":0.5,"fy":0,"ax":null}})", false},
         {"null fx in array", R"({"live":[true,null,0]})", false},
         {"key given twice", R"({"live":{"enabled":true,"fx":0.5,"fx":0.6,"fy":0}})", false},
+        // The later entry of a label wins only over one that could be read.
+        {"refused entry of a label given again",
+         R"({"live":{"enabled":true,"fx":0.5},"live":{"enabled":true,"fx":0.5,"fy":0.5}})", false},
+        {"byte order mark", "\xEF\xBB\xBF{}", false},
+        {"number beyond a double", R"({"live":{"enabled":true,"fx":1e400,"fy":0}})", false},
         {"unknown key given twice", R"({"live":{"enabled":true,"fx":0.5,"fy":0,"a":1,"a":2}})", false},
         {"keys match with case", R"({"live":{"Enabled":true,"fx":0.5,"fy":0}})", false},
         {"entry as text", R"({"live":"on"})", false},
@@ -81,6 +86,18 @@ TEST(LayoutReading, AcceptsAndRefusesAsAWhole) {
         if (!c.accepted) {
             EXPECT_FALSE(why.empty()) << c.name;
         }
+    }
+}
+
+TEST(LayoutReading, RefusalNamesTheEntryAndTheField) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"a.b":{"enabled":true,"fx":1,"fx":1,"fy":0}})", "duplicate field `fx` in entry a.b"},
+        {R"({"run":{"enabled":true,"fy":0}})", "run: missing field `fx`"},
+    };
+    for (const auto& [text, want] : cases) {
+        std::string why;
+        EXPECT_FALSE(read_layout_text(text, why));
+        EXPECT_EQ(why, want) << text;
     }
 }
 
