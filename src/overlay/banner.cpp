@@ -92,11 +92,14 @@ bool banner_show(Desk& desk, const OsuWindowRect& area, const std::string& text,
         (void)banner->set_position(static_cast<int>(x), area.y + 24);
     }
     (void)banner->set_ignore_cursor_events(true);
-    // Without this the hub would think the line is up and skip its own fallback.
-    if (!banner->show().ok()) return false;
-    (void)banner->set_always_on_top(true);
+    // A refused show answers false, or the hub would think the line is up and skip its own
+    // fallback.
+    const bool shown = banner->show().ok();
+    if (shown) (void)banner->set_always_on_top(true);
+    // Armed either way: this number has taken the window from the banner before it, whose own
+    // end no longer hides it, so without this an earlier line would stay up for good.
     timer.arm(banner_duration(ms), number, [banner] { (void)banner->hide(); });
-    return true;
+    return shown;
 }
 
 nlohmann::json toast_card(const std::string& text) {

@@ -79,16 +79,45 @@ TEST_F(BannerTest, NothingInExclusiveFullscreenOrWithoutTheWindow) {
 
 TEST_F(BannerTest, OnlyTheNewestBannersEndHidesIt) {
     BannerTimer timer;
-    // First banner 1500 ms, a second 500 ms later also 1500 ms: the window stays until the
-    // second one's end.
-    const auto start = std::chrono::steady_clock::now();
+    // A first banner of 1500 ms, a second of 4000 ms half a second later: the window stays past
+    // the first one's end and hides at the second one's. The margins are seconds wide, so a
+    // slow machine does not change the outcome.
+    const auto first = std::chrono::steady_clock::now();
     ASSERT_TRUE(banner_show(desk, OsuWindowRect{}, "one", 0, timer));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(banner_show(desk, OsuWindowRect{}, "two", 0, timer));
-    std::this_thread::sleep_for(1300ms);  // past the first one's end
+    const auto second = std::chrono::steady_clock::now();
+    ASSERT_TRUE(banner_show(desk, OsuWindowRect{}, "two", 4000, timer));
+    std::this_thread::sleep_until(first + 2500ms);
+    ASSERT_LT(std::chrono::steady_clock::now(), second + 4000ms) << "the machine stalled for seconds";
     EXPECT_TRUE(banner->visible);
-    EXPECT_TRUE(testing::wait_until([&] { return !banner->visible; }, 2s));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_TRUE(testing::wait_until([&] { return !banner->visible; }, 10s));
+    EXPECT_GE(std::chrono::steady_clock::now() - second, 4000ms);
+}
+
+// A window that the framework refuses to show.
+class RefusingWindow : public testing::FakeOverlayWindow {
+public:
+    using FakeOverlayWindow::FakeOverlayWindow;
+    Status show() override {
+        note("show refused");
+        return framework::fail("refused");
+    }
+};
+
+TEST_F(BannerTest, ARefusedShowAnswersFalseAndStillEndsTheLineBefore) {
+    BannerTimer timer;
+    ASSERT_TRUE(banner_show(desk, OsuWindowRect{}, "one", 0, timer));
+    ASSERT_TRUE(banner->visible);
+    // The same window, now refusing to show: the second banner answers false, and its end
+    // hides the first line, whose own timer gave way to it.
+    auto refusing = std::make_shared<RefusingWindow>("banner", desk.log);
+    refusing->visible = true;
+    desk.windows["banner"] = refusing;
+    desk.log->take();
+    EXPECT_FALSE(banner_show(desk, OsuWindowRect{}, "two", 0, timer));
+    EXPECT_EQ(desk.log->take(), (std::vector<std::string>{"banner <- banner-text \"two\"", "banner ignore_cursor 1",
+                                                           "banner show refused"}));
+    EXPECT_TRUE(testing::wait_until([&] { return !refusing->visible; }, 10s));
 }
 
 }  // namespace
