@@ -238,15 +238,18 @@ test('over the game in fullscreen they are placed over it, under it in stacking 
   game.send('fullscreen');
   await waitFor(async () => /_NET_WM_STATE_FULLSCREEN/.test(await tool('xprop', '-id', String(game.xid), '_NET_WM_STATE')),
     { what: 'game fullscreen' });
+  // The state comes first, the new size a moment later: the game covers its monitor.
+  const monitor = { x: GAME_MONITOR.x, y: GAME_MONITOR.y, w: GAME_MONITOR.w, h: GAME_MONITOR.h };
+  await waitFor(async () => JSON.stringify(await outerRect(game.xid)) === JSON.stringify(monitor), { what: 'game over its monitor' });
   await reasonFor(['live', 'run'], 'shown');
   await placedOverGame();
-  assert.deepEqual(await outerRect(game.xid), { x: GAME_MONITOR.x, y: GAME_MONITOR.y, w: GAME_MONITOR.w, h: GAME_MONITOR.h });
   // The loop asks for "above" again every 10th pass; give it a few.
   await sleep(3000);
   assert.equal(await liveAbove(), false, 'the fullscreen game lies over the overlays');
   game.send('windowed');
   await waitFor(async () => !/_NET_WM_STATE_FULLSCREEN/.test(await tool('xprop', '-id', String(game.xid), '_NET_WM_STATE')),
     { what: 'game windowed' });
+  await waitFor(async () => (await outerRect(game.xid)).w < GAME_MONITOR.w, { what: 'game back to its size' });
   await placedOverGame();
   await waitFor(liveAbove, { what: 'overlays above the windowed game again' });
 });
