@@ -170,7 +170,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       const b = st.beatmaps[m[1]];
       return b ? ok(b) : fail(404, 'not found');
     }
-    if (p === '/api/me' && method === 'GET') return mustUser() || ok({ id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {} });
+    if (p === '/api/me' && method === 'GET') return mustUser() || ok({ user: { id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {} } });
     if (p === '/api/me/settings' && method === 'PATCH') {
       if (!user) return mustUser();
       user.settings = Object.assign(user.settings || {}, json && typeof json === 'object' ? json : {});

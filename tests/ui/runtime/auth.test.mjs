@@ -57,7 +57,7 @@ test('replies against the fake service: bodies, statuses and the request sent', 
   svc.reply('GET /api/d', [{ status: 404, body: { error: '' } }]);
   svc.reply('GET /api/e', [{ status: 204, body: '' }]);
   for (const [expr, want] of [
-    ['Auth.api("/api/me")', { ok: true, value: { id: 7, username: 'Lumen', consent: true, settings: {} } }],
+    ['Auth.api("/api/me")', { ok: true, value: { user: { id: 7, username: 'Lumen', consent: true, settings: {} } } }],
     ['Auth.api("/api/a")', { ok: false, error: 'The database is asleep.' }],
     ['Auth.api("/api/b")', { ok: false, error: 'HTTP 502' }],
     ['Auth.api("/api/c")', { ok: true, value: null }],

@@ -54,7 +54,7 @@ test('service: seeded state, scripted replies, the log, pictures and sockets', a
   svc.seed({ users: { tk: { id: 3, username: 'Tallow' } } });
   const get = (path, token) => fetch(svc.url + path, { headers: token ? { Authorization: 'Bearer ' + token } : {} });
   assert.equal((await get('/api/me')).status, 401);
-  assert.equal((await (await get('/api/me', 'tk')).json()).username, 'Tallow');
+  assert.equal((await (await get('/api/me', 'tk')).json()).user.username, 'Tallow');
   svc.reply('GET /api/me', { status: 503, body: { error: 'busy' }, times: 2 });
   assert.equal((await get('/api/me', 'tk')).status, 503);
   assert.equal((await get('/api/me', 'tk')).status, 503);
