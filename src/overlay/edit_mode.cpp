@@ -116,14 +116,6 @@ void leave(EditEnv& env) {
 
 }  // namespace
 
-OsuWindowRect osu_area_or_monitor(Desk& desk, OsuWatch& watch) {
-    if (const auto r = find_osu_window(watch); r.found) return r;
-    const auto m = desk.primary_monitor();
-    if (!m.ok() || !m.value()) return {};
-    return OsuWindowRect{true, m.value()->position.x, m.value()->position.y, int(m.value()->size.width),
-                         int(m.value()->size.height)};
-}
-
 void hide_backdrop(Desk& desk) {
     shell::BACKDROP_ON.store(false);
     if (const auto w = desk.window("backdrop")) (void)w->hide();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,8 +52,22 @@ void apply_backdrop(EditEnv& env, bool on);
 // The off half alone, for the loop: it needs no watch.
 void hide_backdrop(Desk& desk);
 
+// What the osu! area needs of a desk: the overlay loop's desk and the hub's both answer it.
+template <typename D>
+concept PrimaryMonitorDesk = requires(D& desk) {
+    { desk.primary_monitor() } -> std::same_as<Result<std::optional<framework::Monitor>>>;
+};
+
 // The osu! window's rectangle, else the primary monitor's; found false when neither is known.
-OsuWindowRect osu_area_or_monitor(Desk& desk, OsuWatch& watch);
+// The monitor is asked for only when no osu! window is found.
+template <PrimaryMonitorDesk D>
+OsuWindowRect osu_area_or_monitor(D& desk, OsuWatch& watch) {
+    if (const auto r = find_osu_window(watch); r.found) return r;
+    const auto m = desk.primary_monitor();
+    if (!m.ok() || !m.value()) return {};
+    return OsuWindowRect{true, m.value()->position.x, m.value()->position.y, int(m.value()->size.width),
+                         int(m.value()->size.height)};
+}
 
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 // A thread body: WebKit sometimes leaves a window that was just shown unpainted until its size

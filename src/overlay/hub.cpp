@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "overlay/edit_mode.h"
 #include "overlay/loop.h"
 #include "shell/hub_window.h"
 #include "shell/shared_state.h"
@@ -36,24 +37,6 @@ void remember_window(bool visible, bool maximized) {
     shell::HUB_MODE.was_maximized = maximized;
 }
 
-OsuWindowRect osu_area_or_monitor(HubDesk& desk) {
-    OsuWatch watch = desk.fresh_watch();
-    if (const auto r = find_osu_window(watch); r.found) return r;
-    const auto m = desk.primary_monitor();
-    if (!m.ok() || !m.value()) return {};
-    return OsuWindowRect{true, m.value()->position.x, m.value()->position.y,
-                         int(m.value()->size.width), int(m.value()->size.height)};
-}
-
-// Gives osu! the keyboard back once the hub is out of its way, when its window shows.
-void refocus_osu_later(HubDesk& desk) {
-    desk.detach([&desk] {
-        desk.sleep_ms(REFOCUS_AFTER_MS);
-        OsuWatch watch = desk.fresh_watch();
-        if (find_osu_window(watch).found) focus_osu_window(watch);
-    });
-}
-
 void apply_window_settings(HubWindow& hub) {
     (void)hub.set_always_on_top(false);
     (void)hub.set_skip_taskbar(false);
@@ -73,6 +56,14 @@ void apply_overlay_settings(HubDesk& desk, HubWindow& hub) {
 }
 
 }  // namespace
+
+void refocus_osu_later(HubDesk& desk) {
+    desk.detach([&desk] {
+        desk.sleep_ms(REFOCUS_AFTER_MS);
+        OsuWatch watch = desk.fresh_watch();
+        if (find_osu_window(watch).found) focus_osu_window(watch);
+    });
+}
 
 void toggle_hub(HubDesk& desk) {
     const auto hub = desk.hub();
@@ -227,7 +218,8 @@ void hide_hub(HubWindow& hub) {
 void minimize_without_focus(HubWindow& hub) { (void)hub.minimize_inactive(); }
 
 void fit_window_to_osu(HubDesk& desk, HubWindow& window) {
-    const auto area = osu_area_or_monitor(desk);
+    OsuWatch watch = desk.fresh_watch();
+    const auto area = osu_area_or_monitor(desk, watch);
     if (!area.found) return;
     (void)window.set_position({area.x, area.y});
     (void)window.set_size(framework::Size{false, double(std::max(area.w, FITTED_MIN_W)),

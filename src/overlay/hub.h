@@ -92,6 +92,10 @@ void minimize_without_focus(HubWindow& hub);
 // when neither is known.
 void fit_window_to_osu(HubDesk& desk, HubWindow& window);
 
+// Gives osu! the keyboard back 60 ms from now, on a short thread, once the hub is out of its
+// way and when osu!'s window is there. Edit mode hands the same back after its windows.
+void refocus_osu_later(HubDesk& desk);
+
 // Bodies of the short threads the panel starts.
 void minimize_osu_for_hub(HubDesk& desk);
 void hub_focus_check(HubDesk& desk);

@@ -91,7 +91,9 @@ EditEnv edit_env(shell::SharedState& sh, shell::Host& host, Desk& desk) {
     env.editing = sh.edit_mode;
     env.fresh_watch = fresh_watch;
     env.wall_ms = shell::now_ms;
-    env.refocus_osu_later = refocus_osu_later;
+    env.refocus_osu_later = [] {
+        if (const auto hub = attached_hub()) refocus_osu_later(*hub);
+    };
     env.open_app_window = [&host] { shell::open_app_window(host); };
     return env;
 }
@@ -110,14 +112,6 @@ void attach_app([[maybe_unused]] const framework::App& app) {
 std::shared_ptr<Desk> attached_desk() {
     std::lock_guard lock(desk_lock);
     return desk_slot;
-}
-
-void refocus_osu_later() {
-    detach([] {
-        sleep_ms(60);
-        OsuWatch watch = fresh_watch();
-        if (find_osu_window(watch).found) focus_osu_window(watch);
-    });
 }
 
 void install(shell::Neighbours& n) {

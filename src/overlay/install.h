@@ -18,8 +18,6 @@ namespace overlay {
 void attach_app(const framework::App& app);
 // The attached application's window facility, or nothing.
 std::shared_ptr<Desk> attached_desk();
-// Gives osu! the keyboard back 60 ms from now, on a thread of its own, when its window is there.
-void refocus_osu_later();
 
 void install(shell::Neighbours& n);
 // The operation of an overlay row, or nothing when the row keeps its default.
