@@ -29,11 +29,10 @@ bool in_front(HubDesk& desk, HubWindow& hub, bool visible) {
     return visible && !answer(hub.is_minimized()) && desk.foreground_is_ours();
 }
 
-// The window-mode hub as it was when the key turned it into the panel (`was_overlay` holds
-// whether it was visible).
+// The window-mode hub as it was when the key turned it into the panel.
 void remember_window(bool visible, bool maximized) {
     std::lock_guard lock(shell::HUB_MODE.lock);
-    shell::HUB_MODE.was_overlay = visible;
+    shell::HUB_MODE.was_visible = visible;
     shell::HUB_MODE.was_maximized = maximized;
 }
 
@@ -154,7 +153,7 @@ void show_hub_window_mode(HubDesk& desk, bool osu_check) {
     std::optional<shell::HubGeometry> saved;
     {
         std::lock_guard lock(shell::HUB_MODE.lock);
-        was_visible = std::exchange(shell::HUB_MODE.was_overlay, false);
+        was_visible = std::exchange(shell::HUB_MODE.was_visible, false);
         was_maximized = std::exchange(shell::HUB_MODE.was_maximized, false);
         saved = shell::HUB_MODE.geometry;
     }

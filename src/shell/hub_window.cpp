@@ -33,7 +33,7 @@ void open_app_window(Host& host) {
     std::optional<HubGeometry> saved;
     {
         std::lock_guard lock(HUB_MODE.lock);
-        HUB_MODE.was_overlay = false;
+        HUB_MODE.was_visible = false;
         HUB_MODE.was_maximized = false;
         saved = HUB_MODE.geometry;
     }
@@ -129,7 +129,7 @@ void reset_process_flags() {
     }
     {
         std::lock_guard l(HUB_MODE.lock);
-        HUB_MODE.was_overlay = false;
+        HUB_MODE.was_visible = false;
         HUB_MODE.was_maximized = false;
         HUB_MODE.geometry.reset();
     }

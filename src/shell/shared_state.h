@@ -79,7 +79,7 @@ inline PendingDeepLink PENDING_DEEP_LINK;
 
 struct HubMode {
     std::mutex lock;  // HUB_MODE_LOCK
-    bool was_overlay = false;
+    bool was_visible = false;
     bool was_maximized = false;
     std::optional<HubGeometry> geometry;  // HUB_GEOMETRY
 };
