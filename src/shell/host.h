@@ -45,6 +45,7 @@ class WindowPort {
     virtual Status set_size(framework::Size size) = 0;
     virtual Result<bool> is_visible() = 0;
     virtual Result<bool> is_maximized() = 0;
+    virtual Result<bool> is_minimized() = 0;
     virtual Result<framework::PhysicalPosition> outer_position() = 0;
     virtual Result<framework::PhysicalSize> outer_size() = 0;
     virtual Result<std::optional<framework::Monitor>> current_monitor() = 0;

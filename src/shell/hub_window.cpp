@@ -63,8 +63,11 @@ void open_app_window(Host& host) {
 }
 
 void save_hub_geometry(WindowPort& hub) {
-    // A maximised window's own size is not the placement to come back to.
+    // A maximised window's own size is not the placement to come back to, nor is the spot a
+    // minimised or hidden window reports.
     if (const auto m = hub.is_maximized(); m.ok() && m.value()) return;
+    if (const auto m = hub.is_minimized(); m.ok() && m.value()) return;
+    if (const auto v = hub.is_visible(); !v.ok() || !v.value()) return;
     const auto pos = hub.outer_position();
     const auto size = hub.outer_size();
     if (!pos.ok() || !size.ok()) return;

@@ -52,6 +52,7 @@ class AppWindow : public WindowPort {
     Status set_size(framework::Size s) override { return w_.set_size(s); }
     Result<bool> is_visible() override { return w_.is_visible(); }
     Result<bool> is_maximized() override { return w_.is_maximized(); }
+    Result<bool> is_minimized() override { return w_.is_minimized(); }
     Result<framework::PhysicalPosition> outer_position() override { return w_.outer_position(); }
     Result<framework::PhysicalSize> outer_size() override { return w_.outer_size(); }
     Result<std::optional<framework::Monitor>> current_monitor() override {

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@ struct FakeWindow : WindowPort {
     std::string view;
     bool visible = false;
     bool maximized = false;
+    bool minimized = false;
+    std::set<std::string> failing;  // queries that answer an error
     framework::PhysicalPosition position{10, 20};
     framework::PhysicalSize size{1000, 700};
     std::vector<std::string> calls;
@@ -37,8 +40,14 @@ struct FakeWindow : WindowPort {
         visible = false;
         return note("hide");
     }
-    Status unminimize() override { return note("unminimize"); }
-    Status minimize_inactive() override { return note("minimize_inactive"); }
+    Status unminimize() override {
+        minimized = false;
+        return note("unminimize");
+    }
+    Status minimize_inactive() override {
+        minimized = true;
+        return note("minimize_inactive");
+    }
     Status maximize() override {
         maximized = true;
         return note("maximize");
@@ -69,8 +78,13 @@ struct FakeWindow : WindowPort {
         return note("size " + std::string(s.logical ? "logical " : "physical ") +
                     std::to_string(int(s.width)) + "x" + std::to_string(int(s.height)));
     }
-    Result<bool> is_visible() override { return visible; }
-    Result<bool> is_maximized() override { return maximized; }
+    Result<bool> answer(const char* query, bool value) {
+        if (failing.count(query)) return framework::fail(std::string(query) + " failed");
+        return value;
+    }
+    Result<bool> is_visible() override { return answer("is_visible", visible); }
+    Result<bool> is_maximized() override { return answer("is_maximized", maximized); }
+    Result<bool> is_minimized() override { return answer("is_minimized", minimized); }
     Result<framework::PhysicalPosition> outer_position() override { return position; }
     Result<framework::PhysicalSize> outer_size() override { return size; }
     Result<std::optional<framework::Monitor>> current_monitor() override {

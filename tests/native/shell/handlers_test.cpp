@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fake_host.h"
 #include "shell/hub_window.h"
 
@@ -112,6 +114,7 @@ TEST_F(Handlers, HubCloseRequestKeepsTheWindow) {
 
     // Window mode: geometry saved, then minimised into the taskbar (TASKBAR_KEEP) or hidden.
     HUB_STATE = 1;
+    hub->visible = true;
     hub->position = {-20, 40};
     hub->size = {1400, 900};
     on_close_requested(host, "hub", prevent);
@@ -136,6 +139,60 @@ TEST_F(Handlers, HubCloseRequestKeepsTheWindow) {
     on_close_requested(host, "hub", prevent);
     EXPECT_EQ(hub->calls, std::vector<std::string>{"hide"});
     EXPECT_EQ(calls, std::vector<std::string>{"window mode, keep"});
+}
+
+// Closing the window-mode hub keeps its place only when that place is one it shows at.
+TEST_F(Handlers, HubCloseSavesThePlaceOnlyOfAShownNormalWindow) {
+    struct Case {
+        const char* name;
+        bool visible, minimized, maximized;
+        std::set<std::string> failing;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"shown", true, false, false, {}, true},
+        {"hidden", false, false, false, {}, false},
+        {"minimised", true, true, false, {}, false},
+        {"maximised", true, false, true, {}, false},
+        {"visibility unknown", true, false, false, {"is_visible"}, false},
+        {"minimised unknown", true, false, false, {"is_minimized"}, true},
+        {"maximised unknown", true, false, false, {"is_maximized"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_process_flags();
+        HUB_STATE = 1;
+        hub->visible = c.visible;
+        hub->minimized = c.minimized;
+        hub->maximized = c.maximized;
+        hub->failing = c.failing;
+        hub->position = {-20, 40};
+        hub->size = {1400, 900};
+        bool prevent = false;
+        on_close_requested(host, "hub", prevent);
+        EXPECT_TRUE(prevent);
+        std::lock_guard l(HUB_MODE.lock);
+        ASSERT_EQ(HUB_MODE.geometry.has_value(), c.saved);
+        if (c.saved) {
+            EXPECT_EQ(HUB_MODE.geometry->position.x, -20);
+            EXPECT_EQ(HUB_MODE.geometry->position.y, 40);
+            EXPECT_EQ(HUB_MODE.geometry->size.width, 1400u);
+            EXPECT_EQ(HUB_MODE.geometry->size.height, 900u);
+        }
+    }
+    // Closed again while it sits minimised in the taskbar: the place kept before stays.
+    reset_process_flags();
+    HUB_STATE = 1;
+    hub->failing.clear();
+    hub->minimized = hub->maximized = false;
+    hub->visible = true;
+    bool prevent = false;
+    on_close_requested(host, "hub", prevent);  // minimised into the taskbar
+    hub->position = {300, 300};
+    on_close_requested(host, "hub", prevent);
+    std::lock_guard l(HUB_MODE.lock);
+    ASSERT_TRUE(HUB_MODE.geometry);
+    EXPECT_EQ(HUB_MODE.geometry->position.x, -20);
 }
 
 TEST_F(Handlers, OpenAppWindowWithoutSavedPlaceCentresAndMaximises) {
