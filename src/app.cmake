@@ -18,7 +18,7 @@ find_program(NODE_EXECUTABLE node REQUIRED)
 file(GLOB MIRELOQUIN_E2E_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/e2e/*.test.mjs)
 foreach(test_file IN LISTS MIRELOQUIN_E2E_TESTS)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${test_file})
-  add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${test_file}
+  add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=tap ${test_file}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   # The real program under Xvfb: alone, so a machine busy with browser tests cannot time it out.
   set_tests_properties(${rel} PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL TRUE

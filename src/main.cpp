@@ -39,7 +39,7 @@ constexpr std::size_t config_stack_size = 8388608;  // 8 MiB
     h.setup = [](framework::App& app) -> framework::Status {
         if (auto linked = app.register_link_schemes(); !linked)
             std::fprintf(stderr, "mireloquin:// links: %s\n", linked.error().c_str());
-        framework::TraySpec tray;
+        framework::TrayOptions tray;
         tray.tooltip = "Mireloquin overlay";
         tray.items.push_back({"quit", "Quit", false, false, true});
         tray.on_menu = [app](const std::string& id) {

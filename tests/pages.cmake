@@ -11,7 +11,7 @@ foreach(test_file IN LISTS MIRELOQUIN_PAGE_TESTS)
   else()
     set(label pages)
   endif()
-  add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=spec ${test_file}
+  add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=tap ${test_file}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${rel} PROPERTIES LABELS ${label} TIMEOUT 300)
 endforeach()

@@ -100,7 +100,7 @@ public:
     void unlisten(ListenerId id) const;
 
     // Tray (one icon). Check items come back in menu order.
-    Result<std::vector<TrayCheckItem>> create_tray(TraySpec spec) const;
+    Result<std::vector<TrayCheckItem>> create_tray(TrayOptions options) const;
 
     // Global shortcuts (any thread). A second grab of a key another program holds fails.
     Status register_shortcut(const Shortcut& shortcut) const;

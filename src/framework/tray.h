@@ -27,7 +27,7 @@ struct TrayClick {
     bool double_click = false;
 };
 
-struct TraySpec {
+struct TrayOptions {
     std::string icon_path;  // a PNG; empty takes the application's default window icon
     std::string tooltip;
     std::vector<TrayItem> items;  // top to bottom

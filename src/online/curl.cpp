@@ -22,17 +22,17 @@ std::vector<std::string> curl_argv(const CurlRequest& request) {
 
 CurlOutcome run_curl(const LinkSettings& settings, const CurlRequest& request,
                      const std::function<void(int)>& on_started) {
-    platform::ChildSpec spec;
-    spec.program = settings.curl_path;
-    spec.args = curl_argv(request);
+    platform::ChildCommand launch;
+    launch.program = settings.curl_path;
+    launch.args = curl_argv(request);
     // stdin: the config with the secret header, or nothing. fd 3: the body, when there is one.
-    spec.inputs.push_back(request.token
+    launch.inputs.push_back(request.token
                               ? "header = \"Authorization: Bearer " + *request.token + "\"\n"
                               : std::string());
-    if (request.body) spec.inputs.push_back(*request.body);
-    spec.on_started = on_started;
+    if (request.body) launch.inputs.push_back(*request.body);
+    launch.on_started = on_started;
 
-    platform::ChildRun run = platform::run_child(spec);
+    platform::ChildRun run = platform::run_child(launch);
     CurlOutcome outcome;
     outcome.started = run.stage != platform::ChildRun::Stage::start_failed;
     outcome.waited = run.ran();

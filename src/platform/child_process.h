@@ -10,7 +10,7 @@
 
 namespace platform {
 
-struct ChildSpec {
+struct ChildCommand {
     // An absolute path is started as it is; a bare name is searched on PATH.
     std::string program;
     std::vector<std::string> args;  // argv[1..]
@@ -33,7 +33,7 @@ struct ChildRun {
 };
 
 // Runs the child to its end. Never throws for the child's own failures.
-ChildRun run_child(const ChildSpec& spec);
+ChildRun run_child(const ChildCommand& launch);
 
 // A write to a pipe whose reader has gone must fail with EPIPE, not end the program.
 void ignore_broken_pipes();

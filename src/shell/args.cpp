@@ -183,34 +183,34 @@ std::variant<ArgValue, std::string> convert_value(Kind kind, const nlohmann::jso
     }
 }
 
-Extracted extract_args(std::string_view command, const std::vector<ArgSpec>& specs,
+Extracted extract_args(std::string_view command, const std::vector<ArgRule>& rules,
                        const framework::CommandCall& call) {
     Extracted out;
     static const nlohmann::json empty_object = nlohmann::json::object();
     const nlohmann::json& payload = call.payload.is_object() ? call.payload : empty_object;
-    for (const ArgSpec& spec : specs) {
-        if (spec.kind == Kind::app || spec.kind == Kind::sh || spec.kind == Kind::raw) continue;
+    for (const ArgRule& rule : rules) {
+        if (rule.kind == Kind::app || rule.kind == Kind::sh || rule.kind == Kind::raw) continue;
         if (call.raw) {
             out.rejection =
-                invalid_args_text(spec.key, command, bytes_payload_text(command, spec.key));
+                invalid_args_text(rule.key, command, bytes_payload_text(command, rule.key));
             return out;
         }
-        const auto it = payload.find(spec.key);
-        if (it == payload.end() || (spec.optional && it->is_null())) {
-            if (!spec.optional) {
+        const auto it = payload.find(rule.key);
+        if (it == payload.end() || (rule.optional && it->is_null())) {
+            if (!rule.optional) {
                 out.rejection =
-                    invalid_args_text(spec.key, command, missing_key_text(command, spec.key));
+                    invalid_args_text(rule.key, command, missing_key_text(command, rule.key));
                 return out;
             }
-            out.args.put(spec.key, std::monostate{});
+            out.args.put(rule.key, std::monostate{});
             continue;
         }
-        auto converted = convert_value(spec.kind, *it);
+        auto converted = convert_value(rule.kind, *it);
         if (auto* why = std::get_if<std::string>(&converted)) {
-            out.rejection = invalid_args_text(spec.key, command, *why);
+            out.rejection = invalid_args_text(rule.key, command, *why);
             return out;
         }
-        out.args.put(spec.key, std::move(std::get<ArgValue>(converted)));
+        out.args.put(rule.key, std::move(std::get<ArgValue>(converted)));
     }
     return out;
 }

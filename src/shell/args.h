@@ -35,7 +35,7 @@ enum class Kind : std::uint8_t {
     layout_map,    // label -> WidgetCfg
 };
 
-struct ArgSpec {
+struct ArgRule {
     std::string_view key;  // empty for app, sh and raw
     Kind kind;
     bool optional = false;
@@ -79,13 +79,13 @@ class Args {
     std::vector<std::pair<std::string, ArgValue>> values_;
 };
 
-// Takes the JSON arguments of `specs` out of the call by the rules every command shares. On the
+// Takes the JSON arguments of `rules` out of the call by the rules every command shares. On the
 // first failing argument gives its rejection text instead.
 struct Extracted {
     Args args;
     std::optional<std::string> rejection;
 };
-Extracted extract_args(std::string_view command, const std::vector<ArgSpec>& specs,
+Extracted extract_args(std::string_view command, const std::vector<ArgRule>& rules,
                        const framework::CommandCall& call);
 
 // One value converted as its kind says; the reader's own text when it does not fit.

@@ -49,9 +49,9 @@ struct CallContext {
 using Operation =
     std::function<void(CallContext& ctx, const Args& args, const framework::Responder& reply)>;
 
-struct CommandSpec {
+struct CommandRow {
     std::string_view name;
-    std::vector<ArgSpec> args;
+    std::vector<ArgRule> args;
     ResultKind result = ResultKind::nothing;
     Runs runs = Runs::main;
     Area owner = Area::shell;
@@ -63,17 +63,17 @@ struct CommandSpec {
 std::string not_built_text(std::string_view command, Area area);
 
 // The parts, one per owning area.
-std::vector<CommandSpec> shell_commands();
-std::vector<CommandSpec> overlay_commands();
-std::vector<CommandSpec> tosu_commands();
-std::vector<CommandSpec> osu_commands();
-std::vector<CommandSpec> online_commands();
-std::vector<CommandSpec> replay_commands();
-std::vector<CommandSpec> skins_commands();
-std::vector<CommandSpec> cursor_commands();
+std::vector<CommandRow> shell_commands();
+std::vector<CommandRow> overlay_commands();
+std::vector<CommandRow> tosu_commands();
+std::vector<CommandRow> osu_commands();
+std::vector<CommandRow> online_commands();
+std::vector<CommandRow> replay_commands();
+std::vector<CommandRow> skins_commands();
+std::vector<CommandRow> cursor_commands();
 
 // All 101 rows.
-std::vector<CommandSpec> all_commands();
+std::vector<CommandRow> all_commands();
 
 // The raw request's headers as a raw-body command reads them (x-name percent-decoded).
 std::string raw_header(const CallContext& ctx, std::string_view name);

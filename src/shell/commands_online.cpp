@@ -6,7 +6,7 @@
 
 namespace shell {
 
-std::vector<CommandSpec> online_commands() {
+std::vector<CommandRow> online_commands() {
     using namespace rows;
     constexpr Area a = Area::online;
     return {

@@ -4,7 +4,7 @@
 
 namespace shell {
 
-std::vector<CommandSpec> osu_commands() {
+std::vector<CommandRow> osu_commands() {
     using namespace rows;
     constexpr Area a = Area::osu;
     return {

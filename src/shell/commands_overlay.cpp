@@ -29,11 +29,11 @@ Operation answer_flag(std::atomic<bool>& flag) {
 
 }  // namespace
 
-std::vector<CommandSpec> overlay_commands() {
+std::vector<CommandRow> overlay_commands() {
     using namespace rows;
     constexpr Area a = Area::overlay;
     const auto on = arg("on", Kind::boolean);
-    std::vector<CommandSpec> table{
+    std::vector<CommandRow> table{
         row("hub_mode", {}, ResultKind::text, Runs::main, a, {},
             [](CallContext&, const Args&, const framework::Responder& reply) {
                 reply.ok(HUB_STATE.load() == 0 ? "overlay" : "window");
@@ -90,8 +90,8 @@ std::vector<CommandSpec> overlay_commands() {
             Runs::main, a),
     };
 #ifdef MIRELOQUIN_WITH_OVERLAY
-    for (auto& spec : table)
-        if (!spec.op) spec.op = overlay::overlay_operation(spec.name);
+    for (auto& entry : table)
+        if (!entry.op) entry.op = overlay::overlay_operation(entry.name);
 #endif
     return table;
 }

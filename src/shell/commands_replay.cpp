@@ -5,7 +5,7 @@
 
 namespace shell {
 
-std::vector<CommandSpec> replay_commands() {
+std::vector<CommandRow> replay_commands() {
     using namespace rows;
     constexpr Area a = Area::replay;
     return {

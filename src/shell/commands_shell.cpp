@@ -19,7 +19,7 @@ void answer(const framework::Responder& reply, const framework::Status& status) 
 
 }  // namespace
 
-std::vector<CommandSpec> shell_commands() {
+std::vector<CommandRow> shell_commands() {
     using namespace rows;
     constexpr Area a = Area::shell;
     return {
@@ -93,7 +93,7 @@ std::vector<CommandSpec> shell_commands() {
     };
 }
 
-std::vector<CommandSpec> cursor_commands() {
+std::vector<CommandRow> cursor_commands() {
     using namespace rows;
     constexpr Area a = Area::cursor;
     return {
@@ -108,8 +108,8 @@ std::vector<CommandSpec> cursor_commands() {
     };
 }
 
-std::vector<CommandSpec> all_commands() {
-    std::vector<CommandSpec> rows;
+std::vector<CommandRow> all_commands() {
+    std::vector<CommandRow> rows;
     for (auto part : {shell_commands, overlay_commands, tosu_commands, osu_commands,
                       online_commands, replay_commands, skins_commands, cursor_commands}) {
         auto more = part();

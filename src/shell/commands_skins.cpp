@@ -4,7 +4,7 @@
 
 namespace shell {
 
-std::vector<CommandSpec> skins_commands() {
+std::vector<CommandRow> skins_commands() {
     using namespace rows;
     constexpr Area a = Area::skins;
     return {

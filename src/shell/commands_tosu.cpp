@@ -4,7 +4,7 @@
 
 namespace shell {
 
-std::vector<CommandSpec> tosu_commands() {
+std::vector<CommandRow> tosu_commands() {
     using namespace rows;
     constexpr Area a = Area::tosu;
     return {

@@ -45,16 +45,16 @@ std::string not_built_text(std::string_view command, Area area) {
            std::string(area_name(area)) + ")";
 }
 
-Dispatcher::Dispatcher(Host& host, std::shared_ptr<SharedState> sh, std::vector<CommandSpec> rows)
+Dispatcher::Dispatcher(Host& host, std::shared_ptr<SharedState> sh, std::vector<CommandRow> rows)
     : host_(host), sh_(std::move(sh)), rows_(std::move(rows)) {
-    for (const CommandSpec& row : rows_) {
+    for (const CommandRow& row : rows_) {
         if (row.name.size() >= by_length_.size()) throw std::logic_error("command name too long");
         by_length_[row.name.size()].push_back(&row);
     }
 }
 
 void Dispatcher::provide(std::string_view name, Operation op) {
-    for (CommandSpec& row : rows_)
+    for (CommandRow& row : rows_)
         if (row.name == name) {
             row.op = std::move(op);
             return;
@@ -62,43 +62,43 @@ void Dispatcher::provide(std::string_view name, Operation op) {
     throw std::logic_error("no command " + std::string(name));
 }
 
-const CommandSpec* Dispatcher::find(std::string_view name) const {
+const CommandRow* Dispatcher::find(std::string_view name) const {
     if (name.size() >= by_length_.size()) return nullptr;
-    for (const CommandSpec* row : by_length_[name.size()])
+    for (const CommandRow* row : by_length_[name.size()])
         if (row->name == name) return row;
     return nullptr;
 }
 
-void Dispatcher::run(const CommandSpec& spec, std::shared_ptr<framework::CommandCall> call,
+void Dispatcher::run(const CommandRow& entry, std::shared_ptr<framework::CommandCall> call,
                      Args args, framework::Responder reply) {
     try {
-        if (!spec.op) {
-            reply.fail(not_built_text(spec.name, spec.owner));
+        if (!entry.op) {
+            reply.fail(not_built_text(entry.name, entry.owner));
             return;
         }
         CallContext ctx{host_, *sh_, *call};
-        spec.op(ctx, args, reply);
+        entry.op(ctx, args, reply);
     } catch (...) {
         reply.fail(escaped_text(std::current_exception()));
     }
 }
 
 bool Dispatcher::dispatch(framework::CommandCall call, framework::Responder reply) {
-    const CommandSpec* spec = find(call.name);
-    if (!spec) {
+    const CommandRow* entry = find(call.name);
+    if (!entry) {
         reply.fail("Command " + call.name + " not found");
         return false;
     }
-    if (spec->runs == Runs::task) {
+    if (entry->runs == Runs::task) {
         auto shared = std::make_shared<framework::CommandCall>(std::move(call));
-        host_.run_task([this, spec, shared, reply] {
+        host_.run_task([this, entry, shared, reply] {
             try {
-                Extracted ex = extract_args(spec->name, spec->args, *shared);
+                Extracted ex = extract_args(entry->name, entry->args, *shared);
                 if (ex.rejection) {
                     reply.fail(std::move(*ex.rejection));
                     return;
                 }
-                run(*spec, shared, std::move(ex.args), reply);
+                run(*entry, shared, std::move(ex.args), reply);
             } catch (...) {
                 reply.fail(escaped_text(std::current_exception()));
             }
@@ -106,19 +106,19 @@ bool Dispatcher::dispatch(framework::CommandCall call, framework::Responder repl
         return true;
     }
     // Synchronous rows are refused on the calling thread, before anything of theirs runs.
-    Extracted ex = extract_args(spec->name, spec->args, call);
+    Extracted ex = extract_args(entry->name, entry->args, call);
     if (ex.rejection) {
         reply.fail(std::move(*ex.rejection));
         return true;
     }
     auto shared = std::make_shared<framework::CommandCall>(std::move(call));
-    if (spec->runs == Runs::pool) {
-        host_.run_blocking(spec->queue,
-                           [this, spec, shared, args = std::move(ex.args), reply]() mutable {
-                               run(*spec, shared, std::move(args), reply);
+    if (entry->runs == Runs::pool) {
+        host_.run_blocking(entry->queue,
+                           [this, entry, shared, args = std::move(ex.args), reply]() mutable {
+                               run(*entry, shared, std::move(args), reply);
                            });
     } else {
-        run(*spec, std::move(shared), std::move(ex.args), reply);
+        run(*entry, std::move(shared), std::move(ex.args), reply);
     }
     return true;
 }

@@ -13,7 +13,7 @@ namespace shell {
 
 class Dispatcher {
   public:
-    Dispatcher(Host& host, std::shared_ptr<SharedState> sh, std::vector<CommandSpec> rows);
+    Dispatcher(Host& host, std::shared_ptr<SharedState> sh, std::vector<CommandRow> rows);
 
     // A subsystem's operation in place of the row's default.
     void provide(std::string_view name, Operation op);
@@ -22,19 +22,19 @@ class Dispatcher {
     // answered "Command {} not found".
     bool dispatch(framework::CommandCall call, framework::Responder reply);
 
-    const CommandSpec* find(std::string_view name) const;
-    const std::vector<CommandSpec>& rows() const { return rows_; }
+    const CommandRow* find(std::string_view name) const;
+    const std::vector<CommandRow>& rows() const { return rows_; }
     void set_shared_state(std::shared_ptr<SharedState> sh) { sh_ = std::move(sh); }
 
   private:
-    void run(const CommandSpec& spec, std::shared_ptr<framework::CommandCall> call, Args args,
+    void run(const CommandRow& entry, std::shared_ptr<framework::CommandCall> call, Args args,
              framework::Responder reply);
 
     Host& host_;
     std::shared_ptr<SharedState> sh_;
-    std::vector<CommandSpec> rows_;
+    std::vector<CommandRow> rows_;
     // Rows grouped by name length (names are 7 to 23 bytes).
-    std::array<std::vector<const CommandSpec*>, 24> by_length_;
+    std::array<std::vector<const CommandRow*>, 24> by_length_;
 };
 
 }  // namespace shell

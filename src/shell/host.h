@@ -81,7 +81,7 @@ class Host {
                            nlohmann::json payload) = 0;
 
     virtual Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(
-        framework::TraySpec spec) = 0;
+        framework::TrayOptions options) = 0;
 
     virtual Status register_link_schemes() = 0;
     virtual std::vector<std::string> start_links() = 0;

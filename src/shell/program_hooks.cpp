@@ -161,8 +161,8 @@ class AppHost : public Host {
         return app_.emit_to(label, name, std::move(payload));
     }
     Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(
-        framework::TraySpec spec) override {
-        auto made = app_.create_tray(std::move(spec));
+        framework::TrayOptions options) override {
+        auto made = app_.create_tray(std::move(options));
         if (!made) return framework::fail(made.error());
         std::vector<std::shared_ptr<CheckItemPort>> out;
         for (auto& item : made.value()) out.push_back(std::make_shared<AppCheck>(std::move(item)));

@@ -38,10 +38,10 @@ Result<SetupOutcome> setup(Host& host, bool overlay_always,
         return framework::fail("failed to spawn thread: " + s.error());
 
     // 4-7. The tray: "Open Mireloquin", "In-game panel", the eleven widgets, "Quit".
-    framework::TraySpec spec;
-    spec.tooltip = std::string(TRAY_TOOLTIP);
-    spec.items.push_back({"app", "Open Mireloquin", false, false, true});
-    spec.items.push_back({"hub", "In-game panel", false, false, true});
+    framework::TrayOptions options;
+    options.tooltip = std::string(TRAY_TOOLTIP);
+    options.items.push_back({"app", "Open Mireloquin", false, false, true});
+    options.items.push_back({"hub", "In-game panel", false, false, true});
     for (const auto& widget : OVERLAY_WIDGETS) {
         bool ticked;
         {
@@ -49,16 +49,16 @@ Result<SetupOutcome> setup(Host& host, bool overlay_always,
             const auto it = shared->widget_cfg->map.find(std::string(widget.label));
             ticked = it == shared->widget_cfg->map.end() || it->second.enabled;
         }
-        spec.items.push_back(
+        options.items.push_back(
             {std::string(widget.label), std::string(widget.text), true, ticked, true});
     }
-    spec.items.push_back({"quit", "Quit", false, false, true});
+    options.items.push_back({"quit", "Quit", false, false, true});
     auto menu = std::make_shared<MenuHandler>(
         host, std::vector<std::pair<std::string, std::shared_ptr<CheckItemPort>>>{},
         shared->widget_cfg);
-    spec.on_menu = [menu](const std::string& id) { (*menu)(id); };
-    spec.on_click = [&host](const framework::TrayClick& click) { on_tray_icon_event(host, click); };
-    auto items = host.create_tray(std::move(spec));
+    options.on_menu = [menu](const std::string& id) { (*menu)(id); };
+    options.on_click = [&host](const framework::TrayClick& click) { on_tray_icon_event(host, click); };
+    auto items = host.create_tray(std::move(options));
     if (!items) return framework::fail(items.error());
     if (items.value().size() != OVERLAY_WIDGETS.size())
         return framework::fail("the tray gave back the wrong check items");

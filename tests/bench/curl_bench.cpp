@@ -45,11 +45,11 @@ Pair paired(int n, const std::function<void()>& a, const std::function<void()>& 
 }
 
 void direct_curl(const std::vector<std::string>& args, const std::string& input) {
-    platform::ChildSpec spec;
-    spec.program = "/usr/bin/curl";
-    spec.args = args;
-    spec.inputs = {input};
-    auto run = platform::run_child(spec);
+    platform::ChildCommand launch;
+    launch.program = "/usr/bin/curl";
+    launch.args = args;
+    launch.inputs = {input};
+    auto run = platform::run_child(launch);
     if (!run.ran() || run.exit_code != 0) std::fprintf(stderr, "direct curl failed\n");
 }
 

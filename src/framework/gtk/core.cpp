@@ -208,12 +208,12 @@ bool App::on_main_thread() const { return core_->on_main(); }
 
 Runtime& App::runtime() const { return *core_->runtime; }
 
-Result<std::vector<TrayCheckItem>> App::create_tray(TraySpec spec) const {
+Result<std::vector<TrayCheckItem>> App::create_tray(TrayOptions options) const {
     auto core = core_;
-    return core->query<std::vector<TrayCheckItem>>([core, spec = std::move(spec)]() mutable
+    return core->query<std::vector<TrayCheckItem>>([core, options = std::move(options)]() mutable
                                                        -> Result<std::vector<TrayCheckItem>> {
         if (core->tray) return fail("the tray icon exists already");
-        auto tray = std::make_unique<Tray>(core, std::move(spec));
+        auto tray = std::make_unique<Tray>(core, std::move(options));
         auto started = tray->start();
         if (!started) return fail(started.error());
         std::vector<TrayCheckItem> items;

@@ -226,7 +226,7 @@ std::vector<std::string> deep_link_arguments(const AppConfig& config, const std:
 }
 
 std::string desktop_exec_line(const std::string& program) {
-    // Quoted argument rules of the desktop entry spec, then the file's own string escaping of
+    // Quoted argument rules of the desktop entry format, then the file's own string escaping of
     // backslashes.
     std::string quoted = "\"";
     for (char c : program) {

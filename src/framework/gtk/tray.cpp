@@ -94,13 +94,13 @@ const GDBusInterfaceVTable menu_vtable = {menu_call, menu_get, nullptr, {}};
 
 }  // namespace
 
-Tray::Tray(std::shared_ptr<AppCore> core, TraySpec spec) : core_(core), spec_(std::move(spec)) {
+Tray::Tray(std::shared_ptr<AppCore> core, TrayOptions options) : core_(core), options_(std::move(options)) {
     // The icon travels as ARGB32 in network byte order; the largest PNG of the icon set.
     std::optional<std::vector<std::uint8_t>> png;
-    if (!spec_.icon_path.empty()) {
+    if (!options_.icon_path.empty()) {
         gchar* contents = nullptr;
         gsize len = 0;
-        if (g_file_get_contents(spec_.icon_path.c_str(), &contents, &len, nullptr)) {
+        if (g_file_get_contents(options_.icon_path.c_str(), &contents, &len, nullptr)) {
             png = std::vector<std::uint8_t>(contents, contents + len);
             g_free(contents);
         }
@@ -206,7 +206,7 @@ GVariant* Tray::item_property(const char* name) {
     if (n == "ToolTip") {
         GVariantBuilder b;
         g_variant_builder_init(&b, G_VARIANT_TYPE("a(iiay)"));
-        return g_variant_new("(s@a(iiay)ss)", "", g_variant_builder_end(&b), spec_.tooltip.c_str(), "");
+        return g_variant_new("(s@a(iiay)ss)", "", g_variant_builder_end(&b), options_.tooltip.c_str(), "");
     }
     return nullptr;
 }
@@ -229,12 +229,12 @@ void Tray::item_method(const char* method, GVariant*, GDBusMethodInvocation* inv
     else if (m == "ContextMenu") click.button = TrayClick::Button::right;
     else return;
     click.state = TrayClick::State::released;
-    if (spec_.on_click) spec_.on_click(click);
+    if (options_.on_click) options_.on_click(click);
 }
 
 // Menu ids on the bus are 1-based positions; 0 is the root.
 GVariant* Tray::item_props(std::size_t index) {
-    const TrayItem& item = spec_.items[index];
+    const TrayItem& item = options_.items[index];
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&b, "{sv}", "label", g_variant_new_string(item.text.c_str()));
@@ -250,7 +250,7 @@ GVariant* Tray::item_props(std::size_t index) {
 GVariant* Tray::layout() {
     GVariantBuilder children;
     g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
-    for (std::size_t i = 0; i < spec_.items.size(); ++i) {
+    for (std::size_t i = 0; i < options_.items.size(); ++i) {
         GVariantBuilder none;
         g_variant_builder_init(&none, G_VARIANT_TYPE("av"));
         GVariant* child = g_variant_new("(i@a{sv}@av)", static_cast<gint32>(i + 1), item_props(i), g_variant_builder_end(&none));
@@ -263,11 +263,11 @@ GVariant* Tray::layout() {
 }
 
 void Tray::clicked(std::size_t index) {
-    TrayItem& item = spec_.items[index];
+    TrayItem& item = options_.items[index];
     if (!item.enabled) return;
     // A check item ticks itself on a click, as a toolkit check item would, before the handler.
     if (item.check) set_checked(item.id, !item.checked);
-    if (spec_.on_menu) spec_.on_menu(item.id);
+    if (options_.on_menu) options_.on_menu(item.id);
 }
 
 void Tray::menu_method(const char* method, GVariant* params, GDBusMethodInvocation* inv) {
@@ -277,7 +277,7 @@ void Tray::menu_method(const char* method, GVariant* params, GDBusMethodInvocati
         g_variant_get_child(params, 0, "i", &parent);
         g_variant_get_child(params, 1, "i", &depth);
         if (parent != 0) {
-            if (parent < 0 || static_cast<std::size_t>(parent) > spec_.items.size())
+            if (parent < 0 || static_cast<std::size_t>(parent) > options_.items.size())
                 return g_dbus_method_invocation_return_dbus_error(inv, "com.canonical.dbusmenu.Error", "no such item");
             GVariantBuilder none;
             g_variant_builder_init(&none, G_VARIANT_TYPE("av"));
@@ -294,7 +294,7 @@ void Tray::menu_method(const char* method, GVariant* params, GDBusMethodInvocati
         g_variant_builder_init(&out, G_VARIANT_TYPE("a(ia{sv})"));
         gint32 id;
         while (g_variant_iter_loop(ids, "i", &id)) {
-            if (id >= 1 && static_cast<std::size_t>(id) <= spec_.items.size())
+            if (id >= 1 && static_cast<std::size_t>(id) <= options_.items.size())
                 g_variant_builder_add(&out, "(i@a{sv})", id, item_props(static_cast<std::size_t>(id - 1)));
         }
         g_variant_iter_free(ids);
@@ -304,7 +304,7 @@ void Tray::menu_method(const char* method, GVariant* params, GDBusMethodInvocati
         gint32 id = 0;
         const gchar* name = nullptr;
         g_variant_get(params, "(i&s)", &id, &name);
-        if (id < 1 || static_cast<std::size_t>(id) > spec_.items.size())
+        if (id < 1 || static_cast<std::size_t>(id) > options_.items.size())
             return g_dbus_method_invocation_return_dbus_error(inv, "com.canonical.dbusmenu.Error", "no such item");
         GVariant* props = item_props(static_cast<std::size_t>(id - 1));
         GVariant* value = g_variant_lookup_value(props, name, nullptr);
@@ -331,14 +331,14 @@ void Tray::menu_method(const char* method, GVariant* params, GDBusMethodInvocati
             GVariantBuilder errors;
             g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
             while (g_variant_iter_loop(it, "(i&svu)", &id, &event_id, &data, &ts)) {
-                if (id < 1 || static_cast<std::size_t>(id) > spec_.items.size()) g_variant_builder_add(&errors, "i", id);
+                if (id < 1 || static_cast<std::size_t>(id) > options_.items.size()) g_variant_builder_add(&errors, "i", id);
                 else events.emplace_back(id, event_id);
             }
             g_variant_iter_free(it);
             g_dbus_method_invocation_return_value(inv, g_variant_new("(@ai)", g_variant_builder_end(&errors)));
         }
         for (auto& [id, event_id] : events)
-            if (event_id == "clicked" && id >= 1 && static_cast<std::size_t>(id) <= spec_.items.size())
+            if (event_id == "clicked" && id >= 1 && static_cast<std::size_t>(id) <= options_.items.size())
                 clicked(static_cast<std::size_t>(id - 1));
         return;
     }
@@ -353,8 +353,8 @@ void Tray::menu_method(const char* method, GVariant* params, GDBusMethodInvocati
 }
 
 void Tray::set_checked(const std::string& id, bool checked) {
-    for (std::size_t i = 0; i < spec_.items.size(); ++i) {
-        TrayItem& item = spec_.items[i];
+    for (std::size_t i = 0; i < options_.items.size(); ++i) {
+        TrayItem& item = options_.items[i];
         if (item.id != id || !item.check) continue;
         if (item.checked == checked) return;
         item.checked = checked;
@@ -375,7 +375,7 @@ void Tray::set_checked(const std::string& id, bool checked) {
 }
 
 bool Tray::is_checked(const std::string& id) const {
-    for (const auto& item : spec_.items)
+    for (const auto& item : options_.items)
         if (item.id == id) return item.checked;
     return false;
 }

@@ -19,10 +19,10 @@ class AppCore;
 
 class Tray {
 public:
-    Tray(std::shared_ptr<AppCore> core, TraySpec spec);
+    Tray(std::shared_ptr<AppCore> core, TrayOptions options);
     ~Tray();
     Status start();
-    const std::vector<TrayItem>& items() const { return spec_.items; }
+    const std::vector<TrayItem>& items() const { return options_.items; }
     void set_checked(const std::string& id, bool checked);
     bool is_checked(const std::string& id) const;
 
@@ -39,7 +39,7 @@ private:
     void clicked(std::size_t index);
 
     std::weak_ptr<AppCore> core_;
-    TraySpec spec_;
+    TrayOptions options_;
     GDBusConnection* bus_ = nullptr;
     std::string bus_name_;
     guint own_id_ = 0, watch_id_ = 0, item_reg_ = 0, menu_reg_ = 0;

@@ -90,10 +90,10 @@ void ignore_broken_pipes() {
     std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
 }
 
-ChildRun run_child(const ChildSpec& spec) {
+ChildRun run_child(const ChildCommand& launch) {
     ignore_broken_pipes();
     ChildRun run;
-    const std::size_t input_count = spec.inputs.empty() ? 1 : spec.inputs.size();
+    const std::size_t input_count = launch.inputs.empty() ? 1 : launch.inputs.size();
 
     std::vector<Fd> child_in(input_count), parent_in(input_count);
     Fd out_r, out_w, err_r, err_w;
@@ -128,18 +128,18 @@ ChildRun run_child(const ChildSpec& spec) {
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> argv_store;
-    argv_store.reserve(spec.args.size() + 1);
-    argv_store.push_back(spec.program);
-    for (const auto& a : spec.args) argv_store.push_back(a);
+    argv_store.reserve(launch.args.size() + 1);
+    argv_store.push_back(launch.program);
+    for (const auto& a : launch.args) argv_store.push_back(a);
     std::vector<char*> argv;
     for (auto& a : argv_store) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const bool has_slash = spec.program.find('/') != std::string::npos;
+    const bool has_slash = launch.program.find('/') != std::string::npos;
     int rc = has_slash
-                 ? ::posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), environ)
-                 : ::posix_spawnp(&pid, spec.program.c_str(), &actions, &attr, argv.data(), environ);
+                 ? ::posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ)
+                 : ::posix_spawnp(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     // The child's ends belong to the child now.
@@ -150,15 +150,15 @@ ChildRun run_child(const ChildSpec& spec) {
         run.error = os_error_text(rc);
         return run;
     }
-    if (spec.on_started) spec.on_started(pid);
+    if (launch.on_started) launch.on_started(pid);
 
     // One writer feeds the inputs in order, closing each when done, so a child that reads its
     // standard input to the end before it opens fd 3 (curl with --config -) gets both.
     std::vector<int> writer_fds;
     for (auto& fd : parent_in) writer_fds.push_back(fd.release());
-    std::thread writer([&spec, writer_fds] {
+    std::thread writer([&launch, writer_fds] {
         for (std::size_t i = 0; i < writer_fds.size(); ++i) {
-            if (i < spec.inputs.size()) write_all(writer_fds[i], spec.inputs[i]);
+            if (i < launch.inputs.size()) write_all(writer_fds[i], launch.inputs[i]);
             ::close(writer_fds[i]);
         }
     });

@@ -21,7 +21,7 @@ struct IdleHost : Host {
     std::shared_ptr<WindowPort> window(std::string_view) override { return nullptr; }
     void emit(std::string_view, nlohmann::json) override {}
     Status emit_to(std::string_view, std::string_view, nlohmann::json) override { return {}; }
-    Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(framework::TraySpec) override {
+    Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(framework::TrayOptions) override {
         return std::vector<std::shared_ptr<CheckItemPort>>{};
     }
     Status register_link_schemes() override { return {}; }

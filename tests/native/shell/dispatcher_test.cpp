@@ -114,7 +114,7 @@ std::pair<json, std::string> wrong_value(Kind kind) {
     }
 }
 
-bool is_json_arg(const ArgSpec& a) {
+bool is_json_arg(const ArgRule& a) {
     return a.kind != Kind::app && a.kind != Kind::sh && a.kind != Kind::raw;
 }
 
@@ -204,8 +204,8 @@ TEST_F(DispatcherTest, EveryCommandTakesItsArgumentsByTheSharedRules) {
                 EXPECT_EQ(got, good_value(a.kind)) << a.key;
         }
 
-        const ArgSpec* first_required = nullptr;
-        const ArgSpec* first_json = nullptr;
+        const ArgRule* first_required = nullptr;
+        const ArgRule* first_json = nullptr;
         for (const auto& a : r.args) {
             if (!is_json_arg(a)) continue;
             if (!first_json) first_json = &a;

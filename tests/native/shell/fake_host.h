@@ -140,7 +140,7 @@ struct FakeHost : Host {
     std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> windows;
     std::vector<Emitted> events;
     std::vector<std::string> log;  // the order of notable calls
-    std::optional<framework::TraySpec> tray;
+    std::optional<framework::TrayOptions> tray;
     std::vector<std::shared_ptr<FakeCheck>> checks;
     std::optional<std::string> tray_error;
     std::optional<std::string> scheme_error;
@@ -177,17 +177,17 @@ struct FakeHost : Host {
         return {};
     }
     Result<std::vector<std::shared_ptr<CheckItemPort>>> create_tray(
-        framework::TraySpec spec) override {
+        framework::TrayOptions options) override {
         log.push_back("tray");
         if (tray_error) return framework::fail(*tray_error);
         std::vector<std::shared_ptr<CheckItemPort>> out;
-        for (const auto& item : spec.items) {
+        for (const auto& item : options.items) {
             if (!item.check) continue;
             auto c = std::make_shared<FakeCheck>(item.id, item.checked);
             checks.push_back(c);
             out.push_back(c);
         }
-        tray = std::move(spec);
+        tray = std::move(options);
         return out;
     }
     Status register_link_schemes() override {
