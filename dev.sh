@@ -13,7 +13,7 @@ DEB_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev minisign
   curl libarchive-tools libglib2.0-bin
   nodejs npm chromium
-  xvfb xauth openbox xcompmgr xdotool x11-utils dbus dbus-x11
+  xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils dbus dbus-x11
 )
 
 install_missing() {
