@@ -82,10 +82,13 @@ void keep_hub_geometry(framework::PhysicalPosition position, framework::Physical
 }
 
 void hide_hub(WindowPort& hub) {
-    if (taskbar_keep().load())
+    if (taskbar_keep().load()) {
+        // The button must stay for the player to bring it back, whatever mode left it hidden.
+        (void)hub.set_skip_taskbar(false);
         hub.minimize_inactive();
-    else
+    } else {
         hub.hide();
+    }
 }
 
 bool handle_deep_link(Host& host, std::string_view link) {

@@ -119,7 +119,7 @@ TEST_F(Handlers, HubCloseRequestKeepsTheWindow) {
     hub->size = {1400, 900};
     on_close_requested(host, "hub", prevent);
     EXPECT_TRUE(prevent);
-    EXPECT_EQ(hub->calls, std::vector<std::string>{"minimize_inactive"});
+    EXPECT_EQ(hub->calls, (std::vector<std::string>{"skip_taskbar 0", "minimize_inactive"}));
     taskbar_keep() = false;
     on_close_requested(host, "hub", prevent);
     EXPECT_EQ(hub->calls.back(), "hide");
