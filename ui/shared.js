@@ -546,7 +546,7 @@ const Sim = {
     const frame = {
       menu: {
         state: play ? 2 : 5,
-        mods: play ? { num: 72, str: 'HDDT' } : { num: 0, str: 'NM' },
+        mods: play ? { num: 72, str: 'HDDT', list: ['HD', 'DT'] } : { num: 0, str: 'NM', list: [] },
         bm: {
           id: m.id, set: m.set, rankedStatus: 4,
           metadata: { artist: m.artist, title: m.title, difficulty: m.diff, mapper: 'Tessa' },
