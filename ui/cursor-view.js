@@ -851,19 +851,1638 @@
   }
 
   // =============================================================================================
-  // Drawing: the game screen is drawn by the drawing module, which fills these names in; until
-  // then they draw nothing so the pages that load the viewer keep running.
+  // Drawing: one picture of a viewer in the game's own layout, the plain look or the player's skin.
 
-  const COLORS = {};
-  const SHOW = {};
-  const nothing = () => null;
+  const COLORS = ['#ff66aa', '#66ccff', '#8be04b', '#ffc857'];
+  const HITS = { 300: '#66ccff', 100: '#8be04b', 50: '#ffc857', 0: '#ff5d6c' };
+  const SHOW = Object.freeze({
+    score: true, acc: true, pp: true, combo: true, hits: true, ur: true, hp: true, keys: true, mods: true,
+    errors: false, trail: true, ripples: false, border: false, cursor: 1, bg: true, dim: 80, board: true,
+    clock: true, snake: true, sb: true, mapcol: false, j300: true, light: true, hd: true, sz: null,
+  });
+  const SCREENS = { 0: 'Main menu', 1: 'Editor', 4: 'Editor', 5: 'Song select', 6: 'Song select', 13: 'Song select',
+    7: 'Results', 14: 'Results', 17: 'Results', 18: 'Results', 11: 'Multiplayer lobby', 12: 'Multiplayer room',
+    15: 'Browsing maps', 22: 'Tournament' };
+  const RESULT_SCREENS = [7, 14, 17, 18];
+  const MOD_COLORS = { EZ: '#8be04b', NF: '#8be04b', HT: '#8be04b', HR: '#ff6f6f', SD: '#ffb84d', PF: '#ffb84d',
+    DT: '#c58bff', NC: '#c58bff', HD: '#ffd36e', FL: '#ffd36e', RX: '#66ccff', AP: '#66ccff', SO: '#66ccff',
+    AT: '#66ccff', CN: '#66ccff' };
+  const MOD_PICS = { NF: 'nofail', EZ: 'easy', HD: 'hidden', HR: 'hardrock', SD: 'suddendeath', PF: 'perfect',
+    DT: 'doubletime', NC: 'nightcore', HT: 'halftime', FL: 'flashlight', RX: 'relax', AP: 'relax2', SO: 'spunout',
+    AT: 'autoplay', CN: 'cinema', V2: 'scorev2', TD: 'touchdevice', FI: 'fadein', MR: 'mirror', TP: 'target' };
+  const GRADE_COLORS = { SS: '#ffd15c', S: '#ffd15c', A: '#88da20', B: '#58b8ff', C: '#c57bdb', D: '#ff6a6a', SSH: '#dfe3ea', SH: '#dfe3ea' };
+  const CARD = { panel: '#1f1917', line: '#3d3330', text: '#f8efe8', muted: '#bcaea6', pink: '#ff6fa9', gold: '#ffc857' };
+  const HEAD_FONT = '"Bricolage Grotesque", "Segoe UI", system-ui, sans-serif';
+  const BODY_FONT = '"DM Sans", "Segoe UI", system-ui, sans-serif';
+  const TRAIL_MS = 180;
+  const RUN_COLORS = { verified: '#8be04b', failed: '#ff5a6e', finished: '#66ccff' };
+
+  const outQuad = (x) => 1 - (1 - x) * (1 - x);
+  const outQuint = (x) => 1 - Math.pow(1 - x, 5);
+  const inQuad = (x) => x * x;
+  const outElasticHalf = (x) => (x >= 1 ? 1 : Math.pow(2, -10 * x) * Math.sin((0.5 * x - 0.075) * 2 * Math.PI / 0.3) + 1);
+  const tr = (s) => (root && root.I18N && typeof root.I18N.t === 'function' ? root.I18N.t(s) : s);
+  const en = (n) => Number(n || 0).toLocaleString('en-US');
+
+  function playModule() {
+    if (root && root.OsrPlay) return root.OsrPlay;
+    if (typeof require === 'function') {
+      try { return require('./osr-play.js'); } catch (e) { return null; }
+    }
+    return null;
+  }
+
+  // ---- shared helpers: pictures, skin numbers, animations -------------------------------------
+
+  // A skin picture centred at (x, y): scale canvas px per 1x skin px, tinted, turned about its centre.
+  function pic(ctx, p, x, y, scale, colour, angle) {
+    if (!p || !p.img) return false;
+    const img = colour && typeof p.tint === 'function' ? p.tint(colour) : p.img;
+    const w = p.w * scale, h = p.h * scale;
+    if (angle) {
+      ctx.save();
+      ctx.translate(x, y);
+      ctx.rotate(angle);
+      ctx.drawImage(img, -w / 2, -h / 2, w, h);
+      ctx.restore();
+    } else ctx.drawImage(img, x - w / 2, y - h / 2, w, h);
+    return true;
+  }
+
+  // A number in a skin font: align 'center', 'right' or 'left' at x, centred on y; returns the width.
+  function picText(ctx, font, text, x, y, scale, align, overlap, extra) {
+    if (!font) return 0;
+    const chars = String(text).split('');
+    const glyph = (c) => (font[c] || (extra && extra[c]) || null);
+    let w = 0;
+    const parts = [];
+    for (const c of chars) {
+      const g = glyph(c);
+      if (!g) continue;
+      if (parts.length) w -= (overlap || 0) * scale;
+      parts.push({ g, at: w });
+      w += g.w * scale;
+    }
+    const left = align === 'right' ? x - w : align === 'left' ? x : x - w / 2;
+    for (const { g, at } of parts) {
+      const gw = g.w * scale, gh = g.h * scale;
+      ctx.drawImage(g.img, left + at, y - gh / 2, gw, gh);
+    }
+    return w;
+  }
+
+  // The frame of an animation ms after it began: looped, or held on the last.
+  function frameAt(frames, ms, skin, each, loop) {
+    if (!frames || !frames.length) return null;
+    if (frames.length === 1) return frames[0];
+    const fps = skin && skin.settings && finite(skin.settings.fps) && skin.settings.fps > 0 ? skin.settings.fps : 0;
+    const step = finite(each) && each > 0 ? each : fps ? 1000 / fps : 1000 / frames.length;
+    const n = Math.floor(Math.max(0, ms) / step);
+    return frames[loop === false ? Math.min(n, frames.length - 1) : n % frames.length];
+  }
+
+  function seeded(key) {
+    let h = 0x811c9dc5;
+    const text = String(key);
+    for (let i = 0; i < text.length; i++) {
+      h ^= text.charCodeAt(i) & 0xff;
+      h = Math.imul(h, 0x01000193) >>> 0;
+    }
+    let x = h >>> 0;
+    return () => {
+      x = (Math.imul(1664525, x) + 1013904223) >>> 0;
+      return x / TWO32;
+    };
+  }
+
+  function popOf(age, end) {
+    const last = end === undefined ? 1 : end;
+    if (age < 96) return 0.6 + 0.5 * age / 96;
+    if (age < 120) return 1.1;
+    if (age < 144) return 1.1 - 0.2 * (age - 120) / 24;
+    if (age < 168) return 0.95 + (last - 0.95) * (age - 144) / 24;
+    return last;
+  }
+
+  function roundRect(ctx, x, y, w, h, r) {
+    const q = Math.max(0, Math.min(r, w / 2, h / 2));
+    ctx.beginPath();
+    ctx.moveTo(x + q, y);
+    ctx.lineTo(x + w - q, y);
+    ctx.arcTo(x + w, y, x + w, y + q, q);
+    ctx.lineTo(x + w, y + h - q);
+    ctx.arcTo(x + w, y + h, x + w - q, y + h, q);
+    ctx.lineTo(x + q, y + h);
+    ctx.arcTo(x, y + h, x, y + h - q, q);
+    ctx.lineTo(x, y + q);
+    ctx.arcTo(x, y, x + q, y, q);
+    ctx.closePath();
+  }
+  function ring(ctx, x, y, r, width, colour) {
+    ctx.beginPath();
+    ctx.arc(x, y, Math.max(0, r), 0, Math.PI * 2);
+    ctx.lineWidth = width;
+    ctx.strokeStyle = colour;
+    ctx.stroke();
+  }
+  function disc(ctx, x, y, r, colour) {
+    ctx.beginPath();
+    ctx.arc(x, y, Math.max(0, r), 0, Math.PI * 2);
+    ctx.fillStyle = colour;
+    ctx.fill();
+  }
+  function cut(ctx, text, max) {
+    let s = String(text);
+    if (ctx.measureText(s).width <= max) return s;
+    while (s.length > 1 && ctx.measureText(s + '…').width > max) s = s.slice(0, -1);
+    return s + '…';
+  }
+
+  // ---- canvas size and background --------------------------------------------------------------
+
+  function fit(canvas, maxH) {
+    if (!canvas || typeof canvas.getBoundingClientRect !== 'function') return;
+    const box = canvas.getBoundingClientRect();
+    const dpr = (root && finite(root.devicePixelRatio) && root.devicePixelRatio > 0) ? root.devicePixelRatio : 1;
+    let w = Math.round(box.width * dpr), h = Math.round(box.height * dpr);
+    if (maxH > 0 && h > maxH) { w = Math.round(w * maxH / h); h = maxH; }
+    if (w > 16 && h > 16 && (w !== canvas.width || h !== canvas.height)) { canvas.width = w; canvas.height = h; }
+  }
+
+  function coverHost() {
+    const c = root && root.CONFIG;
+    return c && typeof c.COVER_URL === 'string' ? c.COVER_URL.replace(/\/+$/, '') : '';
+  }
+
+  // The map's background behind the canvas. Always a picture, never a plain colour: the webview
+  // stops painting a picture behind a canvas drawn every frame once its background was a colour.
+  function background(canvas, set, dim) {
+    if (!canvas || !canvas.style) return;
+    const d = dim === undefined ? 80 : dim;
+    const a = finite(d) ? clamp(d, 0, 100) / 100 : 0;
+    const key = set + '|' + a;
+    if (canvas.__bgKey === key) return;
+    canvas.__bgKey = key;
+    let css = '';
+    if (a === 1) css = 'linear-gradient(#000, #000)';
+    else if (Number.isInteger(set) && set > 0) {
+      const shade = 'rgba(0,0,0,' + a + ')';
+      css = 'linear-gradient(' + shade + ', ' + shade + '), url("' + coverHost() + '/beatmaps/' + set +
+        '/covers/fullsize.jpg") center / cover no-repeat, #000';
+    }
+    canvas.style.background = css;
+  }
+
+  // ---- layout --------------------------------------------------------------------------------------
+
+  function areaOf(W, H, area) {
+    if (!area || (area.mode !== 'all' && area.mode !== 'play')) return null;
+    const w = W * (finite(area.w) ? clamp(area.w, 0.2, 1) : 0.8);
+    const h = H * (finite(area.h) ? clamp(area.h, 0.2, 1) : 0.8);
+    const x = (W - w) * (finite(area.x) ? clamp(area.x, 0, 1) : 0.5);
+    const y = (H - h) * (finite(area.y) ? clamp(area.y, 0, 1) : 0.5);
+    return { mode: area.mode, x, y, w, h };
+  }
+  function fieldOf(W, H, F) {
+    const f = F || { x: 0, y: 0, w: W, h: H };
+    const k = Math.min(f.w / 640, f.h / 480);
+    return { W, H, kh: Math.min(W / 640, H / 480), k, F: f,
+      ox: f.x + (f.w - 512 * k) / 2, oy: f.y + (f.h - 384 * k) / 2 + 8 * k };
+  }
+
+  // ---- visibility, snaking, ticks -------------------------------------------------------------------
+
+  function alphas(o, time, P, fade, hidden, first) {
+    const gone = time <= o.end ? 1 : clamp(1 - (time - o.end) / 200, 0, 1);
+    const start = o.t;
+    if (!hidden) {
+      const a = clamp((time - (start - P)) / fade, 0, 1) * gone;
+      return { head: o.kind === 'slider' && time > start ? 0 : a, body: a, ball: a, approach: true };
+    }
+    const inA = clamp((time - (start - P)) / (0.4 * P), 0, 1);
+    const outA = clamp(1 - (time - (start - 0.6 * P)) / (0.3 * P), 0, 1);
+    const body = o.kind === 'slider'
+      ? inA * clamp(1 - (time - (start - 0.6 * P)) / Math.max(1, o.end - (start - 0.6 * P)), 0, 1) : 0;
+    return { head: inA * outA, body, ball: inA * gone, approach: !!first };
+  }
+
+  function snakeOf(o, time, P) {
+    let b = clamp((time - (o.t - P)) / (P / 3), 0, 1);
+    let a = 0;
+    const passes = Math.max(1, o.slides || 1);
+    const pass = (o.end - o.t) / passes;
+    const last = o.t + pass * (passes - 1);
+    if (time > o.t && time >= last && pass > 0) {
+      const p = clamp((time - last) / pass, 0, 1);
+      if (passes % 2 === 1) a = p; else b = Math.min(b, 1 - p);
+    }
+    return [a, b];
+  }
+
+  function ticksOf(map, o) {
+    if (o._ticks) return o._ticks;
+    const OsrPlay = playModule();
+    const length = o.length || 0;
+    const dists = OsrPlay && typeof OsrPlay.tickDists === 'function' && length > 0 ? OsrPlay.tickDists(map, o, 100) : [];
+    o._ticks = dists.map((d) => d / length);
+    return o._ticks;
+  }
+
+  // The points of a slider's path between two fractions of its length.
+  function pathPart(o, a, b) {
+    const path = o.path, dist = o.dist;
+    if (!path || path.length < 2 || !dist) return path && path.length ? [path[0]] : [{ x: o.x, y: o.y }];
+    const L = dist[dist.length - 1] || 1;
+    const at = (d) => {
+      let i = 1;
+      while (i < dist.length - 1 && dist[i] < d) i++;
+      const seg = dist[i] - dist[i - 1];
+      const f = seg > 0 ? clamp((d - dist[i - 1]) / seg, 0, 1) : 0;
+      return { x: path[i - 1].x + (path[i].x - path[i - 1].x) * f, y: path[i - 1].y + (path[i].y - path[i - 1].y) * f, i };
+    };
+    const da = a * L, db = b * L;
+    const p0 = at(da), p1 = at(db);
+    const out = [{ x: p0.x, y: p0.y }];
+    for (let i = p0.i; i < p1.i; i++) out.push(path[i]);
+    out.push({ x: p1.x, y: p1.y });
+    return out;
+  }
+
+  // ---- the map ------------------------------------------------------------------------------------------
+
+  function drawMap(ctx, view, time, L, show, skin, fp) {
+    const OsuMap = mapModule();
+    const parsed = view.parsed;
+    const objs = parsed && parsed.objects;
+    if (!OsuMap || !Array.isArray(objs) || !objs.length) return;
+    const lk = view.look || OsuMap.look(parsed, '');
+    const k = L.k, r = lk.radius * k, P = lk.preempt, fade = 0.6 * P;
+    const hidden = show.hd !== false && !!lk.hidden;
+    const X = (p) => L.ox + p.x * k, Y = (p) => L.oy + p.y * k;
+    let c = parsed._drawFrom;
+    if (!c || c.time > time) c = parsed._drawFrom = { time, i: 0 };
+    while (c.i < objs.length && objs[c.i].end + 200 < time) c.i++;
+    c.time = time;
+    const first = c.i;
+    if (!(fp > 0)) {
+      let from = first;
+      while (from > 1 && objs[from - 1].t >= time - 400) from--;
+      followPoints(ctx, objs, from, time, lk, L, skin);
+    }
+    const vis = [];
+    for (let j = first; j < objs.length && objs[j].t - P <= time; j++) if (objs[j].end + 200 >= time) vis.push(j);
+    for (let n = vis.length - 1; n >= 0; n--) {
+      const o = objs[vis[n]];
+      const al = alphas(o, time, P, fade, hidden, o.i === 0);
+      ctx.save();
+      const home = OsuMap.place(o, { x: o.x, y: o.y }, lk);
+      if (fp > 0) {
+        const T = ((((o.i + 1) * 2654435761) % TWO32) % 181 - 90) * Math.PI / 180;
+        ctx.translate(X(home), Y(home) + 400 * k * fp);
+        ctx.rotate(T * fp);
+        ctx.scale(1 - 0.5 * fp, 1 - 0.5 * fp);
+        ctx.translate(-X(home), -Y(home));
+        const m = Math.max(0, 1 - 2 * fp);
+        al.head *= m; al.body *= m; al.ball *= m;
+      }
+      drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home);
+      ctx.restore();
+    }
+  }
+
+  function drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home) {
+    const OsuMap = mapModule();
+    const k = L.k;
+    if (o.kind === 'spinner') {
+      const len = Math.max(1, o.end - o.t);
+      const rad = time < o.t ? 90 * k : 90 * k * Math.max(0.1, (o.end - time) / len);
+      ctx.globalAlpha = al.body;
+      ring(ctx, L.ox + 256 * k, L.oy + 192 * k, rad, 3 * k, '#fff');
+      return;
+    }
+    if (o.kind === 'slider' && al.body > 0) {
+      const [a, b] = show.snake === false ? [0, 1] : snakeOf(o, time, P);
+      if (b - a > 1e-4) {
+        const pts = pathPart(o, a, b).map((p) => OsuMap.place(o, p, lk));
+        ctx.globalAlpha = al.body;
+        ctx.lineJoin = 'round';
+        ctx.lineCap = 'round';
+        for (const [colour, width] of [['rgba(255,255,255,.35)', 2 * r], ['rgba(20,20,30,.75)', 1.8 * r]]) {
+          ctx.beginPath();
+          pts.forEach((p, q) => (q ? ctx.lineTo(X(p), Y(p)) : ctx.moveTo(X(p), Y(p))));
+          ctx.strokeStyle = colour;
+          ctx.lineWidth = width;
+          ctx.stroke();
+        }
+      }
+    }
+    if (o.kind === 'slider' && time >= o.t && time <= o.end && al.ball > 0) {
+      const bp = OsuMap.place(o, OsuMap.ballAt(o, (time - o.t) / Math.max(1, o.end - o.t)), lk);
+      ctx.globalAlpha = al.ball;
+      ring(ctx, X(bp), Y(bp), 1.6 * r, 3 * k, '#ffd36e');
+    }
+    if (al.approach && time < o.t && al.ball > 0) {
+      const progress = clamp((time - (o.t - P)) / P, 0, 1);
+      ctx.globalAlpha = al.ball;
+      ring(ctx, X(home), Y(home), r * (1 + 3 * (1 - progress)), 2 * k, '#8be8ff');
+    }
+    if (al.head > 0) {
+      ctx.globalAlpha = al.head;
+      disc(ctx, X(home), Y(home), r, 'rgba(255,255,255,.12)');
+      ring(ctx, X(home), Y(home), r, 2.5 * k, '#fff');
+      if (o.n > 0) {
+        ctx.fillStyle = '#fff';
+        ctx.font = 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
+        ctx.textAlign = 'center';
+        ctx.textBaseline = 'middle';
+        ctx.fillText(String(o.n), X(home), Y(home));
+      }
+    }
+  }
+
+  // osu!lazer's follow points between the notes of one combo.
+  function followPoints(ctx, objs, from, time, lk, L, skin) {
+    const OsuMap = mapModule();
+    const k = L.k, P = lk.preempt;
+    const pre = 800 * Math.min(1, P / 450);
+    const frames = skin && typeof skin.frames === 'function' ? skin.frames('followpoint') : null;
+    const sc = lk.radius * k / 64;
+    for (let j = from; j + 1 < objs.length; j++) {
+      const a = objs[j], b = objs[j + 1];
+      if (a.end - pre > time) break;
+      if (b.n === 1 || a.kind === 'spinner' || b.kind === 'spinner') continue;
+      if (b.t + 400 < time) continue;
+      const p = OsuMap.place(a, a.kind === 'slider' ? OsuMap.ballAt(a, 1) : { x: a.x, y: a.y }, lk);
+      const q = OsuMap.place(b, { x: b.x, y: b.y }, lk);
+      const dist = Math.hypot(q.x - p.x, q.y - p.y);
+      if (!(dist > 0)) continue;
+      const turn = Math.atan2(q.y - p.y, q.x - p.x);
+      for (let d = 48; d < dist - 32; d += 32) {
+        const f = d / dist;
+        const out = a.end + f * (b.t - a.end);
+        const inT = out - pre;
+        if (time < inT || time > out + 400) continue;
+        const qq = Math.min(1, (time - inT) / 400);
+        const e = outQuad(qq);
+        let alpha = qq;
+        if (time > out) alpha *= 1 - (time - out) / 400;
+        const ff = f - 0.1 * (1 - e);
+        const x = L.ox + (p.x + (q.x - p.x) * ff) * k, y = L.oy + (p.y + (q.y - p.y) * ff) * k;
+        const s = sc * (1.5 - 0.5 * e);
+        ctx.globalAlpha = clamp(alpha, 0, 1);
+        const fr = frameAt(frames, time - inT, skin);
+        if (fr) { pic(ctx, fr, x, y, s, null, turn); continue; }
+        ctx.save();
+        ctx.translate(x, y);
+        ctx.rotate(turn);
+        roundRect(ctx, -7 * s, -2 * s, 14 * s, 4 * s, 2 * s);
+        ctx.fillStyle = '#fff';
+        ctx.fill();
+        ctx.restore();
+      }
+    }
+    ctx.globalAlpha = 1;
+  }
+
+  // ---- Flashlight ------------------------------------------------------------------------------------
+
+  function flashRadius(parsed, mt, combo) {
+    const objs = parsed.objects;
+    const base = 125;
+    if (!objs.length || mt < objs[0].t - 2000) return base * 2.5;
+    let lastEnd = 0;
+    for (const o of objs) lastEnd = Math.max(lastEnd, o.end);
+    if (mt > lastEnd) return base * 2.5;
+    for (const b of parsed.breaks || []) if (b.end - b.t >= 650 && mt >= b.t && mt <= b.end) return base * 2.5;
+    return base * (combo >= 200 ? 0.625 : combo >= 100 ? 0.8125 : 1);
+  }
+
+  function flashlight(ctx, viewer, id, view, mt, cur, meta, L, W, H, t) {
+    const OsuMap = mapModule();
+    const parsed = view.parsed;
+    const lk = view.look || OsuMap.look(parsed, '');
+    const fr = viewer.statAt(id, t);
+    const want = flashRadius(parsed, mt, fr && finite(fr.c) ? fr.c : 0);
+    const rate = speedOf(meta);
+    if (!viewer.flash) viewer.flash = new Map();
+    let s = viewer.flash.get(id);
+    if (!s || mt < s.t || mt - s.t > 1000) s = { x: cur.x, y: cur.y, radius: want, t: mt };
+    else {
+      const dt = (mt - s.t) * rate;
+      const f = 1 - Math.exp(-dt / 60);
+      s.x += (cur.x - s.x) * f;
+      s.y += (cur.y - s.y) * f;
+      const most = dt * 1.875 * 125 / 1000;
+      s.radius += clamp(want - s.radius, -most, most);
+      s.t = mt;
+    }
+    viewer.flash.set(id, s);
+    const relax = (meta && meta.client) !== 'lazer' && modCodes(meta && meta.mods).indexOf('RX') >= 0;
+    let dim = 0;
+    if (cur.k || relax) {
+      for (const o of parsed.objects) {
+        if (o.t > mt) break;
+        if (o.kind !== 'slider' || o.end < mt) continue;
+        const bp = OsuMap.place(o, OsuMap.ballAt(o, (mt - o.t) / Math.max(1, o.end - o.t)), lk);
+        if (Math.hypot(bp.x - cur.x, bp.y - cur.y) <= 2.4 * lk.radius) { dim = 0.8; break; }
+      }
+    }
+    const R = s.radius * L.k;
+    const cx = L.ox + s.x * L.k, cy = L.oy + s.y * L.k;
+    const g = ctx.createRadialGradient(cx, cy, 0, cx, cy, 1.4 * R);
+    const black = (a) => 'rgba(0,0,0,' + a + ')';
+    g.addColorStop(0, black(dim));
+    g.addColorStop(1 / 1.4, black(dim));
+    for (let n = 1; n <= 8; n++) {
+      const u = n / 8;
+      const a = u * u * (3 - 2 * u);
+      g.addColorStop((1 + 0.4 * u) / 1.4, black(a + (1 - a) * dim));
+    }
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = g;
+    ctx.fillRect(0, 0, W, H);
+    return s;
+  }
+
+  // ---- cursors -------------------------------------------------------------------------------------------
+
+  // Points along a path every step of a key that rises along it (distance d or time t).
+  function along(pts, step, key) {
+    const out = [];
+    for (let i = 1; i < pts.length; i++) {
+      const a = pts[i - 1], b = pts[i];
+      const lo = a[key], hi = b[key];
+      if (!(hi > lo)) continue;
+      for (let m = Math.ceil(lo / step) * step; m < hi; m += step) {
+        if (m < lo) continue;
+        const u = (m - lo) / (hi - lo);
+        out.push({ x: a.x + (b.x - a.x) * u, y: a.y + (b.y - a.y) * u, t: a.t + (b.t - a.t) * u });
+      }
+    }
+    return out;
+  }
+
+  function drawCursor(ctx, viewer, id, tr, t, L, W, H, o, show, followed, colour, skin, p) {
+    const k = L.k, size = finite(show.cursor) && show.cursor > 0 ? show.cursor : 1;
+    const X = (q) => L.ox + q.x * k, Y = (q) => L.oy + q.y * k;
+    if (show.ripples && followed) {
+      const s = tr.trail(t, 400);
+      for (let i = 1; i < s.length; i++) {
+        if (!((s[i].k & 15) & ~(s[i - 1].k & 15))) continue;
+        const age = (t - s[i].t) / 400;
+        if (age < 0 || age > 1) continue;
+        ctx.globalAlpha = 0.55 * (1 - age);
+        ring(ctx, X(s[i]), Y(s[i]), (12 + 34 * age) * k * size, 2 * k, '#fff');
+      }
+    }
+    const cursorPic = skin && typeof skin.el === 'function' ? skin.el('cursor') : null;
+    if (cursorPic && followed) {
+      const trailPic = skin.el('cursortrail');
+      const middle = skin.el('cursormiddle');
+      if (show.trail !== false && trailPic) {
+        const path = tr.path(t, TRAIL_MS);
+        const smooth = !!middle;
+        const marks = smooth ? along(path, Math.max(2, trailPic.w * size / 2.5), 'd') : along(path, 1000 / 60, 't');
+        for (const m of marks) {
+          const age = t - m.t;
+          if (age < 0 || age > TRAIL_MS) continue;
+          ctx.globalAlpha = (1 - age / TRAIL_MS) * (smooth ? 0.5 : 0.8);
+          pic(ctx, trailPic, X(m), Y(m), k * size);
+        }
+      }
+      ctx.globalAlpha = p.stale ? 0.35 : 1;
+      const grow = p.k ? 1.1 : 1;
+      const centre = !(skin.settings && skin.settings.cursorCentre === false);
+      const cs = k * size * grow;
+      if (centre) pic(ctx, cursorPic, X(p), Y(p), cs);
+      else ctx.drawImage(cursorPic.img, X(p), Y(p), cursorPic.w * cs, cursorPic.h * cs);
+      if (middle) pic(ctx, middle, X(p), Y(p), k * size);
+      ctx.globalAlpha = 1;
+      return;
+    }
+    if (show.trail !== false) {
+      const path = tr.path(t, TRAIL_MS);
+      if (path.length > 1) {
+        ctx.lineCap = 'round';
+        ctx.lineJoin = 'round';
+        ctx.strokeStyle = colour;
+        ctx.lineWidth = 2.5 * k * size;
+        let q = 0;
+        for (let b = 1; b <= 10; b++) {
+          const until = t - TRAIL_MS * (1 - b / 10);
+          if (q >= path.length - 1 || path[q + 1].t > until) continue;
+          ctx.globalAlpha = b / 10 * 0.55;
+          ctx.beginPath();
+          ctx.moveTo(X(path[q]), Y(path[q]));
+          while (q + 1 < path.length && path[q + 1].t <= until) { q++; ctx.lineTo(X(path[q]), Y(path[q])); }
+          ctx.stroke();
+        }
+      }
+    }
+    const x = clamp(X(p), 8, W - 8), y = clamp(Y(p), 8, H - 8);
+    ctx.globalAlpha = p.stale || p.st === 2 ? 0.35 : 1;
+    disc(ctx, x, y, 7 * k * size, colour);
+    if (p.k) ring(ctx, x, y, 11 * k * size, 2, '#fff');
+    const name = o.names && o.names[id] != null ? String(o.names[id]) : '#' + id;
+    let label = name;
+    if (!followed) {
+      const state = p.stale ? 'away' : p.st === 1 ? 'paused' : p.st === 2 ? screenOf(o.metas && o.metas[id]).toLowerCase() : '';
+      if (state) label += ' \u00b7 ' + state;
+    }
+    ctx.fillStyle = colour;
+    ctx.font = Math.max(10, 12 * k) + 'px sans-serif';
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'alphabetic';
+    ctx.fillText(label, x + 14 * k, y - 10 * k);
+    ctx.globalAlpha = 1;
+  }
+
+  function drawKeys(ctx, viewer, id, t, W, H, kh, colour, row, name, show) {
+    const st = viewer.stats.get(id);
+    const fr = st ? st.at(t) : null;
+    if (!fr) return;
+    const lit = st.lit(t);
+    const labels = ['K1', 'K2', 'M1', 'M2'];
+    const counts = Array.isArray(fr.k) ? fr.k : [0, 0, 0, 0];
+    if (row < 0) {
+      const z = show && show.sz && show.sz.keys > 0 ? show.sz.keys : 1;
+      const s = kh * z;
+      const cw = 34 * s, ch = 26 * s, gap = 4 * s;
+      const x = W - 8 * s - cw;
+      let y = H / 2 - 2 * (26 + 4) * s;
+      for (let q = 0; q < 4; q++) {
+        roundRect(ctx, x, y, cw, ch, 5 * s);
+        ctx.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
+        ctx.fill();
+        ctx.fillStyle = lit[q] ? '#150f13' : '#a8939e';
+        ctx.textAlign = 'center';
+        ctx.textBaseline = 'middle';
+        ctx.font = 'bold ' + 9 * s + 'px sans-serif';
+        ctx.fillText(labels[q], x + cw / 2, y + ch * 0.32);
+        ctx.font = 'bold ' + 10 * s + 'px sans-serif';
+        ctx.fillText(String(counts[q] | 0), x + cw / 2, y + ch * 0.7);
+        y += ch + gap;
+      }
+      return;
+    }
+    const x0 = 10 + row * 150, y0 = H - 30;
+    ctx.fillStyle = colour;
+    ctx.font = '10px sans-serif';
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'bottom';
+    ctx.fillText(name, x0, y0 - 2);
+    for (let q = 0; q < 4; q++) {
+      roundRect(ctx, x0 + q * 35, y0, 31, 20, 5);
+      ctx.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
+      ctx.fill();
+      ctx.fillStyle = lit[q] ? '#150f13' : '#a8939e';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.font = 'bold 9px sans-serif';
+      ctx.fillText(labels[q], x0 + q * 35 + 15.5, y0 + 10);
+    }
+  }
+
+  // ---- judgements (the plain look and single skin pictures) --------------------------------------------
+
+  function drawJudgements(ctx, viewer, id, t, view, skin, L, meta, layer, show, at) {
+    const rate = speedOf(meta);
+    const st = viewer.stats.get(id);
+    if (!st) return;
+    const k = L.k;
+    const sc = view && view.look ? view.look.radius * k / 64 : k * 0.5;
+    const life = 1400 / rate;
+    let list;
+    if (view && view.parsed && viewer.align && !(view.judged)) list = liveJudged(viewer, id, view, meta);
+    else list = st.hits(t - life, t);
+    for (const j of list) {
+      const age = (t - j.at) * rate;
+      if (age < 0 || age > 1400) continue;
+      if (j.kind === 300 && show.j300 === false) continue;
+      let x, y;
+      if (finite(j.x) && finite(j.y)) { x = L.ox + j.x * k; y = L.oy + j.y * k; } else if (at) {
+        x = L.ox + at.x * k; y = L.oy + (at.y - 30) * k;
+      } else { x = L.ox + 256 * k; y = L.oy + 192 * k; }
+      const name = 'hit' + (j.kind === 300 ? (j.g === 'g' ? '300g' : j.g === 'k' ? '300k' : '300') : j.kind === 100 && j.g === 'k' ? '100k' : j.kind);
+      const picture = skin && typeof skin.el === 'function' ? (skin.el(name) || skin.el('hit' + j.kind)) : null;
+      if (layer === 0) continue;
+      if (picture) {
+        const fade = age < 120 ? age / 120 : age < 500 ? 1 : clamp(1 - (age - 500) / 600, 0, 1);
+        ctx.globalAlpha = fade;
+        if (j.kind === 0) {
+          const r = seeded(id + ':' + j.at + ':' + j.kind + ':' + j.o);
+          const tilt = (r() * 2 - 1) * 8.6 * Math.PI / 180;
+          const turn = age < 120 ? tilt * age / 120 : tilt * (1 + inQuad(clamp((age - 120) / 980, 0, 1)));
+          const drop = age < 100 ? 1.6 - 0.6 * inQuad(age / 100) : 1;
+          const fall = (-5 + 80 * inQuad(Math.min(1, age / 1100))) * sc;
+          pic(ctx, picture, x, y + fall, sc * drop, null, turn);
+        } else pic(ctx, picture, x, y, sc * popOf(age, 1));
+        continue;
+      }
+      if (j.kind === 300) continue;
+      const colour = j.kind === 100 ? '#57e313' : j.kind === 50 ? '#ffc31f' : '#ff3d3d';
+      const text = j.kind === 0 ? '✕' : String(j.kind);
+      const px = (j.kind === 0 ? 26 : 20) * k * (1 + 0.25 * Math.max(0, 1 - age / 120));
+      ctx.globalAlpha = age < 80 ? age / 80 : age < 500 ? 1 : clamp(1 - (age - 500) / 250, 0, 1);
+      const yy = y + (j.kind === 0 ? 18 * k * Math.min(1, age / 750) : 0);
+      ctx.font = 'bold ' + px + 'px sans-serif';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.lineWidth = 4;
+      ctx.strokeStyle = 'rgba(0,0,0,.7)';
+      ctx.strokeText(text, x, yy);
+      ctx.fillStyle = colour;
+      ctx.fillText(text, x, yy);
+    }
+    ctx.globalAlpha = 1;
+  }
+
+  // The followed player's turning of a spinner, as osu!lazer counts it.
+  function spinOf(track, spinner, t, mt, rate, od, lazer, relax) {
+    const r = finite(rate) && rate > 0 ? rate : 1;
+    const OD = finite(od) ? od : 5;
+    const t0 = t - (mt - spinner.t) / r;
+    const secs = (spinner.end - spinner.t) / 1000;
+    const needed = Math.max(1, Math.floor(secs * (OD > 5 ? 2.5 + 1.25 * (OD - 5) / 5 : 2.5 - (5 - OD) / 5)));
+    const most = lazer ? Math.max(0, Math.floor(secs * (OD > 5 ? 380 + 50 * (OD - 5) / 5 : 250 + 130 * OD / 5) / 60) - needed - 2) : Infinity;
+    const out = { rot: 0, rpm: 0, prog: 0, first: null, done: null, bonus: 0, bonusAt: null, bonusMax: false };
+    const s = track && Array.isArray(track.s) ? track.s : [];
+    let total = 0, before = 0, spins = 0, lastSpin = null;
+    const keep = t - 595;
+    const mapOf = (x) => spinner.t + (x - t0) * r;
+    let i = Math.max(0, lastAtOrBefore(s, t0, byT));
+    for (; i + 1 < s.length && s[i + 1].t <= t; i++) {
+      const a = s[i], b = s[i + 1];
+      if (b.t < t0) continue;
+      if (!relax && !((a.k & 15) && (b.k & 15))) { if (b.t <= keep) before = total; continue; }
+      const aa = Math.atan2(a.y - 192, a.x - 256), bb = Math.atan2(b.y - 192, b.x - 256);
+      let d = bb - aa;
+      if (d > Math.PI) d -= 2 * Math.PI; else if (d < -Math.PI) d += 2 * Math.PI;
+      d *= r;
+      out.rot += d;
+      total += Math.abs(d);
+      if (b.t <= keep) before = total;
+      const whole = Math.floor(total / (2 * Math.PI));
+      if (whole > spins) { spins = whole; lastSpin = mapOf(b.t); }
+      if (out.first === null && total >= 2 * Math.PI) out.first = mapOf(b.t);
+      if (out.done === null && total >= 2 * Math.PI * needed) out.done = mapOf(b.t);
+    }
+    out.rpm = (total - before) / (2 * Math.PI) * 60000 / 595;
+    const extra = Math.min(most, Math.max(0, spins - needed - 2));
+    out.bonus = extra * (lazer ? 50 : 1000);
+    out.bonusAt = extra > 0 ? lastSpin : null;
+    out.bonusMax = extra >= most;
+    out.prog = Math.min(1, total / (2 * Math.PI * needed));
+    return out;
+  }
+
+  // ---- the game screen ------------------------------------------------------------------------------------
+
+  function memo(viewer) {
+    if (!viewer.drawMemo) viewer.drawMemo = { eased: new Map(), rolled: new Map() };
+    return viewer.drawMemo;
+  }
+  function ease(viewer, key, target, ms) {
+    const m = memo(viewer).eased;
+    const now = viewer.now();
+    const dur = ms === undefined ? 160 : ms;
+    const e = m.get(key);
+    if (!e || !finite(e.v) || !finite(target)) { m.set(key, { v: target, at: now }); return target; }
+    const dt = clamp(now - e.at, 0, 250);
+    e.v += (target - e.v) * Math.min(1, dt / dur);
+    if (Math.abs(target - e.v) < 0.5) e.v = target;
+    e.at = now;
+    return e.v;
+  }
+  function roll(viewer, key, target, ms) {
+    const m = memo(viewer).rolled;
+    const now = viewer.now();
+    let e = m.get(key);
+    if (!e || !finite(e.to) || now < e.at) { e = { from: target, to: target, at: now }; m.set(key, e); return target; }
+    const shown = e.from + (e.to - e.from) * outQuad(clamp((now - e.at) / ms, 0, 1));
+    if (target !== e.to) { e.from = shown; e.to = target; e.at = now; return shown; }
+    return shown;
+  }
+
+  function gradeOf(h, mods) {
+    const [n300, n100, n50, miss] = (h || [0, 0, 0, 0]).map((x) => x | 0);
+    const all = n300 + n100 + n50 + miss;
+    const p = all ? n300 / all : 0;
+    let g;
+    if (all && p === 1) g = 'SS';
+    else if (p > 0.9 && n50 <= all * 0.01 && miss === 0) g = 'S';
+    else if ((p > 0.8 && miss === 0) || p > 0.9) g = 'A';
+    else if ((p > 0.7 && miss === 0) || p > 0.8) g = 'B';
+    else if (p > 0.6) g = 'C';
+    else g = 'D';
+    const codes = modCodes(mods);
+    if ((g === 'SS' || g === 'S') && (codes.indexOf('HD') >= 0 || codes.indexOf('FL') >= 0)) g += 'H';
+    return g;
+  }
+
+  function speedText(meta) {
+    const s = speedOf(meta);
+    const codes = modCodes(meta && meta.mods);
+    const said = codes.indexOf('DT') >= 0 || codes.indexOf('NC') >= 0 ? 1.5 : codes.indexOf('HT') >= 0 || codes.indexOf('DC') >= 0 ? 0.75 : 1;
+    return Math.abs(s - said) > 1e-6 ? (Math.round(s * 100) / 100) + '×' : '';
+  }
+
+  function modChips(ctx, meta, right, y, k, skin) {
+    const codes = modCodes(meta && meta.mods);
+    if (!codes.length) return right;
+    const pics = skin && typeof skin.extraEl === 'function' ? codes.map((c) => (MOD_PICS[c] ? skin.extraEl('selection-mod-' + MOD_PICS[c]) : null)) : [];
+    if (pics.length && pics.every(Boolean)) {
+      const h = 30 * k;
+      const ws = pics.map((p) => p.w * h / p.h);
+      let w = ws[ws.length - 1];
+      for (let i = 0; i < ws.length - 1; i++) w += ws[i] * 0.62;
+      let x = right - w;
+      const start = x;
+      pics.forEach((p, i) => { ctx.drawImage(p.img, x, y - h / 2, ws[i], h); x += ws[i] * 0.62; });
+      return start;
+    }
+    ctx.font = 'bold ' + 11 * k + 'px sans-serif';
+    const widths = codes.map((c) => ctx.measureText(c).width + 10 * k);
+    let x = right - widths.reduce((a, b) => a + b, 0) - 4 * k * (codes.length - 1);
+    const start = x;
+    const speed = speedText(meta);
+    codes.forEach((c, i) => {
+      roundRect(ctx, x, y - 8 * k, widths[i], 16 * k, 4 * k);
+      ctx.fillStyle = MOD_COLORS[c] || '#ff66aa';
+      ctx.fill();
+      ctx.fillStyle = '#150f13';
+      ctx.textAlign = 'left';
+      ctx.textBaseline = 'middle';
+      ctx.fillText(c, x + 5 * k, y);
+      if (speed && (c === 'DT' || c === 'NC' || c === 'HT' || c === 'DC')) {
+        ctx.textAlign = 'center';
+        ctx.lineWidth = 3 * k;
+        ctx.strokeStyle = 'rgba(13, 10, 15, .8)';
+        ctx.strokeText(speed, x + widths[i] / 2, y + 16 * k);
+        ctx.fillStyle = '#ffd36e';
+        ctx.fillText(speed, x + widths[i] / 2, y + 16 * k);
+      }
+      x += widths[i] + 4 * k;
+    });
+    return start;
+  }
+
+  function hitErrorBar(ctx, viewer, id, t, meta, W, H, k) {
+    const win = meta && Array.isArray(meta.win) ? meta.win : null;
+    if (!win || !(win[2] > 0)) return;
+    const st = viewer.stats.get(id);
+    if (!st) return;
+    const [w300, w100, w50] = win;
+    const mid = W / 2, y = H - 16 * k;
+    const X = (ms) => mid + clamp(ms, -w50, w50) / w50 * 120 * k;
+    ctx.globalAlpha = 0.75;
+    for (const [w, c] of [[w50, '#dab35a'], [w100, '#57e11a'], [w300, '#32bce7']]) {
+      ctx.fillStyle = c;
+      ctx.fillRect(X(-w), y - 2 * k, X(w) - X(-w), 4 * k);
+    }
+    const errs = [];
+    for (const f of st.f) {
+      if (f.at > t || f.at < t - 3000 || !Array.isArray(f.e)) continue;
+      for (const e of f.e) errs.push({ e, age: t - f.at });
+    }
+    for (const { e, age } of errs) {
+      const a = Math.abs(e);
+      ctx.globalAlpha = 0.9 * (1 - age / 3000);
+      ctx.fillStyle = a < w300 ? '#32bce7' : a < w100 ? '#57e11a' : '#dab35a';
+      ctx.fillRect(X(e) - k, y - 9 * k, 2 * k, 18 * k);
+    }
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(mid - k, y - 11 * k, 2 * k, 22 * k);
+    const last = errs.slice(-20);
+    if (last.length) {
+      const mean = ease(viewer, id + ':errmean', last.reduce((a, b) => a + b.e, 0) / last.length, 260);
+      const ax = X(mean);
+      ctx.beginPath();
+      ctx.moveTo(ax, y + 12 * k);
+      ctx.lineTo(ax - 4 * k, y + 18 * k);
+      ctx.lineTo(ax + 4 * k, y + 18 * k);
+      ctx.closePath();
+      ctx.fill();
+    }
+  }
+
+  function drawPlayerHud(ctx, viewer, id, t, meta, W, H, k, opts) {
+    const o = Object.assign({ score: true, narrow: false, sk: null, show: SHOW, skip: null }, opts || {});
+    const show = o.show || SHOW;
+    const skip = o.skip || {};
+    const fr = viewer.statAt(id, t);
+    const tr0 = viewer.tracks.get(id);
+    const p = tr0 ? tr0.at(t) : null;
+    if (!fr || (p && p.st === 2)) return;
+    const z = (part) => (show.sz && show.sz[part] > 0 ? show.sz[part] : 1);
+    const skin = o.sk;
+    if (show.hp !== false && !skip.hp && finite(fr.hp)) {
+      const hp = ease(viewer, id + ':hp', fr.hp, 220);
+      const bw = W * (o.narrow ? 0.2 : 0.3) * z('hp'), bh = 9 * k * z('hp');
+      ctx.fillStyle = 'rgba(0,0,0,.5)';
+      ctx.fillRect(10 * k, 10 * k, bw, bh);
+      ctx.fillStyle = hp < 25 ? '#ff5a6e' : '#fff';
+      ctx.fillRect(10 * k, 10 * k, Math.max(bh, bw * clamp(hp, 0, 100) / 100), bh);
+    }
+    const lazer = meta && meta.client === 'lazer';
+    let chipsY = 14 * k;
+    if (o.score && !o.versus) {
+      const digits = lazer ? 7 : 8;
+      const sc = Math.round(ease(viewer, id + ':sc', finite(fr.sc) ? fr.sc : 0, 160));
+      const scoreText = String(Math.max(0, sc)).padStart(digits, '0');
+      const accText = (finite(fr.a) ? fr.a : 100).toFixed(2) + '%';
+      const font = skin && skin.score;
+      const right = W - 10 * k;
+      let accLeft = right;
+      if (font) {
+        const extra = skin.scoreExtra || null;
+        const ov = (skin.settings && skin.settings.scoreOverlap) || 0;
+        if (show.score !== false && !skip.score) picText(ctx, font, scoreText, right, 22 * k * z('score'), 0.62 * k * z('score'), 'right', ov, extra);
+        const ay = 22 * k * z('score') + 24 * k * (z('score') + z('acc')) / 2;
+        if (show.acc !== false && !skip.acc) accLeft = right - picText(ctx, font, accText, right, ay, 0.38 * k * z('acc'), 'right', ov, extra);
+        if (show.pp !== false && !skip.pp && finite(fr.pp)) {
+          ctx.font = 'bold ' + 12 * k * z('pp') + 'px sans-serif';
+          ctx.fillStyle = '#ffd36e';
+          ctx.textAlign = 'right';
+          ctx.textBaseline = 'middle';
+          ctx.fillText(Math.round(roll(viewer, id + ':pp', fr.pp, 500)) + 'pp', accLeft - 10 * k, ay);
+        }
+      } else {
+        ctx.textAlign = 'right';
+        ctx.textBaseline = 'alphabetic';
+        ctx.fillStyle = '#fff';
+        if (show.score !== false && !skip.score) {
+          ctx.font = 'bold ' + 24 * k * z('score') + 'px monospace';
+          ctx.fillText(scoreText, right, 30 * k * z('score'));
+        }
+        const ay = 30 * k * z('score') + 19 * k * (z('score') + z('acc')) / 2;
+        if (show.acc !== false && !skip.acc) {
+          ctx.font = 'bold ' + 14 * k * z('acc') + 'px sans-serif';
+          ctx.fillText(accText, right, ay);
+          accLeft = right - ctx.measureText(accText).width;
+        }
+        if (show.pp !== false && !skip.pp && finite(fr.pp)) {
+          ctx.font = 'bold ' + 12 * k * z('pp') + 'px sans-serif';
+          ctx.fillStyle = '#ffd36e';
+          ctx.fillText(Math.round(roll(viewer, id + ':pp', fr.pp, 500)) + 'pp', accLeft - 10 * k, ay);
+        }
+      }
+      if (show.mods !== false && !skip.mods) {
+        ctx.font = 'bold ' + 24 * k * z('score') + 'px monospace';
+        const sw = font ? scoreText.length * 0.62 * k * z('score') * 40 : ctx.measureText(scoreText).width;
+        chipsY = skip.score ? 84 * Math.min(W / 1024, H / 768) : 14 * k;
+        modChips(ctx, meta, right - sw - 10 * k, chipsY, k, skin);
+      }
+    } else if (o.versus) {
+      ctx.textAlign = 'right';
+      ctx.textBaseline = 'alphabetic';
+      ctx.fillStyle = '#fff';
+      if (show.acc !== false) { ctx.font = 'bold ' + 14 * k + 'px sans-serif'; ctx.fillText((finite(fr.a) ? fr.a : 100).toFixed(2) + '%', W - 10 * k, 26 * k); }
+      if (show.pp !== false && finite(fr.pp)) {
+        ctx.font = 'bold ' + 13 * k + 'px sans-serif';
+        ctx.fillStyle = '#ffd36e';
+        ctx.fillText(Math.round(roll(viewer, id + ':pp', fr.pp, 500)) + 'pp', W - 10 * k, 44 * k);
+      }
+      if (show.mods !== false) modChips(ctx, meta, W - 10 * k, 54 * k, k, skin);
+    }
+    if (show.combo !== false && !skip.combo && (fr.c | 0) > 0) {
+      const zc = z('combo');
+      if (skin && skin.combo) {
+        picText(ctx, skin.combo, String(fr.c | 0) + 'x', 10 * k, H - 30 * k * zc, 0.6 * k * zc, 'left',
+          (skin.settings && skin.settings.comboOverlap) || 0, { x: skin.comboX });
+      } else {
+        ctx.font = 'bold ' + 22 * k * zc + 'px sans-serif';
+        ctx.fillStyle = '#fff';
+        ctx.textAlign = 'left';
+        ctx.textBaseline = 'alphabetic';
+        ctx.fillText((fr.c | 0) + 'x', 10 * k, H - 16 * k * zc);
+      }
+    }
+    if (show.hits !== false && !skip.hits && Array.isArray(fr.h)) {
+      const zh = z('hits');
+      let x = W - 10 * k;
+      const y = H - 14 * k;
+      ctx.textBaseline = 'alphabetic';
+      ctx.textAlign = 'right';
+      for (const [label, n, colour] of [['✕', fr.h[3], HITS[0]], ['50', fr.h[2], HITS[50]], ['100', fr.h[1], HITS[100]], ['300', fr.h[0], HITS[300]]]) {
+        ctx.font = 'bold ' + 12 * k * zh + 'px sans-serif';
+        ctx.fillStyle = '#fff';
+        ctx.fillText(String(n | 0), x, y);
+        x -= ctx.measureText(String(n | 0)).width;
+        ctx.font = 10 * k * zh + 'px sans-serif';
+        ctx.fillStyle = colour;
+        ctx.fillText(label + ' ', x, y);
+        x -= ctx.measureText(label + ' ').width + 10 * k * zh;
+      }
+      if (show.ur !== false && !skip.ur && finite(fr.ur) && fr.ur > 0) {
+        ctx.font = 10 * k + 'px sans-serif';
+        ctx.fillStyle = '#a8939e';
+        ctx.fillText(fr.ur.toFixed(1) + ' UR', W - 10 * k, y - 16 * k * zh);
+      }
+    }
+    if (show.errors && !skip.errors) hitErrorBar(ctx, viewer, id, t, meta, W, H, k * z('errors'));
+  }
+
+  function drawState(ctx, viewer, id, t, meta, ox, oy, k) {
+    const tr0 = viewer.tracks.get(id);
+    const p = tr0 ? tr0.at(t) : null;
+    if (!p) return;
+    const away = p.stale;
+    if (!away && p.st === 0) return;
+    ctx.fillStyle = 'rgba(13,10,15,.66)';
+    ctx.fillRect(ox, oy, 512 * k, 384 * k);
+    const title = away ? 'Away from the game' : p.st === 1 ? 'Paused' : screenOf(meta);
+    const sub = away ? 'Nothing heard from the game for a moment' : p.st === 1 ? 'The song is stopped' : (meta && meta.map) || '';
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'alphabetic';
+    ctx.fillStyle = '#fff';
+    ctx.font = 'bold ' + 30 * k + 'px sans-serif';
+    ctx.fillText(tr(title), ox + 256 * k, oy + 170 * k);
+    ctx.font = 14 * k + 'px sans-serif';
+    ctx.fillStyle = '#d9c7d0';
+    if (sub) ctx.fillText(cut(ctx, tr(sub), 470 * k), ox + 256 * k, oy + 198 * k);
+    if (!away && meta && meta.mods) {
+      ctx.font = 'bold ' + 11 * k + 'px sans-serif';
+      const codes = modCodes(meta.mods);
+      const w = codes.reduce((a, c) => a + ctx.measureText(c).width + 10 * k, 0) + 4 * k * (codes.length - 1);
+      const y = oy + (RESULT_SCREENS.indexOf(meta.scr) >= 0 ? 238 : 214) * k;
+      modChips(ctx, meta, ox + 256 * k + w / 2, y, k, null);
+    }
+  }
+
+  function screenOf(meta) {
+    const s = meta && meta.scr;
+    return Object.prototype.hasOwnProperty.call(SCREENS, s) ? SCREENS[s] : 'In the menus';
+  }
+
+  // ---- the play's review ------------------------------------------------------------------------------------
+
+  const pictures = new Map();
+  function picture(url) {
+    if (!url || typeof root.Image !== 'function') return null;
+    let e = pictures.get(url);
+    if (!e) {
+      e = { ok: false, img: new root.Image() };
+      e.img.onload = () => { e.ok = true; };
+      e.img.crossOrigin = 'anonymous';
+      e.img.src = url;
+      pictures.set(url, e);
+    }
+    return e.ok ? e.img : null;
+  }
+  const ICON_PATHS = {
+    user: 'M12 12a4 4 0 1 0 0-8a4 4 0 0 0 0 8M4 20c1.5-4 4.5-6 8-6s6.5 2 8 6',
+    star: 'M12 3l2.7 5.6 6.1.9-4.4 4.3 1 6.1L12 17l-5.4 2.9 1-6.1L3.2 9.5l6.1-.9z',
+    bpm: 'M3 12h4l2-6 4 12 2-6h6', time: 'M12 3a9 9 0 1 0 0 18a9 9 0 0 0 0-18M12 7v5l3 2',
+    mapper: 'M4 20l4-1 11-11-3-3L5 16zM14 6l3 3', acc: 'M12 3a9 9 0 1 0 0 18a9 9 0 0 0 0-18M12 8a4 4 0 1 0 0 8a4 4 0 0 0 0-8',
+    combo: 'M4 12h4l3-7 2 14 3-7h4', pp: 'M5 20V5h6a4 4 0 0 1 0 8H5', ur: 'M4 18c4-12 12-12 16 0',
+  };
+  function icon(ctx, name, x, y, size, colour) {
+    if (typeof root.Path2D !== 'function' || !ICON_PATHS[name]) return;
+    ctx.save();
+    ctx.translate(x, y);
+    ctx.scale(size / 24, size / 24);
+    ctx.lineWidth = 2;
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    ctx.strokeStyle = colour;
+    ctx.stroke(new root.Path2D(ICON_PATHS[name]));
+    ctx.restore();
+  }
+  function serviceHost() {
+    const c = root && root.CONFIG;
+    return c && typeof c.BACKEND_URL === 'string' ? c.BACKEND_URL.replace(/\/+$/, '') : '';
+  }
+
+  function drawResults(ctx, viewer, id, t, meta, name, W, H, k0, parsed, set) {
+    const fr = viewer.statAt(id, t);
+    if (!fr) return;
+    const tr0 = viewer.tracks.get(id);
+    let since = t;
+    if (tr0) {
+      const s = tr0.s;
+      let i = lastAtOrBefore(s, t, byT);
+      for (let n = 0; i >= 0 && n < 60 && ((s[i].k >> 4) & 3) === 2; i--, n++) since = s[i].t;
+    }
+    const u = clamp((t - since) / 450, 0, 1);
+    const alpha = 1 - Math.pow(1 - u, 3);
+    const fin = meta && meta.final;
+    const h = fin && Array.isArray(fin.h) ? fin.h : Array.isArray(fr.h) ? fr.h : [0, 0, 0, 0];
+    const score = fin && finite(fin.sc) ? fin.sc : fr.sc || 0;
+    const acc = fin && finite(fin.a) ? fin.a : finite(fr.a) ? fr.a : 100;
+    const combo = fin && finite(fin.mc) ? fin.mc : fr.mc || 0;
+    const grade = fin && fin.rank ? String(fin.rank) : gradeOf(h, meta && meta.mods);
+    const line = meta && Array.isArray(meta.ppLine) ? meta.ppLine : [];
+    const tall = line.length > 1;
+    const unitsH = tall ? 430 : 300;
+    const k = Math.min(k0, H * 0.8 / unitsH);
+    ctx.save();
+    ctx.globalAlpha = alpha;
+    ctx.fillStyle = 'rgba(8,5,7,.55)';
+    ctx.fillRect(0, 0, W, H);
+    const cw = Math.min(W - 32 * k, 760 * k), ch = Math.min(H - 24 * k, unitsH * k);
+    const cx = (W - cw) / 2, cy = (H - ch) / 2 - 10 * k + 14 * k * (1 - alpha);
+    ctx.save();
+    ctx.shadowBlur = 60 * k;
+    ctx.shadowOffsetY = 24 * k;
+    ctx.shadowColor = 'rgba(0,0,0,.6)';
+    roundRect(ctx, cx, cy, cw, ch, 28 * k);
+    ctx.fillStyle = CARD.panel;
+    ctx.fill();
+    ctx.restore();
+    ctx.save();
+    roundRect(ctx, cx, cy, cw, ch, 28 * k);
+    ctx.clip();
+    const cover = Number.isInteger(set) && set > 0 ? picture(serviceHost() + '/api/map-cover/' + set) : null;
+    if (cover && cover.width > 0) {
+      const s = Math.max(cw / cover.width, ch / cover.height);
+      ctx.drawImage(cover, cx + (cw - cover.width * s) / 2, cy + (ch - cover.height * s) / 2, cover.width * s, cover.height * s);
+    }
+    const g = ctx.createLinearGradient(0, cy, 0, cy + ch);
+    g.addColorStop(0, 'rgba(31,25,23,.6)');
+    g.addColorStop(0.45, 'rgba(31,25,23,.82)');
+    g.addColorStop(1, 'rgba(31,25,23,.94)');
+    ctx.fillStyle = g;
+    ctx.fillRect(cx, cy, cw, ch);
+    ctx.restore();
+    roundRect(ctx, cx, cy, cw, ch, 28 * k);
+    ctx.strokeStyle = CARD.line;
+    ctx.lineWidth = Math.max(1, k);
+    ctx.stroke();
+    const pad = 28 * k;
+    let y = cy + pad + 12 * k;
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'alphabetic';
+    ctx.font = 'bold ' + 13 * k + 'px ' + BODY_FONT;
+    ctx.fillStyle = CARD.pink;
+    let head = String(name || '');
+    if (meta && finite(meta.played)) {
+      const d = new Date(meta.played);
+      head += tr(' · played ') + d.toLocaleDateString('en-GB', { day: 'numeric', month: 'short', year: 'numeric' });
+    }
+    icon(ctx, 'user', cx + pad, y - 12 * k, 14 * k, CARD.pink);
+    ctx.fillText(head, cx + pad + 20 * k, y);
+    if (fin && meta && meta.failed) {
+      ctx.font = 'bold ' + 12 * k + 'px ' + BODY_FONT;
+      const fw = ctx.measureText(tr('Failed')).width + 20 * k;
+      roundRect(ctx, cx + cw - pad - fw, y - 16 * k, fw, 22 * k, 11 * k);
+      ctx.fillStyle = '#ff5a6e';
+      ctx.fill();
+      ctx.fillStyle = '#fff';
+      ctx.fillText(tr('Failed'), cx + cw - pad - fw + 10 * k, y);
+    }
+    const full = (meta && meta.map) || (parsed ? (parsed.artist || '') + ' - ' + (parsed.title || '') + ' [' + (parsed.diff || '') + ']' : '');
+    const cutAt = full.lastIndexOf(' [');
+    const title = cutAt > 0 ? full.slice(0, cutAt) : full;
+    const diff = cutAt > 0 ? full.slice(cutAt + 1) : parsed && parsed.diff ? '[' + parsed.diff + ']' : '';
+    y += 32 * k;
+    ctx.font = 'bold ' + 26 * k + 'px ' + HEAD_FONT;
+    ctx.fillStyle = CARD.text;
+    ctx.fillText(cut(ctx, title, cw - 2 * pad), cx + pad, y);
+    y += 22 * k;
+    ctx.font = 14 * k + 'px ' + BODY_FONT;
+    ctx.fillStyle = CARD.muted;
+    let x = cx + pad;
+    const put = (text, colour) => { ctx.fillStyle = colour; ctx.fillText(text, x, y); x += ctx.measureText(text).width + 6 * k; };
+    if (diff) put(diff, CARD.muted);
+    const codes = modCodes(meta && meta.mods).filter((c) => c !== 'CL');
+    if (codes.length) put('+' + codes.join('') + (speedText(meta) ? ' ' + speedText(meta) : ''), CARD.gold);
+    if (meta && meta.client !== 'lazer') { put('CL', '#b8a3ff'); put('osu!stable', CARD.muted); }
+    y += 24 * k;
+    x = cx + pad;
+    const speed = speedOf(meta);
+    const facts = [];
+    if (meta && finite(meta.stars)) facts.push(['star', meta.stars.toFixed(2) + '★']);
+    if (parsed && finite(parsed.bpm)) facts.push(['bpm', Math.round(parsed.bpm * speed) + ' BPM']);
+    if (parsed && Array.isArray(parsed.objects) && parsed.objects.length) {
+      const os = parsed.objects;
+      let end = 0;
+      for (const ob of os) end = Math.max(end, ob.end);
+      const secs = Math.floor((end - os[0].t) / speed / 1000);
+      facts.push(['time', Math.floor(secs / 60) + ':' + String(secs % 60).padStart(2, '0')]);
+    }
+    if (parsed && parsed.creator) facts.push(['mapper', tr('mapped by') + ' ' + parsed.creator]);
+    ctx.font = 12 * k + 'px ' + BODY_FONT;
+    for (const [ic, text] of facts) {
+      const w = 18 * k + ctx.measureText(text).width;
+      if (x + w > cx + cw - pad) break;
+      icon(ctx, ic, x, y - 11 * k, 13 * k, CARD.muted);
+      ctx.fillStyle = CARD.muted;
+      ctx.fillText(text, x + 17 * k, y);
+      x += w + 14 * k;
+    }
+    y += 20 * k;
+    const gc = GRADE_COLORS[grade] || CARD.text;
+    const sq = 112 * k;
+    roundRect(ctx, cx + pad, y, sq, sq, 22 * k);
+    ctx.globalAlpha = alpha * 0.18;
+    ctx.fillStyle = gc;
+    ctx.fill();
+    ctx.globalAlpha = alpha * 0.4;
+    ctx.strokeStyle = gc;
+    ctx.lineWidth = 2 * k;
+    ctx.stroke();
+    ctx.globalAlpha = alpha;
+    ctx.fillStyle = gc;
+    ctx.textAlign = 'center';
+    ctx.textBaseline = 'middle';
+    ctx.font = 'bold ' + 56 * k + 'px ' + HEAD_FONT;
+    ctx.fillText(grade.replace('H', ''), cx + pad + sq / 2, y + sq / 2);
+    const lx = cx + pad + sq + 22 * k;
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'alphabetic';
+    ctx.font = 'bold ' + 46 * k + 'px ' + HEAD_FONT;
+    ctx.fillStyle = CARD.text;
+    ctx.fillText(en(Math.round(score)), lx, y + 44 * k);
+    const stats = [['acc', acc.toFixed(2) + '%', 'accuracy'], ['combo', en(combo) + 'x', 'combo'],
+      ['pp', finite(fr.pp) ? en(Math.round(fr.pp)) : '0', 'pp'], ['ur', finite(fr.ur) ? fr.ur.toFixed(1) : '0', 'UR']];
+    let sx = lx;
+    for (const [ic, value, label] of stats) {
+      icon(ctx, ic, sx, y + 60 * k, 14 * k, CARD.muted);
+      ctx.font = 'bold ' + 15 * k + 'px ' + BODY_FONT;
+      ctx.fillStyle = CARD.text;
+      ctx.fillText(value, sx + 18 * k, y + 73 * k);
+      const vw = ctx.measureText(value).width;
+      ctx.font = 12 * k + 'px ' + BODY_FONT;
+      ctx.fillStyle = CARD.muted;
+      ctx.fillText(tr(label), sx + 22 * k + vw, y + 73 * k);
+      sx += 40 * k + vw + ctx.measureText(tr(label)).width;
+    }
+    let px = lx;
+    for (const [label, n, colour] of [['300', h[0], HITS[300]], ['100', h[1], HITS[100]], ['50', h[2], HITS[50]], ['✕', h[3], HITS[0]]]) {
+      const text = label + ' ' + en(n | 0);
+      ctx.font = 'bold ' + 12 * k + 'px ' + BODY_FONT;
+      const w = ctx.measureText(text).width + 18 * k;
+      roundRect(ctx, px, y + 88 * k, w, 22 * k, 11 * k);
+      ctx.fillStyle = colour;
+      ctx.fill();
+      ctx.fillStyle = '#150f13';
+      ctx.fillText(text, px + 9 * k, y + 103 * k);
+      px += w + 8 * k;
+    }
+    if (tall) {
+      const gy = y + sq + 18 * k, gh = ch - (gy - cy) - pad, gw = cw - 2 * pad, gx = cx + pad;
+      roundRect(ctx, gx, gy, gw, gh, 16 * k);
+      ctx.fillStyle = 'rgba(255,255,255,.04)';
+      ctx.fill();
+      let peak = line[0], t0 = line[0].t, t1 = line[line.length - 1].t;
+      for (const q of line) if (q.pp > peak.pp) peak = q;
+      ctx.font = 'bold ' + 12 * k + 'px ' + BODY_FONT;
+      ctx.fillStyle = CARD.muted;
+      ctx.fillText(tr('pp over the play'), gx + 14 * k, gy + 20 * k);
+      ctx.textAlign = 'right';
+      ctx.fillStyle = CARD.gold;
+      ctx.fillText(en(Math.round(peak.pp)) + 'pp ' + tr('peak'), gx + gw - 14 * k, gy + 20 * k);
+      ctx.textAlign = 'left';
+      const top = gy + 30 * k, bottom = gy + gh - 10 * k;
+      const X = (q) => gx + 14 * k + (t1 > t0 ? (q.t - t0) / (t1 - t0) : 0) * (gw - 28 * k);
+      const Y = (q) => bottom - (peak.pp > 0 ? q.pp / peak.pp : 0) * (bottom - top);
+      ctx.beginPath();
+      line.forEach((q, n) => (n ? ctx.lineTo(X(q), Y(q)) : ctx.moveTo(X(q), Y(q))));
+      ctx.strokeStyle = CARD.gold;
+      ctx.lineWidth = 2 * k;
+      ctx.stroke();
+      ctx.lineTo(X(line[line.length - 1]), bottom);
+      ctx.lineTo(X(line[0]), bottom);
+      ctx.closePath();
+      const fill = ctx.createLinearGradient(0, top, 0, bottom);
+      fill.addColorStop(0, 'rgba(255,200,87,.35)');
+      fill.addColorStop(1, 'rgba(255,200,87,0)');
+      ctx.fillStyle = fill;
+      ctx.fill();
+      disc(ctx, X(peak), Y(peak), 4 * k, CARD.gold);
+    }
+    ctx.restore();
+  }
+
+  // ---- speedruns ----------------------------------------------------------------------------------------
+
+  function runName(run) {
+    const r = run || {};
+    let s;
+    if (r.k === 'timed') s = r.l + '-min pp';
+    else {
+      const t = Number(r.t) || 0;
+      s = (t > 0 && t % 1000 === 0 ? t / 1000 + 'k' : String(t)) + 'PP%';
+    }
+    if (r.v === 'rx') s += ' RX';
+    else if (r.v === 'nm') s += ' NoDT';
+    return s;
+  }
+  function runClock(ms) {
+    const v = Math.max(0, Number(ms) || 0);
+    const tenths = Math.floor(v / 100);
+    const m = Math.floor(tenths / 600), sec = Math.floor(tenths / 10) % 60;
+    return m + ':' + String(sec).padStart(2, '0') + '.' + (tenths % 10);
+  }
+  function runKey(run) {
+    const r = run || {};
+    return (r.k === 'timed' ? 'timed:' + r.l : 'target:' + r.t) + ':' + (r.m || 'osu') + (r.v ? ':' + r.v : '');
+  }
+  const escapeHtml = (s) => String(s).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  const STATE_WORDS = { verified: '✓ verified', failed: 'not verified', finished: 'done', armed: 'ready' };
+  function runNow(run, frame) {
+    const running = run.s === 'running' && frame;
+    return {
+      ms: running && finite(frame.rm) ? frame.rm : Number(run.ms) || 0,
+      pp: running && finite(frame.rpp) ? frame.rpp : Number(run.pp) || 0,
+    };
+  }
+  function runBoard(run, frame, opts) {
+    const r = run || {};
+    const o = opts || {};
+    const now = runNow(r, frame);
+    const n = r.n | 0;
+    const target = r.k === 'timed' ? '' : ' / ' + (Number(r.t) || 0);
+    const clock = r.k === 'timed' ? runClock((Number(r.l) || 0) * 60000 - now.ms) : runClock(now.ms);
+    const word = STATE_WORDS[r.s] || (n === 1 ? '1 map' : n + ' maps');
+    let html = '<div class="tb-h tb-run ' + escapeHtml(r.s || '') + '"><span>' + escapeHtml(clock) + '</span><span>' +
+      escapeHtml(now.pp.toFixed(1) + target) + ' pp</span></div>';
+    html += '<div class="tb-r tb-rname"><span>⏱</span><span translate="no">' + escapeHtml(runName(r)) + '</span><span>' + escapeHtml(word) + '</span></div>';
+    let rows = [];
+    if (Array.isArray(r.maps) && r.maps.length) rows = r.maps.slice(-8).reverse().map((m, q) => [n - q, m && m[0], m && m[1]]);
+    else if (Array.isArray(r.top)) rows = r.top.slice(0, 3).map((m, q) => [q + 1, m && (m.name || m[0]), m && (finite(m.pp) ? m.pp : m[1])]);
+    for (const [num, name, pp] of rows) {
+      html += '<div class="tb-r"><span>' + escapeHtml(num) + '</span><span translate="no">' + escapeHtml(name || 'A map') +
+        '</span><span>' + escapeHtml(Math.round(Number(pp) || 0) + 'pp') + '</span></div>';
+    }
+    const lead = o.lead;
+    if (lead && lead.name) {
+      const v = r.k === 'timed' ? Math.round(Number(lead.pp) || 0) + 'pp' : runClock(lead.ms);
+      html += '<div class="tb-r tb-lb"><span>#1</span><span translate="no">' + escapeHtml(lead.name) + '</span><span>' + escapeHtml(v) + '</span></div>';
+      const mine = o.mine;
+      if (mine && mine.name !== lead.name) {
+        const mv = r.k === 'timed' ? Math.round(Number(mine.pp) || 0) + 'pp' : runClock(mine.ms);
+        html += '<div class="tb-r tb-lb mine"><span>#' + escapeHtml(mine.rank) + '</span><span translate="no">' + escapeHtml(mine.name || '') +
+          '</span><span>' + escapeHtml(mv) + '</span></div>';
+      }
+    }
+    return html;
+  }
+  function drawRun(ctx, viewer, id, t, run, W, H, k) {
+    if (!run) return;
+    const fr = viewer.statAt(id, t);
+    const now = runNow(run, fr);
+    const w = 230 * k, h = 38 * k, x = (W - w) / 2, y = H - h - 40 * k;
+    const colour = RUN_COLORS[run.s] || '#ffd36e';
+    roundRect(ctx, x, y, w, h, 8 * k);
+    ctx.fillStyle = 'rgba(13,10,15,.78)';
+    ctx.fill();
+    ctx.strokeStyle = colour;
+    ctx.lineWidth = 1.5 * k;
+    ctx.stroke();
+    const word = { verified: '  ✓ verified', failed: '  not verified', finished: '  done', armed: '  ready' }[run.s] || '';
+    ctx.textBaseline = 'alphabetic';
+    ctx.textAlign = 'left';
+    ctx.fillStyle = colour;
+    ctx.font = 'bold ' + 11 * k + 'px sans-serif';
+    ctx.fillText('⏱ ' + runName(run) + word, x + 8 * k, y + 15 * k);
+    const timed = run.k === 'timed';
+    ctx.textAlign = 'right';
+    ctx.fillStyle = '#fff';
+    ctx.font = 'bold ' + 13 * k + 'px monospace';
+    ctx.fillText(runClock(timed ? (Number(run.l) || 0) * 60000 - now.ms : now.ms), x + w - 8 * k, y + 15 * k);
+    ctx.textAlign = 'left';
+    ctx.font = 10 * k + 'px sans-serif';
+    ctx.fillStyle = '#d9c7d0';
+    const n = run.n | 0;
+    ctx.fillText(now.pp.toFixed(1) + (timed ? '' : ' / ' + (Number(run.t) || 0)) + ' pp · ' + n + (n === 1 ? ' map' : ' maps') + (timed ? ' · left' : ''), x + 8 * k, y + 30 * k);
+    const share = timed ? now.ms / Math.max(1, (Number(run.l) || 0) * 60000) : now.pp / Math.max(1, Number(run.t) || 0);
+    ctx.fillStyle = colour;
+    ctx.fillRect(x, y + h - 2 * k, w * clamp(share, 0, 1), 2 * k);
+  }
+
+  // ---- matches and panes ------------------------------------------------------------------------------
+
+  function sides(players, colours, scoring) {
+    const list = Array.isArray(players) ? players : [];
+    const c = colours || {};
+    const two = list.filter((p) => p && Number(p.team) === 2);
+    const one = list.filter((p) => p && Number(p.team) !== 2);
+    if (!one.length || !two.length) return null;
+    const side = (ps, n) => ({ name: ps.map((p) => p.username).join(' & '), color: c[ps[0].id] || COLORS[n], ids: ps.map((p) => p.id) });
+    return { unit: scoring === 'pp' ? 'pp' : 'score', sides: [side(one, 1), side(two, 2)] };
+  }
+
+  function drawVersus(ctx, viewer, t, bar, W, k, compact) {
+    if (!bar || !Array.isArray(bar.sides) || bar.sides.length < 2) return false;
+    const key = bar.unit === 'pp' ? 'pp' : 'sc';
+    const vals = [];
+    for (const s of bar.sides) {
+      let sum = 0, any = false;
+      for (const id of s.ids || []) {
+        const fr = viewer.statAt(id, t);
+        if (fr && finite(fr[key])) { sum += fr[key]; any = true; }
+      }
+      if (!any) return false;
+      vals.push(sum);
+    }
+    const shown = vals.map((v, i) => ease(viewer, 'vs:' + i, v, 220));
+    const top = Math.max(shown[0], shown[1], 1e-9);
+    const lead = vals[0] === vals[1] ? -1 : vals[0] > vals[1] ? 0 : 1;
+    const mid = W / 2, y = (compact ? 30 : 36) * k;
+    const big = compact ? 20 : 28, small = compact ? 10 : 12;
+    const text = (v) => (key === 'pp' ? en(Math.round(v)) + 'pp' : en(Math.round(v)));
+    ctx.textBaseline = 'alphabetic';
+    bar.sides.forEach((s, i) => {
+      const size = i === lead || lead < 0 ? big : ease(viewer, 'vsz:' + i, small + (big - small) * Math.pow(shown[i] / top, 1.6), 300);
+      ctx.font = 'bold ' + size * k + 'px sans-serif';
+      ctx.fillStyle = s.color || COLORS[i + 1];
+      ctx.textAlign = i === 0 ? 'right' : 'left';
+      ctx.fillText(text(shown[i]), mid + (i === 0 ? -14 : 14) * k, y);
+      ctx.font = 10 * k + 'px sans-serif';
+      ctx.fillText(s.name || '', mid + (i === 0 ? -50 : 50) * k - (i === 0 ? ctx.measureText(text(shown[i])).width : -ctx.measureText(text(shown[i])).width), y - 14 * k);
+    });
+    ctx.fillStyle = 'rgba(255,255,255,.3)';
+    ctx.fillRect(mid - 0.5 * k, y - 24 * k, k, 28 * k);
+    if (lead >= 0) {
+      const diff = Math.abs(vals[0] - vals[1]);
+      const len = Math.min(1, diff / Math.max(1e-9, vals[lead])) * 0.22 * W;
+      ctx.fillStyle = bar.sides[lead].color || COLORS[lead + 1];
+      ctx.fillRect(lead === 0 ? mid - len : mid, y + 8 * k, len, 3 * k);
+      ctx.font = 'bold ' + 10 * k + 'px sans-serif';
+      ctx.textAlign = 'center';
+      ctx.fillText(lead === 0 ? '◀ +' + text(diff) : '+' + text(diff) + ' ▶', mid, y + 24 * k);
+    }
+    return true;
+  }
+
+  function drawBar(ctx, o, W, barH, kb) {
+    ctx.fillStyle = 'rgba(13,10,15,.86)';
+    ctx.fillRect(0, 0, W, barH);
+    const bar = o.bar || {};
+    const show = Object.assign({}, SHOW, o.show || {});
+    ctx.textBaseline = 'middle';
+    let right = W - 12 * kb;
+    if (show.clock !== false && bar.clock != null) {
+      ctx.font = 'bold ' + 16 * kb + 'px monospace';
+      ctx.textAlign = 'right';
+      ctx.fillStyle = '#fff';
+      ctx.fillText(String(bar.clock), right, barH / 2);
+      right -= ctx.measureText(String(bar.clock)).width + 20 * kb;
+    }
+    if (show.board === false || !Array.isArray(bar.rows)) return;
+    let x = 12 * kb;
+    bar.rows.forEach((row, n) => {
+      ctx.textAlign = 'left';
+      ctx.font = 'bold ' + 13 * kb + 'px sans-serif';
+      const place = String(n + 1);
+      const name = String(row.name || '');
+      const main = String(row.main == null ? '' : row.main);
+      const word = String(row.word || '');
+      ctx.font = 12 * kb + 'px sans-serif';
+      const nameW = Math.min(160 * kb, ctx.measureText(name).width);
+      const need = 20 * kb + nameW + 80 * kb;
+      if (x + need > right) return;
+      ctx.font = 'bold ' + 13 * kb + 'px sans-serif';
+      ctx.fillStyle = n === 0 ? '#ffc857' : '#a8939e';
+      ctx.fillText(place, x, barH / 2);
+      x += 18 * kb;
+      ctx.font = 12 * kb + 'px sans-serif';
+      ctx.fillStyle = row.color || '#fff';
+      ctx.fillText(cut(ctx, name, 160 * kb), x, barH / 2);
+      x += nameW + 8 * kb;
+      ctx.font = 'bold ' + 13 * kb + 'px sans-serif';
+      ctx.fillStyle = '#fff';
+      ctx.fillText(main, x, barH / 2);
+      x += ctx.measureText(main).width + 4 * kb;
+      ctx.font = 10 * kb + 'px sans-serif';
+      ctx.fillStyle = '#a8939e';
+      ctx.fillText(word, x, barH / 2);
+      x += ctx.measureText(word).width + 30 * kb;
+    });
+  }
+
+  function splitLayout(W, H, columns, o) {
+    const bar = o.bar || {};
+    const show = Object.assign({}, SHOW, o.show || {});
+    const kb = clamp(H / 720, 0.55, 1.5);
+    const hasBar = (Array.isArray(bar.rows) && bar.rows.length && show.board !== false) || (bar.clock != null && show.clock !== false);
+    const barH = hasBar ? Math.round(46 * kb) : 0;
+    const cols = (columns || []).filter((c) => Array.isArray(c) && c.length);
+    const panes = [];
+    const cw = cols.length ? Math.floor(W / cols.length) : W;
+    cols.forEach((col, ci) => {
+      const ph = Math.floor((H - barH) / col.length);
+      col.forEach((pane, ri) => panes.push({ pane, x: ci * cw, y: barH + ri * ph, w: cw, h: ph }));
+    });
+    return { W, H, barH, kb, panes };
+  }
+
+  function split(canvas, columns, opts) {
+    const o = opts || {};
+    if (canvas && canvas.getBoundingClientRect) fit(canvas);
+    const ctx = canvas.getContext('2d');
+    const W = canvas.width, H = canvas.height;
+    const lay = splitLayout(W, H, columns, o);
+    const css = canvas.getBoundingClientRect ? canvas.getBoundingClientRect() : { width: W, height: H };
+    lay.cssScale = css.width > 0 ? W / css.width : 1;
+    if (!canvas.__panes) canvas.__panes = new Map();
+    const cache = canvas.__panes;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, W, H);
+    const used = new Set();
+    for (const p of lay.panes) {
+      const pane = p.pane;
+      const id = pane.id;
+      const key = String(id);
+      used.add(key);
+      let off = cache.get(key);
+      if (!off || off.width !== p.w || off.height !== p.h) {
+        off = makeCanvas(p.w, p.h);
+        if (!off) continue;
+        cache.set(key, off);
+      }
+      draw(off, pane.viewer, { only: id, hud: id, names: o.names, colors: o.colors, metas: pane.metas || o.metas,
+        map: pane.map || null, show: o.show, skin: o.skin, runBox: false, at: pane.at });
+      ctx.drawImage(off, p.x, p.y);
+      const name = (o.names && o.names[id]) || '#' + id;
+      const label = name + (o.ear != null && o.ear === id ? '  ♪' : '');
+      const k = Math.min(p.w / 640, p.h / 480);
+      ctx.font = 'bold ' + Math.max(10, 11 * k) + 'px sans-serif';
+      const lw = ctx.measureText(label).width + 12 * k;
+      roundRect(ctx, p.x + 8 * k, p.y + 24 * k, lw, 18 * k, 5 * k);
+      ctx.fillStyle = 'rgba(13,10,15,.72)';
+      ctx.fill();
+      ctx.fillStyle = (o.colors && o.colors[id]) || '#fff';
+      ctx.textAlign = 'left';
+      ctx.textBaseline = 'middle';
+      ctx.fillText(label, p.x + 14 * k, p.y + 33 * k);
+    }
+    for (const key of Array.from(cache.keys())) if (!used.has(key)) cache.delete(key);
+    ctx.fillStyle = 'rgba(255,255,255,.14)';
+    for (const p of lay.panes) {
+      if (p.x > 0) ctx.fillRect(p.x, p.y, 1, p.h);
+      if (p.y > lay.barH) ctx.fillRect(p.x, p.y, p.w, 1);
+    }
+    if (lay.barH) drawBar(ctx, o, W, lay.barH, lay.kb);
+    canvas.__split = lay;
+  }
+
+  function paneAt(canvas, columns, x, y) {
+    const lay = canvas && canvas.__split;
+    if (!lay) return null;
+    const s = lay.cssScale || 1;
+    const px = x * s, py = y * s;
+    if (py < lay.barH) return null;
+    for (const p of lay.panes) {
+      if (px >= p.x && px < p.x + p.w && py >= p.y && py < p.y + p.h) return p.pane;
+    }
+    void columns;
+    return null;
+  }
+
+  function makeCanvas(w, h) {
+    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
+    if (root.document && typeof root.document.createElement === 'function') {
+      const c = root.document.createElement('canvas');
+      c.width = w; c.height = h;
+      return c;
+    }
+    return null;
+  }
+
+  // ---- one picture ------------------------------------------------------------------------------------------
+
+  function draw(canvas, viewer, opts) {
+    if (!canvas || !viewer) return;
+    const o = Object.assign({ only: 0, names: {}, colors: {}, map: null, metas: {}, versus: null, runBox: true }, opts || {});
+    const skin = opts && 'skin' in opts ? opts.skin : (root.OsuSkin ? root.OsuSkin.current || null : null);
+    const show = Object.assign({}, SHOW, o.show || {});
+    if (canvas.isConnected) fit(canvas, o.res || show.res || 0);
+    if (opts && 'bg' in opts) background(canvas, show.bg ? o.bg : 0, show.dim);
+    const ctx = canvas.getContext('2d');
+    if (!ctx) return;
+    const W0 = canvas.width, H0 = canvas.height;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.clearRect(0, 0, W0, H0);
+    const area = areaOf(W0, H0, o.area || show.area);
+    let W = W0, H = H0;
+    ctx.save();
+    if (area && area.mode === 'all') {
+      ctx.fillStyle = 'rgba(8,6,9,.9)';
+      ctx.fillRect(0, 0, W0, area.y);
+      ctx.fillRect(0, area.y + area.h, W0, H0 - area.y - area.h);
+      ctx.fillRect(0, area.y, area.x, area.h);
+      ctx.fillRect(area.x + area.w, area.y, W0 - area.x - area.w, area.h);
+      ctx.beginPath();
+      ctx.rect(area.x, area.y, area.w, area.h);
+      ctx.clip();
+      ctx.translate(area.x, area.y);
+      W = area.w; H = area.h;
+    }
+    const t = finite(o.at) ? o.at : viewer.playhead();
+    const L = fieldOf(W, H, area && area.mode === 'play' ? area : null);
+    const only = o.only;
+    const passes = (id) => !only || (only instanceof Set ? only.has(id) : id === only);
+    const shown = [];
+    let n = 0;
+    for (const [id, tr0] of viewer.tracks) {
+      const p = tr0.at(t);
+      if (passes(id) && p) shown.push({ id, tr: tr0, p, colour: (o.colors && o.colors[id]) || COLORS[n % COLORS.length] });
+      n++;
+    }
+    let fid = null;
+    if (o.hud != null) fid = o.hud;
+    else if (typeof only === 'number' && only !== 0) fid = only;
+    else if (shown.length === 1) fid = shown[0].id;
+    const fol = shown.find((s) => s.id === fid) || null;
+    const meta = (fid != null && o.metas && o.metas[fid]) || {};
+    const view = o.map;
+    const away = fol ? fol.p.st === 2 || fol.p.stale : true;
+    const tm = fid != null ? viewer.shownAt(fid, t) : t;
+    const fr = fid != null ? viewer.statAt(fid, t) : null;
+    const atResults = !!(fol && fol.p.st === 2 && fr && RESULT_SCREENS.indexOf(meta.scr) >= 0);
+    const fail = meta.fail;
+    const fp = fail && finite(fail.at) && t >= fail.at && !away ? Math.min(1, (t - fail.at) / Math.max(1, fail.ms || 1)) : -1;
+    let mt = null;
+    if (view && typeof view.time === 'function') { try { mt = view.time(tm); } catch (e) { mt = null; } }
+    if (!finite(mt)) mt = null;
+    const Storyboard = root.Storyboard;
+    if (!away && show.sb && view && view.sb && mt !== null && Storyboard) Storyboard.under(ctx, view.sb, mt, W, H, { dim: show.dim, bg: show.bg });
+    if (show.border) {
+      ctx.fillStyle = 'rgba(255,255,255,.04)';
+      ctx.fillRect(L.ox, L.oy, 512 * L.k, 384 * L.k);
+      ctx.strokeStyle = 'rgba(255,255,255,.18)';
+      ctx.lineWidth = 1;
+      ctx.strokeRect(L.ox, L.oy, 512 * L.k, 384 * L.k);
+    }
+    let turned = false;
+    if (fp >= 0) {
+      ctx.fillStyle = 'rgba(0,0,0,' + 0.7 * Math.min(1, (t - fail.at) / 60) + ')';
+      ctx.fillRect(0, 0, W, H);
+      const q = 1 - Math.pow(1 - fp, 4);
+      ctx.save();
+      ctx.translate(W / 2, H / 2);
+      ctx.rotate(q * Math.PI / 180);
+      ctx.scale(1 - 0.15 * q, 1 - 0.15 * q);
+      ctx.translate(-W / 2, -H / 2);
+      turned = true;
+    }
+    const withMap = !away && view && view.parsed && mt !== null;
+    if (withMap) {
+      ctx.save();
+      if (area && area.mode === 'play') { ctx.beginPath(); ctx.rect(area.x, area.y, area.w, area.h); ctx.clip(); }
+      drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 0, show, null);
+      drawMap(ctx, view, mt, L, show, skin, fp);
+      drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 1, show, null);
+      ctx.restore();
+      if (modCodes(meta.mods).indexOf('FL') >= 0 && o.fl !== false && fol) {
+        flashlight(ctx, viewer, fid, view, mt, fol.p, meta, L, W, H, t);
+      }
+    }
+    if (!away && show.sb && view && view.sb && mt !== null && Storyboard) Storyboard.over(ctx, view.sb, mt, W, H, { dim: show.dim });
+    if (fol && !atResults) drawState(ctx, viewer, fid, t, meta, L.ox, L.oy, L.k);
+    let row = 0;
+    for (const s of shown) {
+      const followed = s.id === fid;
+      if (followed && atResults) continue;
+      drawCursor(ctx, viewer, s.id, s.tr, t, L, W, H, o, show, followed, s.colour, skin, s.p);
+      if (show.keys !== false) {
+        if (followed) drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, -1, '', show);
+        else drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, row++, (o.names && o.names[s.id]) || '#' + s.id, show);
+      }
+    }
+    for (const s of shown) {
+      if (s.id === fid ? (!away && !withMap) : shown.length <= 4) {
+        if (s.id !== fid || !away) drawJudgements(ctx, viewer, s.id, t, null, skin, L, (o.metas && o.metas[s.id]) || {}, 1, show, s.p);
+      }
+    }
+    const versus = o.versus ? drawVersus(ctx, viewer, t, o.versus, W, L.kh, false) : false;
+    if (fol) {
+      drawPlayerHud(ctx, viewer, fid, t, meta, W, H, L.kh, { score: !versus, versus, sk: skin, show });
+      if (o.runBox && meta.run) drawRun(ctx, viewer, fid, t, meta.run, W, H, L.kh);
+    }
+    if (turned) ctx.restore();
+    if (fp >= 0) {
+      ctx.fillStyle = 'rgba(0,0,0,' + 0.5 * fp + ')';
+      ctx.fillRect(0, 0, W, H);
+      const a = 0.6 * Math.max(0, 1 - (t - fail.at) / 1000);
+      if (a > 0) {
+        ctx.globalCompositeOperation = 'lighter';
+        ctx.fillStyle = 'rgba(255,0,0,' + a + ')';
+        ctx.fillRect(0, 0, W, H);
+        ctx.globalCompositeOperation = 'source-over';
+      }
+    }
+    if (atResults) {
+      const name = (o.names && o.names[fid]) || '#' + fid;
+      drawResults(ctx, viewer, fid, t, meta, name, W, H, L.kh, view && view.parsed, finite(o.bg) ? o.bg : 0);
+    }
+    ctx.restore();
+  }
 
   const CursorView = {
     Track, StatTrack, Viewer, liveJudged,
     KEEP_MS, HOLD_GAP_MS, STALE_MS,
-    draw: nothing, fit: nothing, background: nothing, alphas: nothing, COLORS, SHOW,
-    spinOf: nothing, screenOf: nothing, split: nothing, paneAt: nothing, sides: nothing,
-    runName: nothing, runClock: nothing, runBoard: nothing, runKey: nothing,
+    draw, fit, background, alphas, COLORS, SHOW, HITS,
+    spinOf, screenOf, split, paneAt, sides, runName, runClock, runBoard, runKey,
+    drawPlayerHud, drawState, drawResults, drawRun, drawVersus, drawJudgements, gradeOf,
+    pic, picText, frameAt, popOf, seeded, snakeOf, ticksOf, ease, roll,
+    easings: { outQuad, outQuint, inQuad, outElasticHalf },
   };
 
   if (typeof module === 'object' && module && module.exports) module.exports = CursorView;

@@ -265,11 +265,11 @@
     return { x: a.x + (b.x - a.x) * u, y: a.y + (b.y - a.y) * u, k: a.k };
   }
 
-  // The checks of a slider in time order: ticks, turns and the end.
-  function sliderChecks(map, o, R) {
-    const d = o.end - o.t;
+  // Where a slider's ticks lie along one pass, in osu! px from its head: every tick spacing while
+  // more than 10 ms short of the end. The picture draws the same ticks the judge counts.
+  function tickDists(map, o, most = MAX_CHECKS) {
     const slides = Math.max(1, o.slides || 1);
-    const p = d / slides;
+    const p = (o.end - o.t) / slides;
     const length = o.length || 0;
     const v = length / Math.max(1, p);
     const sv = (map.version >= 8 && finite(o.sv)) ? o.sv : 1;
@@ -277,12 +277,22 @@
     const spacing = 100 * (map.mul || 0) * sv / tickRate;
     const dists = [];
     if (finite(spacing) && spacing > 0 && length > 0) {
-      for (let k = 1; dists.length < MAX_CHECKS; k++) {
+      for (let k = 1; dists.length < most; k++) {
         const dd = spacing * k;
         if (dd >= length - v * 10 || dd >= length) break;
         dists.push(dd);
       }
     }
+    return dists;
+  }
+
+  // The checks of a slider in time order: ticks, turns and the end.
+  function sliderChecks(map, o, R) {
+    const d = o.end - o.t;
+    const slides = Math.max(1, o.slides || 1);
+    const p = d / slides;
+    const length = o.length || 0;
+    const dists = tickDists(map, o);
     const checks = [];
     // A damaged map (millions of passes or ticks) must not run away with time or memory.
     for (let s = 0; s < slides && checks.length < MAX_CHECKS; s++) {
@@ -1006,7 +1016,7 @@
     }
   }
 
-  const OsrPlay = { judge, scores, ppStates, rateOf, modsLine, keyBits, Player, lifeOf, failOf, FAIL_MS };
+  const OsrPlay = { judge, scores, ppStates, rateOf, modsLine, keyBits, Player, lifeOf, failOf, FAIL_MS, tickDists };
 
   if (typeof module === 'object' && module && module.exports) module.exports = OsrPlay;
   else root.OsrPlay = OsrPlay;
