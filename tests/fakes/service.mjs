@@ -1,5 +1,5 @@
 // A fake online service on 127.0.0.1: the HTTP paths the pages call, the sign-in page and its
-// poll, the /ws and /ws/watch sockets, and tiny pictures at the flag and avatar addresses.
+// poll, the /ws and /ws/watch sockets, and tiny pictures at the flag, avatar and map-cover addresses.
 // State is seeded per test; any path can be given scripted replies; every request is logged
 // with its headers and body. CORS answers the app's origin, Authorization preflight included.
 //   node tests/fakes/service.mjs     runs it alone (PORT overrides 0) and prints its port
@@ -17,7 +17,7 @@ export const APP_ORIGINS = ['app://mireloquin.localhost', 'app://localhost'];
 
 export function emptyState() {
   return {
-    users: {},          // token -> {id, username, consent, settings, friends: [ids]}
+    users: {},          // token -> {id, username, consent, settings, friends: [ids], view: {opts, at}}
     logins: {},         // sign-in code -> token or null (null until completed)
     version: { minimum: '0.0.0', latest: '0.0.0', update_message: '', announcement: '', restart_at: null, logo_event: null },
     beatmaps: {},       // map id -> {status, stars}
@@ -106,7 +106,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     }
     if (req.method === 'OPTIONS') {
       if (cors['Access-Control-Allow-Origin']) {
-        cors['Access-Control-Allow-Methods'] = 'GET, POST, PATCH, DELETE, OPTIONS';
+        cors['Access-Control-Allow-Methods'] = 'GET, POST, PUT, PATCH, DELETE, OPTIONS';
         cors['Access-Control-Allow-Headers'] = 'Authorization, Content-Type';
         cors['Access-Control-Max-Age'] = '600';
       }
@@ -155,7 +155,8 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       if (!(code in st.logins)) st.logins[code] = null;
       return { status: 200, html: '<!doctype html><title>Sign in</title><p>Sign in to Mireloquin</p>' };
     }
-    if ((m = /^\/flags\/w40\/([a-z]{2})\.png$/.exec(p)) || (m = /^\/avatars\/(\d+)$/.exec(p))) {
+    if ((m = /^\/flags\/w40\/([a-z]{2})\.png$/.exec(p)) || (m = /^\/avatars\/(\d+)$/.exec(p))
+      || (method === 'GET' && ((m = /^\/api\/avatar\/(\d+)$/.exec(p)) || (m = /^\/api\/map-cover\/(\d+)$/.exec(p))))) {
       return { png: true };
     }
     if (st.consentPaths.includes(`${method} ${p}`) && user && !user.consent) {
@@ -180,6 +181,17 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       if (!user) return mustUser();
       user.consent = method === 'POST';
       return ok({ ok: true, consent: user.consent });
+    }
+    // The View options kept on the account: the record and when it was last stored.
+    if (p === '/api/me/view' && method === 'GET') {
+      return mustUser() || ok({ opts: user.view ? user.view.opts : null, at: user.view ? user.view.at : 0 });
+    }
+    if (p === '/api/me/view' && method === 'PUT') {
+      if (!user) return mustUser();
+      if (!json || typeof json.opts !== 'object' || json.opts === null || Array.isArray(json.opts)) return fail(400, 'bad options');
+      const at = Math.max(Date.now(), user.view ? user.view.at + 1 : 0);
+      user.view = { opts: json.opts, at };
+      return ok({ at });
     }
     if (p === '/api/logout' && method === 'POST') {
       if (token) delete st.users[token];

@@ -310,3 +310,37 @@ test('volumes come from the shared player sound, or its defaults without one', (
   hits.dispatchEvent(new h.page.window.Event('input', { bubbles: true }));
   assert.deepEqual(set, [['on', true], ['hits', 0.35], ['preview']]);
 });
+
+test('against the fake service: the account keeps the options, a second device takes them cleaned', async () => {
+  const { startService } = await import('../../fakes/service.mjs');
+  const svc = await startService({ state: { users: { tk: { id: 7, username: 'Rin', consent: true, settings: {}, friends: [] } } } });
+  const remote = {
+    get: () => fetch(svc.url + '/api/me/view', { headers: { Authorization: 'Bearer tk' } }).then((r) => r.json()),
+    put: (opts) => fetch(svc.url + '/api/me/view', { method: 'PUT', headers: { Authorization: 'Bearer tk', 'Content-Type': 'application/json' },
+      body: JSON.stringify({ opts }) }).then((r) => r.json()),
+  };
+  try {
+    const one = open();
+    await one.V.useRemote(remote);
+    one.V.set('dim', 35);
+    await one.clock.tick(1300);
+    await flush(20);
+    assert.equal(one.stored('view_dirty'), null, 'confirmed by the account');
+    const two = open();
+    await two.V.useRemote(remote);
+    assert.equal(two.V.v.dim, 35);
+    const bad = await fetch(svc.url + '/api/me/view', { method: 'PUT', headers: { Authorization: 'Bearer tk', 'Content-Type': 'application/json' },
+      body: JSON.stringify({ opts: { cursor: 100000, ui: 5000 } }) });
+    assert.equal(bad.status, 200);
+    const three = open();
+    await three.V.useRemote(remote);
+    assert.deepEqual([three.V.v.cursor, three.V.v.ui], [200, 160]);
+    assert.equal((await fetch(svc.url + '/api/me/view')).status, 401);
+    for (const path of ['/api/avatar/7', '/api/map-cover/123']) {
+      const r = await fetch(svc.url + path);
+      assert.equal(r.headers.get('content-type'), 'image/png', path);
+    }
+  } finally {
+    await svc.close();
+  }
+});
