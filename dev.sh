@@ -11,7 +11,7 @@ DEB_PACKAGES=(
   libx11-dev libxi-dev libxext-dev libxtst-dev
   nlohmann-json3-dev libcpp-httplib-dev libbrotli-dev libsodium-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev minisign
-  curl libarchive-tools libglib2.0-bin
+  curl libarchive-tools libglib2.0-bin libcairo2-dev libvorbis-dev x11-apps
   nodejs npm chromium
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils dbus dbus-x11
 )
