@@ -1110,7 +1110,7 @@
 
   // ---- the map ------------------------------------------------------------------------------------------
 
-  function drawMap(ctx, view, time, L, show, skin, fp) {
+  function drawMap(ctx, view, time, L, show, skin, fp, spin) {
     const OsuMap = mapModule();
     const parsed = view.parsed;
     const objs = parsed && parsed.objects;
@@ -1118,6 +1118,7 @@
     const lk = view.look || OsuMap.look(parsed, '');
     const k = L.k, r = lk.radius * k, P = lk.preempt, fade = 0.6 * P;
     const hidden = show.hd !== false && !!lk.hidden;
+    const set = skin ? settingsWith(skin, parsed, show) : null;
     const X = (p) => L.ox + p.x * k, Y = (p) => L.oy + p.y * k;
     let c = parsed._drawFrom;
     if (!c || c.time > time) c = parsed._drawFrom = { time, i: 0 };
@@ -1145,7 +1146,8 @@
         const m = Math.max(0, 1 - 2 * fp);
         al.head *= m; al.body *= m; al.ball *= m;
       }
-      drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home);
+      if (skin) drawSkinned(ctx, o, time, skin, X, Y, r, k, P, al, show.snake !== false, parsed, null, set, spin || null, lk);
+      else drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home);
       ctx.restore();
     }
   }
@@ -1198,6 +1200,232 @@
         ctx.fillText(String(o.n), X(home), Y(home));
       }
     }
+  }
+
+  // ---- objects in the player's skin --------------------------------------------------------------------
+
+  // The skin's settings with the map's own colours in place of the skin's, when they are shown.
+  function settingsWith(skin, parsed, show) {
+    const st = skin.settings || {};
+    const mc = parsed && parsed.colours;
+    if (!show.mapcol || !mc) return st;
+    return Object.assign({}, st, {
+      combo: Array.isArray(mc.combo) && mc.combo.length ? mc.combo : st.combo,
+      sliderBorder: mc.sliderBorder || st.sliderBorder, sliderTrack: mc.sliderTrack || st.sliderTrack,
+    });
+  }
+  function comboOf(o, set) {
+    const list = set && Array.isArray(set.combo) && set.combo.length ? set.combo : ['#fff'];
+    return list[((o.ci | 0) % list.length + list.length) % list.length];
+  }
+  function el(skin, name) { return skin && typeof skin.el === 'function' ? skin.el(name) : null; }
+
+  function drawSkinned(ctx, o, time, skin, X, Y, r, k, P, al, snake, parsed, judgement, set, spin, lk) {
+    const OsuMap = mapModule();
+    const sc = r / 64;
+    const col = comboOf(o, set);
+    const home = OsuMap.place(o, { x: o.x, y: o.y }, lk);
+    if (o.kind === 'spinner') { drawSpinner(ctx, o, time, skin, k, P, al, spin, X, Y); return; }
+    if (o.kind === 'slider') {
+      const passes = Math.max(1, o.slides || 1);
+      const pass = (o.end - o.t) / passes;
+      const [a, b] = snake ? snakeOf(o, time, P) : [0, 1];
+      if (al.body > 0 && b - a > 1e-4) {
+        const pts = pathPart(o, a, b).map((p) => OsuMap.place(o, p, lk));
+        ctx.globalAlpha = al.body;
+        ctx.lineJoin = 'round';
+        ctx.lineCap = 'round';
+        for (const [c, w, alpha] of [[set.sliderBorder || '#fff', 2 * r * 0.98, 1], [set.sliderTrack || col, 2 * r * 0.84, 0.9]]) {
+          ctx.beginPath();
+          pts.forEach((p, q) => (q ? ctx.lineTo(X(p), Y(p)) : ctx.moveTo(X(p), Y(p))));
+          ctx.strokeStyle = c;
+          ctx.lineWidth = w;
+          ctx.globalAlpha = al.body * alpha;
+          ctx.stroke();
+        }
+      }
+      const endPt = OsuMap.place(o, o.path && o.path.length ? o.path[o.path.length - 1] : { x: o.x, y: o.y }, lk);
+      const endPic = el(skin, 'sliderendcircle'), endOver = el(skin, 'sliderendcircleoverlay');
+      if ((endPic || endOver) && b >= 1 && time <= o.end) {
+        ctx.globalAlpha = al.body;
+        if (endPic) pic(ctx, endPic, X(endPt), Y(endPt), sc, col);
+        if (endOver) pic(ctx, endOver, X(endPt), Y(endPt), sc);
+      }
+      // Ticks, every pass its own, coming in before their time and popping when passed.
+      if (time <= o.end + 150 && pass > 0) {
+        const point = el(skin, 'sliderscorepoint');
+        const ticks = ticksOf(parsed, o);
+        for (let p = 0; p < passes; p++) {
+          const p0 = o.t + p * pass;
+          for (const f of ticks) {
+            const u = p % 2 ? 1 - f : f;
+            const tt = p0 + (p % 2 ? 1 - f : f) * pass;
+            let from = tt - ((tt - p0) / 2 + (p > 0 ? 200 : 0.66 * P));
+            if (p === 0 && snake) from = Math.max(from, o.t - P + (P / 3) * u);
+            if (time < from) continue;
+            let alpha = Math.min(1, (time - from) / 150);
+            let s = 0.5 + 0.5 * outElasticHalf(Math.min(1, (time - from) / 600));
+            if (time >= tt) {
+              const d = Math.min(1, (time - tt) / 150);
+              alpha *= 1 - outQuint(d);
+              s *= 1 + 0.5 * outQuad(d);
+            }
+            if (alpha <= 0) continue;
+            const at = OsuMap.place(o, OsuMap.ballAt(o, (tt - o.t) / Math.max(1, o.end - o.t)), lk);
+            ctx.globalAlpha = alpha * al.body;
+            if (point) pic(ctx, point, X(at), Y(at), sc * s);
+            else {
+              ctx.beginPath();
+              ctx.arc(X(at), Y(at), Math.max(0, 8 * sc * s - 1.5 * sc * s), 0, Math.PI * 2);
+              ctx.globalAlpha = alpha * al.body * 0.3;
+              ctx.fillStyle = col;
+              ctx.fill();
+              ctx.globalAlpha = alpha * al.body;
+              ctx.lineWidth = 3 * sc * s;
+              ctx.strokeStyle = '#fff';
+              ctx.stroke();
+            }
+          }
+        }
+      }
+      // Reverse arrows at each turn, pointing back along the track.
+      const arrow = el(skin, 'reversearrow');
+      if (arrow && passes > 1 && o.path && o.path.length > 1) {
+        const first = OsuMap.place(o, o.path[0], lk), second = OsuMap.place(o, o.path[1], lk);
+        const last = endPt, before = OsuMap.place(o, o.path[o.path.length - 2], lk);
+        for (let i = 0; i < passes - 1; i++) {
+          const turnAt = o.t + (i + 1) * pass;
+          const shown = i === 0 ? o.t - P + (snake ? P / 3 : 0) : turnAt - 2 * pass;
+          if (time < shown || time > turnAt + Math.min(300, pass)) continue;
+          const atEnd = i % 2 === 0;
+          const p = atEnd ? last : first, q = atEnd ? before : second;
+          const turn = Math.atan2(Y(q) - Y(p), X(q) - X(p));
+          let alpha = Math.min(1, (time - shown) / (i > 0 ? Math.min(pass, 150) : 150));
+          let s;
+          if (time < turnAt) s = 1.3 - 0.3 * outQuad(((time - shown) % 300) / 300);
+          else {
+            const d = outQuad(Math.min(1, (time - turnAt) / Math.min(300, pass)));
+            alpha *= 1 - d;
+            s = 1 + 0.4 * d;
+          }
+          ctx.globalAlpha = alpha * al.ball;
+          pic(ctx, arrow, X(p), Y(p), sc * s, null, turn);
+        }
+      }
+      if (time >= o.t && time <= o.end + 200) {
+        const u = clamp((time - o.t) / Math.max(1, o.end - o.t), 0, 1);
+        const bp = OsuMap.place(o, OsuMap.ballAt(o, u), lk);
+        if (time <= o.end) {
+          const frames = skin.frames ? skin.frames('sliderb', '') : [];
+          const ahead = OsuMap.place(o, OsuMap.ballAt(o, Math.min(1, u + 0.002)), lk);
+          const turn = u + 0.002 <= 1 ? Math.atan2(ahead.y - bp.y, ahead.x - bp.x)
+            : Math.atan2(bp.y - OsuMap.place(o, OsuMap.ballAt(o, u - 0.002), lk).y, bp.x - OsuMap.place(o, OsuMap.ballAt(o, u - 0.002), lk).x);
+          const speed = (o.length || 0) * passes / Math.max(1, o.end - o.t);
+          const each = Math.max(0.15 / Math.max(1e-6, speed) * 1000 / 60, 1000 / 60);
+          const frame = frameAt(frames, time - o.t, skin, each);
+          ctx.globalAlpha = al.ball;
+          if (frame) {
+            const nd = el(skin, 'sliderb-nd');
+            if (nd) pic(ctx, nd, X(bp), Y(bp), sc, 'rgb(5,5,5)');
+            const tint = set.ballTint ? col : set.ballColor || null;
+            pic(ctx, frame, X(bp), Y(bp), sc, tint, turn);
+            const spec = el(skin, 'sliderb-spec');
+            if (spec) {
+              ctx.globalCompositeOperation = 'lighter';
+              pic(ctx, spec, X(bp), Y(bp), sc);
+              ctx.globalCompositeOperation = 'source-over';
+            }
+          } else ring(ctx, X(bp), Y(bp), r, 3 * k, '#ffd36e');
+        }
+        const follow = frameAt(skin.frames ? skin.frames('sliderfollowcircle') : [], time - o.t, skin);
+        if (follow) {
+          let s2, alpha;
+          if (time <= o.end) {
+            const d = time - o.t, rem = o.end - o.t;
+            s2 = 1 + outQuad(Math.min(1, d / Math.max(1, Math.min(180, rem))));
+            alpha = Math.min(1, d / Math.max(1, Math.min(60, rem)));
+          } else {
+            const e = (time - o.end) / 200;
+            s2 = 2 - 0.4 * outQuad(e);
+            alpha = 1 - e * e;
+          }
+          ctx.globalAlpha = clamp(alpha, 0, 1) * al.ball;
+          pic(ctx, follow, X(bp), Y(bp), sc * s2 / 2);
+        }
+      }
+      if (time >= o.t) return;
+    }
+    const past = o.kind === 'circle' && time > o.t;
+    const grow = past && !lk.hidden ? 1 + 0.4 * Math.min(1, (time - o.t) / 240) : 1;
+    if (al.approach && time < o.t && al.ball > 0) {
+      const progress = clamp((time - (o.t - P)) / P, 0, 1);
+      const ap = el(skin, 'approachcircle');
+      ctx.globalAlpha = al.ball;
+      if (ap) pic(ctx, ap, X(home), Y(home), sc * (1 + 3 * (1 - progress)), col);
+      else ring(ctx, X(home), Y(home), r * (1 + 3 * (1 - progress)), 2 * k, col);
+    }
+    if (al.head <= 0) return;
+    ctx.globalAlpha = al.head;
+    const base = (o.kind === 'slider' && el(skin, 'sliderstartcircle')) || el(skin, 'hitcircle');
+    const over = (o.kind === 'slider' && el(skin, 'sliderstartcircleoverlay')) || el(skin, 'hitcircleoverlay');
+    if (base) pic(ctx, base, X(home), Y(home), sc * grow, col); else disc(ctx, X(home), Y(home), r * grow, col);
+    const number = () => {
+      if (past || !(o.n > 0)) return;
+      if (skin.digits) picText(ctx, skin.digits, String(o.n), X(home), Y(home), sc * 0.8, 'center', set.hitOverlap || 0);
+      else {
+        ctx.fillStyle = '#fff';
+        ctx.font = 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
+        ctx.textAlign = 'center';
+        ctx.textBaseline = 'middle';
+        ctx.fillText(String(o.n), X(home), Y(home));
+      }
+    };
+    if (set.overlayAbove !== false) number();
+    if (over) pic(ctx, over, X(home), Y(home), sc * grow);
+    if (set.overlayAbove === false) number();
+    void judgement;
+  }
+
+  // A new-style spinner in the skin's pictures (an old-style skin falls back to the plain ring).
+  function drawSpinner(ctx, o, time, skin, k, P, al, spin, X, Y) {
+    const top = el(skin, 'spinner-top');
+    const cx = X({ x: 256 }), cy = Y({ y: 192 });
+    const len = Math.max(1, o.end - o.t);
+    const through = clamp((time - o.t) / len, 0, 1);
+    const fadeIn = Math.min(400, P);
+    const alpha = time < o.t ? clamp(1 - (o.t - time) / fadeIn, 0, 1) : time > o.end ? clamp(1 - (time - o.end) / 200, 0, 1) : 1;
+    if (!top || el(skin, 'spinner-background')) {
+      ctx.globalAlpha = alpha;
+      ring(ctx, cx, cy, 150 * k * (time < o.t ? 1 : Math.max(0.05, 1 - through)), 3 * k, '#fff');
+      return;
+    }
+    const SS = 0.625 * k;
+    const prog = spin ? spin.prog : 0;
+    const rot = spin ? spin.rot : 0;
+    const s = SS * (0.8 + 0.2 * outQuad(prog));
+    ctx.globalAlpha = alpha;
+    const glowPic = el(skin, 'spinner-glow');
+    if (glowPic && prog > 0) {
+      ctx.globalCompositeOperation = 'lighter';
+      ctx.globalAlpha = alpha * prog;
+      pic(ctx, glowPic, cx, cy, s, 'rgb(3,151,255)');
+      ctx.globalCompositeOperation = 'source-over';
+      ctx.globalAlpha = alpha;
+    }
+    const bottom = el(skin, 'spinner-bottom');
+    const middle2 = el(skin, 'spinner-middle2');
+    if (bottom) pic(ctx, bottom, cx, cy, s, null, rot / 3);
+    pic(ctx, top, cx, cy, s, null, middle2 ? rot / 2 : rot);
+    if (middle2) pic(ctx, middle2, cx, cy, s, null, rot);
+    const middle = el(skin, 'spinner-middle');
+    if (middle) {
+      const red = Math.round(through * 16) / 16;
+      const g = Math.round(255 * (1 - red));
+      pic(ctx, middle, cx, cy, s, red > 0 ? 'rgb(255,' + g + ',' + g + ')' : null);
+    }
+    const ap = el(skin, 'spinner-approachcircle');
+    if (ap && time >= o.t && time <= o.end && !skin.isDefault) pic(ctx, ap, cx, cy, SS * (1.86 - 1.76 * through));
+    void al;
   }
 
   // osu!lazer's follow points between the notes of one combo.
@@ -2427,7 +2655,20 @@
       ctx.save();
       if (area && area.mode === 'play') { ctx.beginPath(); ctx.rect(area.x, area.y, area.w, area.h); ctx.clip(); }
       drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 0, show, null);
-      drawMap(ctx, view, mt, L, show, skin, fp);
+      let spin = null;
+      if (skin && fol) {
+        const objs = view.parsed.objects || [];
+        const P = view.look ? view.look.preempt : 1200;
+        for (let i = view.parsed._drawFrom ? view.parsed._drawFrom.i : 0; i < objs.length && objs[i].t - P <= mt; i++) {
+          const o = objs[i];
+          if (o.kind !== 'spinner' || o.end + 200 < mt) continue;
+          const codes = modCodes(meta.mods);
+          spin = spinOf(fol.tr, o, tm, mt, speedOf(meta), view.look ? view.look.od : 5, meta.client === 'lazer',
+            codes.indexOf('RX') >= 0 || codes.indexOf('AP') >= 0);
+          break;
+        }
+      }
+      drawMap(ctx, view, mt, L, show, skin, fp, spin);
       drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 1, show, null);
       ctx.restore();
       if (modCodes(meta.mods).indexOf('FL') >= 0 && o.fl !== false && fol) {

@@ -294,3 +294,45 @@ test('split and paneAt: panes side by side, a bar on top, the pane under a point
     assert.notEqual(el.__panes.get('1'), first, 'remade when the bar goes and the pane grows');
   } finally { delete global.OffscreenCanvas; }
 });
+
+// A skin whose pictures record their name and tint; sizes in 1x pixels.
+function fakeSkin(names, settings = {}) {
+  const pics = {};
+  for (const [name, w, h] of names) {
+    pics[name] = { img: { name }, w, h, s: 2, tint: (c) => ({ name, tint: c }) };
+  }
+  return {
+    settings: { combo: ['#ff0000', '#00ff00'], sliderBorder: '#ffffff', overlayAbove: true, ...settings },
+    el: (n) => pics[n] || null,
+    frames: (n, sep = '-') => (pics[n + sep + '0'] ? [pics[n + sep + '0']] : pics[n] ? [pics[n]] : []),
+    digits: null, score: null, combo: null,
+  };
+}
+
+test('in a skin: the head tinted with its combo colour at the skin\'s scale, the approach circle, the spinner\'s pictures', () => {
+  const skin = fakeSkin([['hitcircle', 128, 128], ['hitcircleoverlay', 128, 128], ['approachcircle', 126, 126],
+    ['spinner-top', 400, 400], ['spinner-bottom', 400, 400], ['spinner-middle', 120, 120]]);
+  const c = canvas();
+  const map = mapOf(['256,192,5000,1,0', '100,100,6000,5,0'], { ar: 5 });
+  CursorView.draw(c, viewerWith(), { at: 4400, map, skin, show: { keys: false }, metas: { 1: {} } });
+  const pictures = c.ctx.ops.filter((o) => o.op === 'drawImage');
+  const r = (54.4 - 4.48 * 4) * 2.25, sc = r / 64;
+  const head = pictures.find((o) => o.img.name === 'hitcircle');
+  assert.equal(head.img.tint, '#ff0000', 'the first combo colour');
+  assert.ok(near(head.size[0], 128 * sc) && near(head.at[0] + head.size[0] / 2, 960) && near(head.at[1] + head.size[1] / 2, 558));
+  const approach = pictures.find((o) => o.img.name === 'approachcircle');
+  const progress = (4400 - 3800) / 1200;
+  assert.ok(near(approach.size[0], 126 * sc * (1 + 3 * (1 - progress))));
+  const over = pictures.find((o) => o.img.name === 'hitcircleoverlay');
+  assert.equal(over.img.tint, undefined, 'the overlay untinted');
+  // A new-style spinner draws its pictures at 0.625 of their size around the field's middle.
+  const spin = canvas();
+  CursorView.draw(spin, viewerWith(), { at: 5500, map: mapOf(['256,192,5000,12,0,7000'], { ar: 5 }), skin, show: { keys: false }, metas: { 1: {} } });
+  const top = spin.ctx.ops.find((o) => o.op === 'drawImage' && o.img.name === 'spinner-top');
+  assert.ok(top, 'spinner-top drawn');
+  assert.ok(near(top.size[0], 400 * 0.625 * 2.25 * 0.8), 'grows from 0.8 as it fills');
+  const plain = canvas();
+  CursorView.draw(plain, viewerWith(), { at: 5500, map: mapOf(['256,192,5000,12,0,7000'], { ar: 5 }), skin: fakeSkin([]), show: { keys: false }, metas: { 1: {} } });
+  assert.equal(plain.ctx.ops.filter((o) => o.op === 'drawImage').length, 0);
+  assert.ok(plain.ctx.arcs((o) => o.op === 'stroke' && o.stroke === '#fff').some((a) => near(a.x, 960) && near(a.y, 558)), 'a skin without spinner pictures: the ring');
+});
