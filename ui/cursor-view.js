@@ -33,7 +33,8 @@
   // A meta's speed: its own rate when known, else what the mod letters say.
   function speedOf(meta) {
     if (meta && finite(meta.rate) && meta.rate > 0) return meta.rate;
-    const m = String((meta && meta.mods) || '');
+    // By whole two-letter codes: "HDCL" holds no DC.
+    const m = modCodes(meta && meta.mods);
     if (m.indexOf('DT') >= 0 || m.indexOf('NC') >= 0) return 1.5;
     if (m.indexOf('HT') >= 0 || m.indexOf('DC') >= 0) return 0.75;
     return 1;
@@ -2160,7 +2161,8 @@
       ctx.fillStyle = '#fff';
       ctx.fillText(tr('Failed'), cx + cw - pad - fw + 10 * k, y);
     }
-    const full = (meta && meta.map) || (parsed ? (parsed.artist || '') + ' - ' + (parsed.title || '') + ' [' + (parsed.diff || '') + ']' : '');
+    const full = (meta && meta.map) || (parsed && parsed.title ? (parsed.artist ? parsed.artist + ' - ' : '') + parsed.title +
+      (parsed.diff ? ' [' + parsed.diff + ']' : '') : '');
     const cutAt = full.lastIndexOf(' [');
     const title = cutAt > 0 ? full.slice(0, cutAt) : full;
     const diff = cutAt > 0 ? full.slice(cutAt + 1) : parsed && parsed.diff ? '[' + parsed.diff + ']' : '';

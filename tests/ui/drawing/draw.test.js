@@ -336,3 +336,23 @@ test('in a skin: the head tinted with its combo colour at the skin\'s scale, the
   assert.equal(plain.ctx.ops.filter((o) => o.op === 'drawImage').length, 0);
   assert.ok(plain.ctx.arcs((o) => o.op === 'stroke' && o.stroke === '#fff').some((a) => near(a.x, 960) && near(a.y, 558)), 'a skin without spinner pictures: the ring');
 });
+
+test('the results card: the file\'s own final numbers with en-US separators, the grade, texts through I18N.t', () => {
+  const v = viewerWith({ k: 2 << 4, frames: [{ at: 0, mt: 0, sc: 5, a: 50, c: 0, mc: 2, h: [1, 1, 1, 1], k: [0, 0, 0, 0], pp: 412.4, ur: 88.25 }] });
+  global.I18N = { t: (s) => '«' + s + '»' };
+  try {
+    const c = canvas();
+    const meta = { scr: 7, client: 'stable', mods: 'HDCL', final: { sc: 1234567, a: 98.5, mc: 1321, h: [1300, 25, 1, 0], rank: 'SH' } };
+    CursorView.draw(c, v, { at: 5000, map: mapOf(['256,192,1000,1,0'], { ar: 5 }), skin: null, show: { keys: false }, metas: { 1: meta }, names: { 1: 'Rin' } });
+    const texts = c.ctx.texts();
+    for (const want of ['1,234,567', '98.50%', '1,321x', '412', '88.3', '300 1,300', '«accuracy»', '+HD', 'CL', 'S']) {
+      assert.ok(texts.includes(want), want + ' in ' + texts.join(' | '));
+    }
+    assert.ok(!texts.includes('00000005'), 'no game screen behind the card');
+    const grade = c.ctx.ops.find((o) => o.op === 'fillText' && o.text === 'S');
+    assert.equal(grade.fill, '#dfe3ea', 'silver for SH');
+  } finally { delete global.I18N; }
+  const gameOn = canvas();
+  CursorView.draw(gameOn, viewerWith({ frames: [{ at: 0, mt: 0, sc: 5, h: [0, 0, 0, 0], k: [0, 0, 0, 0] }] }), { at: 5000, map: null, skin: null, show: { keys: false }, metas: { 1: { scr: 7 } } });
+  assert.ok(gameOn.ctx.texts().includes('00000005'), 'playing: the game screen, no card');
+});
