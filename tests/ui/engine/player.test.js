@@ -135,6 +135,24 @@ test('a failed osu!lazer play: the numbers stop, the song slows to a stop, the r
   assert.ok(packets.filter((e) => e.t <= failView).every((e) => e.s.every((s) => s.t <= failView + 1e-9)));
 });
 
+test('a failed play\'s totals, health and death are those at its fail', () => {
+  // A perfect osu!lazer play ranked "F": its health never gives out, so the fail is the guess
+  // from the last frame, well inside the map.
+  const map = readMap('maps', 'sample-beatmap-osu.osu');
+  const { replay } = buildPlay(map, {}, { lazer: { rank: 'F', mods: [] } });
+  const p = new Player(replay, map);
+  const fa = p.failAt;
+  const full = OsrPlay.judge(map, replay);
+  assert.ok(fa !== null && full.judgements.some((j) => j.t > fa));
+  const kept = full.judgements.filter((j) => j.t <= fa);
+  assert.deepEqual(p.judged.counts, { n300: kept.length, n100: 0, n50: 0, nmiss: 0 });
+  assert.equal(p.judged.maxCombo, full.combo.filter((e) => e.t <= fa).length);
+  assert.ok(p.judged.maxCombo < full.maxCombo);
+  assert.equal(p.judged.life[p.judged.life.length - 1][0], fa);
+  assert.ok(p.judged.life.every((pt) => pt[0] <= fa));
+  assert.equal(p.judged.dead, null);
+});
+
 test('seeking back by 1 ms rebuilds from 9 s before and shows what playing through showed', () => {
   const map = readMap('maps', 'sample-beatmap-osu.osu');
   const { replay } = buildPlay(map);
