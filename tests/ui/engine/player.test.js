@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { OsuMap, Osr, OsrPlay, fixture, readMap } = require('./load.js');
 const { buildPlay, mapText } = require('./play-builder.js');
+const { buildOsr, framesText } = require('../../fakes/osr-builder.js');
 
 const { Player, keyBits } = OsrPlay;
 const readReplay = (...p) => Osr.parse(fs.readFileSync(fixture(...p)));
@@ -255,6 +256,11 @@ test('the meta shows the file\'s own result', () => {
 test('damaged input: a replay spanning days and a slider of millions of ticks', () => {
   const far = { version: 20250108, lazer: null, modsText: '', life: [], score: 0, frames: [{ t: 0, x: 0, y: 0, k: 0 }, { t: 3e9, x: 0, y: 0, k: 0 }] };
   assert.throws(() => new Player(far, null), { name: 'RangeError', message: 'This replay is too long to play.' });
+  // A frame whose step is not a number, in a stream that still decodes: the play plays.
+  const text = framesText([{ w: 1000, x: 100, y: 100, k: 0 }, { w: 'x', x: 0, y: 0, k: 0 }, { w: 16, x: 120, y: 100, k: 1 }]);
+  const rough = new Player(Osr.parse(buildOsr({ frames: text })), null);
+  assert.deepEqual(rough.rp.frames.map((f) => f.t), [1000, 1016]);
+  assert.ok(rough.duration > 0 && rough.duration < 20000);
   // The map reader keeps at most 9000 passes; each as long as 700 ticks.
   const map = OsuMap.parse(mapText({ rows: ['100,100,1000,6,0,L|300:100,9000,100000'] }));
   assert.equal(map.objects[0].slides, 9000);
