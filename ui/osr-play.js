@@ -45,15 +45,7 @@
     return s && typeof s === 'object' ? s[name] : undefined;
   }
 
-  // Last index whose value (by key) is at or before t; -1 when none.
-  function lastAtOrBefore(list, t, key) {
-    let lo = 0, hi = list.length - 1, ans = -1;
-    while (lo <= hi) {
-      const mid = (lo + hi) >> 1;
-      if (key(list[mid]) <= t) { ans = mid; lo = mid + 1; } else hi = mid - 1;
-    }
-    return ans;
-  }
+  const lastAtOrBefore = OsuMap.lastAtOrBefore;
   const frameT = (f) => f.t;
 
   // ---------------------------------------------------------------------------------------------

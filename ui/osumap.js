@@ -194,12 +194,20 @@
 
   // ---- timing ---------------------------------------------------------------------------------
 
-  // Index of the last point starting at or before t, -1 when none.
-  function lastAtOrBefore(points, t) {
-    let lo = 0, hi = points.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (points[mid].t <= t) lo = mid + 1; else hi = mid;
+  // Index of the last entry of a list in time order whose time (key(entry), or entry.t without a
+  // key) is at or before t; -1 when none. The replay judge and the viewer search with it too.
+  function lastAtOrBefore(list, t, key) {
+    let lo = 0, hi = list.length;
+    if (key) {
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (key(list[mid]) <= t) lo = mid + 1; else hi = mid;
+      }
+    } else {
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (list[mid].t <= t) lo = mid + 1; else hi = mid;
+      }
     }
     return lo - 1;
   }
@@ -513,7 +521,7 @@
     return lo;
   }
 
-  const OsuMap = { parse, look, place, stacks, ballAt, buildPath, firstFrom };
+  const OsuMap = { parse, look, place, stacks, ballAt, buildPath, firstFrom, lastAtOrBefore };
   if (typeof module !== 'undefined' && module.exports) module.exports = OsuMap;
   else root.OsuMap = OsuMap;
 })(typeof globalThis !== 'undefined' ? globalThis : this);
