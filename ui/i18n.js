@@ -2099,6 +2099,16 @@
     "Hz": "Hz"
   });
 
+  // Rooms, playlists and the next-map key
+  entries({
+    "★ Active room": "★ Aktywny pokój",
+    "This is the first map of the playlist": "To pierwsza mapa playlisty",
+    "No playlist open yet.": "Nie otwarto jeszcze żadnej playlisty.",
+    "Adding maps is not in this build yet.": "Dodawania map nie ma jeszcze w tej wersji.",
+    "Your active room is back": "Twój aktywny pokój wrócił",
+    "Players with a score on this difficulty": "Gracze z wynikiem na tej trudności"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
     [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
@@ -2332,6 +2342,10 @@
     [/^Reach ([\d,]+) weighted pp: the fastest time wins$/, (m) => 'Osiągnij ' + m[1] + ' ważonych pp: wygrywa najszybszy czas'],
     [/^about (\d+) maps?$/, (m) => 'około ' + maps(m[1])],
     [/^(.+) behind #1$/, (m) => m[1] + ' za #1'],
+    [/^Your active room is paused for the (.+)$/, (m) => 'Twój aktywny pokój jest wstrzymany na czas: ' + tr(m[1])],
+    [/^fastest to ([\d,]+) pp$/, (m) => 'najszybciej do ' + m[1] + ' pp'],
+    [/^most pp in (\d+) min$/, (m) => 'najwięcej pp w ' + m[1] + ' min'],
+    [/^(\d+)\/(\d+) maps · (\d+) tries · (.+)% · (\d+)pp$/, (m) => m[1] + '/' + m[2] + ' map · ' + m[3] + ' ' + pl(m[3], 'próba', 'próby', 'prób') + ' · ' + m[4] + '% · ' + m[5] + 'pp'],
   ];
 
   function norm(s) { return String(s).replace(/\s+/g, ' ').trim(); }

@@ -54,9 +54,12 @@ function errText(e) {
   if (e && typeof e === 'object' && 'message' in e) return String(e.message);
   return String(e);
 }
-function sayToast(text, bad) {
+// opts {hub: true}: the hub's toast line only, not also over the game.
+function sayToast(text, bad, opts) {
   if (typeof window.__say !== 'function') return;
-  try { window.__say(text, !!bad); } catch (e) { /* the toast is only a courtesy */ }
+  try {
+    if (opts) window.__say(text, !!bad, opts); else window.__say(text, !!bad);
+  } catch (e) { /* the toast is only a courtesy */ }
 }
 
 // ---- the score and replay agreement -----------------------------------------------------------
@@ -336,18 +339,19 @@ const U = {
     const mode = cat && cat.mode;
     return U.catName(cat) + (mode && mode !== 'osu' ? ' (' + mode + ')' : '');
   },
-  async playMap(mapId, setId) {
-    const timer = setTimeout(() => sayToast('Getting the map…'), 400);
+  // opts is passed on to the toasts (sayToast).
+  async playMap(mapId, setId, opts) {
+    const timer = setTimeout(() => sayToast('Getting the map…', false, opts), 400);
     try {
       const set = Number(setId);
       const result = await appInvoke('play_map', {
         beatmapId: Number(mapId) || 0,
         setId: Number.isFinite(set) && set > 0 ? set : null,
       });
-      if (result === 'downloaded') sayToast('Downloaded: osu! imports it and opens it');
+      if (result === 'downloaded') sayToast('Downloaded: osu! imports it and opens it', false, opts);
       return result;
     } catch (e) {
-      sayToast(errText(e), true);
+      sayToast(errText(e), true, opts);
       throw e;
     } finally {
       clearTimeout(timer);

@@ -21,7 +21,8 @@ export function emptyState() {
     logins: {},         // sign-in code -> token or null (null until completed)
     version: { minimum: '0.0.0', latest: '0.0.0', update_message: '', announcement: '', restart_at: null, logo_event: null },
     beatmaps: {},       // map id -> {status, stars}
-    rooms: {},          // code -> room
+    rooms: {},          // code -> room; its `players` (user id -> scores) and `feed` (events) answer below
+    playlists: {},      // code -> {title, maps}
     notifications: [],  // {id, kind, at, read, ...}; answered as {notifications, unread}
     people: [],         // users found by /api/users/search: {id, username}; answered as {users}
     // Categories ({kind, target_pp | limit_min, mode}), the board's runs and the latest runs,
@@ -203,6 +204,22 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       room.closed_at = Date.now();
       // The service keeps a bounded history and says how many old closed rooms it dropped.
       return ok({ ok: true, dropped: 0 });
+    }
+    if (method === 'GET' && (m = /^\/api\/rooms\/([^/]+)\/player\/(\d+)$/.exec(p))) {
+      const room = st.rooms[m[1]];
+      if (!room) return fail(404, 'No room with that code.');
+      return ok({ scores: (room.players && room.players[m[2]]) || [] });
+    }
+    if (method === 'GET' && (m = /^\/api\/rooms\/([^/]+)\/feed$/.exec(p))) {
+      const room = st.rooms[m[1]];
+      if (!room) return fail(404, 'No room with that code.');
+      const after = Number(q.get('after')) || 0;
+      const events = (room.feed || []).filter((e) => Number(e.id) > after);
+      return ok({ events, last_id: events.reduce((n, e) => Math.max(n, Number(e.id) || 0), after) });
+    }
+    if (method === 'GET' && (m = /^\/api\/playlists\/([^/]+)$/.exec(p))) {
+      const list = st.playlists[decodeURIComponent(m[1])];
+      return list ? ok(list) : fail(404, 'No playlist with that code.');
     }
     if (method === 'GET' && (m = /^\/api\/rooms\/([^/]+)$/.exec(p))) {
       const room = st.rooms[m[1]];

@@ -164,3 +164,41 @@ test('reduced motion: animations cut short and the hub closes without its fade',
   assert.equal(await h.page.evaluate(() => document.querySelector('.stack').classList.contains('leave')), false);
   await h.page.close();
 });
+
+test('a room page on the fake service: its maps, board and a player\'s scores; made active from the page', async () => {
+  const beatmap = (id, stars) => ({ beatmap_id: id, beatmapset_id: 1000 + id, artist: 'Soleily', title: 'Renatus', version: 'Diff ' + id,
+    stars, played_by: [7].slice(0, id % 2) });
+  svc.seed({
+    users: { roomtk: { id: 7, username: 'Me', consent: true, settings: {}, friends: [] } },
+    rooms: { R1: { code: 'R1', title: 'Friday farm night', members: [7], map_count: 3, member_count: 2, one_try: true,
+      beatmaps: [beatmap(1, 2.1), beatmap(2, 4.6), beatmap(3, 6.9)],
+      leaderboard: [
+        { user_id: 7, username: 'Me', avatar_url: '', total_score: 1234567, total_pp: 321, avg_accuracy: 97.12, maps_played: 2, tries: 5 },
+        { user_id: 8, username: 'Rival', avatar_url: '', total_score: 2345678, total_pp: 300, avg_accuracy: 95.5, maps_played: 3, tries: 3 }],
+      players: { 7: [{ beatmap_id: 1, played: true }, { beatmap_id: 2, played: true }] },
+      feed: [] } },
+  });
+  const h = await openHub();
+  await h.page.evaluate(() => { Auth.token = 'roomtk'; });
+  await h.page.click('.tab[data-tab="rooms"]');
+  await h.page.evaluate(() => showRoom('R1'));
+  await h.page.waitForSelector('#rd-lb .rd-row');
+  const seen = await h.page.evaluate(() => ({
+    title: document.getElementById('rd-title').textContent,
+    maps: Array.from(document.querySelectorAll('#rd-maps .rd-name'), (e) => e.textContent),
+    board: Array.from(document.querySelectorAll('#rd-lb .rd-row b'), (e) => e.textContent),
+  }));
+  assert.deepEqual(seen, { title: 'Friday farm night', maps: ['Soleily - Renatus [Diff 1]', 'Soleily - Renatus [Diff 2]', 'Soleily - Renatus [Diff 3]'],
+    board: ['Rival', 'Me'] });
+  await h.page.screenshot({ path: join(SHOTS, 'hub-room.png') });
+  await h.page.click('#rd-active');
+  await h.page.waitForFunction(() => JSON.parse(localStorage.getItem('next_map') || 'null'));
+  assert.deepEqual(await h.page.evaluate(() => [localStorage.getItem('active_room'), JSON.parse(localStorage.getItem('next_map'))]),
+    ['R1', { setId: 1003, beatmapId: 3, title: 'Soleily - Renatus [Diff 3]' }]);
+  await h.page.click('#rd-lb .rd-row:last-child');
+  await h.page.waitForSelector('#rd-scores .badge');
+  assert.equal(await h.page.evaluate(() => document.querySelectorAll('#rd-scores .badge').length), 2);
+  assert.deepEqual(h.problems, []);
+  await h.page.evaluate(() => localStorage.clear());
+  await h.page.close();
+});
