@@ -2109,6 +2109,17 @@
     "Players with a score on this difficulty": "Gracze z wynikiem na tej trudności"
   });
 
+  // The speedrun engine's notes and the duel deck
+  entries({
+    "Start any map in osu! to begin the clock.": "Włącz dowolną mapę w osu!, by ruszył zegar.",
+    "Run finished: verifying runs with the service is not in this build yet.": "Run zakończony: sprawdzania runów przez serwis nie ma jeszcze w tej wersji.",
+    "autoplay": "autoplay",
+    "Reroll (R)": "Losuj ponownie (R)",
+    "Keep (K)": "Zostaw (K)",
+    "Hide (Esc)": "Schowaj (Esc)",
+    "Play (Enter)": "Graj (Enter)"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
     [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
@@ -2155,7 +2166,10 @@
     [/^#(\d+) of (\d+)$/, (m) => '#' + m[1] + ' z ' + m[2]],
     [/^by (.+)$/, (m) => 'autor: ' + m[1]],
     [/^Ignored: (.+)$/, (m) => 'Pominięto: ' + tr(m[1])],
+    [/^Not counted: this run is for (osu!|taiko|catch|mania)$/, (m) => 'Nie liczone: ten run jest dla ' + m[1]],
     [/^Not counted: (.+)$/, (m) => 'Nie liczone: ' + tr(m[1])],
+    [/^(.+): no pp, no time$/, (m) => tr(m[1]) + ': bez pp, bez czasu'],
+    [/^(.+) \(Enter\)$/, (m) => tr(m[1]) + ' (Enter)'],
     [/^(\d+) unranked$/, (m) => m[1] + ' ' + pl(m[1], 'nierankingowa', 'nierankingowe', 'nierankingowych')],
     [/^(\d+) autoplay\/relax$/, (m) => m[1] + ' autoplay/relax'],
     [/^(\d+) without pp yet \(osu! can take a minute to calculate it\)$/, (m) => m[1] + ' jeszcze bez pp (osu! może potrzebować minuty, by je policzyć)'],

@@ -702,7 +702,8 @@ const Tosu = {
     const out = { client: src.client };
     const m = src.menu && typeof src.menu === 'object' ? src.menu : null;
     if (m) {
-      out.menu = { state: m.state, mods: Tosu.mods(m.mods, src.client) };
+      // gameMode (0 osu!, 1 taiko, 2 catch, 3 mania): a run of one mode counts only its plays.
+      out.menu = { state: m.state, gameMode: m.gameMode, mods: Tosu.mods(m.mods, src.client) };
       const bm = m.bm && typeof m.bm === 'object' ? m.bm : null;
       if (bm) {
         const id = bm.id;

@@ -202,3 +202,26 @@ test('a room page on the fake service: its maps, board and a player\'s scores; m
   await h.page.evaluate(() => localStorage.clear());
   await h.page.close();
 });
+
+test('with the fake tosu a run armed in the hub starts on a ranked map and counts its score at the results', async () => {
+  const { playingFrame, resultsFrame, mainFrame, mods, merge } = await import('../../fixtures/tosu/frames.mjs');
+  const h = await openHub();
+  await tosu.waitFor('ws');
+  assert.equal(await h.page.evaluate(() => Run.arm({ kind: 'target', target_pp: 2000, mode: 'osu', variant: '' })), true);
+  tosu.show('ws', mainFrame());
+  await tosu.nextPoll();
+  for (let i = 0; i <= 12; i++) {
+    tosu.show('ws', playingFrame(i * 2, merge({ menu: { mods: mods([]), bm: { time: { current: 1200 + i * 150 } } } },
+      { gameplay: { pp: { current: 210 } } })));
+    await tosu.nextPoll();
+  }
+  await h.page.waitForFunction(() => Run.state.status === 'running' && Run.state.playMs > 0);
+  tosu.show('ws', resultsFrame({ menu: { mods: mods([]) } }));
+  await h.page.waitForFunction(() => Run.state.plays.length === 1, null, { timeout: 5000 });
+  const seen = await h.page.evaluate(() => ({ pp: Run.state.plays[0].pp, rows: document.querySelectorAll('#rl-list .rp').length }));
+  assert.deepEqual(seen, { pp: 210, rows: 1 });
+  tosu.quit();
+  await h.page.evaluate(() => Run.abort());
+  assert.deepEqual(h.problems, []);
+  await h.page.close();
+});
