@@ -170,7 +170,6 @@
   window.__ovGate = gate;
   window.__feedRun = (rs) => { simRun = rs; wake(); };
   window.__endSim = () => { simRun = null; draw(); appEmit('run-request', {}); };
-  window.__runTimer = { smoothElapsed, gate };
 
   draw();
   appEmit('run-request', {});
