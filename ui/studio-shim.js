@@ -86,7 +86,7 @@
     value(name, payload) {
       const list = (listeners.get(name) || []).slice();
       for (const h of list) {
-        try { h({ event: name, payload }); } catch (e) { setTimeout(() => { throw e; }); }
+        try { h({ event: name, payload }); } catch (e) { console.error(e); }
       }
     },
   });
