@@ -8,7 +8,10 @@
   const widget = document.querySelector('.board-w');
   if (!widget) return;
   let label = 'board';
-  try { label = String(window.__APP__.window.getCurrentWindow().label || 'board'); } catch (e) { label = 'board'; }
+  try {
+    const l = window.__APP__.window.getCurrentWindow().label;
+    label = typeof l === 'string' && l ? l : 'board';
+  } catch (e) { label = 'board'; }
   const MODE = label === 'boardplay' ? 'play' : 'menu';
   const OBS = document.documentElement.classList.contains('stream');
   const el = {

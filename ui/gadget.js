@@ -6,7 +6,10 @@
   'use strict';
   const root = document.getElementById('g-root');
   let label = '';
-  try { label = String(window.__APP__.window.getCurrentWindow().label || ''); } catch (e) { label = ''; }
+  try {
+    const l = window.__APP__.window.getCurrentWindow().label;
+    label = typeof l === 'string' ? l : '';
+  } catch (e) { label = ''; }
   if (!root) return;
 
   const num = (v) => { const n = Number(v); return Number.isFinite(n) ? n : 0; };

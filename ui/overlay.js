@@ -13,7 +13,7 @@
   try { win = app.window && app.window.getCurrentWindow ? app.window.getCurrentWindow() : null; } catch (e) { win = null; }
   if (!win) return;
   const body = document.body;
-  const label = String(win.label || '');
+  const label = typeof win.label === 'string' ? win.label : '';
   const query = new URLSearchParams(location.search);
   const PLACE = query.has('k') && !query.get('ig') ? 'obs' : 'game';
   const HIT_SEL = 'button, a[href], input, select, textarea, summary, [data-hit], .pt-row, .pt-d';

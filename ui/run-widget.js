@@ -26,6 +26,18 @@
   const num = (v) => { const n = Number(v); return Number.isFinite(n) ? n : 0; };
   const text = (node, t) => { if (node.textContent !== t) node.textContent = t; };
   const attr = (node, k, v) => { if (node.getAttribute(k) !== v) node.setAttribute(k, v); };
+  // The unit is a word of its own, so that a translation can leave it and take the rest.
+  function figure(node, value, unit) {
+    if (node.__fig === value + '|' + unit) return;
+    node.__fig = value + '|' + unit;
+    node.textContent = value;
+    if (unit) {
+      const u = document.createElement('span');
+      u.className = 'u';
+      u.textContent = unit;
+      node.appendChild(u);
+    }
+  }
 
   function gate() {
     if (duel && DUEL_ON.includes(duel.status)) return true;
@@ -77,7 +89,7 @@
     text(el.time, U.time(t));
     const live = !!rs.liveBid;
     const pp = live ? num(rs.live != null ? rs.live : rs.weighted) : num(rs.weighted);
-    text(el.pp, pp.toFixed(2) + 'pp');
+    figure(el.pp, pp.toFixed(2), 'pp');
     el.pp.classList.toggle('r-live', live);
     const target = cat && cat.kind === 'target';
     text(el.target, target ? '/ ' + cat.target_pp : '');
@@ -110,7 +122,7 @@
     attr(el.status, 'class', liveNow ? 'conn rs-running' : 'conn rs-paused');
     text(el.time, U.time(num(d.budget_left)));
     el.fill.style.width = Math.min(100, (1 - num(d.budget_left) / Math.max(1, num(d.budget_ms))) * 100) + '%';
-    text(el.pp, 'Total ' + U.clock(total));
+    figure(el.pp, 'Total ' + U.clock(total), '');
     el.pp.classList.toggle('r-live', total < 60000);
     text(el.target, '/ ' + U.clock(num(d.total_ms)));
     const n = num(d.attempts);
