@@ -257,11 +257,12 @@ test('a pop-up card: its close button takes a click, a click beside it reaches t
   await click(c.at.x + c.x[0] + c.x[2] / 2, c.at.y + c.x[1] + c.x[3] / 2);
   await waitFor(async () => !(await run(app, 'notice', 'return !!document.querySelector(".nt-card")')), { what: 'the card closed by its button' });
   c = await card();
+  await run(app, 'notice', 'window.__downs = 0; addEventListener("mousedown", () => { window.__downs += 1; }); return 1');
   const x = Math.round(c.at.x + c.title[0] + 4), y = Math.round(c.at.y + c.title[1] + c.title[3] / 2);
   await click(x, y);
   await waitFor(() => game.output.includes(`click ${x} ${y}`), { what: 'the game got the click beside the button' })
     .catch((e) => { throw new Error(`${e.message}: ${game.output}`); });
-  assert.equal(await run(app, 'notice', 'return !!document.querySelector(".nt-card")'), true, 'the card did not take it');
+  assert.equal(await run(app, 'notice', 'return window.__downs'), 0, 'the card did not take it');
   await tool('xdotool', 'mousemove', '5', '1075');
   await focusOn(game);
 });
