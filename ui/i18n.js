@@ -2120,8 +2120,31 @@
     "Play (Enter)": "Graj (Enter)"
   });
 
+  // The overlays over the game.
+  entries({
+    "avg acc": "śr. acc",
+    "last UR": "ostatni UR",
+    "sign in": "zaloguj się",
+    "offline": "offline",
+    "Hide / show the leaderboard": "Ukryj / pokaż tabelę wyników",
+    "Accept": "Akceptuj",
+    "score": "wynik",
+    "combo": "combo",
+    "miss": "miss",
+    "session": "sesja",
+    "plays": "gry",
+    "Player one challenges you": "Gracz pierwszy wyzywa cię"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
+    [/^([\d,]+) to go$/, (m) => 'jeszcze ' + m[1]],
+    [/^ahead by ([\d,]+)$/, (m) => 'przewaga ' + m[1]],
+    [/^starts in (\d+)$/, (m) => 'start za ' + m[1]],
+    [/^(\d+) (try|tries)$/, (m) => m[1] + ' ' + pl(m[1], 'próba', 'próby', 'prób')],
+    [/^No messages yet in (.+)$/, (m) => 'Na razie brak wiadomości w ' + m[1]],
+    [/^Set up a run in the hub \((.+)\)\.$/, (m) => 'Ustaw run w hubie (' + m[1] + ').'],
+    [/^Total (\d+(?::\d\d)+)$/, (m) => 'Łącznie ' + m[1]],
     [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
     [/^That skin is over (\d+) MB\.$/, (m) => 'Ta skórka ma ponad ' + m[1] + ' MB.'],
     [/^Maps \((\d+)\)$/, (m) => 'Mapy (' + m[1] + ')'],

@@ -306,6 +306,11 @@ const U = {
     const tail = pad2(s) + '.' + pad2(cs % 100);
     return h > 0 ? h + ':' + pad2(m) + ':' + tail : m + ':' + tail;
   },
+  // Overlays write numbers the English way whatever the language: 1,234,567.
+  group(v) {
+    const n = Number(v);
+    return String(Math.round(Number.isFinite(n) ? n : 0)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  },
   clock(ms) {
     const pad2 = (n) => String(n).padStart(2, '0');
     const total = Math.floor(Math.max(0, Number(ms) || 0) / 1000);

@@ -1,12 +1,25 @@
 // The real program over the fake game under Xvfb with openbox: overlays show over the focused game
 // at their layout spot, hide with the reason the player reads, follow a resize, let clicks through
 // outside the rectangles a page reports, keep overlay.json byte for byte across a restart, and turn
-// a drag onto another monitor into that widget's `mon`.
+// a drag onto another monitor into that widget's `mon`. The pages draw: live stats show the
+// scene's accuracy from the fake tosu on tosu's own port (skipped when another program holds it),
+// and a pop-up card's close button takes a click while a click beside it reaches the game.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, linkSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Session, IDENTIFIER, request, run, windows, waitFor, sleep } from './harness.mjs';
+import { startTosu } from '../fakes/tosu.mjs';
+
+const TOSU_PORT = 24050;
+let tosu = null;
+let noTosu = false;
+try {
+  tosu = await startTosu({ port: TOSU_PORT });
+} catch (e) {
+  if (e && e.code === 'EADDRINUSE') noTosu = `127.0.0.1:${TOSU_PORT} is taken by another program, so the fake tosu cannot listen there`;
+  else throw e;
+}
 
 const BIN = process.env.MIRELOQUIN_BIN;
 
@@ -28,6 +41,7 @@ const SIDE_MONITOR = { xrandr: 'side', name: 'screen', x: 1200, y: 0, w: 720, h:
 
 const LIVE = { enabled: true, fx: 0.25, fy: 0.5, mon: null, ax: 0.5, ay: 0.5 };
 const RUN = { enabled: true, fx: 1, fy: 0, mon: null, ax: 1, ay: 0 };
+const NOTICE = { enabled: true, fx: 1, fy: 1, mon: null, ax: 1, ay: 1 };
 
 let s, app, game, other, cfgFile;
 
@@ -141,15 +155,18 @@ before(async () => {
   // The layout is on disk before the first start, so the program starts as one that has saved
   // before. Only `live` and `run`: the other default overlays would lie over the spots clicked.
   cfgFile = join(s.env.APPDATA, IDENTIFIER, 'overlay.json');
-  const cfg = { live: LIVE, run: RUN };
-  for (const label of ['board', 'boardplay', 'session', 'playlist', 'keys', 'chat', 'stream', 'party', 'notice'])
+  const cfg = { live: LIVE, run: RUN, notice: NOTICE };
+  for (const label of ['board', 'boardplay', 'session', 'playlist', 'keys', 'chat', 'stream', 'party'])
     cfg[label] = { enabled: false, fx: 0, fy: 0, mon: null, ax: 0, ay: 0 };
   mkdirSync(dirname(cfgFile), { recursive: true });
   writeFileSync(cfgFile, JSON.stringify(cfg));
   await launchProgram();
   assert.equal(await invoke('cfg_was_saved'), true);
 });
-after(async () => { await s?.stop(); });
+after(async () => {
+  await s?.stop();
+  if (tosu) await tosu.close();
+});
 
 test('enabled overlays map over the focused game at their spot, with "shown"', async () => {
   const layout = await invoke('get_overlay_cfg');
@@ -170,11 +187,12 @@ test('a resize of the game places them again', async () => {
 });
 
 test('a click outside the rectangles a page reports reaches the game, one inside does not', async () => {
-  const RECT = [150, 150, 120, 120];
+  // The page fits its window to its content: the rectangle is the middle of whatever size it took.
+  const live = await outerRect((await overlay('live')).xid);
+  const RECT = [Math.floor(live.w / 4), Math.floor(live.h / 4), Math.floor(live.w / 2), Math.floor(live.h / 2)];
   // Given again before each click: a page that reports its own controls would replace them.
   const regions = () => invoke('set_hit_regions', { label: 'live', interactive: false, rects: [RECT] });
   await run(app, 'live', 'window.__downs = []; addEventListener("mousedown", (e) => window.__downs.push([e.screenX, e.screenY])); return 1');
-  const live = await outerRect((await overlay('live')).xid);
   const client = await clientRect(game.xid);
   // Points over `live` and the game's own area that no other window of the program covers.
   const others = (await windows(app)).filter((w) => w.mapped && w.label !== 'live');
@@ -182,8 +200,8 @@ test('a click outside the rectangles a page reports reaches the game, one inside
   const free = (x, y) => within(x, y, live) && within(x, y, client) &&
     !others.some((w) => within(x, y, { x: w.x, y: w.y, w: w.width, h: w.height }));
   const pick = (inRect) => {
-    for (let dy = 5; dy < live.h; dy += 10)
-      for (let dx = 5; dx < live.w; dx += 10) {
+    for (let dy = 3; dy < live.h; dy += 6)
+      for (let dx = 3; dx < live.w; dx += 6) {
         const inside = within(dx, dy, { x: RECT[0], y: RECT[1], w: RECT[2], h: RECT[3] });
         if (inside === inRect && free(live.x + dx, live.y + dy)) return [live.x + dx, live.y + dy];
       }
@@ -206,6 +224,45 @@ test('a click outside the rectangles a page reports reaches the game, one inside
   await waitFor(async () => (await run(app, 'live', 'return window.__downs')).length === 1, { what: 'the overlay got the click' });
   await sleep(500);
   assert.ok(!game.output.includes(`click ${inside[0]} ${inside[1]}`), game.output);
+  await tool('xdotool', 'mousemove', '5', '1075');
+  await focusOn(game);
+});
+
+test('live stats show the accuracy of the scene tosu plays', { skip: noTosu }, async () => {
+  await tosu.waitFor('ws', 1, 30000);
+  await tosu.play('playing');
+  await waitFor(async () => (await run(app, 'live', 'return document.getElementById("v-acc").textContent')) === '92.50%',
+    { what: 'the scene accuracy on the live overlay', timeout: 30000 });
+  assert.equal(await run(app, 'live', 'return document.getElementById("play").hidden'), false);
+});
+
+test('a pop-up card: its close button takes a click, a click beside it reaches the game', async () => {
+  const notice = await overlay('notice');
+  const card = async () => {
+    await invoke('toast_overlay', { text: '✓ Saved the layout' });
+    await waitFor(() => run(app, 'notice', 'return !!document.querySelector(".nt-card") && !document.body.classList.contains("ov-away")'),
+      { what: 'the card drawn' });
+    // The window refits to the card and the loop places it again by its anchor.
+    await sleep(700);
+    const at = await clientRect(notice.xid);
+    const box = async (sel) => run(app, 'notice', `const r = document.querySelector(${JSON.stringify(sel)}).getBoundingClientRect(); return [r.x, r.y, r.width, r.height]`);
+    return { at, x: await box('.nt-x'), title: await box('.nt-title') };
+  };
+  const click = async (x, y) => {
+    await tool('xdotool', 'mousemove', String(Math.round(x)), String(Math.round(y)));
+    await sleep(400);
+    await tool('xdotool', 'click', '1');
+  };
+  let c = await card();
+  await click(c.at.x + c.x[0] + c.x[2] / 2, c.at.y + c.x[1] + c.x[3] / 2);
+  await waitFor(async () => !(await run(app, 'notice', 'return !!document.querySelector(".nt-card")')), { what: 'the card closed by its button' });
+  c = await card();
+  await run(app, 'notice', 'window.__downs = 0; addEventListener("mousedown", () => { window.__downs += 1; }); return 1');
+  const x = Math.round(c.at.x + c.title[0] + 4), y = Math.round(c.at.y + c.title[1] + c.title[3] / 2);
+  await click(x, y);
+  await waitFor(() => game.output.includes(`click ${x} ${y}`), { what: 'the game got the click beside the button' })
+    .catch((e) => { throw new Error(`${e.message}: ${game.output}`); });
+  assert.equal(await run(app, 'notice', 'return window.__downs'), 0, 'the card did not take it');
   await tool('xdotool', 'mousemove', '5', '1075');
   await focusOn(game);
 });

@@ -37,6 +37,12 @@ export function emptyState() {
     feedback: [],
     reports: [],
     consentPaths: ['POST /api/rooms/join'],
+    // Map boards: map id -> rooms [{code, title, scores: [...] best first}], answered with the
+    // asking user's id as `me`; plays: {user, at (ms), accuracy} answered by /api/app/plays as
+    // {count, avg_accuracy} since `since`; covers: the set ids whose cover picture exists.
+    boards: {},
+    plays: [],
+    covers: [],
   };
 }
 
@@ -159,6 +165,9 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     if ((m = /^\/flags\/w40\/([a-z]{2})\.png$/.exec(p)) || (m = /^\/avatars\/(\d+)$/.exec(p))) {
       return { png: true };
     }
+    if ((m = /^\/covers\/beatmaps\/(\d+)\/covers\/cover@2x\.jpg$/.exec(p))) {
+      return st.covers.map(String).includes(m[1]) ? { png: true } : fail(404, 'not found');
+    }
     if (st.consentPaths.includes(`${method} ${p}`) && user && !user.consent) {
       return { status: 403, body: { error: 'You need to accept the score agreement first.', consent_required: true } };
     }
@@ -170,6 +179,18 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     if (method === 'GET' && (m = /^\/api\/app\/beatmap\/(\d+)\/details$/.exec(p))) {
       const b = st.beatmaps[m[1]];
       return b ? ok(b) : fail(404, 'not found');
+    }
+    if (method === 'GET' && (m = /^\/api\/app\/map\/(\d+)$/.exec(p))) {
+      if (!user) return mustUser();
+      return ok({ beatmap_id: Number(m[1]), me: user.id, rooms: st.boards[m[1]] || [] });
+    }
+    if (method === 'GET' && p === '/api/app/plays') {
+      if (!user) return mustUser();
+      const since = Number(q.get('since'));
+      if (!Number.isFinite(since)) return fail(400, 'since must be a time in ms');
+      const mine = st.plays.filter((x) => x && x.user === user.id && Number(x.at) >= since);
+      const avg = mine.length ? mine.reduce((a, x) => a + Number(x.accuracy || 0), 0) / mine.length : null;
+      return ok({ count: mine.length, avg_accuracy: avg });
     }
     if (p === '/api/me' && method === 'GET') return mustUser() || ok({ user: { id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {} } });
     if (p === '/api/me/settings' && method === 'PATCH') {
