@@ -93,6 +93,32 @@ async function outerRect(xid) {
   return { x: r.x - l, y: r.y - t, w: r.w + l + rt, h: r.h + t + b };
 }
 
+// The X server's own stacking order of the root's children, topmost first (`xwininfo -children`
+// lists XQueryTree's answer from the top): windows no window manager holds are in it too.
+async function stackingTopFirst() {
+  return [...(await tool('xwininfo', '-root', '-children')).matchAll(/^\s+(0x[0-9a-f]+)/gm)].map((m) => Number(m[1]));
+}
+// The root's child that holds a window: the window manager's frame, or the window itself.
+async function topLevel(xid) {
+  for (let id = xid; ;) {
+    const tree = await tool('xwininfo', '-id', String(id), '-tree');
+    const root = Number(/Root window id: (0x[0-9a-f]+)/.exec(tree)[1]);
+    const parent = Number(/Parent window id: (0x[0-9a-f]+)/.exec(tree)[1]);
+    if (parent === root) return id;
+    id = parent;
+  }
+}
+// Every overlay the status list gives as shown lies over the game's window in that order.
+async function shownAboveGame() {
+  const order = await stackingTopFirst();
+  const gameAt = order.indexOf(await topLevel(game.xid));
+  const shown = ((await invoke('overlay_env')).diag?.widgets || []).filter((w) => w.shown).map((w) => w.label);
+  const places = {};
+  for (const label of shown) places[label] = order.indexOf(await topLevel((await overlay(label)).xid));
+  const ok = shown.length > 0 && gameAt >= 0 && Object.values(places).every((i) => i >= 0 && i < gameAt);
+  return { ok, gameAt, places };
+}
+
 const roundAway = (v) => (v < 0 ? -Math.round(-v) : Math.round(v));
 function placeAxis(fraction, anchor, start, length, size) {
   let v = roundAway(fraction * length + start - anchor * size);
@@ -106,6 +132,8 @@ const overlay = async (label) => (await windows(app)).find((w) => w.label === la
 
 // Waits until the status list gives `reason` for every label and each window is mapped or not.
 async function reasonFor(labels, reason) {
+  const seen = async () => JSON.stringify({ diag: (await invoke('overlay_env')).diag, windows: (await windows(app)).filter((w) => labels.includes(w.label)),
+    active: await tool('xprop', '-root', '_NET_ACTIVE_WINDOW'), game: game.xid, all: (await windows(app)).filter((w) => w.mapped).map((w) => [w.label, w.xid]), gameLog: game.output });
   await waitFor(async () => {
     for (const label of labels) {
       const d = await diag(label);
@@ -113,7 +141,7 @@ async function reasonFor(labels, reason) {
       if (!d || d.reason !== reason || !w || w.mapped !== (reason === 'shown')) return false;
     }
     return true;
-  }, { what: `${labels.join(', ')}: "${reason}"`, timeout: 30000 });
+  }, { what: `${labels.join(', ')}: "${reason}"`, timeout: 30000 }).catch(async (e) => { throw new Error(`${e.message}: ${await seen()}`); });
 }
 
 // Every overlay the status list gives as shown sits at its layout spot in the game's outer
@@ -174,10 +202,11 @@ test('enabled overlays map over the focused game at their spot, with "shown"', a
   await reasonFor(['live', 'run'], 'shown');
   await placedOverGame();
   assert.equal((await diag('board')).reason, 'switched off');
-  // Kept above the game.
-  const stacking = (await tool('xprop', '-root', '_NET_CLIENT_LIST_STACKING')).match(/0x[0-9a-f]+/g).map(Number);
-  const live = await overlay('live');
-  assert.ok(stacking.indexOf(live.xid) > stacking.indexOf(game.xid), `${stacking} live ${live.xid} game ${game.xid}`);
+  // Above the game, and no window the window manager holds: nothing it ranks higher covers them.
+  const above = await shownAboveGame();
+  assert.ok(above.ok, JSON.stringify(above));
+  const managed = (await tool('xprop', '-root', '_NET_CLIENT_LIST')).match(/0x[0-9a-f]+/g).map(Number);
+  assert.ok(!managed.includes((await overlay('live')).xid), 'live is not one of the window manager\'s windows');
 });
 
 test('a resize of the game places them again', async () => {
@@ -283,32 +312,96 @@ test('a minimised game gives "osu! is not running"', async () => {
 });
 
 // The window manager stacks a focused fullscreen window above every "keep above" window (the
-// EWMH stacking order), so the overlays stay placed and "shown" but lie under the game until it
-// leaves fullscreen: src/overlay/README.md says so.
-test('over the game in fullscreen they are placed over it, under it in stacking order', async () => {
-  const live = await overlay('live');
-  const liveAbove = async () => {
-    const stacking = (await tool('xprop', '-root', '_NET_CLIENT_LIST_STACKING')).match(/0x[0-9a-f]+/g).map(Number);
-    return stacking.indexOf(live.xid) > stacking.indexOf(game.xid);
-  };
-  assert.ok(await liveAbove(), 'above the windowed game');
+// EWMH stacking order); the overlays are no window of its own, so they stay over the game.
+test('over the focused game in fullscreen they stay above it, and a click on an overlay button reaches it', async () => {
   game.send('fullscreen');
   await waitFor(async () => /_NET_WM_STATE_FULLSCREEN/.test(await tool('xprop', '-id', String(game.xid), '_NET_WM_STATE')),
     { what: 'game fullscreen' });
   // The state comes first, the new size a moment later: the game covers its monitor.
   const monitor = { x: GAME_MONITOR.x, y: GAME_MONITOR.y, w: GAME_MONITOR.w, h: GAME_MONITOR.h };
   await waitFor(async () => JSON.stringify(await outerRect(game.xid)) === JSON.stringify(monitor), { what: 'game over its monitor' });
+  await focusOn(game);
   await reasonFor(['live', 'run'], 'shown');
   await placedOverGame();
-  // The loop asks for "above" again every 10th pass; give it a few.
-  await sleep(3000);
-  assert.equal(await liveAbove(), false, 'the fullscreen game lies over the overlays');
+  let last;
+  await waitFor(async () => (last = await shownAboveGame()).ok, { what: 'shown overlays above the fullscreen game' })
+    .catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(last)}`); });
+  // The game raised again (a click on it, the focus given again) leaves them over it.
+  await tool('xdotool', 'mousemove', '5', '1075');
+  await tool('xdotool', 'click', '1');
+  await focusOn(game);
+  await sleep(2500);  // the loop asks for "above" again every 10th pass; give it a few
+  last = await shownAboveGame();
+  assert.ok(last.ok, JSON.stringify(last));
+
+  // A button of the overlay's page, taking the mouse through the rectangle the page reports, where
+  // no other window of the program (the hub's first run switches on more overlays) covers it.
+  const live = await outerRect((await overlay('live')).xid);
+  const others = (await windows(app)).filter((w) => w.mapped && w.label !== 'live');
+  const within = (x, y, r) => x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+  const BUTTON = { x: 0, y: 0, w: 40, h: 24 };
+  const spot = (() => {
+    for (let y = 4; y + BUTTON.h < live.h; y += 10)
+      for (let x = 4; x + BUTTON.w < live.w; x += 10) {
+        const at = [live.x + x + BUTTON.w / 2, live.y + y + BUTTON.h / 2];
+        if (!others.some((w) => within(...at, { x: w.x, y: w.y, w: w.width, h: w.height }))) return { x, y, at };
+      }
+    throw new Error(`no free spot on live: ${JSON.stringify({ live, others })}`);
+  })();
+  Object.assign(BUTTON, { x: spot.x, y: spot.y });
+  const at = spot.at;
+  await run(app, 'live', `window.__clicks = 0;
+    const b = document.createElement('button');
+    b.id = 'probe-button';
+    Object.assign(b.style, { position: 'fixed', left: '${BUTTON.x}px', top: '${BUTTON.y}px', width: '${BUTTON.w}px',
+      height: '${BUTTON.h}px', zIndex: '99' });
+    b.addEventListener('click', () => { window.__clicks++; });
+    document.body.appendChild(b);
+    return 1`);
+  // The page reports its own controls after a change; ours is given last, just before the click.
+  await sleep(1500);
+  const regions = () => invoke('set_hit_regions', { label: 'live', interactive: false, rects: [[BUTTON.x, BUTTON.y, BUTTON.w, BUTTON.h]] });
+  const before = game.output.length;
+  await regions();
+  await tool('xdotool', 'mousemove', String(at[0]), String(at[1]));
+  await regions();
+  await sleep(300);  // the click-through loop follows the cursor every 33 ms
+  await tool('xdotool', 'click', '1');
+  await waitFor(async () => (await run(app, 'live', 'return window.__clicks')) === 1, { what: 'the overlay button got the click' })
+    .catch(async (e) => {
+      const under = await tool('xdotool', 'getmouselocation');
+      throw new Error(`${e.message}: at ${at} (${under}), live ${JSON.stringify(live)}, stacking ${await stackingTopFirst()}, game: ${game.output.slice(before)}`);
+    });
+  await sleep(500);
+  assert.ok(!game.output.slice(before).includes('click '), game.output.slice(before));
+  await run(app, 'live', 'document.getElementById("probe-button").remove(); return 1');
+  await tool('xdotool', 'mousemove', '5', '1075');
+
   game.send('windowed');
   await waitFor(async () => !/_NET_WM_STATE_FULLSCREEN/.test(await tool('xprop', '-id', String(game.xid), '_NET_WM_STATE')),
     { what: 'game windowed' });
   await waitFor(async () => (await outerRect(game.xid)).w < GAME_MONITOR.w, { what: 'game back to its size' });
+  await focusOn(game);
   await placedOverGame();
-  await waitFor(liveAbove, { what: 'overlays above the windowed game again' });
+  await waitFor(async () => (await shownAboveGame()).ok, { what: 'overlays above the windowed game' });
+});
+
+// The window manager carries the drags while the layout is edited; after it the overlays leave it
+// again, are shown once it has let them go, and keep their spots (no switch reads as a drag).
+test("while the layout is edited they are the window manager's windows, and over the game again after", async () => {
+  const managed = async () => (await tool('xprop', '-root', '_NET_CLIENT_LIST')).match(/0x[0-9a-f]+/g).map(Number);
+  const layout = await invoke('get_overlay_cfg');
+  const live = await overlay('live');
+  await invoke('set_edit_mode', { on: true });
+  await waitFor(async () => (await managed()).includes(live.xid), { what: 'live managed while editing' });
+  await reasonFor(['live', 'run'], 'shown');
+  await invoke('set_edit_mode', { on: false });
+  await waitFor(async () => !(await managed()).includes(live.xid), { what: 'live unmanaged after editing' });
+  await focusOn(game);
+  await reasonFor(['live', 'run'], 'shown');
+  await placedOverGame();
+  await waitFor(async () => (await shownAboveGame()).ok, { what: 'overlays above the game after editing' });
+  assert.deepEqual(await invoke('get_overlay_cfg'), layout);
 });
 
 test('overlay.json stays byte for byte the same across a restart and a toggle back and forth', async () => {

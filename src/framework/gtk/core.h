@@ -33,6 +33,8 @@ struct WindowState {
     bool ignore_cursor = false;
     std::optional<std::vector<Rect>> input_region;
     bool focus_on_first_show = true;
+    bool unmanaged = false;
+    bool show_when_released = false;  // unmanaged, shown once the window manager has let it go
     PhysicalPosition last_position{-100000, -100000};
     PhysicalSize last_size{};
     bool destroyed = false;
