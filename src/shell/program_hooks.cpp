@@ -13,11 +13,8 @@
 #include "shell/dispatcher.h"
 #include "shell/handlers.h"
 #include "shell/helpers.h"
+#include "shell/program_hooks.h"
 #include "shell/setup.h"
-
-#ifdef MIRELOQUIN_WITH_OVERLAY
-#include "overlay/install.h"
-#endif
 
 namespace shell {
 
@@ -228,6 +225,9 @@ struct Program {
     std::unique_ptr<AppHost> host;
     std::unique_ptr<Dispatcher> dispatcher;
     std::shared_ptr<MenuHandler> menu;
+    // From the areas that joined, until the host exists.
+    std::vector<CommandRow> rows;
+    std::vector<Joins::AppHook> app_hooks;
 
     AppHost* get() {
         std::lock_guard guard(lock);
@@ -238,7 +238,7 @@ struct Program {
         if (!host) {
             host = std::make_unique<AppHost>(app);
             dispatcher = std::make_unique<Dispatcher>(*host, std::make_shared<SharedState>(),
-                                                      all_commands());
+                                                      std::move(rows));
         }
         return *host;
     }
@@ -256,7 +256,13 @@ Program& program() {
 
 namespace shell {
 
-framework::ProgramHooks program_hooks(bool overlay_always) {
+framework::ProgramHooks program_hooks(bool overlay_always, Joins joins) {
+    {
+        Program& p = program();
+        std::lock_guard guard(p.lock);
+        p.rows = joins.take_rows();
+        p.app_hooks = joins.take_app_hooks();
+    }
     framework::ProgramHooks h;
     h.on_second_instance = [](App& app, const std::vector<std::string>& args, const std::string&) {
         on_second_instance(program().ensure(app), args);
@@ -281,9 +287,7 @@ framework::ProgramHooks program_hooks(bool overlay_always) {
     h.setup = [overlay_always](App& app) -> framework::Status {
         Program& p = program();
         AppHost& host = p.ensure(app);
-#ifdef MIRELOQUIN_WITH_OVERLAY
-        overlay::attach_app(app);
-#endif
+        for (const auto& hook : p.app_hooks) hook(app);
         auto outcome = setup(
             host, overlay_always,
             [&p, &app](std::shared_ptr<SharedState> sh) {
