@@ -10,6 +10,7 @@
 #include "framework/paths.h"
 #include "framework/program.h"
 #include "platform/desktop.h"
+#include "shell/app_window.h"
 #include "shell/dispatcher.h"
 #include "shell/handlers.h"
 #include "shell/helpers.h"
@@ -26,39 +27,6 @@ Status as_status(const std::optional<std::string>& error) {
     if (error) return framework::fail(*error);
     return {};
 }
-
-class AppWindow : public WindowPort {
-  public:
-    explicit AppWindow(framework::Window w) : w_(std::move(w)) {}
-    std::string label() const override { return w_.label(); }
-    // Every window here holds exactly one web view, made with the window's own label.
-    std::string webview_label() const override { return w_.label(); }
-    Status show() override { return w_.show(); }
-    Status hide() override { return w_.hide(); }
-    Status unminimize() override { return w_.unminimize(); }
-    Status minimize_inactive() override { return w_.minimize_inactive(); }
-    Status maximize() override { return w_.maximize(); }
-    Status set_focus() override { return w_.set_focus(); }
-    Status center() override { return w_.center(); }
-    Status set_always_on_top(bool on) override { return w_.set_always_on_top(on); }
-    Status set_skip_taskbar(bool skip) override { return w_.set_skip_taskbar(skip); }
-    Status set_resizable(bool on) override { return w_.set_resizable(on); }
-    Status set_focusable(bool on) override { return w_.set_focusable(on); }
-    Status set_min_size(framework::Size size) override { return w_.set_min_size(size); }
-    Status set_position(framework::Position p) override { return w_.set_position(p); }
-    Status set_size(framework::Size s) override { return w_.set_size(s); }
-    Result<bool> is_visible() override { return w_.is_visible(); }
-    Result<bool> is_maximized() override { return w_.is_maximized(); }
-    Result<bool> is_minimized() override { return w_.is_minimized(); }
-    Result<framework::PhysicalPosition> outer_position() override { return w_.outer_position(); }
-    Result<framework::PhysicalSize> outer_size() override { return w_.outer_size(); }
-    Result<std::optional<framework::Monitor>> current_monitor() override {
-        return w_.current_monitor();
-    }
-
-  private:
-    framework::Window w_;
-};
 
 class AppCheck : public CheckItemPort {
   public:
@@ -149,7 +117,7 @@ class AppHost : public Host {
     std::shared_ptr<WindowPort> window(std::string_view label) override {
         auto w = app_.get_window(label);
         if (!w) return nullptr;
-        return std::make_shared<AppWindow>(std::move(*w));
+        return app_window(std::move(*w));
     }
     void emit(std::string_view name, nlohmann::json payload) override {
         app_.emit(name, std::move(payload));
