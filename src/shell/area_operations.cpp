@@ -1,5 +1,7 @@
 #include "shell/area_operations.h"
 
+#include "shell/helpers.h"
+
 #ifdef MIRELOQUIN_WITH_REPLAY
 #include "replay/replay_pp.hpp"
 #endif
@@ -18,10 +20,10 @@ Operation replay_area_operation(std::string_view command);
 #ifdef MIRELOQUIN_WITH_ONLINE
 namespace {
 
-// {"status": n, "body": "..."}, or the failure text.
+// {"status":n,"body":"..."} with the status first, or the failure text.
 void answer_http(const framework::Responder& reply, const online::ReplyResult& result) {
     if (const auto* r = std::get_if<online::HttpReply>(&result)) {
-        reply.ok(nlohmann::json{{"status", r->status}, {"body", r->body}});
+        reply.ok_text(http_reply_json(r->status, r->body));
     } else {
         reply.fail(std::get<std::string>(result));
     }

@@ -14,6 +14,7 @@
 #include "framework/gtk/shortcuts.h"
 #include "framework/gtk/tray.h"
 #include "framework/paths.h"
+#include "platform/self_executable.h"
 
 namespace framework {
 
@@ -313,12 +314,7 @@ Builder& Builder::setup(SetupHook h) {
 namespace {
 
 std::string executable_path(const char* argv0) {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-        buf[n] = '\0';
-        return buf;
-    }
+    if (auto path = platform::self_executable_path(); !path.empty()) return path;
     std::error_code ec;
     auto p = std::filesystem::absolute(argv0 ? argv0 : "", ec);
     return p.string();

@@ -4,10 +4,15 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <thread>
 #include <unistd.h>
 
+#include "native/shell/fake_host.h"
 #include "overlay/client_record.h"
 #include "overlay/layout.h"
+#include "overlay/layout_commands.h"
+#include "shell/handlers.h"
+#include "shell/neighbours.h"
 #include "shell/shared_state.h"
 
 namespace overlay {
@@ -228,7 +233,8 @@ TEST_F(TempDir, SaveReplacesAtomicallyAndRoundTrips) {
     EXPECT_EQ(load_overlay_cfg(path), map);
     ASSERT_TRUE(save_overlay_cfg(path, load_overlay_cfg(path)));
     EXPECT_EQ(read_file(*path), first);
-    EXPECT_FALSE(std::filesystem::exists(path->string() + ".tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename(), "overlay.json");  // no temporary file left behind
     EXPECT_NE(first.back(), '\n');
 }
 
@@ -246,6 +252,80 @@ TEST_F(TempDir, RefusedFileIsKeptAsideOnceBeforeTheFirstSave) {
     changed["live"].enabled = true;
     ASSERT_TRUE(save_overlay_cfg(path, changed));
     EXPECT_EQ(read_file(path->string() + ".bad"), bad);
+}
+
+TEST_F(TempDir, RefusedFileStaysWhenItsCopyCannotBeMade) {
+    const auto path = overlay_cfg_path(dir);
+    const std::string bad = R"({"live":{"enabled":true,"fx":0.5}})";
+    write_file(*path, bad);
+    EXPECT_EQ(load_overlay_cfg(path), default_widget_cfgs());
+    // A folder in the way of the copy: the copy fails, so the only copy must stay.
+    std::filesystem::create_directories(path->string() + ".bad" + "/x");
+    std::string why;
+    EXPECT_FALSE(save_overlay_cfg(path, default_widget_cfgs(), &why));
+    EXPECT_EQ(read_file(*path), bad);
+    EXPECT_NE(why.find("was not replaced"), std::string::npos) << why;
+    EXPECT_NE(why.find("overlay.json.bad"), std::string::npos) << why;
+    EXPECT_NE(why.find("(os error "), std::string::npos) << why;
+    // Once the way is clear the next save keeps the copy, then replaces the file.
+    std::filesystem::remove_all(path->string() + ".bad");
+    ASSERT_TRUE(save_overlay_cfg(path, default_widget_cfgs()));
+    EXPECT_EQ(read_file(path->string() + ".bad"), bad);
+    EXPECT_EQ(load_overlay_cfg(path), default_widget_cfgs());
+}
+
+// Every entry of the layout at one spot: a file holding two writers' spots is torn.
+WidgetMap layout_at(double spot) {
+    WidgetMap map = default_widget_cfgs();
+    for (auto& [label, cfg] : map) cfg.fx = cfg.fy = spot;
+    return map;
+}
+
+TEST_F(TempDir, TrayLoopAndCommandsSavingAtOnceLeaveOneWholeLayout) {
+    const auto path = overlay_cfg_path(dir);
+    shell::SharedState sh;
+    sh.widget_cfg->map = default_widget_cfgs();
+    const Saver save = [&path](const shell::WidgetMap& map) { save_overlay_cfg(path, map); };
+    const auto before = shell::neighbours().save_overlay_cfg;
+    shell::neighbours().save_overlay_cfg = [&path](shell::Host&, const shell::WidgetMap& map) {
+        save_overlay_cfg(path, map);
+    };
+    shell::testing::FakeHost host;
+    shell::MenuHandler tray(host, {}, sh.widget_cfg);
+    constexpr int rounds = 150;
+    std::thread commands([&] {
+        for (int i = 0; i < rounds; ++i) set_overlay_cfg(sh, layout_at(0.001 * (i % 100)), save);
+    });
+    std::thread loop([&] {
+        // The loop's own path: a dragged spot, saved under the lock once the window rests.
+        for (int i = 0; i < rounds; ++i) {
+            std::lock_guard lock(sh.widget_cfg->lock);
+            for (auto& [label, cfg] : sh.widget_cfg->map) cfg.fx = cfg.fy = 0.5 + 0.001 * (i % 100);
+            save(sh.widget_cfg->map);
+        }
+    });
+    std::thread clicks([&] {
+        for (int i = 0; i < rounds; ++i) {
+            tray("live");
+            host.run_all();  // its save, as the pool would run it
+        }
+    });
+    commands.join();
+    loop.join();
+    clicks.join();
+    shell::neighbours().save_overlay_cfg = before;
+
+    std::string why;
+    const auto on_disk = read_layout_text(read_file(*path), why);
+    ASSERT_TRUE(on_disk) << why;
+    {
+        std::lock_guard lock(sh.widget_cfg->lock);
+        EXPECT_EQ(*on_disk, sh.widget_cfg->map);  // the last save wrote the layout as it ended
+    }
+    const double spot = on_disk->at("run").fx;
+    for (const auto& [label, cfg] : *on_disk) EXPECT_EQ(cfg.fx, spot) << label;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename(), "overlay.json");  // no temporary file left behind
 }
 
 TEST_F(TempDir, UnwritableFolderFailsQuietly) {
