@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/gtk/console_capture.h"
 #include "framework/gtk/instance.h"
 #include "framework/gtk/shortcuts.h"
 #include "framework/gtk/tray.h"
@@ -384,6 +385,7 @@ Result<App> Builder::build(AppConfig config, int argc, char** argv) {
     core->context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(core->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    console_capture_prepare(core->context);
     core->register_scheme();
     core->shortcuts = std::make_unique<ShortcutGrabber>(core);
     return app;
