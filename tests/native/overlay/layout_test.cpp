@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
 #include <thread>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "overlay/layout.h"
 #include "overlay/layout_commands.h"
 #include "shell/handlers.h"
+#include "shell/helpers.h"
 #include "shell/neighbours.h"
 #include "shell/shared_state.h"
 
@@ -326,6 +328,25 @@ TEST_F(TempDir, TrayLoopAndCommandsSavingAtOnceLeaveOneWholeLayout) {
     for (const auto& [label, cfg] : *on_disk) EXPECT_EQ(cfg.fx, spot) << label;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(entry.path().filename(), "overlay.json");  // no temporary file left behind
+}
+
+TEST(LayoutElements, ThePagesListTheSameElementsInTheSameOrder) {
+    // The pages place and draw elements by ELEMENT_LABELS (ui/shared.js); a label only one side
+    // knows is an element that is never drawn, or one whose spot is never kept.
+    const std::string shared = read_file(std::filesystem::path(MIRELOQUIN_SOURCE_DIR) / "ui" / "shared.js");
+    std::smatch list;
+    ASSERT_TRUE(std::regex_search(shared, list, std::regex(R"(const ELEMENT_LABELS = \[([^\]]*)\])")));
+    std::vector<std::string> pages;
+    const std::string items = list[1].str();
+    const std::regex quoted(R"('([^']*)')");
+    for (auto it = std::sregex_iterator(items.begin(), items.end(), quoted); it != std::sregex_iterator(); ++it)
+        pages.push_back((*it)[1].str());
+    const std::vector<std::string> native(LAYOUT_ELEMENTS.begin(), LAYOUT_ELEMENTS.end());
+    EXPECT_EQ(pages, native);
+    std::vector<std::string> defaults;
+    for (std::size_t i = shell::OVERLAY_WIDGETS.size(); i < DEFAULT_LAYOUT.size(); ++i)
+        defaults.emplace_back(DEFAULT_LAYOUT[i].label);
+    EXPECT_EQ(defaults, native);
 }
 
 TEST_F(TempDir, UnwritableFolderFailsQuietly) {
