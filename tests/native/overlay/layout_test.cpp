@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -294,13 +295,20 @@ TEST_F(TempDir, TrayLoopAndCommandsSavingAtOnceLeaveOneWholeLayout) {
     };
     shell::testing::FakeHost host;
     shell::MenuHandler tray(host, {}, sh.widget_cfg);
+    // The tray's saves run on the pool some time after the click, as the queue gets to them;
+    // the loop and the commands go on saving meanwhile and after the last click.
     constexpr int rounds = 150;
-    std::thread commands([&] {
-        for (int i = 0; i < rounds; ++i) set_overlay_cfg(sh, layout_at(0.001 * (i % 100)), save);
+    std::atomic<bool> clicks_done{false};
+    auto keep_going = [&clicks_done, after = 0](int i) mutable {
+        if (clicks_done) ++after;
+        return i < rounds || after < 20;
+    };
+    std::thread commands([&, more = keep_going]() mutable {
+        for (int i = 0; more(i); ++i) set_overlay_cfg(sh, layout_at(0.001 * (i % 100)), save);
     });
-    std::thread loop([&] {
+    std::thread loop([&, more = keep_going]() mutable {
         // The loop's own path: a dragged spot, saved under the lock once the window rests.
-        for (int i = 0; i < rounds; ++i) {
+        for (int i = 0; more(i); ++i) {
             std::lock_guard lock(sh.widget_cfg->lock);
             for (auto& [label, cfg] : sh.widget_cfg->map) cfg.fx = cfg.fy = 0.5 + 0.001 * (i % 100);
             save(sh.widget_cfg->map);
@@ -309,12 +317,14 @@ TEST_F(TempDir, TrayLoopAndCommandsSavingAtOnceLeaveOneWholeLayout) {
     std::thread clicks([&] {
         for (int i = 0; i < rounds; ++i) {
             tray("live");
-            host.run_all();  // its save, as the pool would run it
+            if (i % 4 == 3) host.run_all();
         }
+        clicks_done = true;
     });
     commands.join();
     loop.join();
     clicks.join();
+    host.run_all();  // the saves still queued when the others had finished
     shell::neighbours().save_overlay_cfg = before;
 
     std::string why;
