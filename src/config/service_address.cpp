@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "asset_pack.h"
 
@@ -17,11 +16,13 @@
 
 namespace config {
 
-std::string service_address_from(const char* test_control, const char* test_address, std::string_view built) {
+std::string service_address_from(const char* test_control, const char* test_address,
+                                 std::string_view built) {
     if (!test_control || !test_address) return std::string(built);
     static const std::regex origin(R"(https?://[A-Za-z0-9.-]+(:[0-9]{1,5})?)");
     if (!std::regex_match(test_address, origin)) {
-        std::fprintf(stderr, "mireloquin: MIRELOQUIN_TEST_SERVICE_URL is not an origin, kept %.*s\n",
+        std::fprintf(stderr,
+                     "mireloquin: MIRELOQUIN_TEST_SERVICE_URL is not an origin, kept %.*s\n",
                      static_cast<int>(built.size()), built.data());
         return std::string(built);
     }
@@ -29,8 +30,9 @@ std::string service_address_from(const char* test_control, const char* test_addr
 }
 
 std::string_view service_address() {
-    static const std::string address = service_address_from(
-        std::getenv("MIRELOQUIN_TEST_CONTROL"), std::getenv("MIRELOQUIN_TEST_SERVICE_URL"), MIRELOQUIN_SERVICE_URL);
+    static const std::string address =
+        service_address_from(std::getenv("MIRELOQUIN_TEST_CONTROL"),
+                             std::getenv("MIRELOQUIN_TEST_SERVICE_URL"), MIRELOQUIN_SERVICE_URL);
     return address;
 }
 
@@ -44,14 +46,16 @@ std::optional<std::string> config_script_with(std::string_view script, std::stri
            found.suffix().str();
 }
 
-framework::AssetTable table_with_service_address(framework::AssetTable table, std::string_view address) {
+framework::AssetTable table_with_service_address(framework::AssetTable table,
+                                                 std::string_view address) {
     constexpr std::string_view key = "/config.js";
     const auto bytes = table.get(key);
     if (!bytes) return table;
-    const auto script = config_script_with(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                                           address);
+    const auto script = config_script_with(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), address);
     if (!script) {
-        std::fprintf(stderr, "mireloquin: ui/config.js has no BACKEND_URL; the pages keep it as it is\n");
+        std::fprintf(stderr,
+                     "mireloquin: ui/config.js has no BACKEND_URL; the pages keep it as it is\n");
         return table;
     }
     // Kept for the process: the table only points at its entries and their bytes.
@@ -63,8 +67,8 @@ framework::AssetTable table_with_service_address(framework::AssetTable table, st
     auto& entries = kept_entries.emplace_back(table.entries().begin(), table.entries().end());
     for (auto& entry : entries) {
         if (entry.key == key)
-            entry.compressed = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(packed.data()),
-                                                             packed.size());
+            entry.compressed = std::span<const std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size());
     }
     return framework::AssetTable(std::span<const framework::AssetEntry>(entries));
 }

@@ -19,7 +19,8 @@ bool capturing() { return std::getenv("MIRELOQUIN_TEST_CONTROL") != nullptr; }
 
 // In WebKit's order of WebKitConsoleMessageLevel and WebKitConsoleMessageSource.
 constexpr std::array<const char*, 5> level_names{"info", "log", "warning", "error", "debug"};
-constexpr std::array<const char*, 5> source_names{"javascript", "network", "console-api", "security", "other"};
+constexpr std::array<const char*, 5> source_names{"javascript", "network", "console-api",
+                                                  "security", "other"};
 
 const char* name_of(const std::array<const char*, 5>& names, guint32 value) {
     return value < names.size() ? names[value] : "other";
@@ -57,9 +58,9 @@ void console_capture_prepare(WebKitWebContext* context) {
 
 void console_capture_view(WebKitWebView* view, const std::string& label) {
     if (!capturing()) return;
-    g_signal_connect_data(view, "user-message-received", G_CALLBACK(on_user_message), new std::string(label),
-                          [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        view, "user-message-received", G_CALLBACK(on_user_message), new std::string(label),
+        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
 }
 
 nlohmann::json console_messages() {

@@ -3,10 +3,10 @@
 // program keeps them here until a test asks.
 #pragma once
 
-#include <string>
+#include <webkit2/webkit2.h>
 
 #include <nlohmann/json.hpp>
-#include <webkit2/webkit2.h>
+#include <string>
 
 namespace framework {
 

@@ -21,7 +21,8 @@ bool failed(std::string* why, int error) {
 // Once the rename has happened the new content is in place; a folder that cannot be flushed
 // (some file systems refuse fsync on folders) does not undo that, so it is not a failure.
 void flush_folder(const std::filesystem::path& folder) {
-    const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0) return;
     (void)::fsync(dfd);
     ::close(dfd);
@@ -29,8 +30,8 @@ void flush_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes, std::string* why,
-                           unsigned mode) {
+bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                           std::string* why, unsigned mode) {
     static std::atomic<unsigned long> serial{0};
     const std::filesystem::path folder = target.parent_path();
     // Hidden, and unique per process and per write: two writers never share a temporary file,
@@ -38,9 +39,10 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
     std::filesystem::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(serial.fetch_add(1)));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+        temp = folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                         "-" + std::to_string(serial.fetch_add(1)));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
         if (fd < 0 && errno != EEXIST) return failed(why, errno);
     }
     if (fd < 0) return failed(why, EEXIST);

@@ -12,7 +12,8 @@ std::string self_executable_path() {
     if (n <= 0) return {};
     std::string path(buf, static_cast<std::size_t>(n));
     constexpr std::string_view deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+    if (path.size() > deleted.size() && path.ends_with(deleted))
+        path.resize(path.size() - deleted.size());
     return path;
 }
 

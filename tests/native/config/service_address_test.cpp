@@ -1,9 +1,10 @@
+#include "config/service_address.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "config/app_config.h"
-#include "config/service_address.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ TEST(ServiceAddress, TheTestAddressCountsOnlyUnderTheTestControlSocket) {
 }
 
 TEST(ServiceAddress, ThePagesGetTheAddressInTheConfigScriptTheProgramServes) {
-    const auto table = config::table_with_service_address(config::asset_table(), "http://127.0.0.1:4100");
+    const auto table =
+        config::table_with_service_address(config::asset_table(), "http://127.0.0.1:4100");
     const std::string script = text_of(table.get("/config.js"));
     EXPECT_NE(script.find("BACKEND_URL: \"http://127.0.0.1:4100\","), std::string::npos) << script;
     EXPECT_NE(script.find("TOSU_WS: 'ws://127.0.0.1:24050/ws'"), std::string::npos) << script;
@@ -48,16 +50,19 @@ TEST(ServiceAddress, ThePagesGetTheAddressInTheConfigScriptTheProgramServes) {
         EXPECT_EQ(text_of(table.get(entry.key)), text_of(packed.get(entry.key))) << entry.key;
     }
     // The program's own configuration carries it.
-    EXPECT_NE(text_of(config::build_app_config().assets.get("/config.js")).find(std::string(config::service_address())),
+    EXPECT_NE(text_of(config::build_app_config().assets.get("/config.js"))
+                  .find(std::string(config::service_address())),
               std::string::npos);
 }
 
 TEST(ServiceAddress, TheMemberIsReplacedWholeOrNotAtAll) {
-    EXPECT_EQ(config::config_script_with("const CONFIG = {\n  BACKEND_URL: '',\n};", "https://a.test"),
-              "const CONFIG = {\n  BACKEND_URL: \"https://a.test\",\n};");
+    EXPECT_EQ(
+        config::config_script_with("const CONFIG = {\n  BACKEND_URL: '',\n};", "https://a.test"),
+        "const CONFIG = {\n  BACKEND_URL: \"https://a.test\",\n};");
     EXPECT_EQ(config::config_script_with("x = { BACKEND_URL:'https://old' }", "https://a\"b"),
               "x = { BACKEND_URL: \"https://a\\\"b\" }");
-    EXPECT_FALSE(config::config_script_with("const CONFIG = { TOSU_WS: 'ws://x' };", "https://a.test"));
+    EXPECT_FALSE(
+        config::config_script_with("const CONFIG = { TOSU_WS: 'ws://x' };", "https://a.test"));
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ struct AtomicWrite : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
         return out;
     }
 };
@@ -66,7 +67,8 @@ TEST_F(AtomicWrite, WritersAtOnceLeaveOneWholeFile) {
     for (char letter = 'a'; letter < 'a' + 6; ++letter) {
         writers.emplace_back([this, letter] {
             for (int i = 0; i < 100; ++i)
-                EXPECT_TRUE(platform::write_file_atomically(dir / "overlay.json", std::string(64 * 1024, letter)));
+                EXPECT_TRUE(platform::write_file_atomically(dir / "overlay.json",
+                                                            std::string(64 * 1024, letter)));
         });
     }
     for (auto& w : writers) w.join();

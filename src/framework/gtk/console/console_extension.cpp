@@ -9,12 +9,12 @@ namespace {
 void on_console_message(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
     const char* text = webkit_console_message_get_text(message);
     const char* source_id = webkit_console_message_get_source_id(message);
-    GVariant* body = g_variant_new("(uuuss)", static_cast<guint32>(webkit_console_message_get_level(message)),
-                                   static_cast<guint32>(webkit_console_message_get_source(message)),
-                                   webkit_console_message_get_line(message), text ? text : "",
-                                   source_id ? source_id : "");
-    webkit_web_page_send_message_to_view(page, webkit_user_message_new("mireloquin-console", body), nullptr,
-                                         nullptr, nullptr);
+    GVariant* body = g_variant_new(
+        "(uuuss)", static_cast<guint32>(webkit_console_message_get_level(message)),
+        static_cast<guint32>(webkit_console_message_get_source(message)),
+        webkit_console_message_get_line(message), text ? text : "", source_id ? source_id : "");
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new("mireloquin-console", body),
+                                         nullptr, nullptr, nullptr);
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
