@@ -3,6 +3,7 @@
 #include "online/link_settings.h"
 #include "online/requests.h"
 #include "online/update_commands.h"
+#include "shell/helpers.h"
 
 namespace online {
 
@@ -12,10 +13,10 @@ using shell::Args;
 using shell::CallContext;
 using R = framework::Responder;
 
-// {"status": n, "body": "..."}, or the failure text.
+// {"status":n,"body":"..."} with the status first, or the failure text.
 void answer_http(const R& reply, const ReplyResult& result) {
     if (const auto* r = std::get_if<HttpReply>(&result)) {
-        reply.ok(nlohmann::json{{"status", r->status}, {"body", r->body}});
+        reply.ok_text(shell::http_reply_json(r->status, r->body));
     } else {
         reply.fail(std::get<std::string>(result));
     }

@@ -106,6 +106,12 @@ void attach_app([[maybe_unused]] const framework::App& app) {
     desk_slot = make_app_desk(app);
     shortcuts_slot = make_app_shortcuts(app);
     if (!hub_slot) hub_slot = make_app_hub_desk(app, thread_windows);
+    static std::once_flag banner_listener;
+    std::call_once(banner_listener, [&app] {
+        app.listen(std::string(BANNER_READY_EVENT), [](const framework::Event& e) {
+            if (e.source == "banner") BANNER_PAGE_READY.store(true);
+        });
+    });
 #endif
 }
 

@@ -100,9 +100,15 @@ test('pages read the version and call native commands', async () => {
   assert.equal(updater, 'the updater is not built yet');
 });
 
-test('every ui/ file fetched in the hub is the file itself', async () => {
+test('every ui/ file fetched in the hub is the file itself, config.js with the service address filled in', async () => {
+  // The program hands the pages its own service address in config.js (an https origin here,
+  // since this test names no test address).
+  const address = await run(app, 'hub', 'return CONFIG.BACKEND_URL');
+  assert.match(address, /^https:\/\/[A-Za-z0-9.-]+$/);
+  const served = (p, bytes) => (relative(UI, p) === 'config.js'
+    ? Buffer.from(bytes.toString('utf8').replace("BACKEND_URL: ''", `BACKEND_URL: ${JSON.stringify(address)}`)) : bytes);
   const expected = Object.fromEntries(files(UI).map((p) => [
-    '/' + relative(UI, p).split('\\').join('/'), createHash('sha256').update(readFileSync(p)).digest('hex')]));
+    '/' + relative(UI, p).split('\\').join('/'), createHash('sha256').update(served(p, readFileSync(p))).digest('hex')]));
   const got = await run(app, 'hub', `
     const out = {};
     for (const key of ${JSON.stringify(Object.keys(expected))}) {

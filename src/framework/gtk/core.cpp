@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/gtk/console_capture.h"
 #include "framework/gtk/instance.h"
 #include "framework/gtk/shortcuts.h"
 #include "framework/gtk/tray.h"
 #include "framework/paths.h"
+#include "platform/self_executable.h"
 
 namespace framework {
 
@@ -313,12 +315,7 @@ Builder& Builder::setup(SetupHook h) {
 namespace {
 
 std::string executable_path(const char* argv0) {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-        buf[n] = '\0';
-        return buf;
-    }
+    if (auto path = platform::self_executable_path(); !path.empty()) return path;
     std::error_code ec;
     auto p = std::filesystem::absolute(argv0 ? argv0 : "", ec);
     return p.string();
@@ -388,6 +385,7 @@ Result<App> Builder::build(AppConfig config, int argc, char** argv) {
     core->context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(core->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    console_capture_prepare(core->context);
     core->register_scheme();
     core->shortcuts = std::make_unique<ShortcutGrabber>(core);
     return app;

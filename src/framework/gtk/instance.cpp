@@ -16,6 +16,7 @@
 
 #include "framework/gtk/core.h"
 #include "framework/paths.h"
+#include "platform/atomic_write.h"
 
 namespace framework {
 namespace {
@@ -74,26 +75,13 @@ Status private_folder(const std::filesystem::path& dir) {
     return {};
 }
 
-bool write_atomically(const std::filesystem::path& target, const std::string& text) {
+// A fresh home has no applications folder yet.
+Status write_atomically(const std::filesystem::path& target, const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::path tmp = target;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t off = 0;
-    while (ok && off < text.size()) {
-        ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else off += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    std::string why;
+    if (!platform::write_file_atomically(target, text, &why)) return fail(target.string() + ": " + why);
+    return {};
 }
 
 std::filesystem::path xdg_dir(const char* var, const char* fallback) {
@@ -258,8 +246,7 @@ Status register_desktop_schemes(const std::string& identifier, const std::string
           << "\nTerminal=false\nNoDisplay=true\nMimeType=";
     for (auto& s : schemes) entry << "x-scheme-handler/" << s << ";";
     entry << "\n";
-    if (!write_atomically(data / "applications" / desktop_name, entry.str()))
-        return fail(errno_text((data / "applications" / desktop_name).c_str()));
+    if (auto written = write_atomically(data / "applications" / desktop_name, entry.str()); !written) return written;
 
     // mimeapps.list: our lines replace earlier ones for the same schemes; everything else stays.
     std::filesystem::path mimeapps = config / "mimeapps.list";
@@ -299,8 +286,7 @@ Status register_desktop_schemes(const std::string& identifier, const std::string
     }
     std::string text;
     for (auto& l : out) text += l + "\n";
-    if (!write_atomically(mimeapps, text)) return fail(errno_text(mimeapps.c_str()));
-    return {};
+    return write_atomically(mimeapps, text);
 }
 
 Status App::register_link_schemes() const {

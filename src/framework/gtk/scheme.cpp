@@ -66,6 +66,9 @@ void finish_reply(WebKitURISchemeRequest* req, Reply reply) {
         finish(req, 200, "application/json", g_bytes_new(text.data(), text.size()), {{"x-app-reply", "json"}});
     } else if (auto* bytes = std::get_if<Bytes>(&reply)) {
         finish(req, 200, "application/octet-stream", g_bytes_new(bytes->data(), bytes->size()), {{"x-app-reply", "bytes"}});
+    } else if (auto* written = std::get_if<JsonText>(&reply)) {
+        finish(req, 200, "application/json", g_bytes_new(written->text.data(), written->text.size()),
+               {{"x-app-reply", "json"}});
     } else {
         finish_text(req, 400, std::get<Failure>(reply).text, {{"x-app-reply", "failure"}});
     }

@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "framework/gtk/console_capture.h"
 #include "framework/gtk/core.h"
 
 #include <gdk/gdkx.h>
@@ -108,6 +109,8 @@ void serve(std::shared_ptr<AppCore> core, int fd) {
                             std::string label = req.value("label", "");
                             std::string script = req.value("script", "");
                             core->post([core, job, label, script] { run_script(*core, label, script, job); });
+                        } else if (op == "console") {
+                            job->done.set_value({{"ok", true}, {"value", console_messages()}});
                         } else if (op == "exit") {
                             int code = req.value("code", 0);
                             job->done.set_value({{"ok", true}});

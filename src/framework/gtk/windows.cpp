@@ -3,6 +3,8 @@
 // process, one web context and so one origin's storage.
 #include "framework/gtk/core.h"
 
+#include "framework/gtk/console_capture.h"
+
 #include <gdk/gdkx.h>
 #undef Status  // Xlib's macro; framework::Status is meant below
 
@@ -355,6 +357,7 @@ Result<Window> AppCore::create_window_main(const WindowRecord& record) {
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), nullptr);
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), w.get());
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), w.get());
+    console_capture_view(view, record.label);
 
     int width = static_cast<int>(std::lround(record.width));
     int height = static_cast<int>(std::lround(record.height));
