@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -18,11 +19,22 @@ std::optional<std::string> start_detached(const std::string& program,
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The program runs on its own: it starts with every signal at its default and none blocked,
+    // not with what this process ignores (SIGPIPE) or blocks in the calling thread.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t empty, all;
+    sigemptyset(&empty);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &empty);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     const int rc =
         program.find('/') == std::string::npos
-            ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-            : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+            ? ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ)
+            : ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     if (rc != 0) return os_error_text(rc);
     // Not waited for by the caller; a small thread collects its exit so it leaves no zombie.
     std::thread([pid] {
