@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "framework/gtk/instance.h"
+#include "framework/gtk/page_resources.h"
 #include "framework/gtk/shortcuts.h"
 #include "framework/gtk/tray.h"
 #include "framework/paths.h"
@@ -408,6 +409,7 @@ Result<App> Builder::build(AppConfig config, int argc, char** argv) {
     g_object_unref(manager);
     webkit_web_context_set_cache_model(core->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     core->register_scheme();
+    core->resources = std::make_shared<PageResources>();
     core->shortcuts = std::make_unique<ShortcutGrabber>(core);
     return app;
 }
