@@ -1,4 +1,3 @@
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -7,6 +6,7 @@
 
 #include "platform/child_process.h"
 #include "platform/desktop.h"
+#include "platform/linux/spawn_signals.h"
 #include "platform/os_error.h"
 
 extern char** environ;
@@ -19,16 +19,9 @@ std::optional<std::string> start_detached(const std::string& program,
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The program runs on its own: it starts with every signal at its default and none blocked,
-    // not with what this process ignores (SIGPIPE) or blocks in the calling thread.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t empty, all;
-    sigemptyset(&empty);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &empty);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    spawn_with_default_signals(attr);
     pid_t pid = 0;
     const int rc =
         program.find('/') == std::string::npos
