@@ -96,8 +96,14 @@ test('pages read the version and call native commands', async () => {
   assert.equal(await run(app, 'hub', 'return await window.__APP__.app.getName()'), 'Mireloquin');
   const unknown = await run(app, 'hub', `try { await window.__APP__.core.invoke('no_such_command', {}); return 'resolved'; } catch (e) { return e; }`);
   assert.equal(unknown, 'Command no_such_command not found');
-  const updater = await run(app, 'hub', `try { await window.__APP__.updater.check(); return 'resolved'; } catch (e) { return e; }`);
-  assert.equal(updater, 'the updater is not built yet');
+  // The framework's version under this framework's own name, and no other.
+  assert.match(await run(app, 'hub', 'return await window.__APP__.app.getFrameworkVersion()'), /^\d+\.\d+\.\d+$/);
+  assert.deepEqual(await run(app, 'hub', 'return Object.keys(window.__APP__.app).filter(k => /version/i.test(k)).sort()'),
+    ['getFrameworkVersion', 'getVersion']);
+  // The updater asks the configured feed; this machine cannot reach the maker's host, so the
+  // answer is the updater's own failure (or, where it can, an answer from the feed itself).
+  const updater = await run(app, 'hub', `try { const u = await window.__APP__.updater.check(); return u === null ? 'none' : 'offer ' + u.version; } catch (e) { return e; }`);
+  assert.match(updater, /^(could not fetch the update feed: |the update feed answered |none$|offer \d)/);
 });
 
 test('every ui/ file fetched in the hub is the file itself, config.js with the service address filled in', async () => {

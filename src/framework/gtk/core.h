@@ -24,6 +24,7 @@ namespace framework {
 class Tray;
 class ShortcutGrabber;
 class InstanceServer;
+class PageResources;
 
 struct WindowState {
     WindowRecord record;
@@ -71,6 +72,8 @@ public:
     std::unique_ptr<Tray> tray;
     std::unique_ptr<ShortcutGrabber> shortcuts;
     std::unique_ptr<InstanceServer> instance_server;
+    // What the pages made through the page interface (images, menus, trays, updates).
+    std::shared_ptr<PageResources> resources;
     // Opens an http(s) link outside the program; tests replace it.
     std::function<void(const std::string&)> open_external;
 

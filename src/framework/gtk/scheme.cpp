@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/gtk/core.h"
+#include "framework/gtk/page_resources.h"
 
 namespace framework {
 namespace {
@@ -287,7 +288,7 @@ void framework_call(const std::shared_ptr<AppCore>& core, const std::string& op,
         if (!st) return r.fail(st.error());
         return r.ok(s.text());
     }
-    if (op.rfind("updater.", 0) == 0) return r.fail("the updater is not built yet");
+    if (core->resources && core->resources->call(core, op, caller, args, r)) return;
     r.fail(op + " not allowed");
 }
 

@@ -2,6 +2,7 @@
 // queried on the main loop. Every view is related to the first, so all windows share one web
 // process, one web context and so one origin's storage.
 #include "framework/gtk/core.h"
+#include "framework/gtk/page_resources.h"
 
 #include "framework/gtk/console_capture.h"
 
@@ -236,6 +237,7 @@ void on_destroy(GtkWidget*, gpointer data) {
         std::lock_guard lock(core->labels_mutex);
         core->labels.erase(h->label);
     }
+    if (core->resources) core->resources->close_owned_by(h->label);
     fire(h, WindowEvent{WindowEvent::Kind::destroyed, {}, {}});
 }
 
