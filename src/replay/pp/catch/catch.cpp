@@ -86,6 +86,8 @@ void fixed_offset(float& pos, float amount) {
 }
 
 float catch_width(float cs) {
+  // The scale is worked out in double and rounded once: whether two moves are exact mirrors
+  // (a back-and-forth that counts only once) hangs on the last bit of the width.
   float scale = static_cast<float>(1.0 - 0.7f * (static_cast<double>(cs) - 5) / 5);
   return 106.75f * std::abs(scale) * 0.8f;
 }
