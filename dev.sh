@@ -14,6 +14,7 @@ DEB_PACKAGES=(
   curl libarchive-tools libglib2.0-bin libcairo2-dev libvorbis-dev x11-apps
   nodejs npm chromium
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils dbus dbus-x11
+  fonts-noto-color-emoji
 )
 
 install_missing() {

@@ -1,13 +1,8 @@
 # The program and its end-to-end tests (included by the top-level CMakeLists when every area is
 # built).
 add_executable(mireloquin ${PROJECT_SOURCE_DIR}/src/main.cpp)
-target_link_libraries(mireloquin PRIVATE mireloquin_config mireloquin_framework)
-# The shell library brings the dispatcher, handlers and setup hook; without it the program starts
-# with the foundation's own (no commands, a tray with Quit).
-if(TARGET mireloquin_shell)
-  target_link_libraries(mireloquin PRIVATE mireloquin_shell)
-  target_compile_definitions(mireloquin PRIVATE MIRELOQUIN_WITH_SHELL=1)
-endif()
+# The shell brings the dispatcher, handlers and setup hook; the area list every area that joins it.
+target_link_libraries(mireloquin PRIVATE mireloquin_config mireloquin_framework mireloquin_areas)
 
 # A stand-in StatusNotifierWatcher for the end-to-end tests.
 pkg_check_modules(MIRELOQUIN_GIO REQUIRED IMPORTED_TARGET gio-2.0)

@@ -1,5 +1,6 @@
-// Start-up: the environment flag, the two settings files, the browser arguments, the builder in
-// its fixed order, the configuration on its own thread, then the event loop for good.
+// Start-up: the environment flag, the two settings files, the browser arguments, the areas
+// joining the shell, the builder in its fixed order, the configuration on its own thread, then
+// the event loop for good.
 #include <pthread.h>
 
 #include <cstdio>
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "areas.h"
 #include "config/app_config.h"
 #include "config/startup_settings.h"
 #include "framework/app.h"
 #include "framework/paths.h"
 #include "framework/program.h"
 #include "framework/test_control.h"
+#include "shell/program_hooks.h"
 
 namespace {
 
@@ -26,39 +29,15 @@ constexpr std::size_t config_stack_size = 8388608;  // 8 MiB
     std::exit(101);
 }
 
-// Until the shell is built: no setup work, every command unknown, a tray with Quit alone.
-[[maybe_unused]] framework::ProgramHooks foundation_hooks() {
-    framework::ProgramHooks h;
-    h.invoke_handler = [](framework::CommandCall call, framework::Responder responder) {
-        responder.fail("Command " + call.name + " not found");
-    };
-    // A second launch's links reach the pages as the opened-link event.
-    h.on_second_instance = [](framework::App& app, const std::vector<std::string>& args, const std::string&) {
-        app.handle_link_arguments(args);
-    };
-    h.setup = [](framework::App& app) -> framework::Status {
-        if (auto linked = app.register_link_schemes(); !linked)
-            std::fprintf(stderr, "mireloquin:// links: %s\n", linked.error().c_str());
-        framework::TrayOptions tray;
-        tray.tooltip = "Mireloquin overlay";
-        tray.items.push_back({"quit", "Quit", false, false, true});
-        tray.on_menu = [app](const std::string& id) {
-            if (id == "quit") app.exit(0);
-        };
-        auto made = app.create_tray(std::move(tray));
-        if (!made) return framework::fail(made.error());
-        return {};
-    };
-    return h;
-}
-
+// Every area of the build joins the shell's table and hooks; a refused join ends the start.
 framework::ProgramHooks program_hooks(bool overlay_always) {
-#ifdef MIRELOQUIN_WITH_SHELL
-    return shell::program_hooks(overlay_always);
-#else
-    (void)overlay_always;
-    return foundation_hooks();
-#endif
+    shell::Joins joins;
+    try {
+        areas::join(joins);
+    } catch (const std::exception& e) {
+        fatal(std::string("Mireloquin cannot start: ") + e.what());
+    }
+    return shell::program_hooks(overlay_always, std::move(joins));
 }
 
 struct ConfigJob {

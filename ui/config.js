@@ -1,11 +1,12 @@
-// The addresses the pages reach, settings of the deployment. BACKEND_URL is the same deployment
-// setting the native side builds its service requests on; tests serve their own copy of this file
-// aimed at the fakes. The two picture services are outside the program: flags by country code
-// (FLAG_URL + "/w40/<code>.png") and osu!'s avatars by user id (AVATAR_URL + "/<id>"); a map set's
-// cover behind the replay picture comes from the game's asset host (COVER_URL + "/beatmaps/<set>/...").
+// The addresses the pages reach, settings of the deployment. BACKEND_URL is filled in by the
+// program when it serves this file, with the service address its own requests go to (one value,
+// kept by the native side); tests serve their own copy of this file aimed at the fakes. The picture
+// services are outside the program: flags by country code (FLAG_URL + "/w40/<code>.png"), osu!'s
+// avatars by user id (AVATAR_URL + "/<id>") and map-set covers
+// (COVER_URL + "/beatmaps/<set id>/covers/cover@2x.jpg").
 const CONFIG = {
   TOSU_WS: 'ws://127.0.0.1:24050/ws',
-  BACKEND_URL: 'https://mireloquin.quorvel.net',
+  BACKEND_URL: '',
   FLAG_URL: 'https://flagcdn.com',
   AVATAR_URL: 'https://a.ppy.sh',
   COVER_URL: 'https://assets.ppy.sh',

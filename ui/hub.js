@@ -808,21 +808,8 @@ let popup = () => {};
       if (id > 0) { myId = id; if (lastRooms) drawRooms(lastRooms); }
     }, ignore).finally(() => { askingId = null; });
   }
-  function roomBadges(r) {
-    const out = [];
-    const now = Date.now();
-    if (r.ends_at != null) {
-      const left = Number(r.ends_at) - now;
-      out.push(left > 0
-        ? '<span class="badge" title="Time left in this room">⏱ ' + esc(typeof leftText === 'function' ? leftText(left) : U.clock(left)) + '</span>'
-        : '<span class="badge">⏱ locked</span>');
-    }
-    if (Number(r.attempts_per_map) > 0) out.push('<span class="badge">' + esc(plural(Number(r.attempts_per_map), ' attempt', ' attempts')) + '/map</span>');
-    if (r.one_try) out.push('<span class="badge">1-try</span>');
-    if (r.mod_policy === 'nomod') out.push('<span class="badge">NoMod</span>');
-    else if (r.mod_policy === 'allowed') out.push('<span class="badge">Chosen mods</span>');
-    return out.join(' ');
-  }
+  // The rule badges are the room page's (rooms.js), shared with the list.
+  const badgesOf = (r) => (typeof roomBadges === 'function' ? roomBadges(r) : '');
   function drawRooms(rooms) {
     const box = $('#rooms-list');
     const active = storeGet('active_room');
@@ -839,7 +826,7 @@ let popup = () => {};
         + '<div class="rm-h"><b>' + esc(r.title) + '</b>' + (on ? ' <span class="badge ok">● Active</span>' : '') + '</div>'
         + '<div class="rm-meta">' + U.codeChip(code) + ' · ' + maps + ' maps · ' + (Number(r.member_count) || 0)
         + ' players · by ' + esc(r.owner_username) + '</div>'
-        + '<div class="rm-badges">' + roomBadges(r) + '</div>'
+        + '<div class="rm-badges">' + badgesOf(r) + '</div>'
         + '<div class="rm-prog" title="' + played + ' of ' + maps + ' maps played"><div class="r-bar"><div class="r-fill" style="width:'
         + pct + '%"></div></div><span class="hint">' + played + '/' + maps + ' played</span></div>'
         + '<div class="rm-btns"><button type="button" class="btn sm" data-room="open">Open</button>'

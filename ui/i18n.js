@@ -2099,8 +2099,52 @@
     "Hz": "Hz"
   });
 
+  // Rooms, playlists and the next-map key
+  entries({
+    "★ Active room": "★ Aktywny pokój",
+    "This is the first map of the playlist": "To pierwsza mapa playlisty",
+    "No playlist open yet.": "Nie otwarto jeszcze żadnej playlisty.",
+    "Adding maps is not in this build yet.": "Dodawania map nie ma jeszcze w tej wersji.",
+    "Your active room is back": "Twój aktywny pokój wrócił",
+    "Players with a score on this difficulty": "Gracze z wynikiem na tej trudności"
+  });
+
+  // The speedrun engine's notes and the duel deck
+  entries({
+    "Start any map in osu! to begin the clock.": "Włącz dowolną mapę w osu!, by ruszył zegar.",
+    "Run finished: verifying runs with the service is not in this build yet.": "Run zakończony: sprawdzania runów przez serwis nie ma jeszcze w tej wersji.",
+    "autoplay": "autoplay",
+    "Reroll (R)": "Losuj ponownie (R)",
+    "Keep (K)": "Zostaw (K)",
+    "Hide (Esc)": "Schowaj (Esc)",
+    "Play (Enter)": "Graj (Enter)"
+  });
+
+  // The overlays over the game.
+  entries({
+    "avg acc": "śr. acc",
+    "last UR": "ostatni UR",
+    "sign in": "zaloguj się",
+    "offline": "offline",
+    "Hide / show the leaderboard": "Ukryj / pokaż tabelę wyników",
+    "Accept": "Akceptuj",
+    "score": "wynik",
+    "combo": "combo",
+    "miss": "miss",
+    "session": "sesja",
+    "plays": "gry",
+    "Player one challenges you": "Gracz pierwszy wyzywa cię"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
+    [/^([\d,]+) to go$/, (m) => 'jeszcze ' + m[1]],
+    [/^ahead by ([\d,]+)$/, (m) => 'przewaga ' + m[1]],
+    [/^starts in (\d+)$/, (m) => 'start za ' + m[1]],
+    [/^(\d+) (try|tries)$/, (m) => m[1] + ' ' + pl(m[1], 'próba', 'próby', 'prób')],
+    [/^No messages yet in (.+)$/, (m) => 'Na razie brak wiadomości w ' + m[1]],
+    [/^Set up a run in the hub \((.+)\)\.$/, (m) => 'Ustaw run w hubie (' + m[1] + ').'],
+    [/^Total (\d+(?::\d\d)+)$/, (m) => 'Łącznie ' + m[1]],
     [/^Add maps to (.+)$/, (m) => 'Dodaj mapy do ' + m[1]],
     [/^That skin is over (\d+) MB\.$/, (m) => 'Ta skórka ma ponad ' + m[1] + ' MB.'],
     [/^Maps \((\d+)\)$/, (m) => 'Mapy (' + m[1] + ')'],
@@ -2145,7 +2189,10 @@
     [/^#(\d+) of (\d+)$/, (m) => '#' + m[1] + ' z ' + m[2]],
     [/^by (.+)$/, (m) => 'autor: ' + m[1]],
     [/^Ignored: (.+)$/, (m) => 'Pominięto: ' + tr(m[1])],
+    [/^Not counted: this run is for (osu!|taiko|catch|mania)$/, (m) => 'Nie liczone: ten run jest dla ' + m[1]],
     [/^Not counted: (.+)$/, (m) => 'Nie liczone: ' + tr(m[1])],
+    [/^(.+): no pp, no time$/, (m) => tr(m[1]) + ': bez pp, bez czasu'],
+    [/^(.+) \(Enter\)$/, (m) => tr(m[1]) + ' (Enter)'],
     [/^(\d+) unranked$/, (m) => m[1] + ' ' + pl(m[1], 'nierankingowa', 'nierankingowe', 'nierankingowych')],
     [/^(\d+) autoplay\/relax$/, (m) => m[1] + ' autoplay/relax'],
     [/^(\d+) without pp yet \(osu! can take a minute to calculate it\)$/, (m) => m[1] + ' jeszcze bez pp (osu! może potrzebować minuty, by je policzyć)'],
@@ -2332,6 +2379,10 @@
     [/^Reach ([\d,]+) weighted pp: the fastest time wins$/, (m) => 'Osiągnij ' + m[1] + ' ważonych pp: wygrywa najszybszy czas'],
     [/^about (\d+) maps?$/, (m) => 'około ' + maps(m[1])],
     [/^(.+) behind #1$/, (m) => m[1] + ' za #1'],
+    [/^Your active room is paused for the (.+)$/, (m) => 'Twój aktywny pokój jest wstrzymany na czas: ' + tr(m[1])],
+    [/^fastest to ([\d,]+) pp$/, (m) => 'najszybciej do ' + m[1] + ' pp'],
+    [/^most pp in (\d+) min$/, (m) => 'najwięcej pp w ' + m[1] + ' min'],
+    [/^(\d+)\/(\d+) maps · (\d+) tries · (.+)% · (\d+)pp$/, (m) => m[1] + '/' + m[2] + ' map · ' + m[3] + ' ' + pl(m[3], 'próba', 'próby', 'prób') + ' · ' + m[4] + '% · ' + m[5] + 'pp'],
   ];
 
   function norm(s) { return String(s).replace(/\s+/g, ' ').trim(); }

@@ -54,9 +54,12 @@ function errText(e) {
   if (e && typeof e === 'object' && 'message' in e) return String(e.message);
   return String(e);
 }
-function sayToast(text, bad) {
+// opts {hub: true}: the hub's toast line only, not also over the game.
+function sayToast(text, bad, opts) {
   if (typeof window.__say !== 'function') return;
-  try { window.__say(text, !!bad); } catch (e) { /* the toast is only a courtesy */ }
+  try {
+    if (opts) window.__say(text, !!bad, opts); else window.__say(text, !!bad);
+  } catch (e) { /* the toast is only a courtesy */ }
 }
 
 // ---- the score and replay agreement -----------------------------------------------------------
@@ -303,6 +306,11 @@ const U = {
     const tail = pad2(s) + '.' + pad2(cs % 100);
     return h > 0 ? h + ':' + pad2(m) + ':' + tail : m + ':' + tail;
   },
+  // Overlays write numbers the English way whatever the language: 1,234,567.
+  group(v) {
+    const n = Number(v);
+    return String(Math.round(Number.isFinite(n) ? n : 0)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  },
   clock(ms) {
     const pad2 = (n) => String(n).padStart(2, '0');
     const total = Math.floor(Math.max(0, Number(ms) || 0) / 1000);
@@ -336,18 +344,19 @@ const U = {
     const mode = cat && cat.mode;
     return U.catName(cat) + (mode && mode !== 'osu' ? ' (' + mode + ')' : '');
   },
-  async playMap(mapId, setId) {
-    const timer = setTimeout(() => sayToast('Getting the map…'), 400);
+  // opts is passed on to the toasts (sayToast).
+  async playMap(mapId, setId, opts) {
+    const timer = setTimeout(() => sayToast('Getting the map…', false, opts), 400);
     try {
       const set = Number(setId);
       const result = await appInvoke('play_map', {
         beatmapId: Number(mapId) || 0,
         setId: Number.isFinite(set) && set > 0 ? set : null,
       });
-      if (result === 'downloaded') sayToast('Downloaded: osu! imports it and opens it');
+      if (result === 'downloaded') sayToast('Downloaded: osu! imports it and opens it', false, opts);
       return result;
     } catch (e) {
-      sayToast(errText(e), true);
+      sayToast(errText(e), true, opts);
       throw e;
     } finally {
       clearTimeout(timer);
@@ -698,7 +707,8 @@ const Tosu = {
     const out = { client: src.client };
     const m = src.menu && typeof src.menu === 'object' ? src.menu : null;
     if (m) {
-      out.menu = { state: m.state, mods: Tosu.mods(m.mods, src.client) };
+      // gameMode (0 osu!, 1 taiko, 2 catch, 3 mania): a run of one mode counts only its plays.
+      out.menu = { state: m.state, gameMode: m.gameMode, mods: Tosu.mods(m.mods, src.client) };
       const bm = m.bm && typeof m.bm === 'object' ? m.bm : null;
       if (bm) {
         const id = bm.id;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "config/service_address.h"
 #include "config/update_settings.h"
 
 namespace config {
@@ -131,7 +132,7 @@ framework::AppConfig build_app_config() {
     c.icons = {"icons/32x32.png", "icons/128x128.png", "icons/icon.ico"};
     c.icon_files = icon_table();
     c.plugins = plugin_settings();
-    c.assets = asset_table();
+    c.assets = table_with_service_address(asset_table(), service_address());
     c.content_security_policy = std::string(content_security_policy());
     return c;
 }

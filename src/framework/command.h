@@ -33,7 +33,12 @@ struct CommandCall {
 struct Failure {
     std::string text;
 };
-using Reply = std::variant<nlohmann::json, Bytes, Failure>;
+// A JSON answer already written out, sent as it stands: for answers whose member order is part
+// of their form, which a JSON value (members sorted by name) would lose.
+struct JsonText {
+    std::string text;
+};
+using Reply = std::variant<nlohmann::json, Bytes, Failure, JsonText>;
 
 // Answers one call exactly once. Copies share the one answer; the first answer wins and later
 // ones are ignored. When the last copy goes away unanswered the page gets a failure, so a call
@@ -48,6 +53,7 @@ public:
     void ok(nlohmann::json value) const { send(Reply{std::move(value)}); }
     void bytes(Bytes data) const { send(Reply{std::move(data)}); }
     void fail(std::string text) const { send(Reply{Failure{std::move(text)}}); }
+    void ok_text(std::string json_text) const { send(Reply{JsonText{std::move(json_text)}}); }
     void send(Reply reply) const {
         if (state_) state_->answer(std::move(reply));
     }

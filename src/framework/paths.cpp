@@ -1,6 +1,11 @@
 #include "framework/paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace framework {
 namespace {
@@ -51,7 +56,30 @@ Result<std::filesystem::path> app_cache_dir(std::string_view identifier) {
 }
 
 Result<std::filesystem::path> app_runtime_dir(std::string_view identifier) {
-    return under(folder_var("XDG_RUNTIME_DIR"), identifier);
+    if (auto p = folder_var("XDG_RUNTIME_DIR")) return *p / std::string(identifier);
+    std::filesystem::path tmp = folder_var("TMPDIR").value_or("/tmp");
+    return tmp / (std::string(identifier) + "-" + std::to_string(::getuid()));
+}
+
+Status check_private_folder(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return fail(dir.string() + ": " + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+        return fail(dir.string() + " is not a private folder of this user");
+    return {};
+}
+
+Status ensure_private_folder(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir.parent_path(), ec);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail(dir.string() + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return fail(dir.string() + ": " + std::strerror(errno));
+    // A link or someone else's folder is never used: whoever can write there could answer for
+    // the program. Our own folder with a looser mode is tightened.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return fail(dir.string() + " is not a private folder of this user");
+    if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) return fail(dir.string() + ": " + std::strerror(errno));
+    return check_private_folder(dir);
 }
 
 Result<std::filesystem::path> home_dir() {

@@ -1,6 +1,5 @@
 // Where the program plugs into the framework: the handlers, the command dispatcher and the setup
-// hook. The shell library defines shell::program_hooks; main links it when the shell is built and
-// otherwise starts with hooks that do nothing (every command answers "Command {} not found").
+// hook (the shell makes them: shell/program_hooks.h).
 #pragma once
 
 #include "framework/app.h"
@@ -17,8 +16,3 @@ struct ProgramHooks {
 };
 
 }  // namespace framework
-
-namespace shell {
-// overlay_always: OSU_OVERLAY_ALWAYS as start-up read it.
-framework::ProgramHooks program_hooks(bool overlay_always);
-}  // namespace shell

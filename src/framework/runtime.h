@@ -5,6 +5,7 @@
 // Responder answers the escaped exception's text as its failure.
 #pragma once
 
+#include <chrono>
 #include <coroutine>
 #include <cstddef>
 #include <exception>
@@ -21,8 +22,10 @@ namespace framework {
 
 class Runtime {
 public:
-    // workers: task threads; blocking: the most threads the blocking pool grows to.
-    explicit Runtime(std::size_t workers = 4, std::size_t blocking = 64);
+    // workers: task threads; blocking: the most threads the blocking pool grows to; idle_for: how
+    // long a blocking thread waits for more work before it ends.
+    explicit Runtime(std::size_t workers = 4, std::size_t blocking = 64,
+                     std::chrono::milliseconds idle_for = std::chrono::seconds(30));
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;

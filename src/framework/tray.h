@@ -2,6 +2,7 @@
 // from the menu (the menu opens on the secondary button only).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ struct TrayItem {
     bool check = false;    // a check item rather than a plain one
     bool checked = false;
     bool enabled = true;
+    bool separator = false;  // a line between items; text and id are not shown
 };
 
 struct TrayClick {
@@ -29,6 +31,9 @@ struct TrayClick {
 
 struct TrayOptions {
     std::string icon_path;  // a PNG; empty takes the application's default window icon
+    // Or the icon's pixels, RGBA row by row (width * height * 4 bytes), taking precedence.
+    std::vector<std::uint8_t> icon_rgba;
+    int icon_width = 0, icon_height = 0;
     std::string tooltip;
     std::vector<TrayItem> items;  // top to bottom
     std::function<void(const std::string& item_id)> on_menu;  // main thread

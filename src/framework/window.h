@@ -93,6 +93,10 @@ public:
     Status set_max_size(std::optional<Size> size) const;
     Status set_title(std::string title) const;
     Status set_always_on_top(bool on) const;
+    // Kept out of the window manager's hands (X11 override-redirect): not framed, not stacked
+    // or focused by it, so no window of another program ranks above it by the manager's rules;
+    // it is moved, stacked and dragged by the program alone. A shown window is mapped again.
+    Status set_unmanaged(bool on) const;
     Status set_always_on_bottom(bool on) const;
     Status set_skip_taskbar(bool skip) const;
     Status set_decorations(bool on) const;

@@ -1,6 +1,7 @@
-// Where the online link sends its requests: the service's base address (the same value the pages
-// hold as BACKEND_URL), the two beatmap mirrors and the curl program. The program takes the
-// values fixed at build time; tests hand in their own.
+// Where the online link sends its requests: the service's base address (config/service_address,
+// which the pages get as BACKEND_URL), the two beatmap mirrors and the curl program. The program
+// takes the values fixed at build time (and the test address under the test control socket);
+// native tests hand in their own.
 #pragma once
 
 #include <string>

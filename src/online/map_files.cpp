@@ -10,6 +10,7 @@
 
 #include "online/curl.h"
 #include "platform/child_process.h"
+#include "platform/atomic_write.h"
 #include "platform/os_error.h"
 #include "platform/text.h"
 
@@ -44,30 +45,6 @@ private:
 NameLocks& song_locks() {
     static NameLocks locks;
     return locks;
-}
-
-// Writes through a temporary file in the same folder, then renames it over the target.
-bool write_atomically(const fs::path& target, const std::string& data) {
-    fs::path tmp = target;
-    tmp += ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) return true;
-    ::unlink(tmp.c_str());
-    return false;
 }
 
 }  // namespace
@@ -174,7 +151,7 @@ std::optional<std::string> load_osu_file_blocking(const LinkSettings& settings,
         std::error_code ec;
         fs::create_directories(cache_file.parent_path(), ec);
         if (!ec) fs::permissions(cache_file.parent_path(), fs::perms::owner_all, ec);
-        write_atomically(cache_file, text);
+        (void)platform::write_file_atomically(cache_file, text, nullptr, 0600);
         return text;
     }
     return std::nullopt;

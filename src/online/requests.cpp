@@ -1,28 +1,12 @@
 #include "online/requests.h"
 
 #include "online/curl.h"
+#include "platform/text.h"
 
 namespace online {
 namespace {
 
 constexpr const char* kStatusTrailer = "\n%{http_code}";
-
-// Decodes the next scalar value of valid UTF-8; false for an invalid sequence.
-bool next_scalar(std::string_view s, std::size_t& i, char32_t& cp) {
-    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = b(i);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (!len || i + len > s.size()) return false;
-    cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-    return true;
-}
 
 bool white_or_control(char32_t c) {
     return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
@@ -85,8 +69,9 @@ bool service_path_ok(std::string_view path) {
     std::size_t i = 0;
     while (i < path.size()) {
         char32_t cp;
-        if (!next_scalar(path, i, cp)) return false;
-        if (white_or_control(cp)) return false;
+        const std::size_t len = platform::utf8_decode(path.substr(i), cp);
+        if (len == 0 || white_or_control(cp)) return false;
+        i += len;
     }
     std::string_view route = path.substr(0, path.find('?'));
     std::size_t start = 0;
@@ -157,10 +142,9 @@ std::string query_encode(std::string_view name) {
     while (i < name.size() && taken < 80) {
         std::size_t start = i;
         char32_t cp;
-        if (!next_scalar(name, i, cp)) {
-            // Not valid UTF-8 (our callers hand decoded text): encode the byte as it stands.
-            i = start + 1;
-        }
+        const std::size_t len = platform::utf8_decode(name.substr(i), cp);
+        // Not valid UTF-8 (our callers hand decoded text): encode the byte as it stands.
+        i += len == 0 ? 1 : len;
         ++taken;
         for (std::size_t k = start; k < i; ++k) {
             unsigned char c = static_cast<unsigned char>(name[k]);

@@ -1,7 +1,6 @@
 #include "online/update_commands.h"
 
-#include <unistd.h>
-
+#include "platform/self_executable.h"
 
 namespace online {
 
@@ -10,18 +9,8 @@ using framework::Result;
 
 namespace {
 
-std::string read_self_executable() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    std::string path(buf, static_cast<std::size_t>(n));
-    static constexpr std::string_view kDeleted = " (deleted)";
-    if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
-    return path;
-}
-
 // Read while the process starts, before any update can replace the file.
-const std::string kStartupExecutable = read_self_executable();
+const std::string kStartupExecutable = platform::self_executable_path();
 
 }  // namespace
 

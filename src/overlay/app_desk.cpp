@@ -1,5 +1,10 @@
 #include "overlay/app_desk.h"
 
+#include <thread>
+
+#include "overlay/loop.h"
+#include "platform/other_windows.h"
+
 namespace overlay {
 
 namespace {
@@ -19,6 +24,12 @@ public:
     Result<bool> is_visible() override { return w_.is_visible(); }
     Result<framework::PhysicalPosition> outer_position() override { return w_.outer_position(); }
     Result<framework::PhysicalSize> outer_size() override { return w_.outer_size(); }
+    Status set_unmanaged(bool on) override { return w_.set_unmanaged(on); }
+    Result<std::uint64_t> native_id() override {
+        const auto id = w_.native_id();
+        if (!id.ok()) return framework::fail(id.error());
+        return std::uint64_t(id.value());
+    }
 
 private:
     framework::Window w_;
@@ -51,9 +62,32 @@ public:
     Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) override {
         return app_.emit_to(label, name, std::move(payload));
     }
+    void keep_over_game(StackWish wish) override {
+        // The keeper's thread starts with the first wish that holds an overlay, over a display
+        // connection of its own; without a display there is nothing to keep.
+        if (!keeper_started_ && !wish.overlays.empty()) {
+            keeper_started_ = true;
+            try {
+                std::thread([keeper = keeper_] {
+                    try {
+                        const auto windows = platform::open_other_windows();
+                        if (!windows) return;
+                        keeper->run(*windows, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); });
+                    } catch (...) {
+                        // the overlays stay where the last show put them
+                    }
+                }).detach();
+            } catch (...) {
+                // no thread to be had: the shows still raise the overlays
+            }
+        }
+        keeper_->want(std::move(wish));
+    }
 
 private:
     framework::App app_;
+    std::shared_ptr<StackKeeper> keeper_ = std::make_shared<StackKeeper>();
+    bool keeper_started_ = false;  // the loop's thread alone calls keep_over_game
 };
 
 class AppShortcuts final : public Shortcuts {

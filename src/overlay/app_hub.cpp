@@ -5,51 +5,21 @@
 
 #include "platform/processes.h"
 #include "platform/warning_sound.h"
+#include "shell/app_window.h"
 #include "shell/helpers.h"
 
 namespace overlay {
 
 namespace {
 
-class FrameworkHubWindow final : public HubWindow {
-  public:
-    explicit FrameworkHubWindow(framework::Window w) : w_(std::move(w)) {}
-    Status show() override { return w_.show(); }
-    Status hide() override { return w_.hide(); }
-    Status minimize_inactive() override { return w_.minimize_inactive(); }
-    Status unminimize() override { return w_.unminimize(); }
-    Status maximize() override { return w_.maximize(); }
-    Status unmaximize() override { return w_.unmaximize(); }
-    Status center() override { return w_.center(); }
-    Status set_focus() override { return w_.set_focus(); }
-    Status set_always_on_top(bool on) override { return w_.set_always_on_top(on); }
-    Status set_skip_taskbar(bool skip) override { return w_.set_skip_taskbar(skip); }
-    Status set_resizable(bool on) override { return w_.set_resizable(on); }
-    Status set_min_size(std::optional<framework::Size> size) override {
-        return w_.set_min_size(size);
-    }
-    Status set_size(framework::Size size) override { return w_.set_size(size); }
-    Status set_position(framework::PhysicalPosition p) override {
-        return w_.set_position(framework::Position{false, double(p.x), double(p.y)});
-    }
-    Result<bool> is_visible() override { return w_.is_visible(); }
-    Result<bool> is_minimized() override { return w_.is_minimized(); }
-    Result<bool> is_maximized() override { return w_.is_maximized(); }
-    Result<framework::PhysicalPosition> outer_position() override { return w_.outer_position(); }
-    Result<framework::PhysicalSize> outer_size() override { return w_.outer_size(); }
-
-  private:
-    framework::Window w_;
-};
-
 class AppHubDesk final : public HubDesk {
   public:
     AppHubDesk(framework::App app, std::function<platform::OtherWindows*()> windows)
         : app_(std::move(app)), windows_(std::move(windows)) {}
-    std::shared_ptr<HubWindow> hub() override {
+    std::shared_ptr<shell::WindowPort> hub() override {
         auto w = app_.get_window("hub");
         if (!w) return nullptr;
-        return std::make_shared<FrameworkHubWindow>(std::move(*w));
+        return shell::app_window(std::move(*w));
     }
     void emit(std::string_view name, nlohmann::json payload) override {
         app_.emit(name, std::move(payload));

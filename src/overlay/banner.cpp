@@ -82,7 +82,7 @@ std::chrono::milliseconds banner_duration(std::uint64_t ms) {
 bool banner_show(Desk& desk, const OsuWindowRect& area, const std::string& text, std::uint64_t ms,
                  BannerTimer& timer) {
     const auto banner = desk.window("banner");
-    if (!banner) return false;
+    if (!banner || !BANNER_PAGE_READY.load()) return false;
     if (OSU_EXCLUSIVE.load()) return false;
     const std::uint64_t number = BANNER_SEQ.fetch_add(1) + 1;
     (void)desk.emit_to("banner", "banner-text", text);

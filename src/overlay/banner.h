@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,10 @@
 namespace overlay {
 
 inline std::atomic<std::uint64_t> BANNER_SEQ{0};
+// The banner's page has loaded and listens for `banner-text` (it says so with `banner-ready`).
+// Until then a shown window would be an empty one, and the hub must show the line itself.
+inline std::atomic<bool> BANNER_PAGE_READY{false};
+inline constexpr std::string_view BANNER_READY_EVENT = "banner-ready";
 
 // Hides the banner when the newest banner's time is up. One thread serves every banner: a newer
 // banner moves the deadline, so only the newest one's end hides the window.
@@ -45,8 +50,8 @@ BannerTimer& banner_timer();
 std::chrono::milliseconds banner_duration(std::uint64_t ms);
 
 // Shows the text centred 24 px below the top of the game (or the primary monitor) without taking
-// the focus. False when nothing was shown: no banner window, exclusive fullscreen, or the window
-// refused to show.
+// the focus. False when nothing was shown: no banner window, its page not there to show the
+// line, exclusive fullscreen, or the window refused to show.
 bool banner_show(Desk& desk, const OsuWindowRect& area, const std::string& text, std::uint64_t ms,
                  BannerTimer& timer);
 

@@ -1,12 +1,11 @@
 #include "overlay/client_record.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/atomic_write.h"
 
 namespace overlay {
 
@@ -29,17 +28,7 @@ void remember_client(const std::optional<std::filesystem::path>& data_dir, const
     doc[key] = exe_path;
     doc["last"] = key;
     const std::string text = doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    const auto temp = path.string() + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                    ::fsync(::fileno(f)) == 0;
-    if (std::fclose(f) != 0 || !ok) {
-        std::filesystem::remove(temp, ec);
-        return;
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) std::filesystem::remove(temp, ec);
+    (void)platform::write_file_atomically(path, text);
 }
 
 }  // namespace overlay

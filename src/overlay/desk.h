@@ -3,6 +3,7 @@
 // behind it (app_desk.cpp); tests hand a recording fake.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,23 @@ public:
     virtual Result<bool> is_visible() = 0;
     virtual Result<framework::PhysicalPosition> outer_position() = 0;
     virtual Result<framework::PhysicalSize> outer_size() = 0;
+    // Out of the window manager's hands (it stacks no window above it by its own rules) or back
+    // in them; a shown window is shown again.
+    virtual Status set_unmanaged(bool on) {
+        (void)on;
+        return {};
+    }
+    // The display's id of the window, for the stacking order.
+    virtual Result<std::uint64_t> native_id() { return framework::fail("no native window"); }
+};
+
+// What the overlays are kept above: the game's windows, and, while the in-game panel is up,
+// below the panel instead.
+struct StackWish {
+    std::uint32_t game_pid = 0;           // 0: no game window to keep them over
+    std::vector<std::uint64_t> overlays;  // the shown overlays out of the window manager's hands
+    std::uint64_t panel = 0;              // the hub's window while it is up as the panel; else 0
+    bool operator==(const StackWish&) const = default;
 };
 
 class Desk {
@@ -48,6 +66,9 @@ public:
     virtual Result<std::optional<framework::Monitor>> monitor_at(framework::PhysicalPosition point) = 0;
     virtual void emit(std::string_view name, nlohmann::json payload) = 0;
     virtual Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) = 0;
+    // The loop's wish after each pass; the desk keeps the stacking order to it as the display
+    // changes in between.
+    virtual void keep_over_game(StackWish wish) { (void)wish; }
 };
 
 }  // namespace overlay

@@ -22,10 +22,14 @@ constexpr int FITTED_MIN_H = 300;
 
 bool answer(const Result<bool>& r) { return r.ok() && r.value(); }
 
+framework::Position physical(framework::PhysicalPosition p) {
+    return framework::Position{false, double(p.x), double(p.y)};
+}
+
 bool window_mode() { return shell::HUB_STATE.load() != 0; }
 
 // The visible, unminimised hub while one of our windows holds the foreground.
-bool in_front(HubDesk& desk, HubWindow& hub, bool visible) {
+bool in_front(HubDesk& desk, shell::WindowPort& hub, bool visible) {
     return visible && !answer(hub.is_minimized()) && desk.foreground_is_ours();
 }
 
@@ -36,14 +40,14 @@ void remember_window(bool visible, bool maximized) {
     shell::HUB_MODE.was_maximized = maximized;
 }
 
-void apply_window_settings(HubWindow& hub) {
+void apply_window_settings(shell::WindowPort& hub) {
     (void)hub.set_always_on_top(false);
     (void)hub.set_skip_taskbar(false);
     (void)hub.set_resizable(true);
     (void)hub.set_min_size(framework::Size{true, 900, 600});
 }
 
-void apply_overlay_settings(HubDesk& desk, HubWindow& hub) {
+void apply_overlay_settings(HubDesk& desk, shell::WindowPort& hub) {
     (void)hub.set_min_size(std::nullopt);
     (void)hub.set_resizable(false);
     (void)hub.set_skip_taskbar(true);
@@ -80,8 +84,8 @@ void toggle_hub(HubDesk& desk) {
             show_hub_overlay_mode(desk);
             desk.detach([&desk] { minimize_osu_for_hub(desk); });
         } else if (window_mode()) {
-            save_hub_geometry(*hub);
-            hide_hub(*hub);
+            shell::save_hub_geometry(*hub);
+            shell::hide_hub(*hub);
             HUB_OPEN.store(false);
             refocus_osu_later(desk);
         } else {
@@ -107,7 +111,7 @@ void toggle_hub(HubDesk& desk) {
     if (window_mode()) {
         // The window comes back as it was once the panel closes while no osu! window is there.
         remember_window(answer(hub->is_visible()), answer(hub->is_maximized()));
-        save_hub_geometry(*hub);
+        shell::save_hub_geometry(*hub);
         shell::HUB_STATE.store(0);
         (void)hub->hide();
         (void)hub->unmaximize();
@@ -124,8 +128,8 @@ void show_hub_panel(HubDesk& desk) {
 void close_hub(HubDesk& desk) {
     const auto hub = desk.hub();
     if (hub && window_mode()) {
-        save_hub_geometry(*hub);
-        hide_hub(*hub);
+        shell::save_hub_geometry(*hub);
+        shell::hide_hub(*hub);
         if (HUB_OPEN.exchange(false)) refocus_osu_later(desk);
         return;
     }
@@ -139,7 +143,7 @@ void show_hub_overlay_mode(HubDesk& desk) {
     const auto hub = desk.hub();
     if (!hub) return;
     if (window_mode()) {
-        save_hub_geometry(*hub);
+        shell::save_hub_geometry(*hub);
         shell::HUB_STATE.store(0);
         (void)hub->hide();
         (void)hub->unmaximize();
@@ -166,7 +170,7 @@ void show_hub_window_mode(HubDesk& desk, bool osu_check) {
     if (saved) {
         (void)hub->set_size(
             framework::Size{false, double(saved->size.width), double(saved->size.height)});
-        (void)hub->set_position(saved->position);
+        (void)hub->set_position(physical(saved->position));
     }
     if (was_maximized) (void)hub->maximize();
     (void)desk.emit_to("hub", "hub-mode", "window");
@@ -195,32 +199,13 @@ void init_hub_window(HubDesk& desk) {
     minimize_without_focus(*hub);
 }
 
-void save_hub_geometry(HubWindow& hub) {
-    if (answer(hub.is_maximized())) return;
-    if (answer(hub.is_minimized())) return;
-    if (!answer(hub.is_visible())) return;
-    const auto position = hub.outer_position();
-    const auto size = hub.outer_size();
-    if (!position.ok() || !size.ok()) return;
-    shell::keep_hub_geometry(position.value(), size.value());
-}
+void minimize_without_focus(shell::WindowPort& hub) { (void)hub.minimize_inactive(); }
 
-void hide_hub(HubWindow& hub) {
-    if (shell::taskbar_keep().load()) {
-        (void)hub.set_skip_taskbar(false);
-        minimize_without_focus(hub);
-    } else {
-        (void)hub.hide();
-    }
-}
-
-void minimize_without_focus(HubWindow& hub) { (void)hub.minimize_inactive(); }
-
-void fit_window_to_osu(HubDesk& desk, HubWindow& window) {
+void fit_window_to_osu(HubDesk& desk, shell::WindowPort& window) {
     OsuWatch watch = desk.fresh_watch();
     const auto area = osu_area_or_monitor(desk, watch);
     if (!area.found) return;
-    (void)window.set_position({area.x, area.y});
+    (void)window.set_position(physical({area.x, area.y}));
     (void)window.set_size(framework::Size{false, double(std::max(area.w, FITTED_MIN_W)),
                                           double(std::max(area.h, FITTED_MIN_H))});
 }

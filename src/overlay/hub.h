@@ -1,7 +1,8 @@
 // The hub window's two modes: an ordinary window with a taskbar button, or the in-game panel
 // laid over osu!. Every switch between them, the hub key's choice between opening and closing,
 // and the hand-back of the keyboard to osu! afterwards. The window is only ever hidden, never
-// destroyed. The shell keeps the window-mode opening (open_app_window) and the deep links.
+// destroyed. The shell keeps the window-mode opening (open_app_window), the deep links, and the
+// one save_hub_geometry and hide_hub that the close request and the modes both use.
 #pragma once
 
 #include <cstdint>
@@ -14,45 +15,19 @@
 #include "framework/geometry.h"
 #include "framework/result.h"
 #include "overlay/osu_window.h"
+#include "shell/host.h"
 
 namespace overlay {
 
 using framework::Result;
 using framework::Status;
 
-// The requests and queries the modes make of the window `hub`.
-class HubWindow {
-  public:
-    virtual ~HubWindow() = default;
-    virtual Status show() = 0;
-    virtual Status hide() = 0;
-    // Minimised into the taskbar; the active window stays active (a hidden window is mapped
-    // minimised).
-    virtual Status minimize_inactive() = 0;
-    virtual Status unminimize() = 0;
-    virtual Status maximize() = 0;
-    virtual Status unmaximize() = 0;
-    virtual Status center() = 0;
-    virtual Status set_focus() = 0;
-    virtual Status set_always_on_top(bool on) = 0;
-    virtual Status set_skip_taskbar(bool skip) = 0;
-    virtual Status set_resizable(bool on) = 0;
-    virtual Status set_min_size(std::optional<framework::Size> size) = 0;  // nothing: no limit
-    virtual Status set_size(framework::Size size) = 0;
-    virtual Status set_position(framework::PhysicalPosition position) = 0;
-    virtual Result<bool> is_visible() = 0;
-    virtual Result<bool> is_minimized() = 0;
-    virtual Result<bool> is_maximized() = 0;
-    virtual Result<framework::PhysicalPosition> outer_position() = 0;
-    virtual Result<framework::PhysicalSize> outer_size() = 0;
-};
-
 // What the modes need beside the window: events, the primary monitor, a fresh look at osu!,
 // the foreground, the warning sound, and short detached threads with their sleeps.
 class HubDesk {
   public:
     virtual ~HubDesk() = default;
-    virtual std::shared_ptr<HubWindow> hub() = 0;  // nothing when the window does not exist
+    virtual std::shared_ptr<shell::WindowPort> hub() = 0;  // nothing when the window does not exist
     virtual void emit(std::string_view name, nlohmann::json payload) = 0;
     virtual Status emit_to(std::string_view label, std::string_view name,
                            nlohmann::json payload) = 0;
@@ -81,16 +56,13 @@ void show_hub_window_mode(HubDesk& desk, bool osu_check);
 // At start with osu! on screen: a window waiting in the taskbar.
 void init_hub_window(HubDesk& desk);
 
-// Keeps the window-mode placement when it is one worth restoring.
-void save_hub_geometry(HubWindow& hub);
-void hide_hub(HubWindow& hub);
 // No native window handle of another kind exists here, so this is the framework's minimise
 // without activation.
-void minimize_without_focus(HubWindow& hub);
+void minimize_without_focus(shell::WindowPort& hub);
 
 // Over the osu! window, else over the whole primary monitor, at least 400 x 300 px; left alone
 // when neither is known.
-void fit_window_to_osu(HubDesk& desk, HubWindow& window);
+void fit_window_to_osu(HubDesk& desk, shell::WindowPort& window);
 
 // Gives osu! the keyboard back 60 ms from now, on a short thread, once the hub is out of its
 // way and when osu!'s window is there. Edit mode hands the same back after its windows.

@@ -106,6 +106,12 @@ void attach_app([[maybe_unused]] const framework::App& app) {
     desk_slot = make_app_desk(app);
     shortcuts_slot = make_app_shortcuts(app);
     if (!hub_slot) hub_slot = make_app_hub_desk(app, thread_windows);
+    static std::once_flag banner_listener;
+    std::call_once(banner_listener, [&app] {
+        app.listen(std::string(BANNER_READY_EVENT), [](const framework::Event& e) {
+            if (e.source == "banner") BANNER_PAGE_READY.store(true);
+        });
+    });
 #endif
 }
 
@@ -114,7 +120,9 @@ std::shared_ptr<Desk> attached_desk() {
     return desk_slot;
 }
 
-void install(shell::Neighbours& n) {
+namespace {
+
+void fill_neighbours(shell::Neighbours& n) {
     n.toggle_hub = [](shell::Host&) {
         if (const auto hub = attached_hub()) toggle_hub(*hub);
     };
@@ -186,99 +194,88 @@ void install(shell::Neighbours& n) {
         in.remember_client = [&host](const std::string& path, bool stable) {
             remember_client(host.data_dir(), path, stable);
         };
-        in.show_hub_window_mode = [&host] { shell::neighbours().show_hub_window_mode(host, false); };
+        in.show_hub_window_mode = [] {
+            if (const auto hub = attached_hub()) show_hub_window_mode(*hub, false);
+        };
         in.start_nudge = start_nudge;
         OverlayLoop loop(std::move(in));
         overlay_visibility_loop(loop, sleep_ms);
     };
 }
 
-shell::Operation overlay_operation(std::string_view command) {
+void provide_rows(shell::Joins& j) {
     using shell::Args;
     using shell::CallContext;
     using R = framework::Responder;
-    if (command == "get_overlay_cfg")
-        return [](CallContext& c, const Args&, const R& reply) { reply.ok(nlohmann::json::parse(get_overlay_cfg(c.sh))); };
-    if (command == "set_overlay_cfg")
-        return [](CallContext& c, const Args& a, const R& reply) {
-            set_overlay_cfg(c.sh, a.layout_map("cfg"), saver_for(c.host));
-            reply.ok(nullptr);
-        };
-    if (command == "set_widget_enabled")
-        return [](CallContext& c, const Args& a, const R& reply) {
-            set_widget_enabled(c.sh, a.text("label"), a.boolean("enabled"), saver_for(c.host));
-            reply.ok(nullptr);
-        };
-    if (command == "toggle_widget")
-        return [](CallContext& c, const Args& a, const R& reply) {
-            toggle_widget(c.sh, a.text("label"), saver_for(c.host));
-            reply.ok(nullptr);
-        };
-    if (command == "set_widget_position")
-        return [](CallContext& c, const Args& a, const R& reply) {
-            set_widget_position(c.sh, a.text("label"), a.real("fx"), a.real("fy"), a.opt_real("ax"), a.opt_real("ay"),
-                                saver_for(c.host));
-            reply.ok(nullptr);
-        };
-    if (command == "reset_widget_position")
-        return [](CallContext& c, const Args& a, const R& reply) {
-            reset_widget_position(c.sh, a.text("label"), saver_for(c.host));
-            reply.ok(nullptr);
-        };
-    if (command == "pop_state")
-        return [](CallContext& c, const Args& a, const R& reply) {
-            if (const auto desk = attached_desk()) pop_state(c.sh, *desk, a.text("label"), a.boolean("open"));
-            else {
-                std::lock_guard lock(c.sh.popped_labels->lock);
-                if (a.boolean("open")) c.sh.popped_labels->labels.insert(a.text("label"));
-                else c.sh.popped_labels->labels.erase(a.text("label"));
-            }
-            reply.ok(nullptr);
-        };
-    if (command == "set_hit_regions")
-        return [](CallContext&, const Args& a, const R& reply) {
-            set_hit_regions(a.text("label"), a.boolean("interactive"), a.rects("rects"));
-            reply.ok(nullptr);
-        };
-    if (command == "overlay_env")
-        return [](CallContext&, const Args&, const R& reply) {
-            reply.ok(overlay_env(osu_watch_new(platform::make_process_list(), thread_windows()), shell::now_ms()));
-        };
-    if (command == "perf_usage")
-        return [](CallContext&, const Args&, const R& reply) {
-            PerfSources s;
-            s.make_list = [] { return platform::make_process_list(); };
-            s.own_pid = platform::current_process_id();
-            s.processors = platform::logical_processor_count();
-            s.private_bytes = platform::process_private_bytes;
-            reply.ok(perf_usage(s));
-        };
-    if (command == "banner_show")
-        return [](CallContext&, const Args& a, const R& reply) {
-            const auto desk = attached_desk();
-            if (!desk) {
-                reply.ok(false);
-                return;
-            }
-            reply.ok(banner_show(*desk, osu_area_or_monitor(*desk), a.text("text"), a.number("ms"), banner_timer()));
-        };
-    if (command == "set_hub_key")
-        return [](CallContext&, const Args& a, const R& reply) {
-            const auto desk = attached_desk();
-            const auto shortcuts = attached_shortcuts();
-            if (!desk || !shortcuts) {
-                reply.fail("set_hub_key: the global-shortcut facility is not available");
-                return;
-            }
-            const auto choice = set_hub_key(
-                *shortcuts, [&desk](std::string_view name, nlohmann::json payload) { desk->emit(name, std::move(payload)); },
-                a.text("key"));
-            if (choice.ok) reply.ok(choice.text);
-            else reply.fail(choice.text);
-        };
-    if (command == "set_edit_mode" || command == "set_backdrop") {
-        const bool edit = command == "set_edit_mode";
-        return [edit](CallContext& c, const Args& a, const R& reply) {
+    j.provide("get_overlay_cfg", [](CallContext& c, const Args&, const R& reply) { reply.ok(nlohmann::json::parse(get_overlay_cfg(c.sh))); });
+    j.provide("set_overlay_cfg", [](CallContext& c, const Args& a, const R& reply) {
+        set_overlay_cfg(c.sh, a.layout_map("cfg"), saver_for(c.host));
+        reply.ok(nullptr);
+    });
+    j.provide("set_widget_enabled", [](CallContext& c, const Args& a, const R& reply) {
+        set_widget_enabled(c.sh, a.text("label"), a.boolean("enabled"), saver_for(c.host));
+        reply.ok(nullptr);
+    });
+    j.provide("toggle_widget", [](CallContext& c, const Args& a, const R& reply) {
+        toggle_widget(c.sh, a.text("label"), saver_for(c.host));
+        reply.ok(nullptr);
+    });
+    j.provide("set_widget_position", [](CallContext& c, const Args& a, const R& reply) {
+        set_widget_position(c.sh, a.text("label"), a.real("fx"), a.real("fy"), a.opt_real("ax"), a.opt_real("ay"),
+                            saver_for(c.host));
+        reply.ok(nullptr);
+    });
+    j.provide("reset_widget_position", [](CallContext& c, const Args& a, const R& reply) {
+        reset_widget_position(c.sh, a.text("label"), saver_for(c.host));
+        reply.ok(nullptr);
+    });
+    j.provide("pop_state", [](CallContext& c, const Args& a, const R& reply) {
+        if (const auto desk = attached_desk()) pop_state(c.sh, *desk, a.text("label"), a.boolean("open"));
+        else {
+            std::lock_guard lock(c.sh.popped_labels->lock);
+            if (a.boolean("open")) c.sh.popped_labels->labels.insert(a.text("label"));
+            else c.sh.popped_labels->labels.erase(a.text("label"));
+        }
+        reply.ok(nullptr);
+    });
+    j.provide("set_hit_regions", [](CallContext&, const Args& a, const R& reply) {
+        set_hit_regions(a.text("label"), a.boolean("interactive"), a.rects("rects"));
+        reply.ok(nullptr);
+    });
+    j.provide("overlay_env", [](CallContext&, const Args&, const R& reply) {
+        reply.ok(overlay_env(osu_watch_new(platform::make_process_list(), thread_windows()), shell::now_ms()));
+    });
+    j.provide("perf_usage", [](CallContext&, const Args&, const R& reply) {
+        PerfSources s;
+        s.make_list = [] { return platform::make_process_list(); };
+        s.own_pid = platform::current_process_id();
+        s.processors = platform::logical_processor_count();
+        s.private_bytes = platform::process_private_bytes;
+        reply.ok(perf_usage(s));
+    });
+    j.provide("banner_show", [](CallContext&, const Args& a, const R& reply) {
+        const auto desk = attached_desk();
+        if (!desk) {
+            reply.ok(false);
+            return;
+        }
+        reply.ok(banner_show(*desk, osu_area_or_monitor(*desk), a.text("text"), a.number("ms"), banner_timer()));
+    });
+    j.provide("set_hub_key", [](CallContext&, const Args& a, const R& reply) {
+        const auto desk = attached_desk();
+        const auto shortcuts = attached_shortcuts();
+        if (!desk || !shortcuts) {
+            reply.fail("set_hub_key: the global-shortcut facility is not available");
+            return;
+        }
+        const auto choice = set_hub_key(
+            *shortcuts, [&desk](std::string_view name, nlohmann::json payload) { desk->emit(name, std::move(payload)); },
+            a.text("key"));
+        if (choice.ok) reply.ok(choice.text);
+        else reply.fail(choice.text);
+    });
+    for (const bool edit : {true, false})
+        j.provide(edit ? "set_edit_mode" : "set_backdrop", [edit](CallContext& c, const Args& a, const R& reply) {
             const bool on = a.boolean("on");
             if (const auto desk = attached_desk()) {
                 EditEnv env = edit_env(c.sh, c.host, *desk);
@@ -288,25 +285,28 @@ shell::Operation overlay_operation(std::string_view command) {
                 c.sh.edit_mode->store(on);  // no windows to arrange, but the loop and OBS pages follow
             }
             reply.ok(nullptr);
-        };
-    }
-    if (command == "toast_overlay")
-        return [](CallContext&, const Args& a, const R& reply) {
-            if (const auto desk = attached_desk()) desk->emit("notice-push", toast_card(a.text("text")));
-            reply.ok(nullptr);
-        };
-    if (command == "close_hub")
-        return [](CallContext&, const Args&, const R& reply) {
-            if (const auto hub = attached_hub()) close_hub(*hub);
-            else HUB_OPEN.store(false);
-            reply.ok(nullptr);
-        };
-    if (command == "show_hub_panel")
-        return [](CallContext&, const Args&, const R& reply) {
-            if (const auto hub = attached_hub()) show_hub_panel(*hub);
-            reply.ok(nullptr);
-        };
-    return {};
+        });
+    j.provide("toast_overlay", [](CallContext&, const Args& a, const R& reply) {
+        if (const auto desk = attached_desk()) desk->emit("notice-push", toast_card(a.text("text")));
+        reply.ok(nullptr);
+    });
+    j.provide("close_hub", [](CallContext&, const Args&, const R& reply) {
+        if (const auto hub = attached_hub()) close_hub(*hub);
+        else HUB_OPEN.store(false);
+        reply.ok(nullptr);
+    });
+    j.provide("show_hub_panel", [](CallContext&, const Args&, const R& reply) {
+        if (const auto hub = attached_hub()) show_hub_panel(*hub);
+        reply.ok(nullptr);
+    });
+}
+
+}  // namespace
+
+void install(shell::Joins& j) {
+    fill_neighbours(j.neighbours());
+    provide_rows(j);
+    j.on_app([](const framework::App& app) { attach_app(app); });
 }
 
 }  // namespace overlay

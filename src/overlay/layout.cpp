@@ -1,7 +1,5 @@
 #include "overlay/layout.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/atomic_write.h"
+#include "platform/os_error.h"
 #include "shell/shared_state.h"
 
 namespace overlay {
@@ -276,35 +276,29 @@ WidgetMap load_overlay_cfg(const std::optional<std::filesystem::path>& path) {
     return map;
 }
 
-bool save_overlay_cfg(const std::optional<std::filesystem::path>& path, const WidgetMap& map) {
+bool save_overlay_cfg(const std::optional<std::filesystem::path>& path, const WidgetMap& map, std::string* why) {
     if (!path) return false;
     const std::string text = write_layout_text(map);
     {
         std::lock_guard lock(bad_copy_lock);
         if (refused_file && *refused_file == *path) {
+            // The refused file may be the player's only copy of a layout they made by hand: it is
+            // replaced only once it is safe beside it. Until then every save tries again.
             std::error_code ec;
-            std::filesystem::copy_file(*path, path->string() + ".bad", std::filesystem::copy_options::overwrite_existing,
-                                       ec);
+            const std::filesystem::path kept = path->string() + ".bad";
+            std::filesystem::copy_file(*path, kept, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) {
+                const std::string text_why = path->string() + " was not replaced: it could not be read and its copy " +
+                                             kept.string() + " could not be made (" +
+                                             platform::os_error_text(ec) + ")";
+                std::fprintf(stderr, "mireloquin: %s\n", text_why.c_str());
+                if (why) *why = text_why;
+                return false;
+            }
             refused_file.reset();
         }
     }
-    const std::filesystem::path temp = path->string() + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                         ::fsync(::fileno(f)) == 0;
-    const bool closed = std::fclose(f) == 0;
-    std::error_code ec;
-    if (!written || !closed) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    std::filesystem::rename(temp, *path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return platform::write_file_atomically(*path, text, why);
 }
 
 }  // namespace overlay

@@ -68,7 +68,11 @@ std::optional<std::filesystem::path> overlay_cfg_path(const std::optional<std::f
 // and accepted. A file that was there but refused is
 // remembered, so the first save keeps a copy of it as overlay.json.bad before replacing it.
 WidgetMap load_overlay_cfg(const std::optional<std::filesystem::path>& path);
-// Temporary file in the same folder, flushed, renamed over the target. False when it failed.
-bool save_overlay_cfg(const std::optional<std::filesystem::path>& path, const WidgetMap& map);
+// Replaces the file whole (platform::write_file_atomically). The caller holds the layout map's
+// lock, so the file always matches one state of the map. False when nothing was written, with
+// the reason in `why`: among them a refused file whose copy overlay.json.bad could not be made,
+// which is then left in place (the reason also goes to the standard error stream).
+bool save_overlay_cfg(const std::optional<std::filesystem::path>& path, const WidgetMap& map,
+                      std::string* why = nullptr);
 
 }  // namespace overlay

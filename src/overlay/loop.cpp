@@ -1,5 +1,6 @@
 #include "overlay/loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -72,6 +73,7 @@ void OverlayLoop::emit_to(const std::string& label, const char* name, nlohmann::
 unsigned OverlayLoop::pass() {
     Desk& desk = *in_.desk;
     const bool editing = in_.editing && in_.editing->load();
+    editing_ = editing;
     const auto t = now();
 
     // 2-3. osu! and whether it has settled.
@@ -304,6 +306,9 @@ unsigned OverlayLoop::pass() {
             OVERLAY_ORIGINS.list.push_back({"elements", elements_.geometry.x, elements_.geometry.y});
     }
 
+    // The stacking order between passes is the desk's, to this wish.
+    desk.keep_over_game(stack_wish(found, panel_up, hub));
+
     // 31. The shown labels.
     std::vector<std::string> labels;
     for (const auto& w : shell::OVERLAY_WIDGETS) {
@@ -397,6 +402,8 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
             window->destroy();
             shown_.erase(label);
             placed_.erase(label);
+            unmanaged_.erase(label);
+            native_ids_.erase(label);
             unpop(label);
             items.push_back(item(label, reason::off, false));
             continue;
@@ -501,7 +508,11 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
         const auto old = shown_.find(label);
         const bool was_shown = old != shown_.end() && old->second;
         shown_[label] = true;
+        // A shown window is mapped again by the switch, and may land a frame's width away: it is
+        // placed again on the next pass rather than read back as dragged.
+        if (follow_editing(label, *window, editing_) && was_shown) placed_.erase(label);
         if (!was_shown) {
+            note_native_id(label, *window);
             window->show();
             if (!panel_up) window->set_always_on_top(true);
             else panel_raise_wanted_ = true;
@@ -542,6 +553,8 @@ void OverlayLoop::sweep_elements(bool settled, bool exclusive, bool focus_flag, 
         if (now() - *elements_.unwanted_since > ELEMENTS_KEEP) {
             window->destroy();
             elements_ = Elements{};
+            unmanaged_.erase("elements");
+            native_ids_.erase("elements");
             return;
         }
     }
@@ -555,7 +568,9 @@ void OverlayLoop::sweep_elements(bool settled, bool exclusive, bool focus_flag, 
             elements_.geometry = *area_;
             elements_.geometry_applied = true;
         }
+        follow_editing("elements", *window, editing_);
         if (!elements_.shown) {
+            note_native_id("elements", *window);
             window->set_ignore_cursor_events(true);
             window->show();
             if (!panel_up) window->set_always_on_top(true);
@@ -570,6 +585,123 @@ void OverlayLoop::sweep_elements(bool settled, bool exclusive, bool focus_flag, 
         emit_to("elements", "win-visible", false);
         elements_.geometry_applied = false;
         elements_.shown = false;
+    }
+}
+
+// Over the game no window manager stacks the overlays: one that ranks a focused fullscreen game
+// above every "keep above" window would hide them all. While the layout is edited they are its
+// windows again, since the window manager carries the drags.
+bool OverlayLoop::follow_editing(const std::string& label, OverlayWindow& window, bool editing) {
+    const bool unmanaged = !editing;
+    const auto it = unmanaged_.find(label);
+    if (it != unmanaged_.end() && it->second == unmanaged) return false;
+    (void)window.set_unmanaged(unmanaged);
+    unmanaged_[label] = unmanaged;
+    return true;
+}
+
+// Read when the window turns shown: a window made again under the same label has a new id.
+void OverlayLoop::note_native_id(const std::string& label, OverlayWindow& window) {
+    const auto id = window.native_id();
+    if (id.ok() && id.value() != 0) native_ids_[label] = id.value();
+    else native_ids_.erase(label);
+}
+
+StackWish OverlayLoop::stack_wish(bool found, bool panel_up, const std::shared_ptr<OverlayWindow>& hub) {
+    StackWish wish;
+    if (found && in_.watch.pid) wish.game_pid = *in_.watch.pid;
+    const auto add = [&](const std::string& label) {
+        const auto u = unmanaged_.find(label);
+        if (u == unmanaged_.end() || !u->second) return;
+        if (!native_ids_.count(label))
+            if (const auto w = in_.desk->window(label)) note_native_id(label, *w);
+        if (const auto id = native_ids_.find(label); id != native_ids_.end()) wish.overlays.push_back(id->second);
+    };
+    for (const auto& w : shell::OVERLAY_WIDGETS) {
+        const std::string label(w.label);
+        const auto s = shown_.find(label);
+        if (s != shown_.end() && s->second) add(label);
+    }
+    if (elements_.shown) add("elements");
+    if (panel_up && hub && !wish.overlays.empty()) {
+        if (hub_native_id_ == 0) {
+            const auto id = hub->native_id();
+            if (id.ok()) hub_native_id_ = id.value();
+        }
+        wish.panel = hub_native_id_;
+    }
+    return wish;
+}
+
+std::optional<Restack> plan_restack(const std::vector<platform::StackedWindow>& order, const StackWish& wish) {
+    // Positions in the order, topmost first; overlays it does not hold are left out.
+    std::vector<std::pair<std::size_t, std::uint64_t>> overlays;
+    for (const auto id : wish.overlays)
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i].id == id) {
+                overlays.emplace_back(i, id);
+                break;
+            }
+    if (overlays.empty()) return std::nullopt;
+    std::sort(overlays.begin(), overlays.end());
+    Restack plan;
+    for (const auto& [i, id] : overlays) plan.windows.push_back(id);
+    const std::size_t highest = overlays.front().first, lowest = overlays.back().first;
+
+    if (wish.panel != 0) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i].id == wish.panel || order[i].client == wish.panel) {
+                if (highest > i) return std::nullopt;
+                plan.below = order[i].id;
+                return plan;
+            }
+    }
+    if (wish.game_pid == 0) return std::nullopt;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i].pid == wish.game_pid) {
+            if (lowest < i) return std::nullopt;
+            return plan;
+        }
+    return std::nullopt;
+}
+
+void StackKeeper::want(StackWish wish) {
+    {
+        std::lock_guard lock(lock_);
+        if (wish == wish_) return;
+        wish_ = std::move(wish);
+    }
+    if (auto* w = waker_.load()) w->wake();
+}
+
+StackWish StackKeeper::wish() const {
+    std::lock_guard lock(lock_);
+    return wish_;
+}
+
+bool StackKeeper::check(platform::OtherWindows& windows) {
+    const StackWish w = wish();
+    if (w.overlays.empty()) return false;
+    const auto plan = plan_restack(windows.stacking_order(), w);
+    if (!plan) return false;
+    windows.restack(plan->windows, plan->below);
+    return true;
+}
+
+void StackKeeper::run(platform::OtherWindows& windows, const std::function<void(std::chrono::milliseconds)>& sleep,
+                      std::chrono::milliseconds settle) {
+    waker_.store(&windows);
+    for (;;) {
+        bool restacked = false;
+        try {
+            restacked = check(windows);
+        } catch (...) {
+            // the next change tries again
+        }
+        if (restacked) sleep(settle);
+        // Without overlays to keep there is nothing to look at until the wish changes.
+        (void)windows.wait_for_restack(wish().overlays.empty() ? std::chrono::milliseconds(5000)
+                                                                : std::chrono::milliseconds(1000));
     }
 }
 

@@ -109,6 +109,9 @@ private:
     void sweep_elements(bool settled, bool exclusive, bool focus_flag, bool grace, bool panel_up,
                         nlohmann::json& items);
     void compute_area(const OsuWindowRect& osu, bool editing);
+    bool follow_editing(const std::string& label, OverlayWindow& window, bool editing);
+    void note_native_id(const std::string& label, OverlayWindow& window);
+    StackWish stack_wish(bool found, bool panel_up, const std::shared_ptr<OverlayWindow>& hub);
     void emit_to(const std::string& label, const char* name, nlohmann::json payload);
 
     LoopInputs in_;
@@ -133,12 +136,51 @@ private:
     std::vector<MonitorEntry> monitors_;
     std::optional<Area> area_;
     bool panel_raise_wanted_ = false;
+    bool editing_ = false;  // this pass's
+    // Per window: whether it was last asked to be out of the window manager's hands, and its id.
+    std::map<std::string, bool> unmanaged_;
+    std::map<std::string, std::uint64_t> native_ids_;
+    std::uint64_t hub_native_id_ = 0;
     struct Elements {
         bool shown = false;
         bool geometry_applied = false;
         Area geometry;
         std::optional<std::chrono::steady_clock::time_point> unwanted_since;
     } elements_;
+};
+
+// What to restack: these overlays (topmost first) over every other window (below 0), or directly
+// below the window `below`.
+struct Restack {
+    std::vector<std::uint64_t> windows;
+    std::uint64_t below = 0;
+    bool operator==(const Restack&) const = default;
+};
+
+// Nothing when the stacking order (topmost first) already suits the wish: every overlay over
+// every window of the game, or, while the panel is up, every overlay under the panel. Overlays
+// the order does not hold (not mapped yet) are left out.
+std::optional<Restack> plan_restack(const std::vector<platform::StackedWindow>& order, const StackWish& wish);
+
+// Keeps the stacking order to the loop's last wish between its passes: a window manager may raise
+// the game over windows it does not stack (on a click, a focus change, a change to fullscreen).
+class StackKeeper {
+public:
+    // Any thread; a changed wish wakes the keeper's wait.
+    void want(StackWish wish);
+    StackWish wish() const;
+    // One look at the stacking order and the restack it needs; true when one was asked for.
+    bool check(platform::OtherWindows& windows);
+    // The thread body over its own display connection: a check after each change of the
+    // stacking order or of the wish. After a restack it looks again only after `settle`, so a
+    // window manager that keeps raising the game is answered a few times a second at most.
+    [[noreturn]] void run(platform::OtherWindows& windows, const std::function<void(std::chrono::milliseconds)>& sleep,
+                          std::chrono::milliseconds settle = std::chrono::milliseconds(50));
+
+private:
+    mutable std::mutex lock_;
+    StackWish wish_;
+    std::atomic<platform::OtherWindows*> waker_{nullptr};
 };
 
 // The thread body: a pass, then the sleep it asked for, for good; a failed pass is retried.

@@ -2,7 +2,6 @@
 // in-memory (main loop); requests and updates wait on the network for up to minutes, so they run
 // on the blocking pool in no order (no queue) and never hold a task worker.
 #include "shell/commands_common.h"
-#include "shell/area_operations.h"
 
 namespace shell {
 
@@ -14,14 +13,12 @@ std::vector<CommandRow> online_commands() {
         row("deck_where", {}, ResultKind::record, Runs::main, a),
         row("stream_push", {sh(), arg("json", Kind::text)}, ResultKind::nothing, Runs::main, a),
         row("stream_info", {sh()}, ResultKind::record, Runs::main, a),
-        row("update_check", {app()}, ResultKind::record_or_nothing, Runs::pool, a, {},
-            area_operation("update_check")),
-        row("update_install", {app()}, ResultKind::nothing, Runs::pool, a, {},
-            area_operation("update_install")),
+        row("update_check", {app()}, ResultKind::record_or_nothing, Runs::pool, a),
+        row("update_install", {app()}, ResultKind::nothing, Runs::pool, a),
         row("backend_request",
             {arg("method", Kind::text), arg("path", Kind::text), opt("token", Kind::text),
              opt("body", Kind::text)},
-            ResultKind::record, Runs::pool, a, {}, area_operation("backend_request")),
+            ResultKind::record, Runs::pool, a),
         row("stream_set_token", {sh(), arg("token", Kind::text)}, ResultKind::nothing, Runs::main,
             a),
         // Writes stream.json.

@@ -1,14 +1,10 @@
 // Commands of the overlay windows. The flag bodies and showing the hub as a window are here; the
-// rest is the overlay subsystem's work. Window and flag work stays on the main loop; the process
-// figures read /proc on the pool.
+// overlay area fills the rest when it joins (overlay/install.cpp). Window and flag work stays on
+// the main loop; the process figures read /proc on the pool.
 #include <algorithm>
 
 #include "shell/commands_common.h"
 #include "shell/hub_window.h"
-
-#ifdef MIRELOQUIN_WITH_OVERLAY
-#include "overlay/install.h"
-#endif
 
 namespace shell {
 
@@ -33,7 +29,7 @@ std::vector<CommandRow> overlay_commands() {
     using namespace rows;
     constexpr Area a = Area::overlay;
     const auto on = arg("on", Kind::boolean);
-    std::vector<CommandRow> table{
+    return {
         row("hub_mode", {}, ResultKind::text, Runs::main, a, {},
             [](CallContext&, const Args&, const framework::Responder& reply) {
                 reply.ok(HUB_STATE.load() == 0 ? "overlay" : "window");
@@ -89,11 +85,6 @@ std::vector<CommandRow> overlay_commands() {
         row("reset_widget_position", {app(), sh(), arg("label", Kind::text)}, ResultKind::nothing,
             Runs::main, a),
     };
-#ifdef MIRELOQUIN_WITH_OVERLAY
-    for (auto& entry : table)
-        if (!entry.op) entry.op = overlay::overlay_operation(entry.name);
-#endif
-    return table;
 }
 
 }  // namespace shell

@@ -1,7 +1,6 @@
 // Commands of replays and videos. Their work belongs to the replay subsystem; file reads, folder
 // listings and child processes run on the blocking pool, in call order per folder.
 #include "shell/commands_common.h"
-#include "shell/area_operations.h"
 
 namespace shell {
 
@@ -16,7 +15,7 @@ std::vector<CommandRow> replay_commands() {
             {arg("osu", Kind::text), arg("mods", Kind::u32), arg("rate", Kind::real),
              arg("lazer", Kind::boolean), opt("cs", Kind::real32), opt("ar", Kind::real32),
              opt("od", Kind::real32), opt("hp", Kind::real32), arg("states", Kind::score_states)},
-            ResultKind::reals, Runs::pool, a, {}, area_operation("replay_pp")),
+            ResultKind::reals, Runs::pool, a),
         row("open_video", {arg("path", Kind::text)}, ResultKind::nothing, Runs::pool, a,
             "replay-files"),
         row("video_part", {raw()}, ResultKind::nothing, Runs::task, a),
@@ -46,7 +45,7 @@ std::vector<CommandRow> replay_commands() {
         row("upload_replay_bytes",
             {arg("bytes", Kind::bytes), arg("onlyRooms", Kind::boolean), opt("keep", Kind::boolean),
              arg("token", Kind::text)},
-            ResultKind::record, Runs::pool, a, {}, area_operation("upload_replay_bytes")),
+            ResultKind::record, Runs::pool, a),
     };
 }
 

@@ -1,6 +1,5 @@
 // Commands of skins: all tasks; two take a raw body.
 #include "shell/commands_common.h"
-#include "shell/area_operations.h"
 
 namespace shell {
 
@@ -13,8 +12,7 @@ std::vector<CommandRow> skins_commands() {
         row("skin_list", {app()}, ResultKind::record, Runs::task, a),
         row("skin_pack", {app(), arg("path", Kind::text)}, ResultKind::raw_bytes, Runs::task, a),
         // Up to 120 s of upload: the blocking pool, in no order.
-        row("upload_skin", {raw()}, ResultKind::record, Runs::pool, a, {},
-            area_operation("upload_skin")),
+        row("upload_skin", {raw()}, ResultKind::record, Runs::pool, a),
         row("install_skin", {raw(), app()}, ResultKind::record, Runs::task, a),
     };
 }

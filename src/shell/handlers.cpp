@@ -21,21 +21,10 @@ constexpr std::array<DeckKey, 6> DECK_KEY_NAMES{{
     {"Escape", "esc"},
 }};
 
-bool scheme_prefix(std::string_view arg) {
-    constexpr std::string_view scheme = "mireloquin://";
-    if (arg.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = arg[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool deep_link_acceptable(std::string_view link) {
-    return !link.empty() && link.size() <= DEEP_LINK_MAX_BYTES && scheme_prefix(link);
+    return !link.empty() && link.size() <= DEEP_LINK_MAX_BYTES && starts_with_link_scheme(link);
 }
 
 void on_close_requested(Host& host, const std::string& label, bool& prevent_close) {
@@ -83,7 +72,6 @@ void MenuHandler::operator()(const std::string& id) {
         host_.exit(0);
         return;
     }
-    WidgetMap copy;
     {
         std::lock_guard lock(widget_cfg_->lock);
         const auto it = widget_cfg_->map.find(id);
@@ -91,13 +79,14 @@ void MenuHandler::operator()(const std::string& id) {
         it->second.enabled = !it->second.enabled;
         for (const auto& [label, item] : *checks_)
             if (label == id && item) item->set_checked(it->second.enabled);
-        copy = widget_cfg_->map;
     }
-    // The file is written from a copy on the pool, so the loop and the commands never wait for
-    // the disk behind this lock; the one queue keeps the writes in click order.
+    // Written on the pool, so the menu never waits for the disk, but under the layout lock like
+    // every other save, and from the map as it stands then: a copy taken here could land after
+    // a newer save of the loop or a command and put an older layout back on disk.
     Host& host = host_;
-    host.run_blocking("overlay.json", [&host, copy = std::move(copy)] {
-        neighbours().save_overlay_cfg(host, copy);
+    host.run_blocking("overlay.json", [&host, layout = widget_cfg_] {
+        std::lock_guard lock(layout->lock);
+        neighbours().save_overlay_cfg(host, layout->map);
     });
 }
 
@@ -137,7 +126,7 @@ void on_second_instance(Host& host, const std::vector<std::string>& args) {
     // one it keeps, the hub opens through it. Otherwise (no link, or one it drops) the second
     // launch still brings the hub forward.
     for (const auto& arg : args) {
-        if (!scheme_prefix(arg)) continue;
+        if (!starts_with_link_scheme(arg)) continue;
         if (deep_link_acceptable(arg)) return;
         break;
     }

@@ -22,7 +22,8 @@ namespace shell {
 using framework::Result;
 using framework::Status;
 
-// One window, by label. Requests answer an error when the window has gone.
+// One window, by label: what the shell's handlers and the areas (the overlay's hub modes) ask of
+// it. Requests answer an error when the window has gone.
 class WindowPort {
   public:
     virtual ~WindowPort() = default;
@@ -32,15 +33,18 @@ class WindowPort {
     virtual Status show() = 0;
     virtual Status hide() = 0;
     virtual Status unminimize() = 0;
+    // Minimised into the taskbar; the active window stays active (a hidden window is mapped
+    // minimised).
     virtual Status minimize_inactive() = 0;
     virtual Status maximize() = 0;
+    virtual Status unmaximize() = 0;
     virtual Status set_focus() = 0;
     virtual Status center() = 0;
     virtual Status set_always_on_top(bool on) = 0;
     virtual Status set_skip_taskbar(bool skip) = 0;
     virtual Status set_resizable(bool on) = 0;
     virtual Status set_focusable(bool on) = 0;
-    virtual Status set_min_size(framework::Size size) = 0;
+    virtual Status set_min_size(std::optional<framework::Size> size) = 0;  // nothing: no limit
     virtual Status set_position(framework::Position position) = 0;
     virtual Status set_size(framework::Size size) = 0;
     virtual Result<bool> is_visible() = 0;

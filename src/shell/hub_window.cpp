@@ -1,6 +1,7 @@
 #include "shell/hub_window.h"
 
 #include "config/startup_settings.h"
+#include "platform/text.h"
 #include "shell/shared_state.h"
 
 namespace shell {
@@ -14,18 +15,12 @@ bool usable(const HubGeometry& g) {
            g.size.height >= 200;
 }
 
-bool starts_with_scheme(std::string_view link) {
-    constexpr std::string_view scheme = "mireloquin://";
-    if (link.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-        char c = link[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
+
+bool starts_with_link_scheme(std::string_view text) {
+    constexpr std::string_view scheme = "mireloquin://";
+    return text.size() >= scheme.size() && platform::ascii_iequal(text.substr(0, scheme.size()), scheme);
+}
 
 void open_app_window(Host& host) {
     auto hub = host.window("hub");
@@ -92,7 +87,7 @@ void hide_hub(WindowPort& hub) {
 }
 
 bool handle_deep_link(Host& host, std::string_view link) {
-    if (link.empty() || link.size() > DEEP_LINK_MAX_BYTES || !starts_with_scheme(link))
+    if (link.empty() || link.size() > DEEP_LINK_MAX_BYTES || !starts_with_link_scheme(link))
         return false;
     {
         std::lock_guard lock(PENDING_DEEP_LINK.lock);

@@ -16,6 +16,8 @@ inline constexpr std::string_view DEFAULT_HUB_KEY = "Shift+KeyO";
 inline constexpr std::size_t DEEP_LINK_MAX_BYTES = 400;
 
 void open_app_window(Host& host);
+// The text starts with our link scheme, "mireloquin://", in any ASCII case.
+bool starts_with_link_scheme(std::string_view text);
 void save_hub_geometry(WindowPort& hub);
 // Keeps a window-mode placement worth restoring (corner not beyond -4999, at least 300 x 200 px);
 // any other leaves the last good one in place.

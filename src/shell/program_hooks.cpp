@@ -10,14 +10,12 @@
 #include "framework/paths.h"
 #include "framework/program.h"
 #include "platform/desktop.h"
+#include "shell/app_window.h"
 #include "shell/dispatcher.h"
 #include "shell/handlers.h"
 #include "shell/helpers.h"
+#include "shell/program_hooks.h"
 #include "shell/setup.h"
-
-#ifdef MIRELOQUIN_WITH_OVERLAY
-#include "overlay/install.h"
-#endif
 
 namespace shell {
 
@@ -29,39 +27,6 @@ Status as_status(const std::optional<std::string>& error) {
     if (error) return framework::fail(*error);
     return {};
 }
-
-class AppWindow : public WindowPort {
-  public:
-    explicit AppWindow(framework::Window w) : w_(std::move(w)) {}
-    std::string label() const override { return w_.label(); }
-    // Every window here holds exactly one web view, made with the window's own label.
-    std::string webview_label() const override { return w_.label(); }
-    Status show() override { return w_.show(); }
-    Status hide() override { return w_.hide(); }
-    Status unminimize() override { return w_.unminimize(); }
-    Status minimize_inactive() override { return w_.minimize_inactive(); }
-    Status maximize() override { return w_.maximize(); }
-    Status set_focus() override { return w_.set_focus(); }
-    Status center() override { return w_.center(); }
-    Status set_always_on_top(bool on) override { return w_.set_always_on_top(on); }
-    Status set_skip_taskbar(bool skip) override { return w_.set_skip_taskbar(skip); }
-    Status set_resizable(bool on) override { return w_.set_resizable(on); }
-    Status set_focusable(bool on) override { return w_.set_focusable(on); }
-    Status set_min_size(framework::Size size) override { return w_.set_min_size(size); }
-    Status set_position(framework::Position p) override { return w_.set_position(p); }
-    Status set_size(framework::Size s) override { return w_.set_size(s); }
-    Result<bool> is_visible() override { return w_.is_visible(); }
-    Result<bool> is_maximized() override { return w_.is_maximized(); }
-    Result<bool> is_minimized() override { return w_.is_minimized(); }
-    Result<framework::PhysicalPosition> outer_position() override { return w_.outer_position(); }
-    Result<framework::PhysicalSize> outer_size() override { return w_.outer_size(); }
-    Result<std::optional<framework::Monitor>> current_monitor() override {
-        return w_.current_monitor();
-    }
-
-  private:
-    framework::Window w_;
-};
 
 class AppCheck : public CheckItemPort {
   public:
@@ -152,7 +117,7 @@ class AppHost : public Host {
     std::shared_ptr<WindowPort> window(std::string_view label) override {
         auto w = app_.get_window(label);
         if (!w) return nullptr;
-        return std::make_shared<AppWindow>(std::move(*w));
+        return app_window(std::move(*w));
     }
     void emit(std::string_view name, nlohmann::json payload) override {
         app_.emit(name, std::move(payload));
@@ -228,6 +193,9 @@ struct Program {
     std::unique_ptr<AppHost> host;
     std::unique_ptr<Dispatcher> dispatcher;
     std::shared_ptr<MenuHandler> menu;
+    // From the areas that joined, until the host exists.
+    std::vector<CommandRow> rows;
+    std::vector<Joins::AppHook> app_hooks;
 
     AppHost* get() {
         std::lock_guard guard(lock);
@@ -238,7 +206,7 @@ struct Program {
         if (!host) {
             host = std::make_unique<AppHost>(app);
             dispatcher = std::make_unique<Dispatcher>(*host, std::make_shared<SharedState>(),
-                                                      all_commands());
+                                                      std::move(rows));
         }
         return *host;
     }
@@ -256,7 +224,13 @@ Program& program() {
 
 namespace shell {
 
-framework::ProgramHooks program_hooks(bool overlay_always) {
+framework::ProgramHooks program_hooks(bool overlay_always, Joins joins) {
+    {
+        Program& p = program();
+        std::lock_guard guard(p.lock);
+        p.rows = joins.take_rows();
+        p.app_hooks = joins.take_app_hooks();
+    }
     framework::ProgramHooks h;
     h.on_second_instance = [](App& app, const std::vector<std::string>& args, const std::string&) {
         on_second_instance(program().ensure(app), args);
@@ -281,9 +255,7 @@ framework::ProgramHooks program_hooks(bool overlay_always) {
     h.setup = [overlay_always](App& app) -> framework::Status {
         Program& p = program();
         AppHost& host = p.ensure(app);
-#ifdef MIRELOQUIN_WITH_OVERLAY
-        overlay::attach_app(app);
-#endif
+        for (const auto& hook : p.app_hooks) hook(app);
         auto outcome = setup(
             host, overlay_always,
             [&p, &app](std::shared_ptr<SharedState> sh) {

@@ -1,15 +1,10 @@
 #include "shell/settings_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <random>
 
+#include "platform/atomic_write.h"
 #include "platform/os_error.h"
 #include "platform/read_file.h"
 #include "shell/helpers.h"
@@ -40,6 +35,13 @@ framework::Status not_saved(const std::string& why) {
     return framework::fail(std::string(SETTING_NOT_SAVED) + why);
 }
 
+framework::Status write_whole(const fs::path& file, const std::string& text) {
+    std::string why;
+    // Owner only: the files sit in the player's own data folder.
+    if (!platform::write_file_atomically(file, text, &why, 0600)) return not_saved(why);
+    return {};
+}
+
 framework::Status make_folder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -59,38 +61,6 @@ std::optional<fs::path> perf_json_path(const std::optional<fs::path>& data_dir) 
     return *data_dir / "perf.json";
 }
 
-framework::Status write_file_atomically(const fs::path& file, const std::string& text) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path temp = file.parent_path() /
-                          ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                           "-" + std::to_string(counter.fetch_add(1)));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return framework::fail(platform::os_error_text(errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return framework::fail(platform::os_error_text(err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return framework::fail(platform::os_error_text(err));
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return framework::fail(platform::os_error_text(err));
-    }
-    return {};
-}
-
 bool smooth_mode_get(const std::optional<fs::path>& data_dir) {
     const auto file = perf_json_path(data_dir);
     if (!file) return true;
@@ -107,9 +77,7 @@ framework::Status smooth_mode_set(const std::optional<fs::path>& data_dir, bool 
     if (!file) return {};
     std::lock_guard guard(file_lock(*file));
     if (auto made = make_folder(file->parent_path()); !made) return not_saved(made.error());
-    auto written = write_file_atomically(*file, on ? "{\"smooth\":true}" : "{\"smooth\":false}");
-    if (!written) return not_saved(written.error());
-    return {};
+    return write_whole(*file, on ? "{\"smooth\":true}" : "{\"smooth\":false}");
 }
 
 framework::Status taskbar_keep_set(const std::optional<fs::path>& data_dir, bool on) {
@@ -126,9 +94,7 @@ framework::Status write_taskbar_setting(const std::optional<fs::path>& data_dir,
     if (auto value = read_json(*file); value && value->is_object()) object = std::move(*value);
     object["taskbar"] = on;
     if (auto made = make_folder(file->parent_path()); !made) return not_saved(made.error());
-    auto written = write_file_atomically(*file, object.dump());
-    if (!written) return not_saved(written.error());
-    return {};
+    return write_whole(*file, object.dump());
 }
 
 }  // namespace shell

@@ -29,9 +29,6 @@ framework::Status taskbar_keep_set(const std::optional<std::filesystem::path>& d
 framework::Status write_taskbar_setting(const std::optional<std::filesystem::path>& data_dir,
                                         bool on);
 
-// Replaces the file whole: temporary file beside it, flushed, renamed. The error text when not.
-framework::Status write_file_atomically(const std::filesystem::path& file, const std::string& text);
-
 inline constexpr std::string_view SETTING_NOT_SAVED = "The setting could not be saved: ";
 
 }  // namespace shell

@@ -98,9 +98,48 @@ async function roundTrips(s) {
   return { ...result, hidden, shown };
 }
 
+// When the process started, in ms since 1970 (clock ticks of 10 ms since boot).
+function processStart(pid) {
+  const btime = Number(readFileSync('/proc/stat', 'utf8').match(/^btime (\d+)/m)[1]);
+  const ticks = Number(readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[19]);
+  return btime * 1000 + ticks * 10;
+}
+
+// Where one cold start's time goes, from exec to the hub's first paint: the web view's navigation
+// start, the pages' app:// requests, first paint, and when the other start-up pages began.
+async function startTrace(s) {
+  const app = await s.launch(BIN);
+  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { interval: 5, what: 'hub' });
+  const page = `
+    const nav = performance.getEntriesByType('navigation')[0] || {};
+    const paint = Object.fromEntries(performance.getEntriesByType('paint').map(e => [e.name, e.startTime]));
+    const res = performance.getEntriesByType('resource').filter(e => e.name.startsWith('app:'));
+    const sum = res.reduce((n, e) => n + e.duration, 0);
+    return { origin: performance.timeOrigin, dcl: nav.domContentLoadedEventEnd, load: nav.loadEventEnd, paint,
+             requests: res.length, requestTime: sum, slowest: Math.max(0, ...res.map(e => e.duration)),
+             lastResponse: Math.max(0, ...res.map(e => e.responseEnd)) };`;
+  const hub = await run(app, 'hub', page);
+  const others = {};
+  for (const label of ['notice', 'banner']) {
+    try { others[label] = (await run(app, label, 'return performance.timeOrigin')) - hub.origin; } catch { /* not there */ }
+  }
+  const start = processStart(app.pid);
+  app.kill('SIGKILL');
+  await app.exited;
+  return { execToNavigation: hub.origin - start, ...hub, others };
+}
+
 const s = new Session();
 try {
   await s.start({ trayHost: true });
+  const t = await startTrace(s);
+  const fp = t.paint['first-contentful-paint'] ?? t.paint['first-paint'];
+  // WebKit keeps no resource timings for a custom scheme's requests: then none are printed.
+  const requests = t.requests ? `${t.requests} app:// requests (${ms(t.requestTime)} in all, slowest ${ms(t.slowest)}, `
+    + `last answered at ${ms(t.lastResponse)}), ` : '';
+  console.log(`start trace: exec to the hub's navigation ${ms(t.execToNavigation)}; then ${requests}`
+    + `DOMContentLoaded ${ms(t.dcl)}, first paint ${fp === undefined ? 'not reported' : ms(fp)}, load ${ms(t.load)}; `
+    + `other start-up pages began ${Object.entries(t.others).map(([k, v]) => `${k} ${v >= 0 ? '+' : ''}${ms(v)}`).join(', ')} from the hub's`);
   const cold = await coldStarts(s);
   console.log(`cold start to loaded page, median of ${RUNS}: program ${ms(cold.ours)}, bare WebKitGTK ${ms(cold.bare)}, ratio ${(cold.ours / cold.bare).toFixed(2)} (target <= 1.5)`);
   const mem = await idleMemory(s);

@@ -2,8 +2,10 @@
 // in every way a command can.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, chmodSync, renameSync, readFileSync, readlinkSync, existsSync } from 'node:fs';
+import { copyFileSync, chmodSync, renameSync, readFileSync, readlinkSync, existsSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { createServer } from 'node:http';
+import { randomBytes } from 'node:crypto';
 import { Session, run, waitFor } from './harness.mjs';
 
 const PROBE = process.env.MIRELOQUIN_PROBE;
@@ -190,4 +192,139 @@ test('a key another program holds cannot be registered, and the failure says so'
   assert.equal(await run(other, 'main', `return await window.__APP__.globalShortcut.isRegistered('Ctrl+Alt+KeyB')`), false);
   await run(app, 'main', `await window.__APP__.globalShortcut.unregister('Ctrl+Alt+KeyB'); return 1`);
   assert.equal(await run(other, 'main', `await window.__APP__.globalShortcut.register('Ctrl+Alt+KeyB', () => {}); return 'registered'`), 'registered');
+});
+
+// A feed and package served on this machine, signed by Debian's minisign.
+async function updateServer(root, { version, packageBytes, signWith }) {
+  const run = async (cmd, args) => {
+    const p = s.spawn(cmd, args);
+    const { code } = await p.exited;
+    if (code !== 0) throw new Error(`${cmd}: ${p.output}`);
+  };
+  for (const name of ['good', 'other'])
+    await run('minisign', ['-G', '-f', '-W', '-p', join(root, `${name}.pub`), '-s', join(root, `${name}.key`)]);
+  writeFileSync(join(root, 'package'), packageBytes);
+  await run('minisign', ['-S', '-s', join(root, `${signWith}.key`), '-m', join(root, 'package'), '-t', `mireloquin ${version} linux-x86_64`]);
+  const signature = readFileSync(join(root, 'package.minisig'), 'utf8');
+  const server = createServer((req, res) => {
+    if (req.url === '/feed.json') {
+      res.setHeader('content-type', 'application/json');
+      res.end(JSON.stringify({ version, notes: 'Faster replays',
+        platforms: { 'linux-x86_64': { url: `http://127.0.0.1:${server.address().port}/pkg`, signature } } }));
+    } else if (req.url === '/pkg') {
+      res.setHeader('content-length', String(packageBytes.length));
+      // In pieces, so progress has more than one step to tell.
+      const half = Math.floor(packageBytes.length / 2);
+      res.write(packageBytes.subarray(0, half));
+      setTimeout(() => res.end(packageBytes.subarray(half)), 50);
+    } else {
+      res.statusCode = 404;
+      res.end();
+    }
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { server, feed: `http://127.0.0.1:${server.address().port}/feed.json`, pub: readFileSync(join(root, 'good.pub'), 'utf8') };
+}
+
+test('the page interface checks for an update, downloads it with progress and installs it', async () => {
+  const cases = [
+    { name: 'a newer signed package', version: '0.0.2', signWith: 'good', installs: true },
+    { name: 'a package signed by another key', version: '0.0.2', signWith: 'other', installs: false },
+    { name: 'nothing newer', version: '0.0.1', signWith: 'good', installs: false },
+  ];
+  for (const c of cases) {
+    const r = new Session();
+    let served;
+    try {
+      await r.start({ trayHost: false, windowManager: false });
+      // The update replaces this copy, never the build's own probe.
+      const bin = join(r.root, 'probe-copy');
+      copyFileSync(PROBE, bin);
+      chmodSync(bin, 0o755);
+      const packageBytes = randomBytes(300000);
+      served = await updateServer(r.root, { version: c.version, packageBytes, signWith: c.signWith });
+      const probe = await r.launch(bin, [], { PROBE_UPDATE_FEED: served.feed, PROBE_UPDATE_PUBKEY: served.pub });
+      await waitFor(() => run(probe, 'main', 'return !!window.sawAppFirst'), { what: 'page load' });
+      const got = await run(probe, 'main', `
+        const u = await window.__APP__.updater.check();
+        if (!u) return { none: true };
+        const events = [];
+        let outcome = 'installed';
+        try { await u.downloadAndInstall(e => events.push(e)); } catch (e) { outcome = e; }
+        return { version: u.version, current: u.currentVersion, body: u.body, events, outcome };`);
+      if (c.version === '0.0.1') {
+        assert.deepEqual(got, { none: true }, c.name);
+        continue;
+      }
+      assert.equal(got.version, '0.0.2', c.name);
+      assert.equal(got.current, '0.0.1', c.name);
+      assert.equal(got.body, 'Faster replays', c.name);
+      assert.deepEqual(got.events[0], { event: 'Started', data: { contentLength: packageBytes.length } }, c.name);
+      const progress = got.events.filter((e) => e.event === 'Progress');
+      assert.equal(progress.reduce((n, e) => n + e.data.chunkLength, 0), packageBytes.length, c.name);
+      if (c.installs) {
+        assert.equal(got.outcome, 'installed', c.name);
+        assert.equal(got.events.at(-1).event, 'Finished', c.name);
+        assert.ok(readFileSync(bin).equals(packageBytes), `${c.name}: the program file is the package`);
+        assert.equal(statSync(bin).mode & 0o111, 0o111, c.name);
+      } else {
+        assert.equal(typeof got.outcome, 'string', c.name);
+        assert.notEqual(got.outcome, 'installed', c.name);
+        assert.ok(readFileSync(bin).equals(readFileSync(PROBE)), `${c.name}: the program file is untouched`);
+      }
+    } finally {
+      if (served) served.server.close();
+      await r.stop();
+    }
+  }
+});
+
+test('images, menus, tray icons and resources made by a page', async () => {
+  const got = await run(app, 'main', `
+    const A = window.__APP__;
+    const settle = p => p.then(v => ({ ok: v }), e => ({ rejected: e }));
+    // A 2x1 picture from its pixels, and a PNG read back to pixels.
+    const px = new Uint8Array([255, 0, 0, 255, 0, 0, 255, 128]);
+    const img = await A.image.Image.new(px, 2, 1);
+    const back = Array.from(await img.rgba());
+    const canvas = new OffscreenCanvas(3, 2);
+    const g = canvas.getContext('2d'); g.fillStyle = '#00ff00'; g.fillRect(0, 0, 3, 2);
+    const png = await (await canvas.convertToBlob({ type: 'image/png' })).arrayBuffer();
+    const fromPng = await A.image.Image.fromBytes(png);
+    const pngSize = await fromPng.size();
+    const firstPixel = Array.from((await fromPng.rgba()).slice(0, 4));
+    const wrongSize = await settle(A.image.Image.new(px, 3, 1));
+    const notPicture = await settle(A.image.Image.fromBytes(new Uint8Array([1, 2, 3])));
+    // A menu of three items, changed and read back.
+    const chosen = [];
+    const open = await A.menu.MenuItem.new({ id: 'open', text: 'Open', action: id => chosen.push(id) });
+    const mute = await A.menu.CheckMenuItem.new({ id: 'mute', text: 'Mute', checked: false });
+    const menu = await A.menu.Menu.new({ items: [open, { item: 'Separator' }, mute] });
+    await mute.setChecked(true);
+    await open.setText('Open the hub');
+    const items = (await menu.items()).map(i => [i.id, i.kind]);
+    const texts = [await open.text(), await mute.isChecked()];
+    const tray = await A.tray.TrayIcon.new({ id: 'probe-tray', icon: img, menu, tooltip: 'Probe' });
+    const again = await settle(A.tray.TrayIcon.new({ id: 'probe-tray' }));
+    const found = (await A.tray.TrayIcon.getById('probe-tray')).id;
+    await A.tray.TrayIcon.removeById('probe-tray');
+    const gone = await A.tray.TrayIcon.getById('probe-tray');
+    await img.close();
+    const closed = await settle(img.size());
+    const closeTwice = await settle(img.close());
+    return { back, pngSize, firstPixel, wrongSize, notPicture: typeof notPicture.rejected, items, texts,
+             again, found, gone, closed, closeTwice };`);
+  assert.deepEqual(got.back, [255, 0, 0, 255, 0, 0, 255, 128]);
+  assert.deepEqual(got.pngSize, { width: 3, height: 2 });
+  assert.deepEqual(got.firstPixel, [0, 255, 0, 255]);
+  assert.deepEqual(got.wrongSize, { rejected: 'an image of width 3 and height 1 needs 12 bytes of RGBA' });
+  assert.equal(got.notPicture, 'string');
+  assert.deepEqual(got.items.map(([, kind]) => kind), ['item', 'separator', 'check']);
+  assert.deepEqual([got.items[0][0], got.items[2][0]], ['open', 'mute']);
+  assert.deepEqual(got.texts, ['Open the hub', true]);
+  assert.deepEqual(got.again, { rejected: 'a tray icon with the id probe-tray exists already' });
+  assert.equal(got.found, 'probe-tray');
+  assert.equal(got.gone, null);
+  assert.deepEqual(got.closed, { rejected: 'there is no image with that id' });
+  assert.deepEqual(got.closeTwice, { rejected: 'there is no resource with that id' });
 });

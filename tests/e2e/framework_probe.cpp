@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
     second.label = "second";
     c.windows = {main, second};
     c.plugins = {{"deep-link", {{"desktop", {{"schemes", {"probe"}}}}}}};
+    // The update feed and key a test serves; without them the updater has nothing to ask.
+    const char* feed = std::getenv("PROBE_UPDATE_FEED");
+    const char* pubkey = std::getenv("PROBE_UPDATE_PUBKEY");
+    c.plugins["updater"] = {{"endpoints", {feed ? feed : ""}}, {"pubkey", pubkey ? pubkey : ""}};
     c.assets = config::probe_table();
     c.content_security_policy = std::string(config::content_security_policy());
     // Tests that need script in frames of other origins relax the policy for themselves.
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
     b.single_instance([](framework::App& app, const std::vector<std::string>& args, const std::string& cwd) {
          app.emit("second-launch", {{"args", args}, {"cwd", cwd}});
      })
+        .updater()
         .invoke_handler(handle);
     auto app = b.build(std::move(c), argc, argv);
     if (!app) {

@@ -96,13 +96,25 @@ test('pages read the version and call native commands', async () => {
   assert.equal(await run(app, 'hub', 'return await window.__APP__.app.getName()'), 'Mireloquin');
   const unknown = await run(app, 'hub', `try { await window.__APP__.core.invoke('no_such_command', {}); return 'resolved'; } catch (e) { return e; }`);
   assert.equal(unknown, 'Command no_such_command not found');
-  const updater = await run(app, 'hub', `try { await window.__APP__.updater.check(); return 'resolved'; } catch (e) { return e; }`);
-  assert.equal(updater, 'the updater is not built yet');
+  // The framework's version under this framework's own name, and no other.
+  assert.match(await run(app, 'hub', 'return await window.__APP__.app.getFrameworkVersion()'), /^\d+\.\d+\.\d+$/);
+  assert.deepEqual(await run(app, 'hub', 'return Object.keys(window.__APP__.app).filter(k => /version/i.test(k)).sort()'),
+    ['getFrameworkVersion', 'getVersion']);
+  // The updater asks the configured feed; this machine cannot reach the maker's host, so the
+  // answer is the updater's own failure (or, where it can, an answer from the feed itself).
+  const updater = await run(app, 'hub', `try { const u = await window.__APP__.updater.check(); return u === null ? 'none' : 'offer ' + u.version; } catch (e) { return e; }`);
+  assert.match(updater, /^(could not fetch the update feed: |the update feed answered |none$|offer \d)/);
 });
 
-test('every ui/ file fetched in the hub is the file itself', async () => {
+test('every ui/ file fetched in the hub is the file itself, config.js with the service address filled in', async () => {
+  // The program hands the pages its own service address in config.js (an https origin here,
+  // since this test names no test address).
+  const address = await run(app, 'hub', 'return CONFIG.BACKEND_URL');
+  assert.match(address, /^https:\/\/[A-Za-z0-9.-]+$/);
+  const served = (p, bytes) => (relative(UI, p) === 'config.js'
+    ? Buffer.from(bytes.toString('utf8').replace("BACKEND_URL: ''", `BACKEND_URL: ${JSON.stringify(address)}`)) : bytes);
   const expected = Object.fromEntries(files(UI).map((p) => [
-    '/' + relative(UI, p).split('\\').join('/'), createHash('sha256').update(readFileSync(p)).digest('hex')]));
+    '/' + relative(UI, p).split('\\').join('/'), createHash('sha256').update(served(p, readFileSync(p))).digest('hex')]));
   const got = await run(app, 'hub', `
     const out = {};
     for (const key of ${JSON.stringify(Object.keys(expected))}) {

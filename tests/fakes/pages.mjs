@@ -14,22 +14,25 @@ export const REPO = join(HERE, '..', '..');
 export const UI = join(REPO, 'ui');
 const STUB_SOURCE = readFileSync(join(HERE, 'app-stub.js'), 'utf8');
 
-// The pages' policy: no inline script and no eval; pictures, the service and local servers open.
+// The program's own content-security policy, read from where the program keeps it
+// (src/config/app_config.cpp: the string literals of content_security_policy()), so the pages
+// run here under exactly the rules they meet in the program. extraConnect widens connect-src for
+// fakes that live elsewhere.
+const APP_CONFIG = join(REPO, 'src', 'config', 'app_config.cpp');
+let policyText = null;
+export function programPolicy() {
+  if (policyText) return policyText;
+  const source = readFileSync(APP_CONFIG, 'utf8');
+  const body = source.match(/content_security_policy\(\)\s*\{([\s\S]*?)\n\}/);
+  const literals = body && body[1].match(/=\s*((?:"(?:[^"\\]|\\.)*"\s*)+);/);
+  if (!literals) throw new Error(`the content-security policy was not found in ${APP_CONFIG}`);
+  policyText = [...literals[1].matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => JSON.parse(`"${m[1]}"`)).join('');
+  return policyText;
+}
 export function contentPolicy(extraConnect = []) {
-  return [
-    "default-src 'self'",
-    "script-src 'self'",
-    "object-src 'none'",
-    "base-uri 'none'",
-    "frame-src 'self'",
-    "style-src 'self' 'unsafe-inline'",
-    "img-src 'self' https: data: blob: http://127.0.0.1:*",
-    "media-src 'self' blob: data:",
-    "font-src 'self' data:",
-    "worker-src 'self' blob:",
-    ['connect-src', "'self'", 'https:', 'wss:', 'ws://127.0.0.1:*', 'http://127.0.0.1:*', 'blob:', 'data:',
-      ...extraConnect].join(' '),
-  ].join('; ');
+  const policy = programPolicy();
+  if (!extraConnect.length) return policy;
+  return policy.split('; ').map((d) => (d.startsWith('connect-src ') ? [d, ...extraConnect].join(' ') : d)).join('; ');
 }
 
 export function configSource(config) {

@@ -4,7 +4,8 @@
 //     every map under every mod set and both score kinds, with hit-result sets built from the
 //     reference's own counts; each row carries the state it used and the reference values.
 //   {"gradual": {"maps": [paths], "mods": [ints]}}
-//     one consistent play per map and mod set, the reference's value after every step.
+//     one consistent play per map and mod set, the reference's value after every step; the stars
+//     of every step of its gradual difficulty, and the stars of its full calculation.
 import fs from 'node:fs';
 import * as rosu from 'rosu-pp-js';
 
@@ -123,7 +124,11 @@ function gradual({ maps, mods }) {
           if (!r) break;
           steps.push({ state: st, pp: r.pp, stars: r.difficulty.stars });
         }
-        runs.push({ map: path, mods: m, lazer, steps });
+        // The reference's own gradual difficulty, step by step, and its full calculation.
+        const gd = diff.gradualDifficulty(map);
+        const stars = [];
+        for (let d; (d = gd.next()); ) stars.push(d.stars);
+        runs.push({ map: path, mods: m, lazer, steps, stars, fullStars: diff.calculate(map).stars });
       }
     }
     map.free();

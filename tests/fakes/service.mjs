@@ -21,7 +21,8 @@ export function emptyState() {
     logins: {},         // sign-in code -> token or null (null until completed)
     version: { minimum: '0.0.0', latest: '0.0.0', update_message: '', announcement: '', restart_at: null, logo_event: null },
     beatmaps: {},       // map id -> {status, stars}
-    rooms: {},          // code -> room
+    rooms: {},          // code -> room; its `players` (user id -> scores) and `feed` (events) answer below
+    playlists: {},      // code -> {title, maps}
     notifications: [],  // {id, kind, at, read, ...}; answered as {notifications, unread}
     people: [],         // users found by /api/users/search: {id, username}; answered as {users}
     // Categories ({kind, target_pp | limit_min, mode}), the board's runs and the latest runs,
@@ -36,6 +37,12 @@ export function emptyState() {
     feedback: [],
     reports: [],
     consentPaths: ['POST /api/rooms/join'],
+    // Map boards: map id -> rooms [{code, title, scores: [...] best first}], answered with the
+    // asking user's id as `me`; plays: {user, at (ms), accuracy} answered by /api/app/plays as
+    // {count, avg_accuracy} since `since`; covers: the set ids whose cover picture exists.
+    boards: {},
+    plays: [],
+    covers: [],
   };
 }
 
@@ -159,6 +166,9 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       || (method === 'GET' && ((m = /^\/api\/avatar\/(\d+)$/.exec(p)) || (m = /^\/api\/map-cover\/(\d+)$/.exec(p))))) {
       return { png: true };
     }
+    if ((m = /^\/covers\/beatmaps\/(\d+)\/covers\/cover@2x\.jpg$/.exec(p))) {
+      return st.covers.map(String).includes(m[1]) ? { png: true } : fail(404, 'not found');
+    }
     if (st.consentPaths.includes(`${method} ${p}`) && user && !user.consent) {
       return { status: 403, body: { error: 'You need to accept the score agreement first.', consent_required: true } };
     }
@@ -170,6 +180,18 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     if (method === 'GET' && (m = /^\/api\/app\/beatmap\/(\d+)\/details$/.exec(p))) {
       const b = st.beatmaps[m[1]];
       return b ? ok(b) : fail(404, 'not found');
+    }
+    if (method === 'GET' && (m = /^\/api\/app\/map\/(\d+)$/.exec(p))) {
+      if (!user) return mustUser();
+      return ok({ beatmap_id: Number(m[1]), me: user.id, rooms: st.boards[m[1]] || [] });
+    }
+    if (method === 'GET' && p === '/api/app/plays') {
+      if (!user) return mustUser();
+      const since = Number(q.get('since'));
+      if (!Number.isFinite(since)) return fail(400, 'since must be a time in ms');
+      const mine = st.plays.filter((x) => x && x.user === user.id && Number(x.at) >= since);
+      const avg = mine.length ? mine.reduce((a, x) => a + Number(x.accuracy || 0), 0) / mine.length : null;
+      return ok({ count: mine.length, avg_accuracy: avg });
     }
     if (p === '/api/me' && method === 'GET') return mustUser() || ok({ user: { id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {} } });
     if (p === '/api/me/settings' && method === 'PATCH') {
@@ -215,6 +237,22 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       room.closed_at = Date.now();
       // The service keeps a bounded history and says how many old closed rooms it dropped.
       return ok({ ok: true, dropped: 0 });
+    }
+    if (method === 'GET' && (m = /^\/api\/rooms\/([^/]+)\/player\/(\d+)$/.exec(p))) {
+      const room = st.rooms[m[1]];
+      if (!room) return fail(404, 'No room with that code.');
+      return ok({ scores: (room.players && room.players[m[2]]) || [] });
+    }
+    if (method === 'GET' && (m = /^\/api\/rooms\/([^/]+)\/feed$/.exec(p))) {
+      const room = st.rooms[m[1]];
+      if (!room) return fail(404, 'No room with that code.');
+      const after = Number(q.get('after')) || 0;
+      const events = (room.feed || []).filter((e) => Number(e.id) > after);
+      return ok({ events, last_id: events.reduce((n, e) => Math.max(n, Number(e.id) || 0), after) });
+    }
+    if (method === 'GET' && (m = /^\/api\/playlists\/([^/]+)$/.exec(p))) {
+      const list = st.playlists[decodeURIComponent(m[1])];
+      return list ? ok(list) : fail(404, 'No playlist with that code.');
     }
     if (method === 'GET' && (m = /^\/api\/rooms\/([^/]+)$/.exec(p))) {
       const room = st.rooms[m[1]];

@@ -116,7 +116,7 @@ export async function startTosu({ port = 0, pollMs = 150 } = {}) {
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const tosu = await startTosu({ port: Number(process.env.PORT) || 24050 });
+  const tosu = await startTosu({ port: process.env.PORT !== undefined && process.env.PORT !== "" ? Number(process.env.PORT) : 24050 });
   console.log(tosu.port);
   const scenes = process.argv.slice(2);
   if (scenes.length) {

@@ -2,6 +2,7 @@
 #include "framework/gtk/core.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,10 +11,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "framework/gtk/console_capture.h"
 #include "framework/gtk/instance.h"
+#include "framework/gtk/page_resources.h"
 #include "framework/gtk/shortcuts.h"
 #include "framework/gtk/tray.h"
 #include "framework/paths.h"
+#include "platform/self_executable.h"
 
 namespace framework {
 
@@ -313,15 +317,26 @@ Builder& Builder::setup(SetupHook h) {
 namespace {
 
 std::string executable_path(const char* argv0) {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-        buf[n] = '\0';
-        return buf;
-    }
+    if (auto path = platform::self_executable_path(); !path.empty()) return path;
     std::error_code ec;
     auto p = std::filesystem::absolute(argv0 ? argv0 : "", ec);
     return p.string();
+}
+
+// Windows are placed over the game, kept above it and made click-through through X11, and the
+// game watch sees X11 windows only: GTK gets its X11 backend alone, so on a Wayland desktop the
+// program runs under XWayland beside the game. The web processes start GTK themselves from this
+// environment, so GDK_BACKEND names X11 for them too (GTK programs started later inherit it).
+Status open_x11_display() {
+    ::setenv("GDK_BACKEND", "x11", 1);
+    gdk_set_allowed_backends("x11");
+    bool opened = gtk_init_check(nullptr, nullptr);
+    if (opened) return {};
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name)
+        return fail("no X display: DISPLAY is not set. Mireloquin needs an X11 display (on a Wayland desktop, XWayland)");
+    return fail(std::string("cannot open the X display ") + name +
+                ". Mireloquin needs an X11 display (on a Wayland desktop, XWayland)");
 }
 
 }  // namespace
@@ -352,18 +367,20 @@ Result<App> Builder::build(AppConfig config, int argc, char** argv) {
 
     if (single_instance_) {
         auto dir = app_runtime_dir(core->config.info.identifier);
-        if (dir) {
-            auto handed = hand_to_running_instance(dir.value(), core->argv, core->start_cwd);
-            if (handed) std::exit(0);
-            auto server = InstanceServer::listen(core, dir.value());
-            if (server) core->instance_server = std::move(server.value());
-            else std::fprintf(stderr, "mireloquin: single instance: %s\n", server.error().c_str());
-        } else {
-            std::fprintf(stderr, "mireloquin: single instance: XDG_RUNTIME_DIR is not set\n");
+        auto claim = dir ? claim_instance(core, dir.value(), core->argv, core->start_cwd, std::chrono::seconds(20))
+                         : Result<InstanceClaim>(fail(dir.error()));
+        if (claim && claim.value().handed) {
+            std::fflush(nullptr);
+            std::exit(0);
         }
+        // A copy that holds the lock but cannot be reached: no second one starts beside it.
+        if (claim && !claim.value().unreachable.empty()) return fail("single instance: " + claim.value().unreachable);
+        if (claim) core->instance_server = std::move(claim.value().server);
+        else std::fprintf(stderr, "mireloquin: single instance: %s\n", claim.error().c_str());
     }
 
-    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+    auto display = open_x11_display();
+    if (!display) return fail(display.error());
 
     auto data = app_local_data_dir(core->config.info.identifier);
     auto cache = app_cache_dir(core->config.info.identifier);
@@ -388,7 +405,9 @@ Result<App> Builder::build(AppConfig config, int argc, char** argv) {
     core->context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(core->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    console_capture_prepare(core->context);
     core->register_scheme();
+    core->resources = std::make_shared<PageResources>();
     core->shortcuts = std::make_unique<ShortcutGrabber>(core);
     return app;
 }

@@ -24,6 +24,7 @@ namespace framework {
 class Tray;
 class ShortcutGrabber;
 class InstanceServer;
+class PageResources;
 
 struct WindowState {
     WindowRecord record;
@@ -33,6 +34,8 @@ struct WindowState {
     bool ignore_cursor = false;
     std::optional<std::vector<Rect>> input_region;
     bool focus_on_first_show = true;
+    bool unmanaged = false;
+    bool show_when_released = false;  // unmanaged, shown once the window manager has let it go
     PhysicalPosition last_position{-100000, -100000};
     PhysicalSize last_size{};
     bool destroyed = false;
@@ -69,6 +72,8 @@ public:
     std::unique_ptr<Tray> tray;
     std::unique_ptr<ShortcutGrabber> shortcuts;
     std::unique_ptr<InstanceServer> instance_server;
+    // What the pages made through the page interface (images, menus, trays, updates).
+    std::shared_ptr<PageResources> resources;
     // Opens an http(s) link outside the program; tests replace it.
     std::function<void(const std::string&)> open_external;
 

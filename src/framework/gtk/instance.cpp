@@ -1,6 +1,7 @@
 #include "framework/gtk/instance.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,11 +18,13 @@
 
 #include "framework/gtk/core.h"
 #include "framework/paths.h"
+#include "platform/atomic_write.h"
 
 namespace framework {
 namespace {
 
 constexpr std::size_t max_message = 1 << 20;
+constexpr std::size_t max_received = 256;
 
 std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -62,38 +66,13 @@ std::optional<std::string> read_all(int fd, int timeout_ms) {
     }
 }
 
-// The runtime folder must be ours alone: made 0700, and refused when it is a link or someone
-// else's, since whoever can write there could answer for the program.
-Status private_folder(const std::filesystem::path& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return fail(errno_text(dir.c_str()));
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return fail(dir.string() + " is not a private folder of this user");
-    if ((st.st_mode & 0777) != 0700 && ::chmod(dir.c_str(), 0700) != 0) return fail(errno_text(dir.c_str()));
-    return {};
-}
-
-bool write_atomically(const std::filesystem::path& target, const std::string& text) {
+// A fresh home has no applications folder yet.
+Status write_atomically(const std::filesystem::path& target, const std::string& text) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
-    std::filesystem::path tmp = target;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t off = 0;
-    while (ok && off < text.size()) {
-        ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else off += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    std::string why;
+    if (!platform::write_file_atomically(target, text, &why)) return fail(target.string() + ": " + why);
+    return {};
 }
 
 std::filesystem::path xdg_dir(const char* var, const char* fallback) {
@@ -108,28 +87,85 @@ std::filesystem::path xdg_dir(const char* var, const char* fallback) {
 
 std::filesystem::path instance_socket_path(const std::filesystem::path& dir) { return dir / "instance.sock"; }
 
-bool hand_to_running_instance(const std::filesystem::path& dir, const std::vector<std::string>& args, const std::string& cwd) {
+namespace {
+
+enum class Handed { yes, no_listener, unconfirmed };
+
+// Sends the arguments to the program listening in dir. A message that went out is never sent
+// again, so the running program hears each launch once.
+Handed hand_over(const std::filesystem::path& dir, const std::vector<std::string>& args, const std::string& cwd) {
     sockaddr_un addr;
-    if (!fill_address(instance_socket_path(dir), addr)) return false;
+    if (!fill_address(instance_socket_path(dir), addr)) return Handed::no_listener;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return Handed::no_listener;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return false;
+        return Handed::no_listener;
     }
     nlohmann::json message = {{"args", args}, {"cwd", cwd}};
     bool sent = write_all(fd, message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     ::shutdown(fd, SHUT_WR);
     // The running program answers once it has taken the message; a program that hangs does not
     // keep this launch waiting for ever.
-    auto ack = sent ? read_all(fd, 5000) : std::nullopt;
+    auto ack = sent ? read_all(fd, 10000) : std::nullopt;
     ::close(fd);
-    return ack && *ack == "ok";
+    return ack && *ack == "ok" ? Handed::yes : Handed::unconfirmed;
 }
 
-Result<std::unique_ptr<InstanceServer>> InstanceServer::listen(std::shared_ptr<AppCore> core, const std::filesystem::path& dir) {
-    auto folder = private_folder(dir);
+}  // namespace
+
+std::filesystem::path instance_lock_path(const std::filesystem::path& dir) { return dir / "instance.lock"; }
+
+Result<InstanceClaim> claim_instance(std::shared_ptr<AppCore> core, const std::filesystem::path& dir,
+                                     const std::vector<std::string>& args, const std::string& cwd,
+                                     std::chrono::milliseconds patience) {
+    auto folder = ensure_private_folder(dir);
     if (!folder) return fail(folder.error());
+    auto lock_path = instance_lock_path(dir);
+    int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return fail(errno_text(lock_path.c_str()));
+    // The lock decides which program is the one: it is held for the holder's whole life and
+    // given back by the kernel however that ends, so a socket file alone never decides it.
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (true) {
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            auto server = InstanceServer::listen(core, dir, lock);
+            if (!server) {
+                ::close(lock);
+                return fail(server.error());
+            }
+            InstanceClaim claim;
+            claim.server = std::move(server.value());
+            return claim;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            std::string e = errno_text(lock_path.c_str());
+            ::close(lock);
+            return fail(e);
+        }
+        // Another launch holds it: it listens as soon as it has it, so wait for its socket.
+        switch (hand_over(dir, args, cwd)) {
+        case Handed::yes:
+            ::close(lock);
+            return InstanceClaim{nullptr, true, {}};
+        case Handed::unconfirmed:
+            ::close(lock);
+            return InstanceClaim{nullptr, false, "the running program took the arguments but did not confirm them"};
+        case Handed::no_listener:
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(lock);
+            return InstanceClaim{nullptr, false,
+                                 "another copy of the program holds " + lock_path.string() + " but does not answer on " +
+                                     instance_socket_path(dir).string()};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
+Result<std::unique_ptr<InstanceServer>> InstanceServer::listen(std::shared_ptr<AppCore> core, const std::filesystem::path& dir,
+                                                               int lock_fd) {
     std::unique_ptr<InstanceServer> server(new InstanceServer());
     server->core_ = core;
     server->path_ = instance_socket_path(dir);
@@ -137,18 +173,25 @@ Result<std::unique_ptr<InstanceServer>> InstanceServer::listen(std::shared_ptr<A
     if (!fill_address(server->path_, addr)) return fail("the socket path is too long: " + server->path_.string());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return fail(errno_text("socket"));
-    // Nobody answered on it a moment ago: what is left there is a stale socket of a program that
+    // Only the lock's holder gets here: whatever socket is left is a stale one of a program that
     // ended without removing it.
     ::unlink(server->path_.c_str());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
+    ::fchmod(fd, 0600);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         std::string e = errno_text(server->path_.c_str());
         ::close(fd);
         return fail(e);
     }
     ::chmod(server->path_.c_str(), 0600);
     server->fd_ = fd;
+    server->lock_fd_ = lock_fd;
     server->thread_ = std::thread([s = server.get()] { s->serve(); });
     return server;
+}
+
+std::vector<std::vector<std::string>> InstanceServer::received() const {
+    std::lock_guard lock(received_mutex_);
+    return received_;
 }
 
 void InstanceServer::serve() {
@@ -167,6 +210,10 @@ void InstanceServer::serve() {
             for (auto& a : message["args"])
                 if (a.is_string()) args.push_back(a.get<std::string>());
             if (message.contains("cwd") && message["cwd"].is_string()) cwd = message["cwd"].get<std::string>();
+        }
+        if (valid) {
+            std::lock_guard lock(received_mutex_);
+            if (received_.size() < max_received) received_.push_back(args);
         }
         write_all(client, valid ? "ok" : "bad");
         ::close(client);
@@ -193,7 +240,10 @@ void InstanceServer::close() {
     }
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    // The socket goes before the lock, so the next holder never finds ours.
     ::unlink(path_.c_str());
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
 }
 
 InstanceServer::~InstanceServer() { close(); }
@@ -258,8 +308,7 @@ Status register_desktop_schemes(const std::string& identifier, const std::string
           << "\nTerminal=false\nNoDisplay=true\nMimeType=";
     for (auto& s : schemes) entry << "x-scheme-handler/" << s << ";";
     entry << "\n";
-    if (!write_atomically(data / "applications" / desktop_name, entry.str()))
-        return fail(errno_text((data / "applications" / desktop_name).c_str()));
+    if (auto written = write_atomically(data / "applications" / desktop_name, entry.str()); !written) return written;
 
     // mimeapps.list: our lines replace earlier ones for the same schemes; everything else stays.
     std::filesystem::path mimeapps = config / "mimeapps.list";
@@ -299,8 +348,7 @@ Status register_desktop_schemes(const std::string& identifier, const std::string
     }
     std::string text;
     for (auto& l : out) text += l + "\n";
-    if (!write_atomically(mimeapps, text)) return fail(errno_text(mimeapps.c_str()));
-    return {};
+    return write_atomically(mimeapps, text);
 }
 
 Status App::register_link_schemes() const {

@@ -266,11 +266,156 @@
     isRegistered: function (s) { return call('global_shortcut.is_registered', { shortcut: String(s) }); }
   };
 
+  // Things made natively and held by number until closed (or until the window goes).
+  function Resource(rid) { this.rid = rid; }
+  Resource.prototype.close = function () { return call('resources.close', { rid: this.rid }).then(function () {}); };
+  function extend(Child) { Child.prototype = Object.create(Resource.prototype); Child.prototype.constructor = Child; return Child; }
+
+  function byteList(v) {
+    if (Object.prototype.toString.call(v) === '[object ArrayBuffer]') return Array.from(new Uint8Array(v));
+    if (ArrayBuffer.isView(v)) return Array.from(new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
+    return Array.from(v || []);
+  }
+
+  var Image = extend(function Image(rid, width, height) { Resource.call(this, rid); this.width = width; this.height = height; });
+  function toImage(v) { return new Image(v.rid, v.width, v.height); }
+  Image.new = function (rgba, width, height) {
+    return call('image.new', { bytes: byteList(rgba), width: width, height: height }).then(toImage);
+  };
+  Image.fromBytes = function (bytes) {
+    return Promise.resolve(bytes).then(function (b) {
+      if (typeof Blob !== 'undefined' && b instanceof Blob) return b.arrayBuffer();
+      return b;
+    }).then(function (b) { return call('image.from_bytes', { bytes: byteList(b) }); }).then(toImage);
+  };
+  Image.prototype.rgba = function () { return call('image.rgba', { rid: this.rid }).then(function (b) { return new Uint8Array(b); }); };
+  Image.prototype.size = function () { return call('image.size', { rid: this.rid }); };
+  function imageRid(icon) {
+    if (icon === undefined || icon === null) return Promise.resolve(undefined);
+    if (icon instanceof Image) return Promise.resolve(icon.rid);
+    return Image.fromBytes(icon).then(function (img) { return img.rid; });
+  }
+
+  // Menus: what a chosen item does runs in the page that made it.
+  var menuActions = new Map();
+  var MenuItem = extend(function MenuItem(v) {
+    Resource.call(this, v.rid); this.id = v.id; this.kind = v.kind;
+  });
+  function makeItem(kind, opts) {
+    opts = opts || {};
+    return call('menu.new_item', { kind: kind, id: opts.id, text: opts.text, enabled: opts.enabled, checked: opts.checked })
+      .then(function (v) {
+        if (typeof opts.action === 'function') menuActions.set(v.rid, opts.action);
+        return kind === 'check' ? new CheckMenuItem(v) : new MenuItem(v);
+      });
+  }
+  MenuItem.new = function (opts) { return makeItem('item', opts); };
+  function itemGet(self, key) { return call('menu.item_get', { rid: self.rid }).then(function (v) { return v[key]; }); }
+  function itemSet(self, key, value) {
+    var args = { rid: self.rid };
+    args[key] = value;
+    return call('menu.item_set', args).then(function () {});
+  }
+  MenuItem.prototype.text = function () { return itemGet(this, 'text'); };
+  MenuItem.prototype.setText = function (t) { return itemSet(this, 'text', String(t)); };
+  MenuItem.prototype.isEnabled = function () { return itemGet(this, 'enabled'); };
+  MenuItem.prototype.setEnabled = function (on) { return itemSet(this, 'enabled', !!on); };
+  var CheckMenuItem = extend(function CheckMenuItem(v) { MenuItem.call(this, v); });
+  CheckMenuItem.prototype = Object.create(MenuItem.prototype);
+  CheckMenuItem.prototype.constructor = CheckMenuItem;
+  CheckMenuItem.new = function (opts) { return makeItem('check', opts); };
+  CheckMenuItem.prototype.isChecked = function () { return itemGet(this, 'checked'); };
+  CheckMenuItem.prototype.setChecked = function (on) { return itemSet(this, 'checked', !!on); };
+  var PredefinedMenuItem = {
+    new: function (opts) {
+      var item = opts && opts.item;
+      if (item !== 'Separator') return Promise.reject('only the separator is a predefined item here');
+      return makeItem('separator', {});
+    }
+  };
+  function itemRids(items) {
+    return Promise.all((items || []).map(function (i) {
+      if (i instanceof MenuItem) return i;
+      if (i && i.item === 'Separator') return PredefinedMenuItem.new(i);
+      return i && i.checked !== undefined ? CheckMenuItem.new(i) : MenuItem.new(i);
+    })).then(function (list) { return list.map(function (i) { return i.rid; }); });
+  }
+  var Menu = extend(function Menu(rid) { Resource.call(this, rid); });
+  Menu.new = function (opts) {
+    return itemRids(opts && opts.items).then(function (rids) { return call('menu.new', { items: rids }); })
+      .then(function (v) { return new Menu(v.rid); });
+  };
+  Menu.prototype.append = function (items) {
+    var self = this;
+    return itemRids(Array.isArray(items) ? items : [items]).then(function (rids) {
+      return call('menu.append', { rid: self.rid, items: rids });
+    }).then(function () {});
+  };
+  Menu.prototype.remove = function (item) { return call('menu.remove', { rid: this.rid, item: item.rid }).then(function () {}); };
+  Menu.prototype.items = function () {
+    return call('menu.items', { rid: this.rid }).then(function (list) {
+      return list.map(function (v) { return v.kind === 'check' ? new CheckMenuItem(v) : new MenuItem(v); });
+    });
+  };
+  Menu.prototype.popup = function () { return call('menu.popup', { rid: this.rid, label: LABEL }).then(function () {}); };
+  listen('app://menu-event', function (e) {
+    var action = menuActions.get(e.payload.rid);
+    if (action) action(e.payload.id);
+  });
+
+  var trayActions = new Map();
+  var TrayIcon = extend(function TrayIcon(rid, id) { Resource.call(this, rid); this.id = id; });
+  TrayIcon.new = function (opts) {
+    opts = opts || {};
+    return imageRid(opts.icon).then(function (icon) {
+      return call('tray.new', { id: opts.id, icon: icon, menu: opts.menu ? opts.menu.rid : undefined, tooltip: opts.tooltip });
+    }).then(function (v) {
+      if (typeof opts.action === 'function') trayActions.set(v.id, opts.action);
+      return new TrayIcon(v.rid, v.id);
+    });
+  };
+  TrayIcon.getById = function (id) {
+    return call('tray.get_by_id', { id: String(id) }).then(function (v) { return v ? new TrayIcon(v.rid, v.id) : null; });
+  };
+  TrayIcon.removeById = function (id) {
+    trayActions.delete(String(id));
+    return call('tray.remove_by_id', { id: String(id) }).then(function () {});
+  };
+  TrayIcon.prototype.setTooltip = function (t) { return call('tray.set_tooltip', { rid: this.rid, tooltip: String(t || '') }).then(function () {}); };
+  TrayIcon.prototype.setMenu = function (m) { return call('tray.set_menu', { rid: this.rid, menu: m ? m.rid : undefined }).then(function () {}); };
+  TrayIcon.prototype.setIcon = function (icon) {
+    var self = this;
+    return imageRid(icon).then(function (rid) { return call('tray.set_icon', { rid: self.rid, icon: rid }); }).then(function () {});
+  };
+  listen('app://tray-event', function (e) {
+    var action = trayActions.get(e.payload.id);
+    if (action) action(e.payload);
+  });
+
+  // An update the feed offers; its download reports to onEvent as Started, Progress, Finished.
+  var nextChannel = 1;
+  var Update = extend(function Update(v) {
+    Resource.call(this, v.rid);
+    this.available = true;
+    this.version = v.version;
+    this.currentVersion = v.currentVersion;
+    this.body = v.body;
+    this.date = v.date;
+  });
+  function withProgress(op, self, onEvent) {
+    var channel = 'app://update-progress/' + (nextChannel++);
+    var stop = null;
+    return listen(channel, function (e) { if (typeof onEvent === 'function') onEvent(e.payload); })
+      .then(function (u) { stop = u; return call(op, { rid: self.rid, channel: channel }); })
+      .then(function (v) { stop(); return v; }, function (e) { if (stop) stop(); throw e; });
+  }
+  Update.prototype.download = function (onEvent) { return withProgress('updater.download', this, onEvent).then(function () {}); };
+  Update.prototype.install = function () { return call('updater.install', { rid: this.rid }).then(function () {}); };
+  Update.prototype.downloadAndInstall = function (onEvent) {
+    return withProgress('updater.download_and_install', this, onEvent).then(function () {});
+  };
   var updater = {
-    check: function () { return call('updater.check'); },
-    download: function () { return call('updater.download'); },
-    install: function () { return call('updater.install'); },
-    downloadAndInstall: function () { return call('updater.download_and_install'); }
+    check: function () { return call('updater.check').then(function (v) { return v ? new Update(v) : null; }); }
   };
 
   window.__APP__ = {
@@ -298,11 +443,15 @@
     app: {
       getVersion: function () { return call('app.version'); },
       getName: function () { return call('app.name'); },
-      getTauriVersion: function () { return call('app.framework_version'); },
+      getFrameworkVersion: function () { return call('app.framework_version'); },
       getIdentifier: function () { return call('app.identifier'); },
       getBundleType: function () { return call('app.bundle_type'); }
     },
     path: path,
+    image: { Image: Image },
+    menu: { Menu: Menu, MenuItem: MenuItem, CheckMenuItem: CheckMenuItem, PredefinedMenuItem: PredefinedMenuItem },
+    tray: { TrayIcon: TrayIcon },
+    resources: { Resource: Resource, close: function (rid) { return call('resources.close', { rid: rid }).then(function () {}); } },
     globalShortcut: globalShortcut,
     updater: updater
   };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/gtk/core.h"
+#include "framework/gtk/page_resources.h"
 
 namespace framework {
 namespace {
@@ -66,6 +67,9 @@ void finish_reply(WebKitURISchemeRequest* req, Reply reply) {
         finish(req, 200, "application/json", g_bytes_new(text.data(), text.size()), {{"x-app-reply", "json"}});
     } else if (auto* bytes = std::get_if<Bytes>(&reply)) {
         finish(req, 200, "application/octet-stream", g_bytes_new(bytes->data(), bytes->size()), {{"x-app-reply", "bytes"}});
+    } else if (auto* written = std::get_if<JsonText>(&reply)) {
+        finish(req, 200, "application/json", g_bytes_new(written->text.data(), written->text.size()),
+               {{"x-app-reply", "json"}});
     } else {
         finish_text(req, 400, std::get<Failure>(reply).text, {{"x-app-reply", "failure"}});
     }
@@ -284,7 +288,7 @@ void framework_call(const std::shared_ptr<AppCore>& core, const std::string& op,
         if (!st) return r.fail(st.error());
         return r.ok(s.text());
     }
-    if (op.rfind("updater.", 0) == 0) return r.fail("the updater is not built yet");
+    if (core->resources && core->resources->call(core, op, caller, args, r)) return;
     r.fail(op + " not allowed");
 }
 

@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,7 +12,10 @@
 #include <future>
 #include <thread>
 
+#include "framework/gtk/console_capture.h"
 #include "framework/gtk/core.h"
+#include "framework/gtk/instance.h"
+#include "framework/paths.h"
 
 #include <gdk/gdkx.h>
 #undef Status
@@ -104,10 +108,19 @@ void serve(std::shared_ptr<AppCore> core, int fd) {
                         auto fut = job->done.get_future();
                         if (op == "windows") {
                             core->post([core, job] { job->done.set_value({{"ok", true}, {"value", windows_json(*core)}}); });
+                        } else if (op == "launches") {
+                            // The arguments of the later launches this program took.
+                            core->post([core, job] {
+                                nlohmann::json list = nlohmann::json::array();
+                                if (core->instance_server) list = core->instance_server->received();
+                                job->done.set_value({{"ok", true}, {"value", list}});
+                            });
                         } else if (op == "run") {
                             std::string label = req.value("label", "");
                             std::string script = req.value("script", "");
                             core->post([core, job, label, script] { run_script(*core, label, script, job); });
+                        } else if (op == "console") {
+                            job->done.set_value({{"ok", true}, {"value", console_messages()}});
                         } else if (op == "exit") {
                             int code = req.value("code", 0);
                             job->done.set_value({{"ok", true}});
@@ -143,13 +156,22 @@ void start_test_control(const App& app, const std::string& socket_path) {
         return;
     }
     std::memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    // Whoever reaches this socket runs scripts in the pages: it lives only in a folder that is
+    // ours alone, and is itself for this user only.
+    auto folder = check_private_folder(std::filesystem::path(socket_path).parent_path());
+    if (!folder) {
+        std::fprintf(stderr, "mireloquin: test control: %s\n", folder.error().c_str());
+        return;
+    }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ::unlink(socket_path.c_str());
+    if (fd >= 0) ::fchmod(fd, 0600);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
         std::fprintf(stderr, "mireloquin: test control: %s\n", std::strerror(errno));
         if (fd >= 0) ::close(fd);
         return;
     }
+    ::chmod(socket_path.c_str(), 0600);
     std::thread(serve, app.core(), fd).detach();
 }
 

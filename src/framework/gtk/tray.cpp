@@ -105,12 +105,15 @@ Tray::Tray(std::shared_ptr<AppCore> core, TrayOptions options) : core_(core), op
             g_free(contents);
         }
     }
-    if (!png) {
+    if (!png && options_.icon_rgba.empty()) {
         auto entries = core->config.icon_files.entries();
         for (auto it = entries.rbegin(); it != entries.rend() && !png; ++it)
             if (it->key.size() > 4 && it->key.substr(it->key.size() - 4) == ".png") png = core->config.icon_files.get(it->key);
     }
-    if (png) {
+    if (!options_.icon_rgba.empty()) {
+        set_icon_rgba(options_.icon_width, options_.icon_height, options_.icon_rgba);
+        png.reset();
+    } else if (png) {
         GInputStream* in = g_memory_input_stream_new_from_data(png->data(), static_cast<gssize>(png->size()), nullptr);
         GdkPixbuf* pix = gdk_pixbuf_new_from_stream(in, nullptr, nullptr);
         g_object_unref(in);
@@ -237,6 +240,11 @@ GVariant* Tray::item_props(std::size_t index) {
     const TrayItem& item = options_.items[index];
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+    if (item.separator) {
+        g_variant_builder_add(&b, "{sv}", "type", g_variant_new_string("separator"));
+        g_variant_builder_add(&b, "{sv}", "visible", g_variant_new_boolean(TRUE));
+        return g_variant_builder_end(&b);
+    }
     g_variant_builder_add(&b, "{sv}", "label", g_variant_new_string(item.text.c_str()));
     g_variant_builder_add(&b, "{sv}", "enabled", g_variant_new_boolean(item.enabled));
     g_variant_builder_add(&b, "{sv}", "visible", g_variant_new_boolean(TRUE));
@@ -264,7 +272,7 @@ GVariant* Tray::layout() {
 
 void Tray::clicked(std::size_t index) {
     TrayItem& item = options_.items[index];
-    if (!item.enabled) return;
+    if (!item.enabled || item.separator) return;
     // A check item ticks itself on a click, as a toolkit check item would, before the handler.
     if (item.check) set_checked(item.id, !item.checked);
     if (options_.on_menu) options_.on_menu(item.id);
@@ -378,6 +386,34 @@ bool Tray::is_checked(const std::string& id) const {
     for (const auto& item : options_.items)
         if (item.id == id) return item.checked;
     return false;
+}
+
+void Tray::set_items(std::vector<TrayItem> items) {
+    options_.items = std::move(items);
+    ++revision_;
+    if (bus_)
+        g_dbus_connection_emit_signal(bus_, nullptr, menu_path, "com.canonical.dbusmenu", "LayoutUpdated",
+                                      g_variant_new("(ui)", revision_, 0), nullptr);
+}
+
+void Tray::emit_item_signal(const char* name) {
+    if (bus_) g_dbus_connection_emit_signal(bus_, nullptr, item_path, "org.kde.StatusNotifierItem", name, nullptr, nullptr);
+}
+
+void Tray::set_tooltip(std::string tooltip) {
+    options_.tooltip = std::move(tooltip);
+    emit_item_signal("NewToolTip");
+}
+
+void Tray::set_icon_rgba(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) return;
+    // The host takes ARGB32 in network byte order.
+    icon_argb_.clear();
+    icon_argb_.reserve(rgba.size());
+    for (std::size_t i = 0; i < rgba.size(); i += 4) icon_argb_.insert(icon_argb_.end(), {rgba[i + 3], rgba[i], rgba[i + 1], rgba[i + 2]});
+    icon_w_ = width;
+    icon_h_ = height;
+    emit_item_signal("NewIcon");
 }
 
 }  // namespace framework

@@ -25,6 +25,10 @@ public:
     const std::vector<TrayItem>& items() const { return options_.items; }
     void set_checked(const std::string& id, bool checked);
     bool is_checked(const std::string& id) const;
+    // Later changes, shown by the host at once.
+    void set_items(std::vector<TrayItem> items);
+    void set_tooltip(std::string tooltip);
+    void set_icon_rgba(int width, int height, const std::vector<std::uint8_t>& rgba);
 
     // D-Bus (main).
     GVariant* item_property(const char* name);
@@ -37,6 +41,7 @@ private:
     GVariant* layout();
     GVariant* item_props(std::size_t index);
     void clicked(std::size_t index);
+    void emit_item_signal(const char* name);
 
     std::weak_ptr<AppCore> core_;
     TrayOptions options_;

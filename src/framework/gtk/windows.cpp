@@ -2,6 +2,9 @@
 // queried on the main loop. Every view is related to the first, so all windows share one web
 // process, one web context and so one origin's storage.
 #include "framework/gtk/core.h"
+#include "framework/gtk/page_resources.h"
+
+#include "framework/gtk/console_capture.h"
 
 #include <gdk/gdkx.h>
 #undef Status  // Xlib's macro; framework::Status is meant below
@@ -214,7 +217,10 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
 
 void on_realize(GtkWidget*, gpointer data) {
     auto* h = static_cast<Handlers*>(data);
-    if (auto w = h->core->find(h->label)) apply_input_shape(*w);
+    if (auto w = h->core->find(h->label)) {
+        if (w->unmanaged) gdk_window_set_override_redirect(gtk_widget_get_window(w->window), TRUE);
+        apply_input_shape(*w);
+    }
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -231,6 +237,7 @@ void on_destroy(GtkWidget*, gpointer data) {
         std::lock_guard lock(core->labels_mutex);
         core->labels.erase(h->label);
     }
+    if (core->resources) core->resources->close_owned_by(h->label);
     fire(h, WindowEvent{WindowEvent::Kind::destroyed, {}, {}});
 }
 
@@ -352,6 +359,7 @@ Result<Window> AppCore::create_window_main(const WindowRecord& record) {
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), nullptr);
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), w.get());
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), w.get());
+    console_capture_view(view, record.label);
 
     int width = static_cast<int>(std::lround(record.width));
     int height = static_cast<int>(std::lround(record.height));
@@ -418,15 +426,68 @@ bool iconified(WindowState& w) {
     return g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_ICONIFIED);
 }
 
-void show_window(WindowState& w, bool activate) {
-    // A window's first show follows its record's focus flag; later shows follow the request.
-    bool take_focus = activate && (w.focus_on_first_show ? w.record.focus : true);
-    w.focus_on_first_show = false;
+// After the unmap of a window the manager held, the window stays in the manager's frame until
+// the manager has let it go; mapped there as unmanaged, it would be left unmapped by the move
+// back to the root. So an unmanaged window is shown only once it is a child of the root again.
+bool held_by_manager(GdkWindow* g) {
+    if (!g || !GDK_IS_X11_WINDOW(g)) return false;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    return parent != root;
+}
+
+void map_window(WindowState& w, bool take_focus) {
+    GdkWindow* g = gtk_widget_get_window(w.window);
+    if (w.unmanaged && g && GDK_IS_X11_WINDOW(g)) {
+        // What the manager said of its frame no longer holds; read as the window's own, it would
+        // shift every outer position.
+        XDeleteProperty(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g),
+                        gdk_x11_get_xatom_by_name_for_display(gdk_window_get_display(g), "_NET_FRAME_EXTENTS"));
+    }
     gtk_window_set_focus_on_map(gw(w), take_focus);
     gtk_widget_show(w.window);
     if (iconified(w)) gtk_window_deiconify(gw(w));
     if (take_focus) gtk_window_present(gw(w));
     apply_input_shape(w);
+}
+
+struct Release {
+    std::weak_ptr<WindowState> window;
+    int ticks = 0;
+};
+
+gboolean on_release_tick(gpointer data) {
+    auto* r = static_cast<Release*>(data);
+    auto w = r->window.lock();
+    if (!w || !w->window || !w->show_when_released) {
+        delete r;
+        return G_SOURCE_REMOVE;
+    }
+    // A manager that never lets go (or has gone) gets a second; the window is shown all the same.
+    if (held_by_manager(gtk_widget_get_window(w->window)) && ++r->ticks < 50) return G_SOURCE_CONTINUE;
+    w->show_when_released = false;
+    map_window(*w, false);
+    delete r;
+    return G_SOURCE_REMOVE;
+}
+
+void show_window(AppCore& core, WindowState& w, bool activate) {
+    // A window's first show follows its record's focus flag; later shows follow the request.
+    bool take_focus = activate && (w.focus_on_first_show ? w.record.focus : true);
+    w.focus_on_first_show = false;
+    if (w.unmanaged) {
+        // No manager gives it the focus; and it waits until the manager has let it go.
+        if (held_by_manager(gtk_widget_get_window(w.window))) {
+            if (!w.show_when_released) g_timeout_add(20, on_release_tick, new Release{core.find(w.record.label)});
+            w.show_when_released = true;
+            return;
+        }
+        take_focus = false;
+    }
+    map_window(w, take_focus);
 }
 
 }  // namespace
@@ -436,9 +497,14 @@ void show_window(WindowState& w, bool activate) {
         return request(core_, label_, [=](AppCore & core, WindowState & w) mutable -> Status __VA_ARGS__); \
     }
 
-WINDOW_REQUEST(show(), { (void)core; show_window(w, true); return {}; })
-WINDOW_REQUEST(show_inactive(), { (void)core; show_window(w, false); return {}; })
-WINDOW_REQUEST(hide(), { (void)core; gtk_widget_hide(w.window); return {}; })
+WINDOW_REQUEST(show(), { show_window(core, w, true); return {}; })
+WINDOW_REQUEST(show_inactive(), { show_window(core, w, false); return {}; })
+WINDOW_REQUEST(hide(), {
+    (void)core;
+    w.show_when_released = false;
+    gtk_widget_hide(w.window);
+    return {};
+})
 WINDOW_REQUEST(close(), {
     (void)core;
     GdkEvent* ev = gdk_event_new(GDK_DELETE);
@@ -548,6 +614,19 @@ WINDOW_REQUEST(set_max_size(std::optional<Size> s), {
 })
 WINDOW_REQUEST(set_title(std::string title), { (void)core; w.record.title = title; gtk_window_set_title(gw(w), title.c_str()); return {}; })
 WINDOW_REQUEST(set_always_on_top(bool on), { (void)core; w.record.always_on_top = on; gtk_window_set_keep_above(gw(w), on); return {}; })
+WINDOW_REQUEST(set_unmanaged(bool on), {
+    if (w.unmanaged == on) return {};
+    w.unmanaged = on;
+    GdkWindow* g = gtk_widget_get_window(w.window);
+    if (!g) return {};  // on_realize applies it
+    // The attribute counts when the window is mapped: a shown window is mapped again.
+    const bool shown = gtk_widget_get_visible(w.window) || w.show_when_released;
+    w.show_when_released = false;
+    if (gtk_widget_get_visible(w.window)) gtk_widget_hide(w.window);
+    gdk_window_set_override_redirect(g, on);
+    if (shown) show_window(core, w, false);
+    return {};
+})
 WINDOW_REQUEST(set_always_on_bottom(bool on), { (void)core; w.record.always_on_bottom = on; gtk_window_set_keep_below(gw(w), on); return {}; })
 WINDOW_REQUEST(set_skip_taskbar(bool skip), {
     (void)core;

@@ -11,6 +11,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/os_error.h"
+
 namespace framework::updater {
 namespace {
 
@@ -65,10 +67,6 @@ std::unique_ptr<httplib::Client> client_for(const Url& url, std::string_view cur
     client->set_default_headers(
         {{"User-Agent", "mireloquin-updater/" + std::string(current_version)}});
     return client;
-}
-
-std::string os_error(int e) {
-    return std::string(std::strerror(e)) + " (os error " + std::to_string(e) + ")";
 }
 
 }  // namespace
@@ -263,12 +261,12 @@ Status replace_executable(const std::string& target, const std::string& data) {
     std::string tmpl = (dir / ("." + path.filename().string() + ".update-XXXXXX")).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
-        return fail("the update could not be written beside " + target + ": " + os_error(errno));
+        return fail("the update could not be written beside " + target + ": " + platform::os_error_text(errno));
     }
     auto abandon = [&](int e) {
         ::close(fd);
         ::unlink(tmpl.c_str());
-        return fail("the update could not be written beside " + target + ": " + os_error(e));
+        return fail("the update could not be written beside " + target + ": " + platform::os_error_text(e));
     };
     std::size_t done = 0;
     while (done < data.size()) {
@@ -283,12 +281,12 @@ Status replace_executable(const std::string& target, const std::string& data) {
     if (::close(fd) != 0) {
         int e = errno;
         ::unlink(tmpl.c_str());
-        return fail("the update could not be written beside " + target + ": " + os_error(e));
+        return fail("the update could not be written beside " + target + ": " + platform::os_error_text(e));
     }
     if (::rename(tmpl.c_str(), target.c_str()) != 0) {
         int e = errno;
         ::unlink(tmpl.c_str());
-        return fail("the update could not replace " + target + ": " + os_error(e));
+        return fail("the update could not replace " + target + ": " + platform::os_error_text(e));
     }
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

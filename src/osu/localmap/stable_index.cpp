@@ -3,12 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "osu/text.h"
+#include "platform/atomic_write.h"
 #include "platform/read_file.h"
 
 namespace osu {
@@ -56,23 +55,8 @@ void write_index(const StableMapIndex& index, const fs::path& index_path) {
         doc[key] = json::array({stamp.size, stamp.mtime, stamp.md5});
     const std::string text = doc.dump(-1, ' ', false, json::error_handler_t::replace);
 
-    static std::atomic<unsigned> serial{0};
     std::lock_guard<std::mutex> hold(index_write_lock());
-    fs::path tmp = index_path;
-    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, index_path, ec);
-    if (ec) fs::remove(tmp, ec);
+    (void)platform::write_file_atomically(index_path, text);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // child's ends are moved onto 0, 1, 2, 3, ... by the spawn's file actions, which clears that flag
 // for the child alone.
 #include "platform/child_process.h"
+#include "platform/linux/spawn_signals.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -120,12 +121,7 @@ ChildRun run_child(const ChildCommand& launch) {
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    sigset_t empty, all;
-    sigemptyset(&empty);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &empty);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    spawn_with_default_signals(attr);
 
     std::vector<std::string> argv_store;
     argv_store.reserve(launch.args.size() + 1);

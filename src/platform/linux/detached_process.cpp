@@ -6,6 +6,7 @@
 
 #include "platform/child_process.h"
 #include "platform/desktop.h"
+#include "platform/linux/spawn_signals.h"
 #include "platform/os_error.h"
 
 extern char** environ;
@@ -18,11 +19,15 @@ std::optional<std::string> start_detached(const std::string& program,
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    spawn_with_default_signals(attr);
     pid_t pid = 0;
     const int rc =
         program.find('/') == std::string::npos
-            ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-            : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+            ? ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ)
+            : ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     if (rc != 0) return os_error_text(rc);
     // Not waited for by the caller; a small thread collects its exit so it leaves no zombie.
     std::thread([pid] {

@@ -1,11 +1,17 @@
 // Other programs' windows through Xlib and the window manager's EWMH properties: the stacking
 // list for the enumeration, _NET_WM_PID for the owner, _NET_WM_STATE_HIDDEN for minimised,
-// _NET_FRAME_EXTENTS for the outer rectangle, _NET_ACTIVE_WINDOW for the foreground.
+// _NET_FRAME_EXTENTS for the outer rectangle, _NET_ACTIVE_WINDOW for the foreground. The
+// stacking order itself is the server's (XQueryTree), which also holds the windows no window
+// manager stacks.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "platform/other_windows.h"
@@ -45,8 +51,10 @@ public:
         hidden_ = atoms[4];
         active_ = atoms[5];
         extents_ = atoms[6];
+        wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }
     ~X11Windows() override {
+        if (wake_fd_ >= 0) ::close(wake_fd_);
         {
             std::lock_guard lock(our_displays_lock);
             std::erase(our_displays, d_);
@@ -133,7 +141,108 @@ public:
 
     bool exclusive_fullscreen() override { return false; }
 
+    std::vector<StackedWindow> stacking_order() override {
+        std::vector<StackedWindow> out;
+        Window root_ret = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d_, root_, &root_ret, &parent, &children, &count)) return out;
+        // The server lists the children bottom first. What a top-level window holds is looked up
+        // once: a frame keeps its client for its whole life.
+        std::map<Window, StackedWindow> kept;
+        for (unsigned i = count; i-- > 0;) {
+            const Window w = children[i];
+            const auto it = known_.find(w);
+            const StackedWindow s = it != known_.end() ? it->second : look_up(w);
+            kept.emplace(w, s);
+            out.push_back(s);
+        }
+        if (children) XFree(children);
+        known_ = std::move(kept);
+        return out;
+    }
+
+    void restack(const std::vector<std::uint64_t>& ids, std::uint64_t below) override {
+        if (ids.empty()) return;
+        std::vector<Window> list;
+        if (below != 0) list.push_back(static_cast<Window>(below));
+        else XRaiseWindow(d_, static_cast<Window>(ids.front()));
+        for (const auto id : ids) list.push_back(static_cast<Window>(id));
+        if (list.size() > 1) XRestackWindows(d_, list.data(), static_cast<int>(list.size()));
+        XFlush(d_);
+    }
+
+    bool wait_for_restack(std::chrono::milliseconds limit) override {
+        if (!watching_) {
+            XSelectInput(d_, root_, SubstructureNotifyMask | PropertyChangeMask);
+            watching_ = true;
+        }
+        XFlush(d_);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            bool moved = false;
+            while (XPending(d_)) {
+                XEvent e;
+                XNextEvent(d_, &e);
+                moved = moved || restacking(e);
+            }
+            if (moved) return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+            if (::poll(fds, wake_fd_ >= 0 ? 2 : 1, static_cast<int>(left.count())) < 0) continue;
+            if (wake_fd_ >= 0 && (fds[1].revents & POLLIN)) {
+                std::uint64_t v = 0;
+                (void)!::read(wake_fd_, &v, sizeof v);
+                return true;
+            }
+        }
+    }
+
+    void wake() override {
+        const std::uint64_t one = 1;
+        if (wake_fd_ >= 0) (void)!::write(wake_fd_, &one, sizeof one);
+    }
+
 private:
+    bool restacking(const XEvent& e) const {
+        switch (e.type) {
+            case ConfigureNotify:
+            case MapNotify:
+            case UnmapNotify:
+            case ReparentNotify:
+            case CirculateNotify:
+            case DestroyNotify: return true;
+            case PropertyNotify: return e.xproperty.atom == stacking_;
+            default: return false;
+        }
+    }
+
+    // The window itself names its process, or the frame holds a window that does (one or two
+    // levels down).
+    StackedWindow look_up(Window w) {
+        StackedWindow s{w, w, pid_of(w)};
+        if (s.pid != 0) return s;
+        std::vector<Window> level{w};
+        for (int depth = 0; depth < 2 && s.pid == 0; ++depth) {
+            std::vector<Window> next;
+            for (const Window parent : level) {
+                Window root_ret = 0, up = 0;
+                Window* children = nullptr;
+                unsigned count = 0;
+                if (!XQueryTree(d_, parent, &root_ret, &up, &children, &count)) continue;
+                for (unsigned i = 0; i < count && s.pid == 0; ++i) {
+                    if (const auto pid = pid_of(children[i]); pid != 0) s = StackedWindow{w, children[i], pid};
+                    next.push_back(children[i]);
+                }
+                if (children) XFree(children);
+                if (s.pid != 0) break;
+            }
+            level = std::move(next);
+        }
+        return s;
+    }
+
     // The window's own area in screen coordinates, from attributes already read.
     std::optional<ScreenRect> screen_rect(Window w, const XWindowAttributes& attrs) {
         int x = 0, y = 0;
@@ -165,6 +274,9 @@ private:
 
     Display* d_;
     Window root_;
+    int wake_fd_ = -1;
+    bool watching_ = false;
+    std::map<Window, StackedWindow> known_;
     Atom stacking_, client_list_, pid_, state_, hidden_, active_, extents_;
 };
 

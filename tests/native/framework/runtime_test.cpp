@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <chrono>
 #include <future>
 #include <stdexcept>
@@ -79,6 +85,57 @@ TEST(Runtime, ATaskThatThrowsLeavesTheWorkerServing) {
     rt.spawn([] { throw std::runtime_error("oops"); });
     rt.spawn([&] { done.set_value(); });
     EXPECT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
+}
+
+// Threads of this process, and the address space it has mapped (each thread's stack is part of
+// it until the thread is joined).
+std::size_t task_count() {
+    std::size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) (void)e, ++n;
+    return n;
+}
+// Thread stacks still mapped: a one-page guard with no access right below a writable region,
+// as the thread library lays each stack out.
+std::size_t mapped_stacks() {
+    std::ifstream in("/proc/self/maps");
+    std::string line;
+    std::size_t count = 0;
+    unsigned long guard_end = 0;
+    const unsigned long page = static_cast<unsigned long>(::sysconf(_SC_PAGESIZE));
+    while (std::getline(in, line)) {
+        unsigned long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) != 3) continue;
+        std::string p = perms;
+        if (guard_end && from == guard_end && p == "rw-p") ++count;
+        guard_end = p == "---p" && to - from == page ? to : 0;
+    }
+    return count;
+}
+
+TEST(Runtime, IdleBlockingThreadsThatEndGiveTheirStacksBack) {
+    // Each round is a burst of blocking work wide enough to start eight threads, then a pause
+    // long enough for them all to end idle, the way a periodic check uses the pool.
+    Runtime rt(1, 8, 20ms);
+    const std::size_t base_tasks = task_count();
+    auto round = [&] {
+        std::atomic<int> done{0};
+        for (int i = 0; i < 8; ++i)
+            rt.spawn_blocking([&] {
+                std::this_thread::sleep_for(20ms);
+                ++done;
+            });
+        while (done.load() < 8) std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(120ms);
+    };
+    for (int i = 0; i < 4; ++i) round();
+    const std::size_t settled = mapped_stacks();
+    for (int i = 0; i < 40; ++i) round();
+    // The worker and at most one ended blocking thread waiting to be joined.
+    EXPECT_LE(task_count(), base_tasks + 2);
+    // Forty rounds of eight threads would leave 320 more stacks mapped if none were joined; the
+    // thread library keeps a few ended ones for reuse.
+    EXPECT_LE(mapped_stacks(), settled + 8) << "from " << settled;
 }
 
 TEST(Responder, AnswersOnceAndADroppedCallFails) {

@@ -50,10 +50,14 @@ class BannerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         OSU_EXCLUSIVE = false;
+        BANNER_PAGE_READY = true;
         banner = desk.add("banner");
         banner->size = {720, 64};
     }
-    void TearDown() override { OSU_EXCLUSIVE = false; }
+    void TearDown() override {
+        OSU_EXCLUSIVE = false;
+        BANNER_PAGE_READY = false;
+    }
     testing::FakeDesk desk;
     std::shared_ptr<testing::FakeOverlayWindow> banner;
 };
@@ -65,16 +69,30 @@ TEST_F(BannerTest, CentredNearTheTopWithoutCatchingClicks) {
                                                            "banner ignore_cursor 1", "banner show", "banner on_top 1"}));
 }
 
-TEST_F(BannerTest, NothingInExclusiveFullscreenOrWithoutTheWindow) {
-    BannerTimer timer;
-    OSU_EXCLUSIVE = true;
-    const auto seq = BANNER_SEQ.load();
-    EXPECT_FALSE(banner_show(desk, OsuWindowRect{true, 0, 0, 1920, 1080}, "x", 6000, timer));
-    EXPECT_EQ(BANNER_SEQ.load(), seq);
-    EXPECT_TRUE(desk.log->take().empty());
+TEST_F(BannerTest, NothingInExclusiveFullscreenBeforeThePageListensOrWithoutTheWindow) {
+    // A page that never ran its script (a policy that blocks it, a load still under way) would
+    // leave an empty pill on screen while the hub believed the line was shown.
+    struct Case {
+        const char* name;
+        bool exclusive, page_ready;
+    };
+    for (const Case c : {Case{"exclusive fullscreen", true, true}, Case{"page not listening", false, false}}) {
+        BannerTimer timer;
+        OSU_EXCLUSIVE = c.exclusive;
+        BANNER_PAGE_READY = c.page_ready;
+        const auto seq = BANNER_SEQ.load();
+        EXPECT_FALSE(banner_show(desk, OsuWindowRect{true, 0, 0, 1920, 1080}, "x", 6000, timer)) << c.name;
+        EXPECT_EQ(BANNER_SEQ.load(), seq) << c.name;
+        EXPECT_TRUE(desk.log->take().empty()) << c.name;
+        EXPECT_FALSE(banner->visible) << c.name;
+    }
     OSU_EXCLUSIVE = false;
+    BANNER_PAGE_READY = true;
+    BannerTimer timer;
     testing::FakeDesk empty;
     EXPECT_FALSE(banner_show(empty, OsuWindowRect{}, "x", 6000, timer));
+    EXPECT_TRUE(banner_show(desk, OsuWindowRect{true, 0, 0, 1920, 1080}, "x", 6000, timer));
+    EXPECT_TRUE(banner->visible);
 }
 
 TEST_F(BannerTest, OnlyTheNewestBannersEndHidesIt) {

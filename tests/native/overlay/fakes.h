@@ -2,8 +2,10 @@
 // logic runs without a display and tests read the ordered requests and events.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <functional>
 #include <thread>
 #include <map>
@@ -84,6 +86,43 @@ public:
     void minimize(std::uint64_t id) override { calls.push_back("minimize " + std::to_string(id)); }
     std::optional<std::pair<int, int>> cursor_position() override { return cursor; }
     bool exclusive_fullscreen() override { return exclusive; }
+
+    // The display server's stacking order, topmost first; a restack moves windows in it as the
+    // server would move windows no window manager holds.
+    std::vector<platform::StackedWindow> order;
+    int order_reads = 0;
+    std::vector<platform::StackedWindow> stacking_order() override {
+        ++order_reads;
+        return order;
+    }
+    void restack(const std::vector<std::uint64_t>& ids, std::uint64_t below) override {
+        std::string line = "restack";
+        for (const auto id : ids) line += " " + std::to_string(id);
+        if (below) line += " below " + std::to_string(below);
+        calls.push_back(line);
+        std::vector<platform::StackedWindow> moved, rest;
+        for (const auto& w : order)
+            (std::find(ids.begin(), ids.end(), w.id) != ids.end() ? moved : rest).push_back(w);
+        std::sort(moved.begin(), moved.end(), [&ids](const auto& a, const auto& b) {
+            return std::find(ids.begin(), ids.end(), a.id) < std::find(ids.begin(), ids.end(), b.id);
+        });
+        auto at = rest.begin();
+        if (below) at = std::find_if(rest.begin(), rest.end(), [below](const auto& w) { return w.id == below; }) + 1;
+        rest.insert(at, moved.begin(), moved.end());
+        order = rest;
+    }
+    // Each wait hands the next scripted change of the order (or nothing); no time passes.
+    std::vector<std::function<void()>> changes;
+    int waits = 0, wakes = 0;
+    bool wait_for_restack(std::chrono::milliseconds) override {
+        ++waits;
+        if (changes.empty()) throw std::runtime_error("no more changes");  // ends a test's run
+        auto change = std::move(changes.front());
+        changes.erase(changes.begin());
+        change();
+        return true;
+    }
+    void wake() override { ++wakes; }
 };
 
 inline platform::TopWindow top(std::uint64_t id, std::uint32_t pid, int x, int y, int w, int h, bool visible = true,
@@ -152,6 +191,16 @@ public:
         return now;
     }
     Result<framework::PhysicalSize> outer_size() override { return size; }
+    bool unmanaged = false;
+    std::uint64_t id = 0;  // 0: no native window
+    Status set_unmanaged(bool on) override {
+        unmanaged = on;
+        return note(std::string("unmanaged ") + (on ? "1" : "0"));
+    }
+    Result<std::uint64_t> native_id() override {
+        if (id == 0) return framework::fail("not realised");
+        return id;
+    }
 
 private:
     std::string label_;
@@ -202,6 +251,8 @@ public:
         if (!windows.count(std::string(label))) return framework::fail("no window");
         return {};
     }
+    std::vector<StackWish> wishes;  // one per pass
+    void keep_over_game(StackWish wish) override { wishes.push_back(std::move(wish)); }
 };
 
 }  // namespace overlay::testing

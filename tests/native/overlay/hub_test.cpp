@@ -21,85 +21,15 @@ using Lines = std::vector<std::string>;
 constexpr std::uint32_t OUR_PID = 999;
 constexpr std::uint32_t OSU_PID = 42;
 
-std::string size_text(const framework::Size& s) {
-    return std::string(s.logical ? "logical " : "physical ") + std::to_string(int(s.width)) + "x" +
-           std::to_string(int(s.height));
+using shell::testing::FakeWindow;
+
+// The hub window, its requests in the desk's one log.
+std::shared_ptr<FakeWindow> hub_window(std::shared_ptr<testing::Log> log) {
+    auto w = std::make_shared<FakeWindow>("hub");
+    w->position = {100, 50};
+    w->on_call = [log](const std::string& call) { log->add("hub " + call); };
+    return w;
 }
-
-class FakeHubWindow : public HubWindow {
-  public:
-    explicit FakeHubWindow(std::shared_ptr<testing::Log> log) : log_(std::move(log)) {}
-    bool visible = false, minimized = false, maximized = false;
-    bool fail_queries = false;
-    framework::PhysicalPosition position{100, 50};
-    framework::PhysicalSize size{1000, 700};
-
-    Status note(const std::string& what) {
-        log_->add("hub " + what);
-        return {};
-    }
-    Status show() override {
-        visible = true;
-        minimized = false;
-        return note("show");
-    }
-    Status hide() override {
-        visible = false;
-        return note("hide");
-    }
-    Status minimize_inactive() override {
-        visible = true;
-        minimized = true;
-        return note("minimize_inactive");
-    }
-    Status unminimize() override {
-        minimized = false;
-        return note("unminimize");
-    }
-    Status maximize() override {
-        maximized = true;
-        return note("maximize");
-    }
-    Status unmaximize() override {
-        maximized = false;
-        return note("unmaximize");
-    }
-    Status center() override { return note("center"); }
-    Status set_focus() override { return note("focus"); }
-    Status set_always_on_top(bool on) override {
-        return note(std::string("on_top ") + (on ? "1" : "0"));
-    }
-    Status set_skip_taskbar(bool on) override {
-        return note(std::string("skip_taskbar ") + (on ? "1" : "0"));
-    }
-    Status set_resizable(bool on) override {
-        return note(std::string("resizable ") + (on ? "1" : "0"));
-    }
-    Status set_min_size(std::optional<framework::Size> s) override {
-        return note("min_size " + (s ? size_text(*s) : std::string("none")));
-    }
-    Status set_size(framework::Size s) override {
-        if (!s.logical) size = {std::uint32_t(s.width), std::uint32_t(s.height)};
-        return note("size " + size_text(s));
-    }
-    Status set_position(framework::PhysicalPosition p) override {
-        position = p;
-        return note("position " + std::to_string(p.x) + "," + std::to_string(p.y));
-    }
-    template <class T>
-    Result<T> answer(T v) {
-        if (fail_queries) return framework::fail("window not found");
-        return v;
-    }
-    Result<bool> is_visible() override { return answer(visible); }
-    Result<bool> is_minimized() override { return answer(minimized); }
-    Result<bool> is_maximized() override { return answer(maximized); }
-    Result<framework::PhysicalPosition> outer_position() override { return answer(position); }
-    Result<framework::PhysicalSize> outer_size() override { return answer(size); }
-
-  private:
-    std::shared_ptr<testing::Log> log_;
-};
 
 // The game's window goes minimised when asked to.
 struct IconifyingWindows : testing::FakeWindows {
@@ -117,7 +47,7 @@ struct IconifyingWindows : testing::FakeWindows {
 class FakeHubDesk : public HubDesk {
   public:
     std::shared_ptr<testing::Log> log = std::make_shared<testing::Log>();
-    std::shared_ptr<FakeHubWindow> window = std::make_shared<FakeHubWindow>(log);
+    std::shared_ptr<FakeWindow> window = hub_window(log);
     bool has_hub = true;
     std::shared_ptr<testing::Processes> procs = std::make_shared<testing::Processes>();
     IconifyingWindows windows;
@@ -126,7 +56,7 @@ class FakeHubDesk : public HubDesk {
     std::uint64_t now = 5'000'000;
     std::deque<std::function<void()>> threads;
 
-    std::shared_ptr<HubWindow> hub() override { return has_hub ? window : nullptr; }
+    std::shared_ptr<shell::WindowPort> hub() override { return has_hub ? window : nullptr; }
     void emit(std::string_view name, nlohmann::json payload) override {
         log->add("emit " + std::string(name) + " " + payload.dump());
     }
@@ -162,7 +92,7 @@ class FakeHubDesk : public HubDesk {
     }
 };
 
-const Lines WINDOW_SETTINGS = {"hub on_top 0", "hub skip_taskbar 0", "hub resizable 1",
+const Lines WINDOW_SETTINGS = {"hub always_on_top 0", "hub skip_taskbar 0", "hub resizable 1",
                                "hub min_size logical 900x600"};
 
 Lines overlay_settings(const std::string& position, const std::string& size) {
@@ -170,11 +100,11 @@ Lines overlay_settings(const std::string& position, const std::string& size) {
             "hub resizable 0",
             "hub skip_taskbar 1",
             "hub <- hub-mode \"overlay\"",
-            "hub position " + position,
+            "hub position physical " + position,
             "hub size physical " + size,
             "hub show",
-            "hub on_top 1",
-            "hub focus"};
+            "hub always_on_top 1",
+            "hub set_focus"};
 }
 
 Lines join(std::initializer_list<Lines> parts) {
@@ -243,14 +173,14 @@ TEST_F(HubTest, ThePanelFitsAtLeast400By300AndIsRaisedAgainWhenBehindAnotherProg
     toggle_hub(desk);
     EXPECT_EQ(desk.log->take(), join({overlay_settings("-300,5", "400x300"), {"thread"}}));
     desk.run_threads();
-    EXPECT_EQ(desk.log->take(), (Lines{"sleep 400", "hub focus"}));
+    EXPECT_EQ(desk.log->take(), (Lines{"sleep 400", "hub set_focus"}));
     // No monitor known and no osu!: the panel is shown where it is.
     desk.primary.reset();
     desk.window->visible = false;
     toggle_hub(desk);
     EXPECT_EQ(desk.log->take(), (Lines{"hub min_size none", "hub resizable 0", "hub skip_taskbar 1",
-                                       "hub <- hub-mode \"overlay\"", "hub show", "hub on_top 1",
-                                       "hub focus", "thread"}));
+                                       "hub <- hub-mode \"overlay\"", "hub show", "hub always_on_top 1",
+                                       "hub set_focus", "thread"}));
 }
 
 TEST_F(HubTest, WithLazerTheClosedPanelLeavesTheWindowInTheTaskbar) {
@@ -265,7 +195,7 @@ TEST_F(HubTest, WithLazerTheClosedPanelLeavesTheWindowInTheTaskbar) {
     EXPECT_EQ(desk.log->take(),
               join({{"hub hide"},
                     WINDOW_SETTINGS,
-                    {"hub size physical 1000x700", "hub position 100,50",
+                    {"hub size physical 1000x700", "hub position physical 100,50",
                      "hub <- hub-mode \"window\"", "hub minimize_inactive", "thread"}}));
     // The refocus gives osu! its keyboard back.
     desk.run_threads();
@@ -280,7 +210,7 @@ TEST_F(HubTest, WithLazerTheClosedPanelLeavesTheWindowInTheTaskbar) {
     toggle_hub(desk);
     EXPECT_EQ(desk.log->take(), join({{"hub hide"},
                                       WINDOW_SETTINGS,
-                                      {"hub size physical 1000x700", "hub position 100,50",
+                                      {"hub size physical 1000x700", "hub position physical 100,50",
                                        "hub <- hub-mode \"window\"", "thread"}}));
     EXPECT_FALSE(desk.window->visible);
 }
@@ -367,7 +297,7 @@ TEST_F(HubTest, OverStableTheKeyClosesTheHubThatIsInFrontInEitherMode) {
     EXPECT_EQ(desk.log->take(),
               join({{"hub hide"},
                     WINDOW_SETTINGS,
-                    {"hub size physical 1000x700", "hub position 100,50",
+                    {"hub size physical 1000x700", "hub position physical 100,50",
                      "hub <- hub-mode \"window\"", "hub minimize_inactive", "thread"}}));
     EXPECT_FALSE(HUB_OPEN.load());
 }
@@ -401,7 +331,7 @@ TEST_F(HubTest, CloseHubPutsTheWindowAwayOrTheHiddenPanelBack) {
     EXPECT_EQ(desk.log->take(),
               join({{"hub hide"},
                     WINDOW_SETTINGS,
-                    {"hub size physical 1000x700", "hub position 100,50",
+                    {"hub size physical 1000x700", "hub position physical 100,50",
                      "hub <- hub-mode \"window\"", "hub minimize_inactive", "thread"}}));
     EXPECT_FALSE(HUB_OPEN.load());
 
@@ -438,10 +368,10 @@ TEST_F(HubTest, OnlyAPlacementWorthRestoringIsSaved) {
         desk.window->maximized = c.maximized;
         desk.window->minimized = c.minimized;
         desk.window->visible = c.visible;
-        desk.window->fail_queries = c.fail;
+        desk.window->failing = c.fail ? FakeWindow::every_query() : std::set<std::string>{};
         desk.window->position = c.position;
         desk.window->size = c.size;
-        save_hub_geometry(*desk.window);
+        shell::save_hub_geometry(*desk.window);
         ASSERT_TRUE(saved_geometry()) << c.what;
         EXPECT_EQ(saved_geometry()->position,
                   (c.saved ? c.position : framework::PhysicalPosition{7, 8}))
@@ -476,7 +406,7 @@ TEST_F(HubTest, WindowModeAfterThePanelComesBackOnlyAsRemembered) {
     desk.log->take();
     show_hub_window_mode(desk, false);
     EXPECT_EQ(desk.log->take(), join({WINDOW_SETTINGS,
-                                      {"hub size physical 1000x700", "hub position 100,50",
+                                      {"hub size physical 1000x700", "hub position physical 100,50",
                                        "hub <- hub-mode \"window\"", "hub show"}}));
     // Remembered once: the next call finds nothing and, without TASKBAR_KEEP, does nothing.
     shell::taskbar_keep() = false;

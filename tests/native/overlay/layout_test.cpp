@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <regex>
+#include <thread>
 #include <unistd.h>
 
+#include "native/shell/fake_host.h"
 #include "overlay/client_record.h"
 #include "overlay/layout.h"
+#include "overlay/layout_commands.h"
+#include "shell/handlers.h"
+#include "shell/helpers.h"
+#include "shell/neighbours.h"
 #include "shell/shared_state.h"
 
 namespace overlay {
@@ -228,7 +236,8 @@ TEST_F(TempDir, SaveReplacesAtomicallyAndRoundTrips) {
     EXPECT_EQ(load_overlay_cfg(path), map);
     ASSERT_TRUE(save_overlay_cfg(path, load_overlay_cfg(path)));
     EXPECT_EQ(read_file(*path), first);
-    EXPECT_FALSE(std::filesystem::exists(path->string() + ".tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename(), "overlay.json");  // no temporary file left behind
     EXPECT_NE(first.back(), '\n');
 }
 
@@ -246,6 +255,108 @@ TEST_F(TempDir, RefusedFileIsKeptAsideOnceBeforeTheFirstSave) {
     changed["live"].enabled = true;
     ASSERT_TRUE(save_overlay_cfg(path, changed));
     EXPECT_EQ(read_file(path->string() + ".bad"), bad);
+}
+
+TEST_F(TempDir, RefusedFileStaysWhenItsCopyCannotBeMade) {
+    const auto path = overlay_cfg_path(dir);
+    const std::string bad = R"({"live":{"enabled":true,"fx":0.5}})";
+    write_file(*path, bad);
+    EXPECT_EQ(load_overlay_cfg(path), default_widget_cfgs());
+    // A folder in the way of the copy: the copy fails, so the only copy must stay.
+    std::filesystem::create_directories(path->string() + ".bad" + "/x");
+    std::string why;
+    EXPECT_FALSE(save_overlay_cfg(path, default_widget_cfgs(), &why));
+    EXPECT_EQ(read_file(*path), bad);
+    EXPECT_NE(why.find("was not replaced"), std::string::npos) << why;
+    EXPECT_NE(why.find("overlay.json.bad"), std::string::npos) << why;
+    EXPECT_NE(why.find("(os error "), std::string::npos) << why;
+    // Once the way is clear the next save keeps the copy, then replaces the file.
+    std::filesystem::remove_all(path->string() + ".bad");
+    ASSERT_TRUE(save_overlay_cfg(path, default_widget_cfgs()));
+    EXPECT_EQ(read_file(path->string() + ".bad"), bad);
+    EXPECT_EQ(load_overlay_cfg(path), default_widget_cfgs());
+}
+
+// Every entry of the layout at one spot: a file holding two writers' spots is torn.
+WidgetMap layout_at(double spot) {
+    WidgetMap map = default_widget_cfgs();
+    for (auto& [label, cfg] : map) cfg.fx = cfg.fy = spot;
+    return map;
+}
+
+TEST_F(TempDir, TrayLoopAndCommandsSavingAtOnceLeaveOneWholeLayout) {
+    const auto path = overlay_cfg_path(dir);
+    shell::SharedState sh;
+    sh.widget_cfg->map = default_widget_cfgs();
+    const Saver save = [&path](const shell::WidgetMap& map) { save_overlay_cfg(path, map); };
+    const auto before = shell::neighbours().save_overlay_cfg;
+    shell::neighbours().save_overlay_cfg = [&path](shell::Host&, const shell::WidgetMap& map) {
+        save_overlay_cfg(path, map);
+    };
+    shell::testing::FakeHost host;
+    shell::MenuHandler tray(host, {}, sh.widget_cfg);
+    // The tray's saves run on the pool some time after the click, as the queue gets to them;
+    // the loop and the commands go on saving meanwhile and after the last click.
+    constexpr int rounds = 150;
+    std::atomic<bool> clicks_done{false};
+    auto keep_going = [&clicks_done, after = 0](int i) mutable {
+        if (clicks_done) ++after;
+        return i < rounds || after < 20;
+    };
+    std::thread commands([&, more = keep_going]() mutable {
+        for (int i = 0; more(i); ++i) set_overlay_cfg(sh, layout_at(0.001 * (i % 100)), save);
+    });
+    std::thread loop([&, more = keep_going]() mutable {
+        // The loop's own path: a dragged spot, saved under the lock once the window rests.
+        for (int i = 0; more(i); ++i) {
+            std::lock_guard lock(sh.widget_cfg->lock);
+            for (auto& [label, cfg] : sh.widget_cfg->map) cfg.fx = cfg.fy = 0.5 + 0.001 * (i % 100);
+            save(sh.widget_cfg->map);
+        }
+    });
+    std::thread clicks([&] {
+        for (int i = 0; i < rounds; ++i) {
+            tray("live");
+            if (i % 4 == 3) host.run_all();
+        }
+        clicks_done = true;
+    });
+    commands.join();
+    loop.join();
+    clicks.join();
+    host.run_all();  // the saves still queued when the others had finished
+    shell::neighbours().save_overlay_cfg = before;
+
+    std::string why;
+    const auto on_disk = read_layout_text(read_file(*path), why);
+    ASSERT_TRUE(on_disk) << why;
+    {
+        std::lock_guard lock(sh.widget_cfg->lock);
+        EXPECT_EQ(*on_disk, sh.widget_cfg->map);  // the last save wrote the layout as it ended
+    }
+    const double spot = on_disk->at("run").fx;
+    for (const auto& [label, cfg] : *on_disk) EXPECT_EQ(cfg.fx, spot) << label;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename(), "overlay.json");  // no temporary file left behind
+}
+
+TEST(LayoutElements, ThePagesListTheSameElementsInTheSameOrder) {
+    // The pages place and draw elements by ELEMENT_LABELS (ui/shared.js); a label only one side
+    // knows is an element that is never drawn, or one whose spot is never kept.
+    const std::string shared = read_file(std::filesystem::path(MIRELOQUIN_SOURCE_DIR) / "ui" / "shared.js");
+    std::smatch list;
+    ASSERT_TRUE(std::regex_search(shared, list, std::regex(R"(const ELEMENT_LABELS = \[([^\]]*)\])")));
+    std::vector<std::string> pages;
+    const std::string items = list[1].str();
+    const std::regex quoted(R"('([^']*)')");
+    for (auto it = std::sregex_iterator(items.begin(), items.end(), quoted); it != std::sregex_iterator(); ++it)
+        pages.push_back((*it)[1].str());
+    const std::vector<std::string> native(LAYOUT_ELEMENTS.begin(), LAYOUT_ELEMENTS.end());
+    EXPECT_EQ(pages, native);
+    std::vector<std::string> defaults;
+    for (std::size_t i = shell::OVERLAY_WIDGETS.size(); i < DEFAULT_LAYOUT.size(); ++i)
+        defaults.emplace_back(DEFAULT_LAYOUT[i].label);
+    EXPECT_EQ(defaults, native);
 }
 
 TEST_F(TempDir, UnwritableFolderFailsQuietly) {

@@ -127,6 +127,7 @@ TEST_F(LoopTest, OsuAlreadyUpAtStartShowsAtOnceInOrder) {
                              "emit osu-focus true",
                              "emit osu-client {\"running\":true,\"stable\":true}",
                              "live position 1620,0",
+                             "live unmanaged 1",
                              "live show",
                              "live on_top 1",
                              "live <- win-visible true",
@@ -408,6 +409,169 @@ TEST_F(LoopTest, OwnWindowTakingTheFocusEarlyGivesItBack) {
     EXPECT_EQ(windows.calls, (std::vector<std::string>{"activate 500"}));
     pass();
     EXPECT_EQ(windows.calls.size(), 1u);  // once
+}
+
+// The overlays over the game are out of the window manager's hands, and its windows again while
+// the layout is edited, since it carries the drags.
+TEST_F(LoopTest, OverlaysLeaveTheWindowManagerOutsideEditing) {
+    osu_up();
+    live->id = 0x500001;
+    layout->map["pp"].enabled = true;
+    const auto first = passes(1);
+    // Before the first show, so the window manager never holds them.
+    const auto at = [&first](const std::string& line) { return std::find(first.begin(), first.end(), line) - first.begin(); };
+    EXPECT_LT(at("live unmanaged 1"), at("live show"));
+    EXPECT_LT(at("elements unmanaged 1"), at("elements show"));
+    EXPECT_TRUE(passes(3).empty());  // asked once
+
+    editing->store(true);
+    const auto editing_on = passes(1);
+    EXPECT_TRUE(has(editing_on, "live unmanaged 0"));
+    EXPECT_TRUE(has(editing_on, "elements unmanaged 0"));
+    EXPECT_FALSE(has(editing_on, "live show"));  // the switch shows it again itself
+    // Mapped again under the window manager, it is placed again rather than read back as dragged.
+    live->position = {1617, 4};
+    EXPECT_TRUE(has(passes(1), "live position 1620,0"));
+    std::lock_guard l(layout->lock);
+    EXPECT_DOUBLE_EQ(layout->map.at("live").fx, 1);
+}
+
+TEST_F(LoopTest, ADragReadBackBeforeLeavingEditingIsKept) {
+    osu_up();
+    editing->store(true);
+    passes(2);
+    EXPECT_FALSE(live->unmanaged);
+    live->position = {100, 500};  // dragged, then Done at once
+    editing->store(false);
+    const auto log = passes(1);
+    EXPECT_TRUE(has(log, "live unmanaged 1"));
+    {
+        std::lock_guard l(layout->lock);
+        EXPECT_DOUBLE_EQ(layout->map.at("live").fx, 100.0 / 1920);
+    }
+    EXPECT_TRUE(has(passes(1), "live position 100,500"));  // placed at the spot it was dragged to
+}
+
+TEST_F(LoopTest, TheWishNamesTheShownOverlaysTheGameAndThePanel) {
+    osu_up();
+    live->id = 0x500001;
+    desk.windows["hub"]->id = 0x600001;
+    passes(1);
+    ASSERT_FALSE(desk.wishes.empty());
+    EXPECT_EQ(desk.wishes.back(), (StackWish{OSU, {0x500001}, 0}));
+    // The panel up: the overlays go below it.
+    shell::HUB_STATE = 0;
+    desk.windows["hub"]->visible = true;
+    passes(1);
+    EXPECT_EQ(desk.wishes.back(), (StackWish{OSU, {0x500001}, 0x600001}));
+    shell::HUB_STATE = 1;
+    desk.windows["hub"]->visible = false;
+    // While editing the window manager stacks them: nothing to keep.
+    editing->store(true);
+    passes(1);
+    EXPECT_EQ(desk.wishes.back(), (StackWish{OSU, {}, 0}));
+    editing->store(false);
+    passes(1);
+    EXPECT_EQ(desk.wishes.back(), (StackWish{OSU, {0x500001}, 0}));
+    // Hidden (another program has the focus), and gone with the game.
+    windows.foreground = OTHER;
+    passes(3);
+    EXPECT_EQ(desk.wishes.back(), (StackWish{OSU, {}, 0}));
+    procs->list.clear();
+    windows.windows.clear();
+    now += 2s;
+    passes(1);
+    EXPECT_EQ(desk.wishes.back(), (StackWish{}));
+}
+
+TEST_F(LoopTest, AWindowMadeAgainIsKnownByItsNewId) {
+    osu_up();
+    live->id = 0x500001;
+    passes(1);
+    layout->map["live"].enabled = false;
+    passes(1);
+    EXPECT_TRUE(desk.wishes.back().overlays.empty());
+    layout->map["live"].enabled = true;
+    passes(1);  // a new window, out of the window manager's hands from the start
+    const auto made = desk.windows.at("live");
+    ASSERT_NE(made, live);
+    EXPECT_TRUE(made->unmanaged);
+    EXPECT_TRUE(desk.wishes.back().overlays.empty());  // no id to be had yet
+    made->id = 0x700001;
+    passes(1);
+    EXPECT_EQ(desk.wishes.back().overlays, std::vector<std::uint64_t>{0x700001});
+}
+
+using platform::StackedWindow;
+constexpr std::uint64_t GAME_FRAME = 0x100, GAME = 0x101, LIVE_ID = 0x500001, RUN_ID = 0x500002, HUB_FRAME = 0x200,
+                        HUB = 0x201, BROWSER = 0x300;
+const StackedWindow game_w{GAME_FRAME, GAME, OSU}, live_w{LIVE_ID, LIVE_ID, SELF}, run_w{RUN_ID, RUN_ID, SELF},
+    hub_w{HUB_FRAME, HUB, SELF}, browser_w{BROWSER, BROWSER, OTHER}, support_w{0x10, 0x10, 0};
+
+TEST(PlanRestack, RaisesOnlyWhenAnOverlayLiesUnderTheGameOrOverThePanel) {
+    const StackWish over_game{OSU, {LIVE_ID, RUN_ID}, 0};
+    const StackWish under_panel{OSU, {LIVE_ID, RUN_ID}, HUB};
+    struct Case {
+        const char* what;
+        std::vector<StackedWindow> order;  // topmost first
+        StackWish wish;
+        std::optional<Restack> plan;
+    };
+    const std::vector<Case> cases = {
+        {"above the game", {live_w, run_w, support_w, game_w}, over_game, std::nullopt},
+        {"another program between them counts for nothing", {live_w, browser_w, run_w, game_w}, over_game, std::nullopt},
+        {"the game raised over both", {game_w, live_w, run_w}, over_game, Restack{{LIVE_ID, RUN_ID}, 0}},
+        {"the game raised between them: their order is kept", {run_w, game_w, live_w}, over_game,
+         Restack{{RUN_ID, LIVE_ID}, 0}},
+        {"an overlay not mapped yet is left out", {game_w, run_w}, over_game, Restack{{RUN_ID}, 0}},
+        {"none mapped", {game_w, browser_w}, over_game, std::nullopt},
+        {"no game window in the order", {browser_w, live_w}, over_game, std::nullopt},
+        {"no game to keep over", {game_w, live_w}, StackWish{0, {LIVE_ID}, 0}, std::nullopt},
+        {"nothing to keep", {game_w, live_w}, StackWish{OSU, {}, 0}, std::nullopt},
+        {"the panel found by the window its frame holds", {live_w, run_w, hub_w, game_w}, under_panel,
+         Restack{{LIVE_ID, RUN_ID}, HUB_FRAME}},
+        {"already under the panel", {hub_w, live_w, run_w, game_w}, under_panel, std::nullopt},
+        {"under the panel, under the game too: the panel covers the game", {hub_w, game_w, live_w}, under_panel,
+         std::nullopt},
+        {"one above the panel", {run_w, hub_w, live_w}, under_panel, Restack{{RUN_ID, LIVE_ID}, HUB_FRAME}},
+        {"a panel not mapped: over the game", {game_w, live_w}, under_panel, Restack{{LIVE_ID}, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plan_restack(c.order, c.wish), c.plan) << c.what;
+}
+
+TEST(StackKeeper, PutsTheOverlaysBackOverTheGameAfterEachRaise) {
+    FakeWindows x;
+    x.order = {live_w, run_w, game_w, browser_w};
+    StackKeeper keeper;
+    keeper.want(StackWish{OSU, {LIVE_ID, RUN_ID}, 0});
+    std::vector<std::chrono::milliseconds> slept;
+    x.changes = {
+        [&] { x.order = {game_w, live_w, run_w, browser_w}; },  // the player clicked the game
+        [&] { x.order = {browser_w, live_w, run_w, game_w}; },  // another program on top: theirs
+        [&] { x.order = {run_w, game_w, live_w, browser_w}; },  // raised between them
+    };
+    EXPECT_THROW(keeper.run(x, [&](std::chrono::milliseconds ms) { slept.push_back(ms); }), std::runtime_error);
+    EXPECT_EQ(x.calls, (std::vector<std::string>{"restack " + std::to_string(LIVE_ID) + " " + std::to_string(RUN_ID),
+                                                 "restack " + std::to_string(RUN_ID) + " " + std::to_string(LIVE_ID)}));
+    EXPECT_EQ(x.order.front(), run_w);
+    // Each restack is followed by a pause before the next look.
+    EXPECT_EQ(slept, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(50), std::chrono::milliseconds(50)}));
+    EXPECT_EQ(x.waits, 4);
+}
+
+TEST(StackKeeper, LooksAtNothingWithoutOverlaysAndWakesOnAChangedWish) {
+    FakeWindows x;
+    x.order = {game_w, live_w};
+    StackKeeper keeper;
+    x.changes = {[&] {
+                     keeper.want(StackWish{OSU, {LIVE_ID}, 0});
+                     keeper.want(StackWish{OSU, {LIVE_ID}, 0});  // the same wish again wakes nothing
+                 },
+                 [] {}};
+    EXPECT_THROW(keeper.run(x, [](std::chrono::milliseconds) {}), std::runtime_error);
+    EXPECT_EQ(x.order_reads, 2);  // not before the wish held an overlay
+    EXPECT_EQ(x.wakes, 1);
+    EXPECT_EQ(x.calls, (std::vector<std::string>{"restack " + std::to_string(LIVE_ID)}));
 }
 
 }  // namespace

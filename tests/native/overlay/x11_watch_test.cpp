@@ -1,8 +1,14 @@
-// The game watch on a real X server: /proc names, EWMH enumeration, minimise and focus.
+// The game watch on a real X server: /proc names, EWMH enumeration, minimise and focus; the
+// server's stacking order and an overlay put back over the game.
 #include <gtest/gtest.h>
 
+#include "overlay/loop.h"
 #include "overlay/osu_window.h"
 #include "x11_session.h"
+
+// After our own headers: Xlib's macros (Status, None) would rename what they declare.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace overlay {
 namespace {
@@ -130,6 +136,56 @@ TEST_F(X11WatchTest, LargestWindowAndResize) {
         return r.found && r.w >= 1024 && r.h >= 700;
     }));
     EXPECT_EQ(windows->foreground_pid() == static_cast<std::uint32_t>(g.pid), osu_holds_foreground(w));
+}
+
+// An overlay out of the window manager's hands that comes to lie under the game's frame is put
+// back over it once the wait has seen the change.
+TEST_F(X11WatchTest, AnOverlayUnderTheGameIsPutBackOverIt) {
+    Child g = game("h/osu!.exe");
+    ASSERT_TRUE(found_within().found);
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_TRUE(d);
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = True;
+    const ::Window overlay = XCreateWindow(d, DefaultRootWindow(d), 150, 150, 200, 100, 0, CopyFromParent, InputOutput,
+                                           CopyFromParent, CWOverrideRedirect, &attrs);
+    const long self = ::getpid();
+    XChangeProperty(d, overlay, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&self), 1);
+    XMapWindow(d, overlay);
+    XSync(d, False);
+
+    const auto game_pid = static_cast<std::uint32_t>(g.pid);
+    const auto places = [&] {
+        std::optional<std::size_t> over, framed;
+        const auto order = windows->stacking_order();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (order[i].id == overlay && !over) over = i;
+            // The game's window sits in the window manager's frame: the frame is what is stacked.
+            if (order[i].pid == game_pid && !framed && order[i].id != order[i].client) framed = i;
+        }
+        return std::pair{over, framed};
+    };
+    const auto above = [&] {
+        const auto [over, framed] = places();
+        return over && framed && *over < *framed;
+    };
+    ASSERT_TRUE(wait_for(above));  // mapped over everything
+
+    StackKeeper keeper;
+    keeper.want(StackWish{game_pid, {overlay}, 0});
+    EXPECT_FALSE(keeper.check(*windows));
+    (void)windows->wait_for_restack(std::chrono::milliseconds(0));  // from here on the changes count
+    XLowerWindow(d, overlay);
+    XSync(d, False);
+    EXPECT_FALSE(above());
+    EXPECT_TRUE(windows->wait_for_restack(std::chrono::seconds(2)));
+    EXPECT_TRUE(keeper.check(*windows));
+    EXPECT_TRUE(wait_for(above));
+    // Once over it, nothing more is asked for.
+    EXPECT_FALSE(keeper.check(*windows));
+    XDestroyWindow(d, overlay);
+    XCloseDisplay(d);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(Decode, VersionsAndMissingValues) {
     double first_time;
   } cases[] = {
       {"osu file format v14\n", 14, 1000},
-      {"osu file format v3\n", 3, 1024},  // early files are 24 ms off
+      {"osu file format v3\n", 3, 1000},  // early files' times are read as written, unshifted
       {"osu file format v5\n", 5, 1000},
       {"", 14, 1000},                      // no header line at all
       {"garbage osu file format v9\n", 9, 1000},

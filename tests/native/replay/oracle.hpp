@@ -37,8 +37,12 @@ inline nlohmann::json oracle(const nlohmann::json& request) {
   return nlohmann::json::parse(text, nullptr, false);
 }
 
+// pp: a hundredth of a point, or 1e-4 of the value.
 inline bool close(double ours, double ref) {
   return std::abs(ours - ref) <= std::max(0.01, 1e-4 * std::abs(ref));
 }
+
+// Stars agree to 1e-5 of the value: a slip in one skill moves them by far more.
+inline bool close_stars(double ours, double ref) { return std::abs(ours - ref) <= 1e-5 * std::abs(ref) + 1e-12; }
 
 }  // namespace pptest

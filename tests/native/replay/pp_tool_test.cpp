@@ -62,7 +62,7 @@ TEST(PpTool, PrintsThePerfectPlayOfTheMapInItsOwnMode) {
     for (const json& row : rows)
       if (row["settings"]["lazer"] == c.lazer && row["state"]["name"] == "ss") ss = &row;
     ASSERT_NE(ss, nullptr);
-    EXPECT_TRUE(pptest::close(got.at("stars").get<double>(), (*ss)["stars"])) << c.map << ": " << r.out;
+    EXPECT_TRUE(pptest::close_stars(got.at("stars").get<double>(), (*ss)["stars"])) << c.map << ": " << r.out;
     EXPECT_TRUE(pptest::close(got.at("pp").get<double>(), (*ss)["pp"])) << c.map << ": " << r.out << " vs " << (*ss)["pp"];
     EXPECT_EQ(got.at("max_combo"), (*ss)["maxCombo"]) << c.map;
   }

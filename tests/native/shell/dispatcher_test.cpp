@@ -9,81 +9,15 @@
 #include <map>
 #include <set>
 
+#include "calls.h"
 #include "fake_host.h"
 #include "shell/hub_window.h"
 
 using namespace shell;
 using nlohmann::json;
-using shell::testing::FakeHost;
+using namespace shell::testing;
 
 namespace {
-
-struct Answer {
-    bool answered = false;
-    framework::Reply reply;
-};
-
-framework::Responder recorder(std::shared_ptr<Answer> a) {
-    return framework::Responder([a](framework::Reply r) {
-        a->answered = true;
-        a->reply = std::move(r);
-    });
-}
-
-std::string failure(const Answer& a) {
-    const auto* f = std::get_if<framework::Failure>(&a.reply);
-    return f ? f->text : "<not a failure>";
-}
-
-json value_of(const Answer& a) {
-    const auto* j = std::get_if<json>(&a.reply);
-    return j ? *j : json("<not json>");
-}
-
-framework::CommandCall json_call(std::string name, json payload) {
-    framework::CommandCall c;
-    c.name = std::move(name);
-    c.payload = std::move(payload);
-    return c;
-}
-
-framework::CommandCall raw_call(std::string name, framework::Bytes body = {1, 2, 3}) {
-    framework::CommandCall c;
-    c.name = std::move(name);
-    c.raw = true;
-    c.body = std::move(body);
-    return c;
-}
-
-json good_value(Kind kind) {
-    switch (kind) {
-        case Kind::text:
-            return "t";
-        case Kind::boolean:
-            return true;
-        case Kind::real:
-            return 0.5;
-        case Kind::real32:
-            return 0.25;
-        case Kind::u8:
-        case Kind::u32:
-            return 7;
-        case Kind::u64:
-            return 123;
-        case Kind::texts:
-            return json::array({"a"});
-        case Kind::bytes:
-            return json::array({0, 255});
-        case Kind::rects:
-            return json::array({json::array({1, -2, 3, 4})});
-        case Kind::score_states:
-            return json::array({json::array({1, 2, 3, 4, 5, 6, 7})});
-        case Kind::layout_map:
-            return json{{"chat", {{"enabled", false}, {"fx", 0.5}, {"fy", 1}}}};
-        default:
-            return nullptr;
-    }
-}
 
 // A value of the wrong JSON type and the text the reader gives for it.
 std::pair<json, std::string> wrong_value(Kind kind) {
@@ -114,9 +48,6 @@ std::pair<json, std::string> wrong_value(Kind kind) {
     }
 }
 
-bool is_json_arg(const ArgRule& a) {
-    return a.kind != Kind::app && a.kind != Kind::sh && a.kind != Kind::raw;
-}
 
 class DispatcherTest : public ::testing::Test {
   protected:
@@ -241,72 +172,6 @@ TEST_F(DispatcherTest, EveryCommandTakesItsArgumentsByTheSharedRules) {
             EXPECT_EQ(value_of(*c), "ran");
         }
     }
-}
-
-TEST_F(DispatcherTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
-    Dispatcher d(host, sh, all_commands());
-    const std::map<std::string, std::string> cases = {
-        {"get_map", "get_map: this part of Mireloquin is not built yet (osu! installations)"},
-        {"saved_recs", "saved_recs: this part of Mireloquin is not built yet (replays and videos)"},
-        {"saved_videos",
-         "saved_videos: this part of Mireloquin is not built yet (replays and videos)"},
-        {"toggle_widget",
-         "toggle_widget: this part of Mireloquin is not built yet (overlay windows)"},
-        {"tosu_info", "tosu_info: this part of Mireloquin is not built yet (tosu integration)"},
-        {"backend_request",
-         "backend_request: this part of Mireloquin is not built yet (online link)"},
-        {"install_skin", "install_skin: this part of Mireloquin is not built yet (skins)"},
-        {"cursor_start", "cursor_start: this part of Mireloquin is not built yet (cursor capture)"},
-    };
-    for (const auto& r : d.rows()) {
-        // A subsystem that is part of this build has put its operation in the row; its own tests
-        // run it (here it could reach the network).
-        if (r.owner != Area::shell && r.op) continue;
-        json good = json::object();
-        for (const auto& a : r.args)
-            if (is_json_arg(a)) good[std::string(a.key)] = good_value(a.kind);
-        auto a = call(d, json_call(std::string(r.name), good));
-        // Restart never answers; the folder picker answers when its dialog closes.
-        if (r.name == "restart_app" || r.name == "pick_folder") continue;
-        EXPECT_TRUE(a->answered) << r.name;
-        const auto it = cases.find(std::string(r.name));
-        if (it != cases.end()) {
-            EXPECT_EQ(failure(*a), it->second);
-        }
-        if (r.owner != Area::shell) {
-            EXPECT_EQ(failure(*a), not_built_text(r.name, r.owner)) << r.name;
-        }
-    }
-}
-
-// The rows other areas fill in reach their work through the table (no request leaves here: the
-// refusals start no process).
-TEST_F(DispatcherTest, RowsOfOtherAreasReachTheirWork) {
-    Dispatcher d(host, sh, all_commands());
-    for (const auto& r : d.rows()) {
-        if ((r.name == "backend_request" || r.name == "replay_pp") && !r.op) {
-            GTEST_SKIP() << "the online link and the pp calculator are not part of this build";
-        }
-    }
-    auto bad = call(d, json_call("backend_request", json{{"method", "get"}, {"path", "/api/me"}}));
-    EXPECT_EQ(failure(*bad), "bad method");
-    auto unsigned_in = call(d, json_call("upload_replay_bytes",
-                                         json{{"bytes", json::array({1, 2})}, {"onlyRooms", false},
-                                              {"token", ""}}));
-    EXPECT_EQ(failure(*unsigned_in), "not signed in");
-    const std::string map =
-        "osu file format v14\n\n[Difficulty]\nHPDrainRate:5\nCircleSize:4\nOverallDifficulty:8\n"
-        "ApproachRate:9\nSliderMultiplier:1.4\nSliderTickRate:1\n\n[TimingPoints]\n0,500,4,2,0,100,1,0\n\n"
-        "[HitObjects]\n100,100,1000,1,0\n300,200,1500,1,0\n";
-    auto pp = call(d, json_call("replay_pp", json{{"osu", map}, {"mods", 0}, {"rate", 1.0}, {"lazer", false},
-                                                  {"states", json::array({json::array({1, 0, 0, 0, 1, 0, 0}),
-                                                                          json::array({2, 0, 0, 0, 2, 0, 0})})}}));
-    ASSERT_TRUE(pp->answered);
-    const json values = value_of(*pp);
-    ASSERT_TRUE(values.is_array()) << values;
-    ASSERT_EQ(values.size(), 2u);
-    EXPECT_GT(values[1].get<double>(), 0.0);
-    EXPECT_GE(values[1].get<double>(), values[0].get<double>());
 }
 
 TEST_F(DispatcherTest, UnknownNamesAreRefusedWithTheNameAsGiven) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -14,6 +15,8 @@
 
 namespace shell::testing {
 
+// One window as the shell and the areas see it. Each request is noted in `calls` (and handed to
+// `on_call` when a test keeps one log of several fakes); a minimised window is still mapped.
 struct FakeWindow : WindowPort {
     std::string name;
     std::string view;
@@ -24,16 +27,28 @@ struct FakeWindow : WindowPort {
     framework::PhysicalPosition position{10, 20};
     framework::PhysicalSize size{1000, 700};
     std::vector<std::string> calls;
+    std::function<void(const std::string&)> on_call;
+
+    // Every query, as a window that has gone answers them.
+    static std::set<std::string> every_query() {
+        return {"is_visible", "is_maximized", "is_minimized", "outer_position", "outer_size"};
+    }
 
     explicit FakeWindow(std::string label) : name(label), view(std::move(label)) {}
     std::string label() const override { return name; }
     std::string webview_label() const override { return view; }
     Status note(std::string what) {
+        if (on_call) on_call(what);
         calls.push_back(std::move(what));
         return {};
     }
+    static std::string size_text(const framework::Size& s) {
+        return std::string(s.logical ? "logical " : "physical ") + std::to_string(int(s.width)) +
+               "x" + std::to_string(int(s.height));
+    }
     Status show() override {
         visible = true;
+        minimized = false;
         return note("show");
     }
     Status hide() override {
@@ -45,12 +60,17 @@ struct FakeWindow : WindowPort {
         return note("unminimize");
     }
     Status minimize_inactive() override {
+        visible = true;
         minimized = true;
         return note("minimize_inactive");
     }
     Status maximize() override {
         maximized = true;
         return note("maximize");
+    }
+    Status unmaximize() override {
+        maximized = false;
+        return note("unmaximize");
     }
     Status set_focus() override { return note("set_focus"); }
     Status center() override { return note("center"); }
@@ -66,27 +86,30 @@ struct FakeWindow : WindowPort {
     Status set_focusable(bool on) override {
         return note(std::string("focusable ") + (on ? "1" : "0"));
     }
-    Status set_min_size(framework::Size s) override {
-        return note("min_size " + std::string(s.logical ? "logical " : "physical ") +
-                    std::to_string(int(s.width)) + "x" + std::to_string(int(s.height)));
+    Status set_min_size(std::optional<framework::Size> s) override {
+        return note("min_size " + (s ? size_text(*s) : std::string("none")));
     }
     Status set_position(framework::Position p) override {
+        if (!p.logical) position = {int(p.x), int(p.y)};
         return note("position " + std::string(p.logical ? "logical " : "physical ") +
                     std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
     }
     Status set_size(framework::Size s) override {
-        return note("size " + std::string(s.logical ? "logical " : "physical ") +
-                    std::to_string(int(s.width)) + "x" + std::to_string(int(s.height)));
+        if (!s.logical) size = {std::uint32_t(s.width), std::uint32_t(s.height)};
+        return note("size " + size_text(s));
     }
-    Result<bool> answer(const char* query, bool value) {
+    template <class T>
+    Result<T> answer(const char* query, T value) {
         if (failing.count(query)) return framework::fail(std::string(query) + " failed");
         return value;
     }
     Result<bool> is_visible() override { return answer("is_visible", visible); }
     Result<bool> is_maximized() override { return answer("is_maximized", maximized); }
     Result<bool> is_minimized() override { return answer("is_minimized", minimized); }
-    Result<framework::PhysicalPosition> outer_position() override { return position; }
-    Result<framework::PhysicalSize> outer_size() override { return size; }
+    Result<framework::PhysicalPosition> outer_position() override {
+        return answer("outer_position", position);
+    }
+    Result<framework::PhysicalSize> outer_size() override { return answer("outer_size", size); }
     Result<std::optional<framework::Monitor>> current_monitor() override {
         return std::optional<framework::Monitor>(framework::Monitor{"screen", {}, {}, {}, 1.0});
     }

@@ -234,24 +234,33 @@ TEST_F(Handlers, TrayLeftReleaseOpensTheHubOtherClicksDoNothing) {
     EXPECT_EQ(hub->calls.back(), "set_focus");
 }
 
-TEST_F(Handlers, MenuFlipsTicksAndWritesACopyInOrder) {
+TEST_F(Handlers, MenuFlipsTicksAndSavesTheMapAsItStandsUnderTheLock) {
     auto cfg = std::make_shared<LockedWidgetMap>();
     cfg->map["chat"] = WidgetCfg{true, 0.1, 0.2, std::nullopt, 0, 0};
+    std::vector<bool> locked_while_saving;
+    neighbours().save_overlay_cfg = [&](Host&, const WidgetMap& m) {
+        const bool free = cfg->lock.try_lock();
+        if (free) cfg->lock.unlock();
+        locked_while_saving.push_back(!free);
+        saved.push_back(m);
+    };
     auto chat = std::make_shared<shell::testing::FakeCheck>("chat", true);
     auto live = std::make_shared<shell::testing::FakeCheck>("live", true);
     MenuHandler menu(host, {{"live", live}, {"chat", chat}}, cfg);
     menu("chat");
     EXPECT_FALSE(chat->checked);
     EXPECT_FALSE(cfg->map["chat"].enabled);
-    EXPECT_TRUE(saved.empty());  // not under the lock, on the pool
+    EXPECT_TRUE(saved.empty());  // on the pool, not on the main thread
     menu("chat");
     EXPECT_TRUE(chat->checked);
     menu("live");  // no entry: nothing changes, nothing written
     EXPECT_TRUE(live->checked);
+    // Meanwhile another writer changes the map: a save that comes later must not undo it.
+    cfg->map["chat"].fx = 0.7;
     EXPECT_EQ(host.run_all(), (std::vector<std::string>{"pool overlay.json", "pool overlay.json"}));
     ASSERT_EQ(saved.size(), 2u);
-    EXPECT_FALSE(saved[0].at("chat").enabled);
-    EXPECT_TRUE(saved[1].at("chat").enabled);
+    for (const auto& m : saved) EXPECT_EQ(m.at("chat"), (WidgetCfg{true, 0.7, 0.2, std::nullopt, 0, 0}));
+    EXPECT_EQ(locked_while_saving, (std::vector<bool>{true, true}));
 
     menu("hub");
     EXPECT_EQ(calls, std::vector<std::string>{"toggle_hub"});

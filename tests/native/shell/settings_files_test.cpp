@@ -116,13 +116,4 @@ TEST_F(SettingsFiles, AFailedWriteIsReportedAndTheFlagStillChanges) {
     EXPECT_TRUE(taskbar_keep().load());
 }
 
-TEST_F(SettingsFiles, AtomicWriteReplacesWholeAndFailsOnAMissingFolder) {
-    put("app.json", std::string(10000, 'x'));
-    ASSERT_TRUE(write_file_atomically(dir / "app.json", "{}"));
-    EXPECT_EQ(get("app.json"), "{}");
-    const auto missing = write_file_atomically(dir / "none" / "app.json", "{}");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
-}
-
 }  // namespace

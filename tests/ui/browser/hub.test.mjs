@@ -164,3 +164,64 @@ test('reduced motion: animations cut short and the hub closes without its fade',
   assert.equal(await h.page.evaluate(() => document.querySelector('.stack').classList.contains('leave')), false);
   await h.page.close();
 });
+
+test('a room page on the fake service: its maps, board and a player\'s scores; made active from the page', async () => {
+  const beatmap = (id, stars) => ({ beatmap_id: id, beatmapset_id: 1000 + id, artist: 'Soleily', title: 'Renatus', version: 'Diff ' + id,
+    stars, played_by: [7].slice(0, id % 2) });
+  svc.seed({
+    users: { roomtk: { id: 7, username: 'Me', consent: true, settings: {}, friends: [] } },
+    rooms: { R1: { code: 'R1', title: 'Friday farm night', members: [7], map_count: 3, member_count: 2, one_try: true,
+      beatmaps: [beatmap(1, 2.1), beatmap(2, 4.6), beatmap(3, 6.9)],
+      leaderboard: [
+        { user_id: 7, username: 'Me', avatar_url: '', total_score: 1234567, total_pp: 321, avg_accuracy: 97.12, maps_played: 2, tries: 5 },
+        { user_id: 8, username: 'Rival', avatar_url: '', total_score: 2345678, total_pp: 300, avg_accuracy: 95.5, maps_played: 3, tries: 3 }],
+      players: { 7: [{ beatmap_id: 1, played: true }, { beatmap_id: 2, played: true }] },
+      feed: [] } },
+  });
+  const h = await openHub();
+  await h.page.evaluate(() => { Auth.token = 'roomtk'; });
+  await h.page.click('.tab[data-tab="rooms"]');
+  await h.page.evaluate(() => showRoom('R1'));
+  await h.page.waitForSelector('#rd-lb .rd-row');
+  const seen = await h.page.evaluate(() => ({
+    title: document.getElementById('rd-title').textContent,
+    maps: Array.from(document.querySelectorAll('#rd-maps .rd-name'), (e) => e.textContent),
+    board: Array.from(document.querySelectorAll('#rd-lb .rd-row b'), (e) => e.textContent),
+  }));
+  assert.deepEqual(seen, { title: 'Friday farm night', maps: ['Soleily - Renatus [Diff 1]', 'Soleily - Renatus [Diff 2]', 'Soleily - Renatus [Diff 3]'],
+    board: ['Rival', 'Me'] });
+  await h.page.screenshot({ path: join(SHOTS, 'hub-room.png') });
+  await h.page.click('#rd-active');
+  await h.page.waitForFunction(() => JSON.parse(localStorage.getItem('next_map') || 'null'));
+  assert.deepEqual(await h.page.evaluate(() => [localStorage.getItem('active_room'), JSON.parse(localStorage.getItem('next_map'))]),
+    ['R1', { setId: 1003, beatmapId: 3, title: 'Soleily - Renatus [Diff 3]' }]);
+  await h.page.click('#rd-lb .rd-row:last-child');
+  await h.page.waitForSelector('#rd-scores .badge');
+  assert.equal(await h.page.evaluate(() => document.querySelectorAll('#rd-scores .badge').length), 2);
+  assert.deepEqual(h.problems, []);
+  await h.page.evaluate(() => localStorage.clear());
+  await h.page.close();
+});
+
+test('with the fake tosu a run armed in the hub starts on a ranked map and counts its score at the results', async () => {
+  const { playingFrame, resultsFrame, mainFrame, mods, merge } = await import('../../fixtures/tosu/frames.mjs');
+  const h = await openHub();
+  await tosu.waitFor('ws');
+  assert.equal(await h.page.evaluate(() => Run.arm({ kind: 'target', target_pp: 2000, mode: 'osu', variant: '' })), true);
+  tosu.show('ws', mainFrame());
+  await tosu.nextPoll();
+  for (let i = 0; i <= 12; i++) {
+    tosu.show('ws', playingFrame(i * 2, merge({ menu: { mods: mods([]), bm: { time: { current: 1200 + i * 150 } } } },
+      { gameplay: { pp: { current: 210 } } })));
+    await tosu.nextPoll();
+  }
+  await h.page.waitForFunction(() => Run.state.status === 'running' && Run.state.playMs > 0);
+  tosu.show('ws', resultsFrame({ menu: { mods: mods([]) } }));
+  await h.page.waitForFunction(() => Run.state.plays.length === 1, null, { timeout: 5000 });
+  const seen = await h.page.evaluate(() => ({ pp: Run.state.plays[0].pp, rows: document.querySelectorAll('#rl-list .rp').length }));
+  assert.deepEqual(seen, { pp: 210, rows: 1 });
+  tosu.quit();
+  await h.page.evaluate(() => Run.abort());
+  assert.deepEqual(h.problems, []);
+  await h.page.close();
+});

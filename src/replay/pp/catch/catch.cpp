@@ -86,7 +86,9 @@ void fixed_offset(float& pos, float amount) {
 }
 
 float catch_width(float cs) {
-  float scale = 1.0f - 0.7f * (cs - 5) / 5;
+  // The scale is worked out in double and rounded once: whether two moves are exact mirrors
+  // (a back-and-forth that counts only once) hangs on the last bit of the width.
+  float scale = static_cast<float>(1.0 - 0.7f * (static_cast<double>(cs) - 5) / 5);
   return 106.75f * std::abs(scale) * 0.8f;
 }
 
@@ -219,7 +221,10 @@ Built build(const Beatmap& map, const Settings& s, float cs) {
   }
 
   Built b;
-  for (const Palpable& p : all) {
+  for (Palpable& p : all) {
+    // The catcher only ever stands on the playfield: a juice stream running off its edge, or a
+    // fruit placed past it, is caught at the edge.
+    p.x = std::clamp(p.x, 0.0f, kPlayfieldWidth);
     if (p.kind == Kind::TinyDroplet) b.tiny++;
     if (p.kind == Kind::Fruit || p.kind == Kind::Droplet) {
       b.objects.push_back(p);
@@ -227,7 +232,7 @@ Built build(const Beatmap& map, const Settings& s, float cs) {
     }
   }
   // Hyper dashes, over the full catcher as osu!stable worked them out.
-  double half = catch_width(cs) / 2 / 0.8;
+  float half = catch_width(cs) / 2 / 0.8f;
   int last_dir = 0;
   double last_excess = half;
   for (std::size_t i = 0; i + 1 < b.objects.size(); ++i) {
@@ -244,7 +249,7 @@ Built build(const Beatmap& map, const Settings& s, float cs) {
       last_excess = half;
     } else {
       cur.distance_to_hyper = to_hyper;
-      last_excess = std::clamp(static_cast<double>(to_hyper), 0.0, half);
+      last_excess = std::clamp(to_hyper, 0.0f, half);
     }
     last_dir = dir;
   }
@@ -263,6 +268,8 @@ struct GradualDifficulty {
   double strain = 0;
   std::optional<float> last_player;
   float last_moved = 0;
+  float last_exact_moved = 0;
+  bool in_buzz = false;
   double last_strain_time = 0;
   DifficultyAttributes attrs;
 
@@ -284,6 +291,8 @@ struct GradualDifficulty {
     if (!last_player) last_player = last_pos;
     float player = std::clamp(*last_player, pos - (radius - error), pos + (radius - error));
     float moved = player - *last_player;
+    // Where the catcher would go were it to stand exactly under the fruit.
+    float exact_moved = pos - *last_player;
     double weighted = strain_time + 13 + (3 / rate);
     double addition = std::pow(std::abs(moved), 1.3) / 510;
     double sqrt_strain = std::sqrt(weighted);
@@ -303,8 +312,17 @@ struct GradualDifficulty {
       addition *= 1.0 + edge * ((20 - last.distance_to_hyper) / 20) *
                             std::pow((std::min(strain_time * rate, 265.0) / 265), 1.5);
     }
+    // Back-and-forth within the catcher's reach at a steady beat (a buzz slider, or fruits
+    // placed so): the first return counts, every further one is free.
+    if (std::abs(exact_moved) <= half_width * 2 && exact_moved == -last_exact_moved && strain_time == last_strain_time) {
+      if (in_buzz) addition = 0;
+      else in_buzz = true;
+    } else {
+      in_buzz = false;
+    }
     last_player = player;
     last_moved = moved;
+    last_exact_moved = exact_moved;
     last_strain_time = strain_time;
     return addition / weighted;
   }

@@ -20,6 +20,71 @@ struct Note {
 
 double apply_decay(double v, double dt, double base) { return v * std::pow(base, dt / 1000); }
 
+// The game orders the notes with an old unstable quicksort, so notes of one moment come out in
+// the order its partitioning leaves them. That order matters: the map's first note only starts
+// the clock, and the values after each note of a chord depend on which came first.
+int compare(const Note& a, const Note& b) { return a.start < b.start ? -1 : a.start > b.start ? 1 : 0; }
+
+void swap_if_greater(std::vector<Note>& v, std::ptrdiff_t a, std::ptrdiff_t b) {
+  if (a != b && compare(v[a], v[b]) > 0) std::swap(v[a], v[b]);
+}
+
+void down_heap(std::vector<Note>& v, std::ptrdiff_t i, std::ptrdiff_t n, std::ptrdiff_t lo) {
+  Note d = v[lo + i - 1];
+  while (i <= n / 2) {
+    std::ptrdiff_t child = 2 * i;
+    if (child < n && compare(v[lo + child - 1], v[lo + child]) < 0) child++;
+    if (!(compare(d, v[lo + child - 1]) < 0)) break;
+    v[lo + i - 1] = v[lo + child - 1];
+    i = child;
+  }
+  v[lo + i - 1] = d;
+}
+
+void heap_sort(std::vector<Note>& v, std::ptrdiff_t lo, std::ptrdiff_t hi) {
+  std::ptrdiff_t n = hi - lo + 1;
+  for (std::ptrdiff_t i = n / 2; i >= 1; --i) down_heap(v, i, n, lo);
+  for (std::ptrdiff_t i = n; i > 1; --i) {
+    std::swap(v[lo], v[lo + i - 1]);
+    down_heap(v, 1, i - 1, lo);
+  }
+}
+
+void quick_sort(std::vector<Note>& v, std::ptrdiff_t left, std::ptrdiff_t right, int depth) {
+  do {
+    if (depth == 0) {
+      heap_sort(v, left, right);
+      return;
+    }
+    std::ptrdiff_t i = left, j = right;
+    std::ptrdiff_t middle = i + ((j - i) >> 1);
+    swap_if_greater(v, i, middle);
+    swap_if_greater(v, i, j);
+    swap_if_greater(v, middle, j);
+    Note x = v[middle];
+    do {
+      while (compare(v[i], x) < 0) i++;
+      while (compare(x, v[j]) < 0) j--;
+      if (i > j) break;
+      if (i < j) std::swap(v[i], v[j]);
+      i++;
+      j--;
+    } while (i <= j);
+    depth--;
+    if (j - left <= right - i) {
+      if (left < j) quick_sort(v, left, j, depth);
+      left = i;
+    } else {
+      if (i < right) quick_sort(v, i, right, depth);
+      right = j;
+    }
+  } while (left < right);
+}
+
+void legacy_sort(std::vector<Note>& v) {
+  if (v.size() > 1) quick_sort(v, 0, static_cast<std::ptrdiff_t>(v.size()) - 1, 32);
+}
+
 }  // namespace
 
 struct GradualDifficulty {
@@ -48,6 +113,7 @@ struct GradualDifficulty {
       }
       notes.push_back({h.start_time / rate, end / rate, col, hold, combo});
     }
+    legacy_sort(notes);
     start_times.assign(static_cast<std::size_t>(columns), 0);
     end_times.assign(static_cast<std::size_t>(columns), 0);
     individual_strains.assign(static_cast<std::size_t>(columns), 0);

@@ -139,8 +139,6 @@ class Decoder {
   }
 
  private:
-  double offset() const { return map_.version < 5 ? 24.0 : 0.0; }
-
   static std::pair<std::string_view, std::string_view> pair(std::string_view line) {
     auto at = line.find(':');
     if (at == std::string_view::npos) return {trim(line), {}};
@@ -172,7 +170,7 @@ class Decoder {
   void timing(std::string_view line) {
     auto f = split(line, ',');
     if (f.size() < 2) throw BadLine("short timing point");
-    double time = parse_real<double>(f[0]) + offset();
+    double time = parse_real<double>(f[0]);
     double beat_len = parse_real<double>(f[1], kMaxParse, true);
     double speed = beat_len < 0 ? 100.0 / -beat_len : 1.0;
     bool timing_change = true;
@@ -296,7 +294,9 @@ class Decoder {
     HitObject h;
     h.pos.x = static_cast<float>(static_cast<int>(parse_real<float>(f[0], kMaxCoordinate)));
     h.pos.y = static_cast<float>(static_cast<int>(parse_real<float>(f[1], kMaxCoordinate)));
-    h.start_time = parse_real<double>(f[2]) + offset();
+    // Files older than format 5 are played 24 ms late in the game; the star rating and pp
+    // count their times as written, so no version shifts them here.
+    h.start_time = parse_real<double>(f[2]);
     // The skills keep one value per 400 ms of the map; a map a day long is already far past
     // any real one, and its calculation would take minutes.
     if (std::abs(h.start_time) > kMaxMapTime) throw BadMap("an object lies more than a day into the map");
@@ -321,13 +321,13 @@ class Decoder {
     } else if (type & 8) {
       if (f.size() < 6) throw BadLine("short spinner");
       h.kind = HitObject::Kind::Spinner;
-      h.end_time = std::max(h.start_time, parse_real<double>(f[5]) + offset());
+      h.end_time = std::max(h.start_time, parse_real<double>(f[5]));
     } else if (type & 128) {
       h.kind = HitObject::Kind::Hold;
       h.end_time = h.start_time;
       if (f.size() > 5 && !trim(f[5]).empty()) {
         auto ss = split(f[5], ':');
-        h.end_time = std::max(h.start_time, parse_real<double>(ss[0]) + offset());
+        h.end_time = std::max(h.start_time, parse_real<double>(ss[0]));
       }
     } else {
       return;

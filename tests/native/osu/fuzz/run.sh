@@ -8,6 +8,7 @@ build=${1:?build folder}
 seconds=${2:-60}
 root="$(cd "$(dirname "$(readlink -f "$0")")/../../../.." && pwd)"
 fixtures="$root/tests/fixtures"
+here="$root/tests/native/osu/fuzz"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -20,8 +21,17 @@ run() {
         -rss_limit_mb=2048 -artifact_prefix="$work/$target-" "$work/$target" "$@"
 }
 
-run realm "$fixtures/lazer"
+# Seeds our own writers make from the fixtures: client.realm files as osu!lazer lays them out,
+# stable-maps.json as the map index writes it over the fixture maps; settings texts of both
+# clients' shapes beside the fixture skin.ini (the same "key = value" lines).
+seeds="$work/seeds"
+"$build/tests/native/osu/osu_fuzz_seeds" realm "$seeds/realm"
+"$build/tests/native/osu/osu_fuzz_seeds" map_index "$seeds/map_index" "$fixtures/maps"
+mkdir -p "$seeds/settings"
+cp "$here/seeds/settings/"* "$fixtures/skins/skin.ini" "$seeds/settings/"
+
+run realm "$fixtures/lazer" "$seeds/realm"
 run collection_db "$fixtures/stable"
-run settings
+run settings "$seeds/settings"
 run osu_head "$fixtures/maps"
-run map_index
+run map_index "$seeds/map_index"
