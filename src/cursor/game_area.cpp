@@ -6,36 +6,22 @@
 #include <vector>
 
 #include "osu/install/settings_files.h"
+#include "platform/text.h"
 
 namespace cursor {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
+using platform::ascii_iequal;
+using platform::trim_unicode_space;
 
 bool cfg_flag(std::string_view text, std::string_view key) {
     const auto v = osu::cfg_get(text, key);
-    return v && (*v == "1" || iequals(*v, "true"));
+    return v && (*v == "1" || ascii_iequal(*v, "true"));
 }
 
 std::optional<double> parse_double(std::string_view s) {
-    s = trim(s);
+    s = trim_unicode_space(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -118,8 +104,8 @@ LazerInput read_lazer_input(std::string_view input_json, std::string_view framew
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const auto eq = line.find('=');
         if (eq == std::string_view::npos) continue;
-        if (trim(line.substr(0, eq)) == "MapAbsoluteInputToWindow" &&
-            iequals(trim(line.substr(eq + 1)), "true")) {
+        if (trim_unicode_space(line.substr(0, eq)) == "MapAbsoluteInputToWindow" &&
+            ascii_iequal(trim_unicode_space(line.substr(eq + 1)), "true")) {
             in.to_window = true;
             break;
         }
