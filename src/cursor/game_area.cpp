@@ -142,9 +142,12 @@ PlayfieldPoint to_playfield(double px, double py, double w, double h, const Game
     const double aw = area.width * w, ah = area.height * h;
     const double sy = ah / 480, sx = aw / 640;
     double s;
-    if (std::isnan(sy)) s = sx;
-    else if (std::isnan(sx)) s = sy;
-    else s = std::min(sy, sx);
+    if (std::isnan(sy))
+        s = sx;
+    else if (std::isnan(sx))
+        s = sy;
+    else
+        s = std::min(sy, sx);
     return {(px - ox - (aw - 512 * s) / 2) / s, (py - oy - (8 * s + (ah - 384 * s) / 2)) / s};
 }
 

@@ -93,9 +93,8 @@ void start_cursor_sampler(shell::Host& host, std::uint32_t hz, std::uint64_t bat
             }
         },
         [&host](std::string_view text) { shell::cursor_log(host.data_dir(), text); });
-    const auto started = host.spawn_thread("cursor sampler", [&host, session] {
-        sampler_thread(host, session);
-    });
+    const auto started =
+        host.spawn_thread("cursor sampler", [&host, session] { sampler_thread(host, session); });
     if (!started.ok()) end_session(session.id);
 }
 

@@ -67,7 +67,9 @@ PointF relative_position(RelativeState& state, PointF rel, const ClientArea& cli
     }
     PointF p;
     if (t.abs_kind == 2) {
-        const PointF start = state.held_pos ? *state.held_pos : state.free_pos ? *state.free_pos : rel;
+        const PointF start = state.held_pos   ? *state.held_pos
+                             : state.free_pos ? *state.free_pos
+                                              : rel;
         p = {start.x + sensitivity * t.dx, start.y + sensitivity * t.dy};
     } else if (to_window) {
         p = {t.ax * w, t.ay * h};

@@ -73,8 +73,10 @@ StartPlan apply_start_args(const StartArgs& args,
         const auto& names = *args.keys;
         for (std::size_t i = 0; i < names.size(); ++i) {
             const auto code = key_code_from_name(names[i]);
-            if (i == 0) k1 = code;
-            else if (i == 1) k2 = code;
+            if (i == 0)
+                k1 = code;
+            else if (i == 1)
+                k2 = code;
         }
     }
     if ((!k1 || !k2) && stable_cfg) {
@@ -147,9 +149,7 @@ class Sampler {
         if (p_.log) p_.log(text);
     }
 
-    bool relative_mode() const {
-        return input_ && input_->relative && RAW_MOUSE_STARTED.load();
-    }
+    bool relative_mode() const { return input_ && input_->relative && RAW_MOUSE_STARTED.load(); }
 
     // The four bits as one reading of the pointer and the keyboard; the reading too.
     std::uint32_t read_keys(std::optional<platform::PointerReading>& pointer) {
@@ -157,9 +157,8 @@ class Sampler {
         std::uint32_t k = 0;
         if (pointer) k |= (pointer->left ? 1u : 0u) | (pointer->right ? 2u : 0u);
         if (p_.input) {
-            const auto [a, b] =
-                p_.input->keys_held(CLICK_KEY_1.load(std::memory_order_relaxed),
-                                    CLICK_KEY_2.load(std::memory_order_relaxed));
+            const auto [a, b] = p_.input->keys_held(CLICK_KEY_1.load(std::memory_order_relaxed),
+                                                    CLICK_KEY_2.load(std::memory_order_relaxed));
             k |= (a ? 4u : 0u) | (b ? 8u : 0u);
         }
         return k;
@@ -175,7 +174,8 @@ class Sampler {
         const bool lazer = exe && is_lazer_path(*exe);
         if (lazer) {
             if (p_.lazer_scaling)
-                if (const auto scaling = p_.lazer_scaling()) area = game_area_from_scaling(*scaling);
+                if (const auto scaling = p_.lazer_scaling())
+                    area = game_area_from_scaling(*scaling);
         } else if (exe) {
             const auto folder = std::filesystem::path(*exe).parent_path();
             if (!folder.empty() && p_.stable_cfg)
@@ -215,7 +215,8 @@ class Sampler {
         // Window.
         if (now - window_timer_ > milliseconds(500)) {
             window_timer_ = now;
-            const auto found = p_.watch ? overlay::find_osu_window(*p_.watch) : overlay::OsuWindowRect{};
+            const auto found =
+                p_.watch ? overlay::find_osu_window(*p_.watch) : overlay::OsuWindowRect{};
             client_ = found.found ? overlay::osu_client_rect(*p_.watch) : overlay::OsuWindowRect{};
         }
         // Settings.
@@ -227,10 +228,12 @@ class Sampler {
         const std::uint32_t fg = p_.windows ? p_.windows->foreground_pid() : 0;
         const bool focused = fg != 0 && p_.watch && p_.watch->pid && *p_.watch->pid == fg;
         // Raw moves, drained whether focused or not.
-        const RawMouseTotals totals = RAW_MOUSE_STARTED.load() ? raw_mouse_take() : RawMouseTotals{};
+        const RawMouseTotals totals =
+            RAW_MOUSE_STARTED.load() ? raw_mouse_take() : RawMouseTotals{};
         if (!focus_shown_ || *focus_shown_ != focused) {
             focus_shown_ = focused;
-            log(focused ? "osu! has the focus: sampling" : "osu! is not the focused window: not sampling");
+            log(focused ? "osu! has the focus: sampling"
+                        : "osu! is not the focused window: not sampling");
         }
         // A client area not found is always the empty rectangle, so one comparison covers both.
         if (!area_shown_ || !(*area_shown_ == client_)) {
@@ -241,14 +244,13 @@ class Sampler {
         if (now - summary_timer_ >= std::chrono::seconds(5)) {
             summary_timer_ = now;
             const auto st = sampler_stats();
-            const std::string mouse =
-                st.last ? "Some((" + std::to_string(st.last->first) + ", " +
-                              std::to_string(st.last->second) + "))"
-                        : "None";
+            const std::string mouse = st.last ? "Some((" + std::to_string(st.last->first) + ", " +
+                                                    std::to_string(st.last->second) + "))"
+                                              : "None";
             log("5 s: " + std::to_string(st.samples) + " samples in all, " +
-                std::to_string(batches_) + " batches sent, focused=" +
-                (focused ? "true" : "false") + ", area=" + client_text(client_) +
-                ", mouse=" + mouse);
+                std::to_string(batches_) +
+                " batches sent, focused=" + (focused ? "true" : "false") +
+                ", area=" + client_text(client_) + ", mouse=" + mouse);
         }
         // Tick sample.
         bool sampled = false;
@@ -332,8 +334,6 @@ class Sampler {
 
 }  // namespace
 
-void run_sampler(SamplerPorts& ports, const Session& session) {
-    Sampler(ports, session).run();
-}
+void run_sampler(SamplerPorts& ports, const Session& session) { Sampler(ports, session).run(); }
 
 }  // namespace cursor

@@ -42,8 +42,8 @@ void end_session(std::uint64_t session);
 bool cursor_running();
 
 struct SamplerStats {
-    std::uint64_t samples = 0;                    // tick samples of this session
-    std::optional<std::pair<int, int>> last;      // screen position at the last tick sample
+    std::uint64_t samples = 0;                // tick samples of this session
+    std::optional<std::pair<int, int>> last;  // screen position at the last tick sample
     bool operator==(const SamplerStats&) const = default;
 };
 SamplerStats sampler_stats();

@@ -16,9 +16,9 @@ inline constexpr std::uint32_t VK_LEFT_BUTTON = 0x01;
 inline constexpr std::uint32_t VK_RIGHT_BUTTON = 0x02;
 
 struct PointerReading {
-    int x = 0, y = 0;          // screen pixels
-    bool left = false;         // first button held
-    bool right = false;        // third (right) button held
+    int x = 0, y = 0;    // screen pixels
+    bool left = false;   // first button held
+    bool right = false;  // third (right) button held
 };
 
 class PointerKeys {

@@ -68,7 +68,8 @@ struct Received {
 };
 
 // Runs one sampler session on a thread of its own; its thread id lands in `tid`.
-std::thread run_session(std::uint32_t hz, std::uint64_t batch_ms, Received& got, std::atomic<pid_t>& tid) {
+std::thread run_session(std::uint32_t hz, std::uint64_t batch_ms, Received& got,
+                        std::atomic<pid_t>& tid) {
     const auto session = cursor::begin_sampler(hz, batch_ms, {}, {});
     return std::thread([session, &got, &tid] {
         tid = static_cast<pid_t>(::syscall(SYS_gettid));
@@ -116,8 +117,10 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_hard_link(CURSOR_FAKE_OSU, dir / "osu!lazer.exe", ec);
     fs::create_hard_link(CURSOR_FAKE_OSU, dir / "other-program", ec);
-    auto game = overlay::testing::spawn((dir / "osu!lazer.exe").string(), {"osu!lazer.exe", "0", "0", "1000", "800"}, {}, true);
-    auto other = overlay::testing::spawn((dir / "other-program").string(), {"other-program", "1500", "0", "800", "600"}, {}, true);
+    auto game = overlay::testing::spawn((dir / "osu!lazer.exe").string(),
+                                        {"osu!lazer.exe", "0", "0", "1000", "800"}, {}, true);
+    auto other = overlay::testing::spawn((dir / "other-program").string(),
+                                         {"other-program", "1500", "0", "800", "600"}, {}, true);
     std::this_thread::sleep_for(1s);
     game.send("focus");
     std::this_thread::sleep_for(500ms);
@@ -156,9 +159,11 @@ int main(int argc, char** argv) {
         sampler.join();
         reference.join();
         mover.join();
-        const double ratio = static_cast<double>(s1 - s0) / static_cast<double>(std::max<std::uint64_t>(r1 - r0, 1));
+        const double ratio =
+            static_cast<double>(s1 - s0) / static_cast<double>(std::max<std::uint64_t>(r1 - r0, 1));
         std::printf("cpu %s: sampler %.2f ms/s, reference %.2f ms/s, ratio %.2f (target <= 3)\n",
-                    focused ? "focused" : "not focused", (s1 - s0) / 1e6 / seconds, (r1 - r0) / 1e6 / seconds, ratio);
+                    focused ? "focused" : "not focused", (s1 - s0) / 1e6 / seconds,
+                    (r1 - r0) / 1e6 / seconds, ratio);
     }
 
     // Press latency at a 100 ms batch interval.
@@ -214,7 +219,8 @@ int main(int argc, char** argv) {
         XFlush(d);
         std::this_thread::sleep_for(30ms);
         if (!seen) continue;
-        const double ms = std::chrono::duration<double, std::milli>(seen->first - pressed - probe).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(seen->first - pressed - probe).count();
         excess.push_back(ms / 100.0);
         std::lock_guard l(sight_lock);
         if (first_sight) later.push_back(seen->second - std::floor(*first_sight));
@@ -223,9 +229,10 @@ int main(int argc, char** argv) {
     cursor::stop_sampling();
     sampler.join();
     poller.join();
-    std::printf("press to page: %zu of %d seen, excess over the probe p50 %.2f, p95 %.2f of the interval "
-                "(targets 0.6, 1.1)\n",
-                excess.size(), presses, percentile(excess, 0.5), percentile(excess, 0.95));
+    std::printf(
+        "press to page: %zu of %d seen, excess over the probe p50 %.2f, p95 %.2f of the interval "
+        "(targets 0.6, 1.1)\n",
+        excess.size(), presses, percentile(excess, 0.5), percentile(excess, 0.95));
     std::printf("sample time after the polling probe's first sight: p95 %.2f ms (target <= 2)\n",
                 percentile(later, 0.95));
     XCloseDisplay(d);

@@ -29,12 +29,12 @@ bool append_bounded(const std::filesystem::path& file, std::string_view bytes,
                     std::uint64_t limit) {
     int fd = open_append(file);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) >= limit) {
         ::close(fd);
         {
             std::lock_guard lock(ROTATION);
-            struct stat again{};
+            struct stat again {};
             if (::stat(file.c_str(), &again) == 0 &&
                 static_cast<std::uint64_t>(again.st_size) >= limit) {
                 auto older = file;

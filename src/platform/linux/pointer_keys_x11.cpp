@@ -5,7 +5,6 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
-
 #include <poll.h>
 
 #include <array>
@@ -140,7 +139,8 @@ class X11RawMouse final : public RawMouseListener {
         return true;
     }
 
-    static bool listen(Display* d, const std::function<void(const RawReport&)>& report, bool& gone) {
+    static bool listen(Display* d, const std::function<void(const RawReport&)>& report,
+                       bool& gone) {
         int opcode = 0, first_event = 0, first_error = 0;
         if (!XQueryExtension(d, "XInputExtension", &opcode, &first_event, &first_error))
             return false;
@@ -153,8 +153,9 @@ class X11RawMouse final : public RawMouseListener {
         unsigned char hierarchy_bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(raw_bits, XI_RawMotion);
         XISetMask(hierarchy_bits, XI_HierarchyChanged);
-        XIEventMask masks[2] = {{XIAllMasterDevices, static_cast<int>(sizeof raw_bits), raw_bits},
-                                {XIAllDevices, static_cast<int>(sizeof hierarchy_bits), hierarchy_bits}};
+        XIEventMask masks[2] = {
+            {XIAllMasterDevices, static_cast<int>(sizeof raw_bits), raw_bits},
+            {XIAllDevices, static_cast<int>(sizeof hierarchy_bits), hierarchy_bits}};
         if (XISelectEvents(d, DefaultRootWindow(d), masks, 2) != Success) return false;
         XFlush(d);
         std::map<int, Valuators> devices;
@@ -172,7 +173,8 @@ class X11RawMouse final : public RawMouseListener {
             } else if (e.xcookie.evtype == XI_RawMotion) {
                 const auto* raw = static_cast<const XIRawEvent*>(e.xcookie.data);
                 auto it = devices.find(raw->sourceid);
-                if (it == devices.end()) it = devices.emplace(raw->sourceid, describe(d, raw->sourceid)).first;
+                if (it == devices.end())
+                    it = devices.emplace(raw->sourceid, describe(d, raw->sourceid)).first;
                 RawReport r;
                 if (decode(*raw, it->second, r)) report(r);
             }
@@ -239,7 +241,9 @@ std::unique_ptr<PointerKeys> open_pointer_keys() {
     return std::make_unique<X11PointerKeys>(d);
 }
 
-std::unique_ptr<RawMouseListener> make_raw_mouse_listener() { return std::make_unique<X11RawMouse>(); }
+std::unique_ptr<RawMouseListener> make_raw_mouse_listener() {
+    return std::make_unique<X11RawMouse>();
+}
 
 std::optional<RawScreens> raw_screens() {
     Display* d = XOpenDisplay(nullptr);

@@ -19,7 +19,8 @@ using namespace shell::testing;
 namespace {
 
 TEST(CursorRows, StartLogsAFreshSessionAndStopEndsIt) {
-    const auto dir = std::filesystem::temp_directory_path() / ("cursor-rows-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("cursor-rows-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     FakeHost host;
     host.data = dir;
@@ -44,8 +45,11 @@ TEST(CursorRows, StartLogsAFreshSessionAndStopEndsIt) {
     s << in.rdbuf();
     const auto text = s.str();
     EXPECT_EQ(text.find("from before the start"), std::string::npos);
-    EXPECT_NE(text.find("] sampler starts: 10 Hz, a batch every 50 ms\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("] keys watched for the click ring: K1 = 0x43, K2 = 0x56\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] sampler starts: 10 Hz, a batch every 50 ms\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("] keys watched for the click ring: K1 = 0x43, K2 = 0x56\n"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(value_of(*call("cursor_stop", nullptr)), nullptr);
     EXPECT_FALSE(cursor::cursor_running());
     cursor::CLICK_KEY_1 = 0x5A;

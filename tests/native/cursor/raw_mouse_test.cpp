@@ -30,33 +30,45 @@ TEST(RawMouse, HeldCursorFollowsTheRawMovesWithinTheClient) {
     const platform::RawScreens screens{0, 0, 1920, 1080, 1920, 1080};
     RelativeState st;
     // Away from the centre: the system cursor itself, remembered as the free position.
-    EXPECT_EQ(relative_position(st, {300, 200}, CLIENT, moves(5, 5), 1.5, false, screens), (PointF{300, 200}));
+    EXPECT_EQ(relative_position(st, {300, 200}, CLIENT, moves(5, 5), 1.5, false, screens),
+              (PointF{300, 200}));
     // Held: starts from the free position; three moves of +10 at 1.5 are 45 px.
-    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, moves(30, 0), 1.5, false, screens), (PointF{345, 200}));
+    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, moves(30, 0), 1.5, false, screens),
+              (PointF{345, 200}));
     // Within 1.5 px of the centre still counts as held, and goes on from the followed position.
-    EXPECT_EQ(relative_position(st, {501.5, 398.5}, CLIENT, moves(0, -10), 1.0, false, screens), (PointF{345, 190}));
+    EXPECT_EQ(relative_position(st, {501.5, 398.5}, CLIENT, moves(0, -10), 1.0, false, screens),
+              (PointF{345, 190}));
     // Stops at the edges: 0 and W - 1, 0 and H - 1.
-    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, moves(-5000, 5000), 1.0, false, screens), (PointF{0, 799}));
-    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, moves(5000, -5000), 1.0, false, screens), (PointF{999, 0}));
+    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, moves(-5000, 5000), 1.0, false, screens),
+              (PointF{0, 799}));
+    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, moves(5000, -5000), 1.0, false, screens),
+              (PointF{999, 0}));
     // Leaving the centre follows the system cursor again; the next hold starts from there.
-    EXPECT_EQ(relative_position(st, {700, 600}, CLIENT, moves(1, 1), 1.0, false, screens), (PointF{700, 600}));
-    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, moves(2, 3), 1.0, false, screens), (PointF{702, 603}));
+    EXPECT_EQ(relative_position(st, {700, 600}, CLIENT, moves(1, 1), 1.0, false, screens),
+              (PointF{700, 600}));
+    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, moves(2, 3), 1.0, false, screens),
+              (PointF{702, 603}));
     // A first hold with nothing remembered starts at the centre.
     RelativeState fresh;
-    EXPECT_EQ(relative_position(fresh, CENTRE, CLIENT, moves(10, 0), 1.0, false, screens), (PointF{510, 400}));
+    EXPECT_EQ(relative_position(fresh, CENTRE, CLIENT, moves(10, 0), 1.0, false, screens),
+              (PointF{510, 400}));
 }
 
 TEST(RawMouse, AbsoluteReportsMapOntoTheWindowOrTheScreens) {
     const platform::RawScreens screens{0, 0, 3840, 1080, 1920, 1080};
     RelativeState st;
     RawMouseTotals tablet{0, 0, 0.5, 0.5, 1};
-    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, tablet, 1.0, true, screens), (PointF{500, 400}));
+    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, tablet, 1.0, true, screens),
+              (PointF{500, 400}));
     tablet.ax = 0.25;
-    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, tablet, 1.0, false, screens), (PointF{960 - 100, 540 - 50}));
+    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, tablet, 1.0, false, screens),
+              (PointF{960 - 100, 540 - 50}));
     tablet.abs_kind = 0;  // the primary screen
-    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, tablet, 1.0, false, screens), (PointF{480 - 100, 540 - 50}));
+    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, tablet, 1.0, false, screens),
+              (PointF{480 - 100, 540 - 50}));
     tablet.ax = 1.0;  // and it too stops at the client's edge
-    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, tablet, 1.0, false, screens), (PointF{999, 540 - 50}));
+    EXPECT_EQ(relative_position(st, CENTRE, CLIENT, tablet, 1.0, false, screens),
+              (PointF{999, 540 - 50}));
 }
 
 // A listener fake: answers the set-up result it was given.
@@ -81,14 +93,22 @@ TEST(RawMouse, ListenerStartsOnceAndAFailedOneIsRetried) {
         threads.push_back(std::move(body));
         return true;
     };
-    const auto failing = [&] { ++made; return std::make_unique<Listener>(false); };
+    const auto failing = [&] {
+        ++made;
+        return std::make_unique<Listener>(false);
+    };
     start_raw_mouse(failing, queue);
     start_raw_mouse(failing, queue);  // already started: nothing
     ASSERT_EQ(threads.size(), 1u);
     EXPECT_TRUE(RAW_MOUSE_STARTED.load());
     threads[0]();  // the set-up fails
     EXPECT_FALSE(RAW_MOUSE_STARTED.load());
-    start_raw_mouse([&] { ++made; return std::make_unique<Listener>(true); }, queue);
+    start_raw_mouse(
+        [&] {
+            ++made;
+            return std::make_unique<Listener>(true);
+        },
+        queue);
     ASSERT_EQ(threads.size(), 2u);
     threads[1]();
     EXPECT_TRUE(RAW_MOUSE_STARTED.load());

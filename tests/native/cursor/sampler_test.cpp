@@ -15,10 +15,10 @@ namespace cursor {
 namespace {
 
 using namespace std::chrono_literals;
+using nlohmann::json;
 using overlay::testing::FakeProcessList;
 using overlay::testing::FakeWindows;
 using overlay::testing::Processes;
-using nlohmann::json;
 
 constexpr std::uint32_t OSU_PID = 42;
 
@@ -51,7 +51,9 @@ class SamplerTest : public ::testing::Test {
                                        [this] { return mono; });
         point_at(500, 410);
         ports.now = [this] { return mono; };
-        ports.wall = [this] { return std::chrono::system_clock::time_point{} + 1'000'000s + (mono - start); };
+        ports.wall = [this] {
+            return std::chrono::system_clock::time_point{} + 1'000'000s + (mono - start);
+        };
         ports.sleep = [this](std::chrono::steady_clock::duration d) {
             mono += d;
             while (!script.empty() && script.front().first <= mono - start) {
@@ -63,7 +65,9 @@ class SamplerTest : public ::testing::Test {
         ports.input = &input;
         ports.windows = &windows;
         ports.watch = &watch;
-        ports.lazer_scaling = [] { return json{{"mode", "everything"}, {"x", 0.5}, {"y", 0.5}, {"w", 0.8}, {"h", 0.8}}; };
+        ports.lazer_scaling = [] {
+            return json{{"mode", "everything"}, {"x", 0.5}, {"y", 0.5}, {"w", 0.8}, {"h", 0.8}};
+        };
         ports.emit_batch = [this](json batch) {
             batches.push_back({mono - start, std::move(batch)});
             return true;
@@ -71,14 +75,20 @@ class SamplerTest : public ::testing::Test {
         ports.log = [this](std::string_view text) { lines.emplace_back(text); };
     }
     // A cursor at client pixel (x, y).
-    void point_at(int x, int y) { input.at = platform::PointerReading{200 + x, 100 + y, false, false}; }
-    void at(std::chrono::milliseconds when, std::function<void()> step) { script.emplace_back(when, std::move(step)); }
+    void point_at(int x, int y) {
+        input.at = platform::PointerReading{200 + x, 100 + y, false, false};
+    }
+    void at(std::chrono::milliseconds when, std::function<void()> step) {
+        script.emplace_back(when, std::move(step));
+    }
     // Runs a new session until the script stops it.
     void run(std::uint32_t hz, std::uint64_t batch_ms) {
         const auto s = begin_sampler(hz, batch_ms, {}, ports.log);
         run_sampler(ports, s);
     }
-    int count(std::string_view line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
+    int count(std::string_view line) const {
+        return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+    }
     std::size_t samples() const {
         std::size_t n = 0;
         for (const auto& b : batches) n += b.second.size();
@@ -150,8 +160,8 @@ TEST_F(SamplerTest, AKeyBetweenTicksIsSampledWhenSeen) {
     EXPECT_EQ(all[1][3], 4);
     EXPECT_GE(all[1][0].get<double>(), 1'000'000'030.0);
     EXPECT_LE(all[1][0].get<double>(), 1'000'000'031.0);  // within a millisecond of the press
-    EXPECT_NEAR(all[1][1].get<double>(), 264, 1e-9);        // the fresh position
-    EXPECT_EQ(sampler_stats().samples + 1, all.size());     // key-change samples are not counted
+    EXPECT_NEAR(all[1][1].get<double>(), 264, 1e-9);      // the fresh position
+    EXPECT_EQ(sampler_stats().samples + 1, all.size());   // key-change samples are not counted
 }
 
 TEST_F(SamplerTest, StoppingDropsThePendingBatch) {
@@ -164,8 +174,10 @@ TEST_F(SamplerTest, StoppingDropsThePendingBatch) {
 TEST_F(SamplerTest, ARestartDeletesTheLogAndLogsTheFirstBatchAgain) {
     int deleted = 0;
     for (int round = 0; round < 2; ++round) {
-        at(std::chrono::duration_cast<std::chrono::milliseconds>(mono - start) + 250ms, stop_sampling);
-        const auto s = begin_sampler(0, 50, [&] { ++deleted; }, ports.log);
+        at(std::chrono::duration_cast<std::chrono::milliseconds>(mono - start) + 250ms,
+           stop_sampling);
+        const auto s = begin_sampler(
+            0, 50, [&] { ++deleted; }, ports.log);
         EXPECT_EQ(sampler_stats(), SamplerStats{});
         run_sampler(ports, s);
     }
@@ -180,9 +192,12 @@ TEST_F(SamplerTest, TheSummaryAndTheAreaLinesFollowTheWindow) {
     run(10, 100);
     EXPECT_EQ(count("game area: Some((200, 100, 1000, 800))"), 1);
     EXPECT_EQ(count("game area: None"), 1);
-    const auto summary = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.starts_with("5 s: "); });
+    const auto summary = std::find_if(lines.begin(), lines.end(),
+                                      [](const auto& l) { return l.starts_with("5 s: "); });
     ASSERT_NE(summary, lines.end());
-    EXPECT_EQ(*summary, "5 s: 6 samples in all, 5 batches sent, focused=true, area=None, mouse=Some((700, 510))");
+    EXPECT_EQ(
+        *summary,
+        "5 s: 6 samples in all, 5 batches sent, focused=true, area=None, mouse=Some((700, 510))");
 }
 
 // GCC 12 takes the optionals of the table's temporaries for uninitialised.
@@ -209,7 +224,12 @@ TEST(StartArguments, RateIntervalAndKeys) {
         {{0, 0, V{"C", "V"}}, "keyOsuLeft = A", {0, 50}, 0x43, 0x56, 0},
         {{1000, 5000, V{"C"}}, "keyOsuRight = B", {1000, 1000}, 0x43, 0x42, 1},
         {{5, 49, V{"C"}}, std::nullopt, {5, 50}, 0x43, 0x58, 1},
-        {{std::nullopt, 51, V{"what", "D1", "V"}}, "keyOsuLeft = NumPad4\n", {60, 51}, 0x64, 0x31, 1},
+        {{std::nullopt, 51, V{"what", "D1", "V"}},
+         "keyOsuLeft = NumPad4\n",
+         {60, 51},
+         0x64,
+         0x31,
+         1},
         {{std::nullopt, std::nullopt, V{}}, "keyOsuLeft = nothing\n", {60, 100}, 0x5A, 0x58, 1},
     };
     for (const auto& c : cases) {

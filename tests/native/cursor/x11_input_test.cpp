@@ -1,12 +1,15 @@
 // The X11 pointer, key and raw-move readers against a private X server, driven through XTest.
 // gtest first: Xlib's macros (None, Bool) would break its headers.
+// clang-format off
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+// clang-format on
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -68,8 +71,9 @@ TEST_F(X11InputTest, PointerButtonsAndKeysByVirtualKeyCode) {
         KeySym sym;
         std::uint32_t vk;
     };
-    const std::vector<Case> cases = {{XK_z, 0x5A}, {XK_x, 0x58}, {XK_1, 0x31}, {XK_KP_4, 0x64}, {XK_F1, 0x70},
-                                     {XK_Alt_L, 0xA4}, {XK_Shift_R, 0xA1}, {XK_period, 0xBE}, {XK_bracketright, 0xDD},
+    const std::vector<Case> cases = {{XK_z, 0x5A},       {XK_x, 0x58},      {XK_1, 0x31},
+                                     {XK_KP_4, 0x64},    {XK_F1, 0x70},     {XK_Alt_L, 0xA4},
+                                     {XK_Shift_R, 0xA1}, {XK_period, 0xBE}, {XK_bracketright, 0xDD},
                                      {XK_space, 0x20}};
     for (const auto& c : cases) {
         EXPECT_EQ(input->keys_held(c.vk, 0x5B), (std::pair{false, false})) << c.vk;
@@ -82,28 +86,32 @@ TEST_F(X11InputTest, PointerButtonsAndKeysByVirtualKeyCode) {
 }
 
 TEST_F(X11InputTest, RawMovesReachTheListener) {
-    std::mutex lock;
-    std::vector<platform::RawReport> reports;
-    std::atomic<bool> failed{false};
-    std::thread([&] {
+    // The listener runs for the life of the process, past this test: what it writes is shared.
+    struct Seen {
+        std::mutex lock;
+        std::vector<platform::RawReport> reports;
+        std::atomic<bool> failed{false};
+    };
+    const auto seen = std::make_shared<Seen>();
+    std::thread([seen] {
         auto listener = platform::make_raw_mouse_listener();
-        if (!listener->run([&](const platform::RawReport& r) {
-                std::lock_guard l(lock);
-                reports.push_back(r);
+        if (!listener->run([seen](const platform::RawReport& r) {
+                std::lock_guard l(seen->lock);
+                seen->reports.push_back(r);
             }))
-            failed = true;
+            seen->failed = true;
     }).detach();
     // The listener selects its events asynchronously; move until it reports.
-    const bool seen = wait_for([&] {
+    const bool arrived = wait_for([&] {
         XTestFakeRelativeMotionEvent(d, 10, 0, CurrentTime);
         XSync(d, False);
-        std::lock_guard l(lock);
-        return failed || !reports.empty();
+        std::lock_guard l(seen->lock);
+        return seen->failed || !seen->reports.empty();
     });
-    ASSERT_FALSE(failed) << "XInput 2.2 could not be set up";
-    ASSERT_TRUE(seen);
-    std::lock_guard l(lock);
-    const auto& r = reports.front();
+    ASSERT_FALSE(seen->failed) << "XInput 2.2 could not be set up";
+    ASSERT_TRUE(arrived);
+    std::lock_guard l(seen->lock);
+    const auto r = seen->reports.front();
     if (r.absolute) {
         // XTest's own pointer device reports positions over the whole root window.
         EXPECT_GE(r.x, 0.0);
