@@ -39,7 +39,7 @@ std::vector<CommandRow> shell_commands() {
         row("debug_log", {app(), arg("line", Kind::text)}, ResultKind::nothing, Runs::pool, a,
             "cursor-debug.log",
             [](CallContext& ctx, const Args& args, const framework::Responder& reply) {
-                cursor_log(ctx.host.log_dir(), debug_line(args.text("line")));
+                cursor_log(ctx.host.data_dir(), debug_line(args.text("line")));
                 reply.ok(nullptr);
             }),
         row("restart_app", {app()}, ResultKind::never, Runs::main, a, {},
@@ -100,11 +100,7 @@ std::vector<CommandRow> cursor_commands() {
         row("cursor_start",
             {app(), opt("hz", Kind::u32), opt("batchMs", Kind::u64), opt("keys", Kind::texts)},
             ResultKind::nothing, Runs::pool, a, "cursor-debug.log"),
-        row("cursor_stop", {}, ResultKind::nothing, Runs::main, a, {},
-            [](CallContext&, const Args&, const framework::Responder& reply) {
-                CURSOR_RUNNING.exchange(false);
-                reply.ok(nullptr);
-            }),
+        row("cursor_stop", {}, ResultKind::nothing, Runs::main, a, {}),
     };
 }
 

@@ -121,7 +121,6 @@ void reset_process_flags() {
     DECK_KEYS = 0;
     DECK_KEY_MODE = 0;
     TYPING_MODE = false;
-    CURSOR_RUNNING = false;
     LAST_HUB_KEY_MS = 0;
     taskbar_keep() = true;
     {

@@ -67,7 +67,6 @@ inline std::atomic<bool> DECK_LAYER{false};
 inline std::atomic<std::uint8_t> DECK_KEYS{0};
 inline std::atomic<std::uint8_t> DECK_KEY_MODE{0};
 inline std::atomic<bool> TYPING_MODE{false};
-inline std::atomic<bool> CURSOR_RUNNING{false};
 inline std::atomic<std::uint64_t> LAST_HUB_KEY_MS{0};
 
 // Records of more than one field, each behind its own lock.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/append_file.h"
 #include "shell/helpers.h"
 #include "shell/neighbours.h"
 
@@ -88,14 +89,13 @@ std::string cursor_log_line(std::chrono::system_clock::time_point when, std::str
     return line;
 }
 
-void cursor_log(const std::optional<std::filesystem::path>& log_dir, std::string_view text,
+void cursor_log(const std::optional<std::filesystem::path>& data_dir, std::string_view text,
                 std::chrono::system_clock::time_point when) {
-    if (!log_dir) return;
+    if (!data_dir) return;
     std::error_code ec;
-    std::filesystem::create_directories(*log_dir, ec);
-    std::ofstream out(*log_dir / "cursor-debug.log", std::ios::binary | std::ios::app);
-    if (!out) return;
-    out << cursor_log_line(when, text);
+    std::filesystem::create_directories(*data_dir, ec);
+    platform::append_bounded(*data_dir / CURSOR_LOG_NAME, cursor_log_line(when, text),
+                             CURSOR_LOG_LIMIT);
 }
 
 }  // namespace shell

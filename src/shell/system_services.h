@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -40,9 +41,14 @@ framework::Status copy_text(Host& host, const std::string& text);
 
 // "[<seconds of the UTC day>.<mmm>] text\n"
 std::string cursor_log_line(std::chrono::system_clock::time_point when, std::string_view text);
-// Appends one line to cursor-debug.log in the log folder (created when missing); lost silently
-// when the folder or file cannot be used.
-void cursor_log(const std::optional<std::filesystem::path>& log_dir, std::string_view text,
+inline constexpr std::string_view CURSOR_LOG_NAME = "cursor-debug.log";
+// Past this size the log is renamed to cursor-debug.log.1 before the next line, so a program left
+// running for weeks keeps at most twice this much.
+inline constexpr std::uint64_t CURSOR_LOG_LIMIT = 8u << 20;
+// Appends one line to cursor-debug.log in the application data folder (created when missing),
+// with one write, so the lines of the sampler and of the pages never mix; lost silently when the
+// folder or file cannot be used.
+void cursor_log(const std::optional<std::filesystem::path>& data_dir, std::string_view text,
                 std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 
 // file:// URI of an absolute path, bytes outside the unreserved set percent-encoded.

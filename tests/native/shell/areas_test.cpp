@@ -55,6 +55,7 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"backend_request", "online"}, {"update_check", "online"},
         {"update_install", "online"},  {"upload_replay_bytes", "online"},
         {"upload_skin", "online"},     {"replay_pp", "replay"},
+        {"cursor_start", "cursor"},    {"cursor_stop", "cursor"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
@@ -64,7 +65,7 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
             EXPECT_EQ(filler, std::nullopt) << command;
         }
     }
-    for (const auto& name : {"get_map", "tosu_info", "saved_recs", "install_skin", "cursor_start"})
+    for (const auto& name : {"get_map", "tosu_info", "saved_recs", "install_skin"})
         EXPECT_EQ(joins.filled_by(name), std::nullopt) << name;
 }
 

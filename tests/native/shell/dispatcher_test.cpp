@@ -407,9 +407,6 @@ TEST_F(DispatcherTest, FlagBodies) {
     BACKDROP_ON = true;
     EXPECT_EQ(value_of(*call(d, json_call("backdrop_state", nullptr))), true);
     EXPECT_EQ(value_of(*call(d, json_call("cfg_was_saved", nullptr))), false);
-    CURSOR_RUNNING = true;
-    EXPECT_EQ(value_of(*call(d, json_call("cursor_stop", nullptr))), nullptr);
-    EXPECT_FALSE(CURSOR_RUNNING.load());
     EXPECT_EQ(value_of(*call(d, json_call("taskbar_keep_get", nullptr))), true);
 }
 
@@ -474,7 +471,7 @@ TEST_F(DispatcherTest, ShellCommandsRunWhereTheirWorkBelongs) {
     EXPECT_EQ(value_of(*answers[4]), nullptr);
     EXPECT_EQ(host.desk.copied, std::vector<std::string>{"AB12"});
     EXPECT_EQ(host.desk.opened, std::vector<std::string>{"http://127.0.0.1:24051/"});
-    std::ifstream log(dir / "logs" / "cursor-debug.log");
+    std::ifstream log(dir / "data" / "cursor-debug.log");  // beside the settings files
     std::string line;
     std::getline(log, line);
     EXPECT_TRUE(line.ends_with("] page: hello")) << line;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include <fstream>
 #include <sstream>
 
@@ -118,4 +121,42 @@ TEST(CursorLog, StampedLinesAppendedToTheLogFolder) {
     EXPECT_EQ(s.str(), "[47107.042] one\n[47107.043] two\n");
     cursor_log(std::nullopt, "lost", when);  // nowhere to write: nothing happens
     std::filesystem::remove_all(dir.parent_path());
+}
+
+// Writers on several threads at once: every line arrives whole; a log that reached its limit
+// moves to cursor-debug.log.1 and a new one begins, so it never grows without end.
+TEST(CursorLog, ConcurrentLinesStayWholeAndTheLogIsBounded) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("shell-log-mt-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::string long_text(5000, 'q');
+    {
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 6; ++t)
+            writers.emplace_back([&, t] {
+                for (int i = 0; i < 200; ++i)
+                    cursor_log(dir, std::to_string(t) + ":" + long_text);
+            });
+        for (auto& w : writers) w.join();
+    }
+    std::ifstream in(dir / "cursor-debug.log");
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        const auto text = line.substr(line.find("] ") + 2);
+        ASSERT_EQ(text.size(), 2 + long_text.size()) << "a line was cut or mixed with another";
+        ASSERT_EQ(text.substr(2), long_text);
+    }
+    EXPECT_EQ(lines, 1200);
+
+    // A log at the limit is moved aside before the next line.
+    std::filesystem::resize_file(dir / "cursor-debug.log", CURSOR_LOG_LIMIT);
+    cursor_log(dir, "fresh");
+    EXPECT_EQ(std::filesystem::file_size(dir / "cursor-debug.log.1"), CURSOR_LOG_LIMIT);
+    std::ifstream fresh(dir / "cursor-debug.log");
+    std::getline(fresh, line);
+    EXPECT_TRUE(line.ends_with("] fresh")) << line;
+    EXPECT_FALSE(std::getline(fresh, line));
+    std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,125 @@
+// The X11 pointer, key and raw-move readers against a private X server, driven through XTest.
+// gtest first: Xlib's macros (None, Bool) would break its headers.
+// clang-format off
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "overlay/x11_session.h"
+#include "platform/pointer_keys.h"
+
+namespace {
+
+using overlay::testing::wait_for;
+
+class X11InputTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir = std::filesystem::temp_directory_path() / ("cursor-x11-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        session = new overlay::testing::X11Session();
+        ready = session->start(dir);
+    }
+    static void TearDownTestSuite() {
+        delete session;
+        std::filesystem::remove_all(dir);
+    }
+    void SetUp() override {
+        if (!ready) GTEST_SKIP() << "no Xvfb and openbox here (" << session->why << ")";
+        d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+    }
+    void TearDown() override {
+        if (d) XCloseDisplay(d);
+    }
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down, CurrentTime);
+        XSync(d, False);
+    }
+    static inline std::filesystem::path dir;
+    static inline overlay::testing::X11Session* session = nullptr;
+    static inline bool ready = false;
+    Display* d = nullptr;
+};
+
+TEST_F(X11InputTest, PointerButtonsAndKeysByVirtualKeyCode) {
+    auto input = platform::open_pointer_keys();
+    ASSERT_NE(input, nullptr);
+    XTestFakeMotionEvent(d, -1, 640, 410, CurrentTime);
+    XTestFakeButtonEvent(d, 3, True, CurrentTime);
+    XSync(d, False);
+    auto p = input->pointer();
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->x, 640);
+    EXPECT_EQ(p->y, 410);
+    EXPECT_FALSE(p->left);
+    EXPECT_TRUE(p->right);
+    XTestFakeButtonEvent(d, 3, False, CurrentTime);
+    XSync(d, False);
+    EXPECT_FALSE(input->pointer()->right);
+
+    struct Case {
+        KeySym sym;
+        std::uint32_t vk;
+    };
+    const std::vector<Case> cases = {{XK_z, 0x5A},       {XK_x, 0x58},      {XK_1, 0x31},
+                                     {XK_KP_4, 0x64},    {XK_F1, 0x70},     {XK_Alt_L, 0xA4},
+                                     {XK_Shift_R, 0xA1}, {XK_period, 0xBE}, {XK_bracketright, 0xDD},
+                                     {XK_space, 0x20}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(input->keys_held(c.vk, 0x5B), (std::pair{false, false})) << c.vk;
+        key(c.sym, true);
+        EXPECT_EQ(input->keys_held(0x5B, c.vk), (std::pair{false, true})) << c.vk;
+        key(c.sym, false);
+        EXPECT_EQ(input->keys_held(c.vk, c.vk), (std::pair{false, false})) << c.vk;
+    }
+    EXPECT_EQ(input->keys_held(0x07, 0x3A), (std::pair{false, false}));  // codes no key carries
+}
+
+TEST_F(X11InputTest, RawMovesReachTheListener) {
+    // The listener runs for the life of the process, past this test: what it writes is shared.
+    struct Seen {
+        std::mutex lock;
+        std::vector<platform::RawReport> reports;
+        std::atomic<bool> failed{false};
+    };
+    const auto seen = std::make_shared<Seen>();
+    std::thread([seen] {
+        auto listener = platform::make_raw_mouse_listener();
+        if (!listener->run([seen](const platform::RawReport& r) {
+                std::lock_guard l(seen->lock);
+                seen->reports.push_back(r);
+            }))
+            seen->failed = true;
+    }).detach();
+    // The listener selects its events asynchronously; move until it reports.
+    const bool arrived = wait_for([&] {
+        XTestFakeRelativeMotionEvent(d, 10, 0, CurrentTime);
+        XSync(d, False);
+        std::lock_guard l(seen->lock);
+        return seen->failed || !seen->reports.empty();
+    });
+    ASSERT_FALSE(seen->failed) << "XInput 2.2 could not be set up";
+    ASSERT_TRUE(arrived);
+    std::lock_guard l(seen->lock);
+    const auto r = seen->reports.front();
+    if (r.absolute) {
+        // XTest's own pointer device reports positions over the whole root window.
+        EXPECT_GE(r.x, 0.0);
+        EXPECT_LE(r.x, 1.0);
+    } else {
+        EXPECT_EQ(r.x, 10);
+        EXPECT_EQ(r.y, 0);
+    }
+}
+
+}  // namespace
