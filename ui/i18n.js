@@ -880,7 +880,11 @@
     "Move down": "Przesuń w dół",
     "Show a panel behind it": "Pokaż panel pod spodem",
     "Text only (seamless)": "Sam tekst (bez szwów)",
-    "Restore hidden": "Przywróć ukryte"
+    "Restore hidden": "Przywróć ukryte",
+    "Smaller": "Mniejszy",
+    "Bigger": "Większy",
+    "Live gap": "Strata na żywo",
+    "Live rank": "Miejsce na żywo"
   });
 
   // Live stats, leaderboard, run and small overlays

@@ -232,7 +232,9 @@ test('stream chat: who watches, how many, and the requests', async () => {
 test('a label without a definition leaves the page empty', async () => {
   const t = open('nothing-here');
   await flush();
-  assert.equal(t.$('g-root').innerHTML, '');
+  // Only the chrome's editing tools are there.
+  assert.deepEqual(Array.from(t.$('g-root').children).map((c) => c.className), ['ov-ctl', 'ov-grip', 'ov-hw', 'ov-menu']);
+  assert.equal(t.$('g-root').querySelector('.ov-menu').innerHTML, '');
   assert.deepEqual(t.errors, []);
   t.bus.close();
 });
