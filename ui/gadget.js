@@ -823,7 +823,170 @@
     };
   })();
 
-  const GadgetDef = { session, chase, keys, chat, stream, playlist, party };
+  // ---- layout elements ------------------------------------------------------------------------------
+  // Display-only overlays of one value each; they redraw only when a frame arrives.
+  const fin = (v) => v !== null && v !== undefined && v !== '' && typeof v !== 'boolean' && Number.isFinite(Number(v));
+  const grouped = (v) => (fin(v) ? U.group(v) : '—');
+  const one = (v) => String(Math.round(Number(v) * 10) / 10);
+  const GRADE_COLOURS = { SS: '#ffd15c', S: '#ffd15c', A: '#88da20', B: '#58b8ff', C: '#c57bdb', D: '#ff6a6a' };
+  function gradeOf(g) {
+    const told = g && g.rank != null ? String(g.rank).toUpperCase() : '';
+    if (['XH', 'SSH', 'X', 'SS', 'SH', 'S', 'A', 'B', 'C', 'D'].includes(told)) {
+      const letter = ['XH', 'SSH', 'X', 'SS'].includes(told) ? 'SS' : told === 'SH' || told === 'S' ? 'S' : told;
+      return { letter, silver: told.endsWith('H') };
+    }
+    const h = (g && g.hits) || {};
+    const c300 = num(h['300']), c100 = num(h['100']), c50 = num(h['50']), miss = num(h['0']);
+    const n = c300 + c100 + c50 + miss;
+    if (n <= 0) return null;
+    const r300 = c300 / n, r50 = c50 / n;
+    let letter = 'D';
+    if (r300 === 1) letter = 'SS';
+    else if (r300 > 0.9 && r50 <= 0.01 && miss === 0) letter = 'S';
+    else if ((r300 > 0.8 && miss === 0) || r300 > 0.9) letter = 'A';
+    else if ((r300 > 0.7 && miss === 0) || r300 > 0.8) letter = 'B';
+    else if (r300 > 0.6) letter = 'C';
+    return { letter, silver: false };
+  }
+  function mapTime(f) {
+    const t = (f && f.menu && f.menu.bm && f.menu.bm.time) || {};
+    return { first: num(t.firstObj), end: num(t.full) || num(t.mp3), cur: num(t.current), mp3: t.mp3, full: t.full };
+  }
+  const lengthOf = (t) => (fin(t.mp3) && Number(t.mp3) > 0 ? U.clock(t.mp3) : fin(t.full) && Number(t.full) > 0 ? U.clock(t.full) : '');
+  function srOf(stats) {
+    for (const v of [stats.fullSR, stats.SR]) if (fin(v) && Number(v) > 0) return Number(v);
+    return null;
+  }
+  const bmOf = (f) => (f && f.menu && f.menu.bm) || {};
+  const metaOf = (f) => bmOf(f).metadata || {};
+  const statsOf = (f) => bmOf(f).stats || {};
+  const ppOf = (f) => (f && f.menu && f.menu.pp) || {};
+  const str = (v) => (v == null ? '' : String(v));
+  const cap = (t) => '<small class="el-cap" data-opt="label">' + t + '</small>';
+  function element(cls, html, feed) {
+    return {
+      html: '<div class="el-body ' + cls + '">' + html + '</div>',
+      init() { root.classList.add('el-w'); },
+      feed,
+      sim(t, playing) { feed(Sim.frame(playing ? 'play' : 'menu', t)); },
+      load() { appEmit('tosu-request', {}); },
+    };
+  }
+  const single = (cls, caption, value) => element('el-one ' + cls, '<b class="el-v" id="el-v">—</b>' + cap(caption),
+    (f) => text($('el-v'), value((f && f.gameplay) || {}, f)));
+  const elementDefs = {
+    pp: single('el-pp', 'pp', (g) => grouped(g.pp && g.pp.current)),
+    ppfc: single('el-pp', 'pp if FC', (g) => grouped(g.pp && g.pp.fc)),
+    acc: single('el-acc', 'acc', (g) => (fin(g.accuracy) ? Number(g.accuracy).toFixed(2) + '%' : '—')),
+    score: single('el-score', 'score', (g) => grouped(g.score)),
+    miss: single('el-miss', 'miss', (g) => grouped(g.hits && g.hits['0'])),
+    ur: single('el-ur', 'UR', (g) => (g.hits && fin(g.hits.unstableRate) ? Number(g.hits.unstableRate).toFixed(2) : '—')),
+    combo: element('el-one el-combo', '<b class="el-v"><span id="el-v">—</span><span class="el-max" data-opt="max" id="el-max"></span></b>' + cap('combo'), (f) => {
+      const c = ((f && f.gameplay) || {}).combo || {};
+      text($('el-v'), fin(c.current) ? U.group(c.current) + 'x' : '—');
+      text($('el-max'), fin(c.max) ? ' / ' + U.group(c.max) + 'x' : '');
+    }),
+    hits: element('el-hits', [['300', 'h300', '300'], ['100', 'h100', '100'], ['50', 'h50', '50'], ['0', 'hmiss', 'miss']]
+      .map(([k, part, name]) => '<div class="el-hit ' + part + '" data-opt="' + part + '"><b id="el-h' + k + '">0</b>' + cap(name) + '</div>').join(''), (f) => {
+      const h = (((f && f.gameplay) || {}).hits) || {};
+      for (const k of ['300', '100', '50', '0']) text($('el-h' + k), grouped(h[k]));
+    }),
+    grade: element('el-one el-grade', '<b class="el-v" id="el-v">—</b>' + cap('grade'), (f) => {
+      const g = gradeOf((f && f.gameplay) || {});
+      const v = $('el-v');
+      text(v, g ? g.letter : '—');
+      const c = g ? (g.silver ? '#dfe3ea' : GRADE_COLOURS[g.letter]) : '';
+      if (v.style.color !== c) v.style.color = c;
+    }),
+    hiterr: element('el-one el-hiterr', '<b class="el-v" id="el-v">—</b><small class="el-cap" data-opt="label" id="el-cap">hit error</small>', (f) => {
+      const e = (((f && f.gameplay) || {}).err) || {};
+      const m = fin(e.mean) ? Number(e.mean) : null;
+      text($('el-v'), m === null ? '—' : (m > 0 ? '+' : '') + m.toFixed(1) + ' ms');
+      text($('el-cap'), m !== null && m <= -0.05 ? 'early' : m !== null && m >= 0.05 ? 'late' : 'hit error');
+    }),
+    progress: element('el-progress', '<div class="el-bar"><i id="el-fill"></i></div><div class="el-times" data-opt="time"><span id="el-t0">0:00</span><span id="el-t1">-0:00</span></div>', (f) => {
+      const t = mapTime(f);
+      const p = t.end > t.first ? Math.min(Math.max((t.cur - t.first) / (t.end - t.first), 0), 1) : 0;
+      const w = (p * 100).toFixed(2) + '%';
+      if ($('el-fill').style.width !== w) $('el-fill').style.width = w;
+      text($('el-t0'), U.clock(Math.max(0, t.cur - t.first)));
+      text($('el-t1'), '-' + U.clock(Math.max(0, t.end - Math.max(t.cur, t.first))));
+    }),
+    mods: element('el-mods', '<span id="el-mods" class="muted">No mods</span>', (f) => {
+      const raw = str(f && f.menu && f.menu.mods && f.menu.mods.str).replace(/[^A-Za-z0-9]/g, '').toUpperCase();
+      const pairs = raw === '' || raw === 'NM' ? [] : raw.match(/.{1,2}/g);
+      const key = pairs.join(',');
+      const box = $('el-mods');
+      if (box.__key === key) return;
+      box.__key = key;
+      box.className = pairs.length ? '' : 'muted';
+      box.innerHTML = pairs.length ? pairs.map((m) => '<span class="md md-' + U.esc(m) + '">' + U.esc(m) + '</span>').join('') : 'No mods';
+    }),
+    stars: element('el-stars', '<b class="el-v" id="el-sr">★ —</b><small data-opt="base" id="el-base"></small><small data-opt="aimspeed" id="el-as"></small>', (f) => {
+      const s = statsOf(f);
+      const sr = srOf(s);
+      const v = $('el-sr');
+      text(v, sr === null ? '★ —' : '★ ' + sr.toFixed(2));
+      const c = sr === null ? '' : U.starColor(sr);
+      if (v.style.color !== c) v.style.color = c;
+      text($('el-base'), sr !== null && fin(s.baseSR) && Math.abs(Number(s.baseSR) - sr) >= 0.01 ? '★ ' + Number(s.baseSR).toFixed(2) + ' without mods' : '');
+      text($('el-as'), fin(s.aim) && fin(s.speed) ? 'aim ' + Number(s.aim).toFixed(2) + ' · speed ' + Number(s.speed).toFixed(2) : '');
+    }),
+    title: element('el-title', '<b id="el-ti" data-no-i18n>—</b><span data-opt="artist" id="el-ar" data-no-i18n></span><span data-opt="diff" id="el-df" data-no-i18n></span><span data-opt="mapper">mapped by <span id="el-mp" data-no-i18n></span></span>', (f) => {
+      const m = metaOf(f);
+      text($('el-ti'), str(m.title) || '—');
+      text($('el-ar'), str(m.artist));
+      text($('el-df'), m.difficulty ? '[' + str(m.difficulty) + ']' : '');
+      text($('el-mp'), str(m.mapper));
+    }),
+    mapstats: element('el-stats', [['ar', 'AR'], ['cs', 'CS'], ['od', 'OD'], ['hp', 'HP'], ['bpm', 'BPM'], ['len', 'length']]
+      .map(([k, name]) => '<div class="el-st" data-opt="' + k + '"><b id="el-' + k + '">—</b>' + cap(name) + '</div>').join(''), (f) => {
+      const s = statsOf(f);
+      for (const k of ['AR', 'CS', 'OD', 'HP']) text($('el-' + k.toLowerCase()), fin(s[k]) ? one(s[k]) : '—');
+      text($('el-bpm'), fin(s.BPM) ? String(Math.round(Number(s.BPM))) : '—');
+      text($('el-len'), lengthOf(mapTime(f)) || '—');
+    }),
+    mapinfo: element('el-card', '<div class="el-cover" data-opt="cover" id="el-cover"></div><div class="el-cbody" data-ord="body">'
+      + '<b id="el-ti" data-no-i18n>—</b><span id="el-ar" data-no-i18n></span><span><span id="el-df" data-no-i18n></span><span id="el-mpw"> · mapped by <span id="el-mp" data-no-i18n></span></span></span>'
+      + '<div class="el-row"><span id="el-sr"></span><span id="el-len"></span><span id="el-bpm"></span><span data-opt="status" id="el-status"></span></div>'
+      + '<div class="el-row" data-opt="pp" id="el-pp"></div><div class="el-row muted" data-opt="stats" id="el-stats"></div></div>', (f) => {
+      const bm = bmOf(f), m = metaOf(f), s = statsOf(f), pp = ppOf(f);
+      const set = Math.round(num(bm.set));
+      const url = set > 0 ? 'url("' + (CONFIG.COVER_URL || 'https://assets.ppy.sh') + '/beatmaps/' + set + '/covers/cover.jpg")' : '';
+      const cover = $('el-cover');
+      if (cover.__url !== url) { cover.__url = url; cover.style.backgroundImage = url; }
+      text($('el-ti'), str(m.title) || '—');
+      text($('el-ar'), str(m.artist));
+      text($('el-df'), m.difficulty ? '[' + str(m.difficulty) + ']' : '');
+      text($('el-mp'), str(m.mapper));
+      $('el-mpw').hidden = !m.mapper;
+      const sr = srOf(s);
+      const srEl = $('el-sr');
+      text(srEl, sr === null ? '' : '★ ' + sr.toFixed(2));
+      const c = sr === null ? '' : U.starColor(sr);
+      if (srEl.style.color !== c) srEl.style.color = c;
+      text($('el-len'), lengthOf(mapTime(f)));
+      text($('el-bpm'), fin(s.BPM) ? Math.round(Number(s.BPM)) + ' BPM' : '');
+      const st = m.title ? U.mapStatus(f) : { label: '' };
+      const stEl = $('el-status');
+      text(stEl, st.label ? (st.gives ? '✓ ' : '✕ ') + st.label : '');
+      const cls = st.label ? (st.gives ? 'ok' : 'no') : '';
+      if (stEl.className !== cls) stEl.className = cls;
+      text($('el-pp'), [['100', 'SS'], ['98', '98%'], ['95', '95%']].map(([k, n]) => n + ' ' + (fin(pp[k]) ? U.group(pp[k]) + 'pp' : '—')).join(' · '));
+      text($('el-stats'), ['AR', 'CS', 'OD', 'HP'].filter((k) => fin(s[k])).map((k) => k + ' ' + one(s[k])).join(' · '));
+    }),
+    mappp: element('el-mappp', [['fc', 'if FC'], ['a100', 'SS'], ['a99', '99%'], ['a98', '98%'], ['a97', '97%'], ['a95', '95%']]
+      .map(([k, n]) => '<div class="el-pr" data-opt="' + k + '" id="el-r' + k + '"><small>' + n + '</small><b id="el-' + k + '">—</b></div>').join(''), (f) => {
+      const pp = ppOf(f);
+      const g = (f && f.gameplay) || {};
+      const fcPp = g.pp && g.pp.fc;
+      text($('el-fc'), fin(fcPp) ? U.group(fcPp) + 'pp' : '—');
+      $('el-rfc').classList.toggle('el-off', !(f && f.menu && f.menu.state === 2));
+      for (const k of ['100', '99', '98', '97', '95']) text($('el-a' + k), fin(pp[k]) ? U.group(pp[k]) + 'pp' : '—');
+    }),
+  };
+
+  const GadgetDef = Object.assign({ session, chase, keys, chat, stream, playlist, party }, elementDefs);
   const def = Object.prototype.hasOwnProperty.call(GadgetDef, label) ? GadgetDef[label] : null;
   if (!def) return;
   root.innerHTML = def.html;

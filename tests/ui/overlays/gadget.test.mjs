@@ -468,3 +468,74 @@ test('friend list looks: compact list has no pins or second line; hover expands;
   assert.equal(t.$('pt-list').querySelector('[data-pin="3"]').title, 'Unpin');
   t.bus.close();
 });
+
+// ---- layout elements ---------------------------------------------------------------------------------
+test('elements: one value each from the frame, "—" for what is not a number', async () => {
+  const hits = (h300, h100, h50, miss, grade) => ({ gameplay: { hits: { 300: h300, 100: h100, 50: h50, 0: miss, grade: { current: grade } } } });
+  const cases = [
+    // [label, frame, element id, text, colour]
+    ['grade', playingFrame(40, hits(950, 40, 10, 0, '')), 'el-v', 'S', 'rgb(255, 209, 92)'],
+    ['grade', playingFrame(40, hits(950, 40, 10, 1, '')), 'el-v', 'A', 'rgb(136, 218, 32)'],
+    ['grade', playingFrame(40, hits(0, 0, 0, 0, '')), 'el-v', '—', ''],
+    ['grade', playingFrame(40, hits(10, 10, 0, 0, 'SH')), 'el-v', 'S', 'rgb(223, 227, 234)'],
+    ['grade', playingFrame(40, hits(10, 10, 0, 0, 'X')), 'el-v', 'SS', 'rgb(255, 209, 92)'],
+    ['stars', mainFrame({ menu: { bm: { stats: { fullSR: 0, SR: 5.21 } } } }), 'el-sr', '★ 5.21', null],
+    ['stars', mainFrame({ menu: { bm: { stats: { fullSR: 0, SR: 0 } } } }), 'el-sr', '★ —', ''],
+    ['hiterr', playingFrame(40, { gameplay: { hits: { hitErrorArray: [-0.03] } } }), 'el-v', '-0.0 ms', null],
+    ['pp', playingFrame(40, { gameplay: { pp: { current: 1234.4 } } }), 'el-v', '1,234', null],
+    ['pp', playingFrame(40, { gameplay: { pp: { current: 'x' } } }), 'el-v', '—', null],
+    ['acc', playingFrame(40, { gameplay: { accuracy: 97.456 } }), 'el-v', '97.46%', null],
+    ['combo', playingFrame(40, { gameplay: { combo: { current: 1200, max: 1500 } } }), 'el-max', ' / 1,500x', null],
+    ['mapstats', mainFrame({ menu: { bm: { stats: { AR: 9.6, CS: 4.0 } } } }), 'el-cs', '4', null],
+  ];
+  for (const [label, f, id, want, colour] of cases) {
+    const t = open(label);
+    await flush();
+    t.frame(f);
+    await flush();
+    assert.equal(t.text(id), want, label + ' ' + want);
+    if (colour !== null) assert.equal(t.$(id).style.color, colour, label + ' colour');
+    t.bus.close();
+  }
+  const h = open('hiterr');
+  await flush();
+  h.frame(playingFrame(40, { gameplay: { hits: { hitErrorArray: [-0.03] } } }));
+  await flush();
+  assert.equal(h.text('el-cap'), 'hit error');
+  h.frame(playingFrame(40, { gameplay: { hits: { hitErrorArray: [-3] } } }));
+  await flush();
+  assert.equal(h.text('el-cap'), 'early');
+  h.bus.close();
+});
+
+test('elements: mod badges, the if-FC row only while playing, the map card', async () => {
+  const m = open('mods');
+  await flush();
+  const badges = () => Array.from(m.$('el-mods').querySelectorAll('.md')).map((b) => b.textContent);
+  for (const [str, want, txt] of [['HDDT', ['HD', 'DT'], 'HDDT'], ['NM', [], 'No mods'], ['', [], 'No mods'], ['hd,hr', ['HD', 'HR'], 'HDHR']]) {
+    m.frame(mainFrame({ menu: { mods: { num: 0, str } } }));
+    await flush();
+    assert.deepEqual(badges(), want, str);
+    assert.equal(m.text('el-mods'), txt, str);
+  }
+  m.bus.close();
+  const p = open('mappp');
+  await flush();
+  p.frame(mainFrame());
+  await flush();
+  assert.equal(p.$('el-rfc').classList.contains('el-off'), true);
+  p.frame(playingFrame(40));
+  await flush();
+  assert.equal(p.$('el-rfc').classList.contains('el-off'), false);
+  assert.equal(p.text('el-fc'), '301pp');
+  p.bus.close();
+  const c = open('mapinfo');
+  await flush();
+  c.frame(mainFrame({ menu: { bm: { set: 42, stats: { AR: 9.6, CS: 4.2, OD: 9.1, HP: 5.5 } } } }));
+  await flush();
+  assert.match(c.$('el-cover').style.backgroundImage, /\/beatmaps\/42\/covers\/cover\.jpg/);
+  assert.equal(c.text('el-stats'), 'AR 9.6 · CS 4.2 · OD 9.1 · HP 5.5');
+  assert.equal(c.$('el-cover').parentElement, c.$('g-root').querySelector('.el-body'));
+  assert.equal(c.page.document.querySelector('[data-ord="body"]').style.order !== '', true, 'the body block takes part in the order');
+  c.bus.close();
+});
