@@ -539,3 +539,20 @@ test('elements: mod badges, the if-FC row only while playing, the map card', asy
   assert.equal(c.page.document.querySelector('[data-ord="body"]').style.order !== '', true, 'the body block takes part in the order');
   c.bus.close();
 });
+
+test('the pages list the layout elements as the native table does, each with a definition', async () => {
+  const { readFileSync } = await import('node:fs');
+  const header = readFileSync(new URL('../../../src/overlay/layout.h', import.meta.url), 'utf8');
+  const native = [.../LAYOUT_ELEMENTS\{([^}]*)\}/.exec(header)[1].matchAll(/"([a-z]+)"/g)].map((m) => m[1]);
+  const t = open('pp');
+  await flush();
+  assert.deepEqual(t.page.json('ELEMENT_LABELS'), native);
+  t.bus.close();
+  for (const label of native) {
+    const e = open(label);
+    await flush();
+    assert.ok(e.$('g-root').querySelector('.el-body'), label);
+    assert.deepEqual(e.errors, [], label);
+    e.bus.close();
+  }
+});
