@@ -101,3 +101,37 @@ test('elements window: 17 frames, drags re-anchored and clamped, hit regions in 
   await page.close();
   bus.close();
 });
+
+test('an overlay dragged on the window table lands snapped 380 ms after the last move, the guides page draws the line', async () => {
+  for (const dpr of [1]) {
+    const br = dpr === 1 ? browser : await launchChromium({ args: ['--force-device-scale-factor=' + dpr], viewport: null });
+    const bus = createBus({ commands: { set_hit_regions: () => null } });
+    const table = { windows: { live: { x: 100, y: 100, width: 200, height: 100, visible: true, dpr } },
+      monitors: [{ name: 'a', x: 0, y: 0, width: 1920, height: 1080, dpr }] };
+    const live = await openChromiumPage(br, bus, { label: 'live', url: pages.origin + '/index.html',
+      setup: (p) => p.addInitScript((t) => { window.__APP_STUB_SCREEN__ = t; }, table) });
+    const guides = await openChromiumPage(br, bus, { label: 'guides', url: pages.origin + '/guides.html' });
+    await live.waitForFunction(() => typeof window.__ovChrome === 'object');
+    bus.deliver('live', 'edit-mode', true);
+    await live.waitForFunction(() => document.body.classList.contains('editing'));
+    const w = await live.evaluate(() => __APP_STUB_SCREEN__.windows.live.width);
+    const centred = Math.round(960 - w / 2);
+    await live.evaluate(() => document.querySelector('.widget').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 })));
+    for (const x of [300, 600, centred - 9]) {
+      await live.evaluate((xx) => __APP_STUB_MOVE__(xx, 400), x);
+      await live.waitForTimeout(60);
+    }
+    await until(() => guides.evaluate(() => document.querySelectorAll('.ln.k-c').length === 1), 'the centre line drawn');
+    assert.equal(await live.evaluate(() => __APP_STUB_SCREEN__.windows.live.x), centred - 9, 'no snap before 380 ms');
+    await until(() => live.evaluate((c) => __APP_STUB_SCREEN__.windows.live.x === c, centred), 'snapped to the middle');
+    const left = await guides.evaluate(() => parseFloat(document.querySelector('.ln.k-c').style.left));
+    assert.equal(left, 960 / dpr);
+    assert.equal(await guides.evaluate(() => document.querySelector('.ln.k-c').textContent), 'Center');
+    await until(() => guides.evaluate(() => document.querySelectorAll('.ln').length === 0), 'cleared 900 ms later', 3000);
+    assert.equal(await live.evaluate(() => window.devicePixelRatio), dpr);
+    await live.close();
+    await guides.close();
+    if (br !== browser) await br.close();
+    bus.close();
+  }
+});
