@@ -815,6 +815,8 @@
     "Undo everything you changed since you opened the editor: positions, sizes, options": "Cofnij wszystko, co zmieniłeś od otwarcia edytora: pozycje, rozmiary, opcje",
     "Preview": "Podgląd",
     "Snap to": "Przyciągaj do",
+    "Snap every N pixels (0 = off)": "Przyciągaj co N pikseli (0 = wył.)",
+    "off": "wył.",
     "Sure?": "Na pewno?",
     "Drag an overlay to move it, or its corner to resize it. ⚙ (or a right-click) has its options.": "Przeciągnij nakładkę, by ją przesunąć, albo jej róg, by zmienić rozmiar. ⚙ (albo prawy przycisk) ma jej opcje.",
     "On, but it shows in the menus: switch the preview to Menu to see it": "Włączona, ale widać ją w menu: przełącz podgląd na Menu, by ją zobaczyć",
@@ -880,7 +882,11 @@
     "Move down": "Przesuń w dół",
     "Show a panel behind it": "Pokaż panel pod spodem",
     "Text only (seamless)": "Sam tekst (bez szwów)",
-    "Restore hidden": "Przywróć ukryte"
+    "Restore hidden": "Przywróć ukryte",
+    "Smaller": "Mniejszy",
+    "Bigger": "Większy",
+    "Live gap": "Strata na żywo",
+    "Live rank": "Miejsce na żywo"
   });
 
   // Live stats, leaderboard, run and small overlays
