@@ -55,6 +55,9 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"backend_request", "online"}, {"update_check", "online"},
         {"update_install", "online"},  {"upload_replay_bytes", "online"},
         {"upload_skin", "online"},     {"replay_pp", "replay"},
+        {"tosu_info", "tosu"},         {"tosu_set_path", "tosu"},
+        {"tosu_set_admin", "tosu"},    {"tosu_set_close_with_app", "tosu"},
+        {"tosu_default_path", "tosu"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
@@ -64,7 +67,7 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
             EXPECT_EQ(filler, std::nullopt) << command;
         }
     }
-    for (const auto& name : {"get_map", "tosu_info", "saved_recs", "install_skin", "cursor_start"})
+    for (const auto& name : {"get_map", "saved_recs", "install_skin", "cursor_start"})
         EXPECT_EQ(joins.filled_by(name), std::nullopt) << name;
 }
 

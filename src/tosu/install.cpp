@@ -1,0 +1,78 @@
+#include "tosu/install.h"
+
+#include <cstdlib>
+
+#include "platform/text.h"
+#include "tosu/find.h"
+#include "tosu/info.h"
+#include "tosu/settings.h"
+
+namespace tosu {
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Args;
+using shell::CallContext;
+using R = framework::Responder;
+
+std::optional<fs::path> json_file(shell::Host& host) { return tosu_json_path(host.data_dir()); }
+
+// The local data folder: $LOCALAPPDATA/<identifier> when set, else the data folder itself (the
+// identifier is the data folder's own name).
+std::optional<fs::path> local_data_dir(shell::Host& host) {
+    auto data = host.data_dir();
+    if (!data) return std::nullopt;
+    if (const char* local = std::getenv("LOCALAPPDATA"); local && *local)
+        return fs::path(local) / data->filename();
+    return data;
+}
+
+FindInputs find_inputs(shell::Host& host) { return machine_find_inputs(local_data_dir(host)); }
+
+bool process_running(bool (*matches)(std::string_view)) {
+    auto list = platform::make_process_list();
+    list->refresh_names();
+    return any_process_named(list->processes(), matches);
+}
+
+void store_switch(CallContext& ctx, const Args& args, const R& reply, std::string_view key) {
+    auto stored = set_tosu_json(json_file(ctx.host), key, args.boolean("on"));
+    if (!stored) return reply.fail(stored.error());
+    reply.ok(nullptr);
+}
+
+}  // namespace
+
+void install(shell::Joins& j) {
+    j.provide("tosu_set_admin", [](CallContext& ctx, const Args& args, const R& reply) {
+        store_switch(ctx, args, reply, "admin");
+    });
+    j.provide("tosu_set_close_with_app", [](CallContext& ctx, const Args& args, const R& reply) {
+        store_switch(ctx, args, reply, "close_with_app");
+    });
+    j.provide("tosu_default_path", [](CallContext& ctx, const Args&, const R& reply) {
+        auto dir = tosu_default_dir(local_data_dir(ctx.host));
+        if (!dir) return reply.fail(dir.error());
+        reply.ok(platform::utf8_lossy(dir.value().string()));
+    });
+    j.provide("tosu_set_path", [](CallContext& ctx, const Args& args, const R& reply) {
+        auto accepted = accept_tosu_path(args.text("path"));
+        if (!accepted) return reply.fail(accepted.error());
+        const auto text = platform::utf8_lossy(accepted.value().string());
+        (void)set_tosu_json(json_file(ctx.host), "path", text);
+        forget_lookup(tosu_state());
+        reply.ok(text);
+    });
+    j.provide("tosu_info", [](CallContext& ctx, const Args&, const R& reply) {
+        const auto file = json_file(ctx.host);
+        const auto inputs = find_inputs(ctx.host);
+        InfoInputs in;
+        in.running = [] { return process_running(is_tosu_name); };
+        in.find = [&] { return find_tosu_exe(file, inputs); };
+        in.now = [] { return std::chrono::steady_clock::now(); };
+        reply.ok(tosu_info(tosu_state(), file, in));
+    });
+}
+
+}  // namespace tosu
