@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "tosu/find.h"
 #include "tosu/info.h"
+#include "tosu/machine.h"
 #include "tosu/settings.h"
 
 namespace tosu {
@@ -36,6 +37,17 @@ bool process_running(bool (*matches)(std::string_view)) {
     return any_process_named(list->processes(), matches);
 }
 
+StartHooks start_hooks(shell::Host& host) {
+    const auto file = json_file(host);
+    auto inputs = find_inputs(host);
+    return machine_start_hooks(
+        file, [file, inputs] { return find_tosu_exe(file, inputs); },
+        [&host](std::string_view event, nlohmann::json payload) {
+            host.emit(event, std::move(payload));
+        },
+        local_data_dir(host));
+}
+
 void store_switch(CallContext& ctx, const Args& args, const R& reply, std::string_view key) {
     auto stored = set_tosu_json(json_file(ctx.host), key, args.boolean("on"));
     if (!stored) return reply.fail(stored.error());
@@ -64,6 +76,21 @@ void install(shell::Joins& j) {
         forget_lookup(tosu_state());
         reply.ok(text);
     });
+    j.provide("tosu_start", [](CallContext& ctx, const Args&, const R& reply) {
+        auto hooks = start_hooks(ctx.host);
+        auto& host = ctx.host;
+        auto answer = tosu_start_command(hooks, [&host, hooks] {
+            (void)host.spawn_thread("", [hooks] { (void)start_tosu(tosu_proc(), hooks); });
+        });
+        if (!answer) return reply.fail(answer.error());
+        reply.ok(answer.value());
+    });
+    j.neighbours().tosu_autostart = [](shell::Host& host) {
+        tosu_autostart(tosu_proc(), start_hooks(host));
+    };
+    j.neighbours().tosu_stop_on_exit = [](shell::Host& host) {
+        tosu_stop_on_exit(tosu_proc(), start_hooks(host));
+    };
     j.provide("tosu_info", [](CallContext& ctx, const Args&, const R& reply) {
         const auto file = json_file(ctx.host);
         const auto inputs = find_inputs(ctx.host);
