@@ -208,7 +208,7 @@ TEST(TosuProcess, StartTimeOfThisProcessAndNoneForAnEndedOne) {
 
 TEST(TosuProcess, LaunchRunsInTheFolderInItsOwnSession) {
     TempFolder t;
-    const auto script = t.write("tosu", "#!/bin/sh\npwd > where\nps -o sid= -p $$ > sid\n");
+    const auto script = t.write("tosu", "#!/bin/sh\npwd > where\nps -o sid= -p $$ > sid.part && mv sid.part sid\n");
     fs::permissions(script, fs::perms::owner_all);
     const auto pid = tosu::launch_detached(script, t.path());
     ASSERT_TRUE(pid) << pid.error();
