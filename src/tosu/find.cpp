@@ -65,9 +65,9 @@ FindInputs machine_find_inputs(const std::optional<fs::path>& local_data_dir) {
             auto v = env_folder(name);
             return v ? v : fallback;
         };
-        return search_roots(drives, {pick("USERPROFILE", env_folder("HOME")),
-                                     pick("LOCALAPPDATA", local_data_dir),
-                                     pick("ProgramFiles", fs::path("/opt"))});
+        return search_roots(
+            drives, {pick("USERPROFILE", env_folder("HOME")), pick("LOCALAPPDATA", local_data_dir),
+                     pick("ProgramFiles", fs::path("/opt"))});
     };
     return in;
 }

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "framework/app.h"
 #include "platform/text.h"
+#include "tosu/download.h"
 #include "tosu/find.h"
 #include "tosu/info.h"
 #include "tosu/machine.h"
@@ -91,6 +93,28 @@ void install(shell::Joins& j) {
     j.neighbours().tosu_stop_on_exit = [](shell::Host& host) {
         tosu_stop_on_exit(tosu_proc(), start_hooks(host));
     };
+    j.provide("tosu_install", [](CallContext& ctx, const Args& args, const R& reply) {
+        auto& host = ctx.host;
+        auto dir = args.opt_text("dir");
+        host.run_blocking("", [&host, dir = std::move(dir), reply] {
+            try {
+                auto folder = install_folder(dir, tosu_default_dir(local_data_dir(host)));
+                if (!folder) return reply.fail(folder.error());
+                host.emit("tosu-installing", true);
+                auto exe = install_tosu(folder.value(), machine_install_settings(),
+                                        framework::PAGE_HOST, json_file(host));
+                host.emit("tosu-installing", false);
+                if (!exe) return reply.fail(exe.error());
+                forget_lookup(tosu_state());
+                (void)start_tosu(tosu_proc(),
+                                 start_hooks(host));  // a failed start is no failed install
+                reply.ok(platform::utf8_lossy(exe.value().string()));
+            } catch (const std::exception& e) {
+                host.emit("tosu-installing", false);
+                reply.fail(e.what());
+            }
+        });
+    });
     j.provide("tosu_info", [](CallContext& ctx, const Args&, const R& reply) {
         const auto file = json_file(ctx.host);
         const auto inputs = find_inputs(ctx.host);

@@ -51,7 +51,8 @@ struct StartHooks {
 };
 
 inline constexpr std::string_view TOSU_PROJECT_PAGE = "https://github.com/tosuapp/tosu";
-inline constexpr std::string_view START_NOT_FOUND_TEXT = "tosu not found \u2014 set its location below";
+inline constexpr std::string_view START_NOT_FOUND_TEXT =
+    "tosu not found \u2014 set its location below";
 
 // true: a start was launched; false: tosu runs already or the last attempt is under 15 s old;
 // text: tosu was not found or could not be started.
@@ -60,8 +61,8 @@ StartOutcome start_tosu(StartRecord& record, const StartHooks& hooks);
 
 // "running", or "starting" once `start_in_background` has been handed the start; fails when
 // tosu is not found.
-framework::Result<std::string> tosu_start_command(
-    const StartHooks& hooks, const std::function<void()>& start_in_background);
+framework::Result<std::string> tosu_start_command(const StartHooks& hooks,
+                                                  const std::function<void()>& start_in_background);
 
 // The start-up check, once per process start.
 void tosu_autostart(StartRecord& record, const StartHooks& hooks);

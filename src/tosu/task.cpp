@@ -98,8 +98,7 @@ std::string task_registration_script(const std::string& action_arguments, const 
            "-RunLevel Highest; $s = New-ScheduledTaskSettingsSet -AllowStartIfOnBatteries "
            "-DontStopIfGoingOnBatteries -ExecutionTimeLimit ([TimeSpan]::Zero) "
            "-MultipleInstances IgnoreNew; Register-ScheduledTask -TaskName '" +
-           std::string(TASK_NAME) +
-           "' -Action $a -Principal $p -Settings $s -Force | Out-Null";
+           std::string(TASK_NAME) + "' -Action $a -Principal $p -Settings $s -Force | Out-Null";
 }
 
 std::string task_elevation_command(const std::string& registration_script) {

@@ -51,8 +51,10 @@ TEST(TosuEnv, AllowListAndDashboardEdit) {
         EXPECT_EQ(tosu::write_tosu_env(exe, HOST), c.changed) << c.before;
         EXPECT_EQ(read_all(dir.path() / "tosu.env"), c.after) << c.before;
         const auto backup = dir.path() / tosu::ENV_BACKUP_NAME;
-        if (c.changed) EXPECT_EQ(read_all(backup), c.before) << c.before;
-        else EXPECT_FALSE(std::filesystem::exists(backup)) << c.before;
+        if (c.changed)
+            EXPECT_EQ(read_all(backup), c.before) << c.before;
+        else
+            EXPECT_FALSE(std::filesystem::exists(backup)) << c.before;
     }
 }
 
@@ -78,8 +80,8 @@ TEST(TosuEnv, NoFileOrNotUtf8OrAFailedWriteIsNoRewrite) {
     EXPECT_FALSE(tosu::write_tosu_env("tosu.exe", HOST));  // no folder
     if (::geteuid() != 0) {
         dir.write("tosu.env", "A=1\n");
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                                     std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(
+            dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         EXPECT_FALSE(tosu::write_tosu_env(exe, HOST));
         std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
         EXPECT_EQ(read_all(dir.path() / "tosu.env"), "A=1\n");

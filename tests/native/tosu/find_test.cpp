@@ -95,10 +95,11 @@ TEST_F(FindTosu, NothingFoundLeavesTosuJsonAlone) {
 }
 
 TEST(TosuRoots, DrivesThenThreeFoldersEach) {
-    const auto roots = tosu::search_roots({"/", "/mnt/d"}, {fs::path("/home/p"), std::nullopt,
-                                                             fs::path("/opt")});
-    const std::vector<fs::path> want = {"/", "/mnt/d", "/home/p/Downloads", "/home/p/Desktop",
-                                        "/home/p", "/opt/Downloads", "/opt/Desktop", "/opt"};
+    const auto roots =
+        tosu::search_roots({"/", "/mnt/d"}, {fs::path("/home/p"), std::nullopt, fs::path("/opt")});
+    const std::vector<fs::path> want = {
+        "/",       "/mnt/d",         "/home/p/Downloads", "/home/p/Desktop",
+        "/home/p", "/opt/Downloads", "/opt/Desktop",      "/opt"};
     EXPECT_EQ(roots, want);
 }
 
@@ -130,7 +131,8 @@ TEST(TosuSetPath, AcceptsTosuOrItsFolderOnly) {
             EXPECT_EQ(r.value(), *c.accepted);
         } else {
             ASSERT_FALSE(r) << c.text;
-            EXPECT_EQ(r.error(), "that isn't tosu.exe \u2014 give the path of tosu.exe (or its folder)");
+            EXPECT_EQ(r.error(),
+                      "that isn't tosu.exe \u2014 give the path of tosu.exe (or its folder)");
         }
     }
 }

@@ -31,9 +31,12 @@ TEST(TosuInfo, AMissIsSearchedAgainAfterTwentyWholeSeconds) {
         int searches;
     };
     const std::vector<Step> steps = {
-        {0ms, false, 1}, {19'999ms, false, 1}, {20'000ms, false, 2},
+        {0ms, false, 1},
+        {19'999ms, false, 1},
+        {20'000ms, false, 2},
         // Found now; later calls keep the path even when tosu has gone.
-        {40'000ms, true, 3}, {500'000ms, false, 3},
+        {40'000ms, true, 3},
+        {500'000ms, false, 3},
     };
     for (const auto& s : steps) {
         now = start + s.at;
@@ -55,9 +58,11 @@ TEST(TosuInfo, ReplyFieldsFromTheCacheAndTosuJson) {
     const auto json = tosu::tosu_json_path(data.path());
     auto now = std::chrono::steady_clock::now();
     tosu::InfoInputs in{[] { return true; }, [] { return std::nullopt; }, [&] { return now; }};
-    EXPECT_EQ(tosu::tosu_info(state, json, in),
-              (nlohmann::json{{"found", false}, {"path", nullptr}, {"running", true},
-                              {"admin", true}, {"close_with_app", true}}));
+    EXPECT_EQ(tosu::tosu_info(state, json, in), (nlohmann::json{{"found", false},
+                                                                {"path", nullptr},
+                                                                {"running", true},
+                                                                {"admin", true},
+                                                                {"close_with_app", true}}));
     ASSERT_TRUE(tosu::set_tosu_json(json, "admin", false));
     EXPECT_EQ(tosu::tosu_info(state, json, in)["admin"], false);
 }

@@ -29,8 +29,8 @@ TEST(TosuJson, TypedReadsOfWhatTheFileHolds) {
         {"[1,2]", true, true, false, false, std::nullopt},
         {R"({"admin":"no","close_with_app":0,"started_by_app":1})", true, true, false, false,
          std::nullopt},
-        {R"({"admin":false,"close_with_app":false,"started_by_app":true,"task_v":2})", false,
-         false, true, true, std::nullopt},
+        {R"({"admin":false,"close_with_app":false,"started_by_app":true,"task_v":2})", false, false,
+         true, true, std::nullopt},
         {R"({"task_v":2.0})", true, true, false, false, std::nullopt},
         {R"({"task_v":-2})", true, true, false, false, std::nullopt},
         {R"({"task_v":"2"})", true, true, false, false, std::nullopt},
@@ -84,7 +84,8 @@ TEST(TosuJson, KeysStoredAtTheSameMomentAllSurvive) {
     const auto file = tosu::tosu_json_path(dir.path());
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] { (void)tosu::set_tosu_json(file, "k" + std::to_string(i), i); });
+        threads.emplace_back(
+            [&, i] { (void)tosu::set_tosu_json(file, "k" + std::to_string(i), i); });
     for (auto& t : threads) t.join();
     const auto s = tosu::read_tosu_json(file);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(s.value("k" + std::to_string(i), -1), i);

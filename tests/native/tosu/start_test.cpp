@@ -30,7 +30,8 @@ class TosuStart : public ::testing::Test {
             return true;
         };
         h.now = [this] { return now; };
-        h.launch = [this](const fs::path& e, const fs::path& dir) -> framework::Result<std::uint32_t> {
+        h.launch = [this](const fs::path& e,
+                          const fs::path& dir) -> framework::Result<std::uint32_t> {
             calls.push_back("launch " + e.string() + " in " + dir.string());
             if (launch_error) return framework::fail(*launch_error);
             alive[4242] = 77;
@@ -157,16 +158,28 @@ TEST_F(TosuStart, ExitStopsOnlyTheTosuItLaunchedAndItsOverlay) {
         bool started_after;
     };
     const std::vector<Case> cases = {
-        {"launched this run", R"({"started_at":77,"started_pid":4242})", true,
-         {"kill 9000", "kill 4242"}, false},
-        {"launched by an earlier run", R"({"started_at":77,"started_by_app":true,"started_pid":4242})",
-         false, {"kill 9000", "kill 4242"}, false},
-        {"close_with_app false", R"({"close_with_app":false,"started_at":77,"started_by_app":true,"started_pid":4242})",
-         false, {}, true},
+        {"launched this run",
+         R"({"started_at":77,"started_pid":4242})",
+         true,
+         {"kill 9000", "kill 4242"},
+         false},
+        {"launched by an earlier run",
+         R"({"started_at":77,"started_by_app":true,"started_pid":4242})",
+         false,
+         {"kill 9000", "kill 4242"},
+         false},
+        {"close_with_app false",
+         R"({"close_with_app":false,"started_at":77,"started_by_app":true,"started_pid":4242})",
+         false,
+         {},
+         true},
         {"not started by the program", R"({"started_at":77,"started_pid":4242})", false, {}, false},
         // The pid now belongs to another process (another start time): nothing is killed and
         // the stale record is cleared.
-        {"pid reused", R"({"started_at":76,"started_by_app":true,"started_pid":4242})", false, {},
+        {"pid reused",
+         R"({"started_at":76,"started_by_app":true,"started_pid":4242})",
+         false,
+         {},
          false},
         {"no pid recorded", R"({"started_by_app":true})", false, {}, false},
     };
@@ -208,7 +221,8 @@ TEST(TosuProcess, StartTimeOfThisProcessAndNoneForAnEndedOne) {
 
 TEST(TosuProcess, LaunchRunsInTheFolderInItsOwnSession) {
     TempFolder t;
-    const auto script = t.write("tosu", "#!/bin/sh\npwd > where\nps -o sid= -p $$ > sid.part && mv sid.part sid\n");
+    const auto script =
+        t.write("tosu", "#!/bin/sh\npwd > where\nps -o sid= -p $$ > sid.part && mv sid.part sid\n");
     fs::permissions(script, fs::perms::owner_all);
     const auto pid = tosu::launch_detached(script, t.path());
     ASSERT_TRUE(pid) << pid.error();

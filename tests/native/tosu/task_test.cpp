@@ -13,7 +13,12 @@ namespace {
 
 TEST(TosuTask, EncodedCommandIsUtf16LittleEndianBase64) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""}, {"abc", "YQBiAGMA"}, {"ab", "YQBiAA=="}, {"\xF0\x9F\x98\x80", "Pdg" "A3g=="},
+        {"", ""},
+        {"abc", "YQBiAGMA"},
+        {"ab", "YQBiAA=="},
+        {"\xF0\x9F\x98\x80",
+         "Pdg"
+         "A3g=="},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(tosu::base64_encode(text), want) << text;
 }
@@ -27,7 +32,8 @@ TEST(TosuTask, ScriptsCarryQuotesDoubled) {
               "exit }; Start-Sleep -Milliseconds 700; Set-Location -LiteralPath '/g/it''s tosu'; "
               "& '/g/it''s tosu/tosu.exe'");
     const auto reg = tosu::task_registration_script("x 'y'", "/g/it's tosu");
-    EXPECT_NE(reg.find("-Argument 'x ''y''' -WorkingDirectory '/g/it''s tosu';"), std::string::npos);
+    EXPECT_NE(reg.find("-Argument 'x ''y''' -WorkingDirectory '/g/it''s tosu';"),
+              std::string::npos);
     EXPECT_NE(reg.find("Register-ScheduledTask -TaskName 'mireloquin-tosu' -Action $a"),
               std::string::npos);
     EXPECT_EQ(tosu::task_elevation_command("abc"),
@@ -68,12 +74,27 @@ TEST(TosuTask, RegistersOnceWhenMissingMovedOrOld) {
     };
     const std::string q = "/query /tn mireloquin-tosu";
     const std::vector<Case> cases = {
-        {"current", R"({"task_exe":"/t/tosu.exe","task_v":2})", true, std::nullopt, {q}, true,
+        {"current",
+         R"({"task_exe":"/t/tosu.exe","task_v":2})",
+         true,
+         std::nullopt,
+         {q},
+         true,
          false},
-        {"old form", R"({"task_exe":"/t/tosu.exe","task_v":1})", true, utf16,
-         {q, "elevate", q}, true, true},
-        {"moved", R"({"task_exe":"/old/tosu.exe","task_v":2})", true, std::string("conhost.exe"),
-         {q, "elevate", q}, true, true},
+        {"old form",
+         R"({"task_exe":"/t/tosu.exe","task_v":1})",
+         true,
+         utf16,
+         {q, "elevate", q},
+         true,
+         true},
+        {"moved",
+         R"({"task_exe":"/old/tosu.exe","task_v":2})",
+         true,
+         std::string("conhost.exe"),
+         {q, "elevate", q},
+         true,
+         true},
         {"xml without conhost", "{}", false, std::string("<x/>"), {q, "elevate", q}, true, false},
     };
     for (const auto& c : cases) {
@@ -104,8 +125,8 @@ TEST(TosuTask, RegistersOnceWhenMissingMovedOrOld) {
 
 TEST(TosuTask, ThisSystemHasNoScheduler) {
     std::atomic<bool> tried{false};
-    EXPECT_FALSE(tosu::ensure_tosu_task(tosu::machine_scheduler(), tried, std::nullopt,
-                                        "/t/tosu", fs::path("/l/tosu.stop")));
+    EXPECT_FALSE(tosu::ensure_tosu_task(tosu::machine_scheduler(), tried, std::nullopt, "/t/tosu",
+                                        fs::path("/l/tosu.stop")));
 }
 
 }  // namespace
