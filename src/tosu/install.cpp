@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "tosu/download.h"
 #include "tosu/find.h"
+#include "tosu/fix.h"
 #include "tosu/info.h"
 #include "tosu/machine.h"
 #include "tosu/settings.h"
@@ -114,6 +115,18 @@ void install(shell::Joins& j) {
                 reply.fail(e.what());
             }
         });
+    });
+    j.provide("tosu_fix", [](CallContext& ctx, const Args& args, const R& reply) {
+        auto& host = ctx.host;
+        FixHooks hooks;
+        hooks.start = start_hooks(host);
+        hooks.kill_named = kill_own_processes_named;
+        hooks.start_in_background = [&host, start = hooks.start] {
+            (void)host.spawn_thread("", [start] { (void)start_tosu(tosu_proc(), start); });
+        };
+        auto answer = tosu_fix(hooks, args.opt_boolean("elevate").value_or(true));
+        if (!answer) return reply.fail(answer.error());
+        reply.ok(answer.value());
     });
     j.provide("tosu_info", [](CallContext& ctx, const Args&, const R& reply) {
         const auto file = json_file(ctx.host);

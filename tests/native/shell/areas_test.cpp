@@ -58,7 +58,7 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"tosu_info", "tosu"},         {"tosu_set_path", "tosu"},
         {"tosu_set_admin", "tosu"},    {"tosu_set_close_with_app", "tosu"},
         {"tosu_default_path", "tosu"}, {"tosu_install", "tosu"},
-        {"tosu_start", "tosu"},
+        {"tosu_start", "tosu"},          {"tosu_fix", "tosu"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
