@@ -1,6 +1,9 @@
 #include "tosu/install.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+#include "shell/helpers.h"
 
 #include "framework/app.h"
 #include "platform/text.h"
@@ -10,6 +13,7 @@
 #include "tosu/info.h"
 #include "tosu/machine.h"
 #include "tosu/settings.h"
+#include "tosu/tosu_overlay.h"
 
 namespace tosu {
 
@@ -50,6 +54,14 @@ StartHooks start_hooks(shell::Host& host) {
         },
         local_data_dir(host));
 }
+
+std::optional<TosuFolders> found_folders(shell::Host& host) {
+    const auto exe = find_tosu_exe(json_file(host), find_inputs(host));
+    if (!exe) return std::nullopt;
+    return tosu_folders(*exe);
+}
+
+std::uint64_t seconds_now() { return shell::now_ms() / 1000; }
 
 void store_switch(CallContext& ctx, const Args& args, const R& reply, std::string_view key) {
     auto stored = set_tosu_json(json_file(ctx.host), key, args.boolean("on"));
@@ -127,6 +139,46 @@ void install(shell::Joins& j) {
         auto answer = tosu_fix(hooks, args.opt_boolean("elevate").value_or(true));
         if (!answer) return reply.fail(answer.error());
         reply.ok(answer.value());
+    });
+    j.provide("tosu_overlay_status", [](CallContext& ctx, const Args&, const R& reply) {
+        OverlayInputs in;
+        in.folders = found_folders(ctx.host);
+        if (in.folders) {
+            auto& stream = *ctx.sh.stream_state;
+            {
+                std::lock_guard guard(stream.lock);
+                in.key = stream.key;
+                in.measured = {static_cast<std::uint32_t>(std::max(0, stream.game_w)),
+                               static_cast<std::uint32_t>(std::max(0, stream.game_h))};
+            }
+            in.data_dir = ctx.host.data_dir();
+            auto list = platform::make_process_list();
+            list->refresh_names();
+            in.processes = list->processes();
+            in.start_time_of = process_start_ms;
+            in.now_ms = shell::now_ms();
+            // osu!stable's configuration and the counter's last probe come with the osu!
+            // installations and the stream server; until then neither is known.
+        }
+        reply.ok(tosu_overlay_status(in));
+    });
+    j.provide("tosu_overlay_install", [](CallContext& ctx, const Args&, const R& reply) {
+        std::string key;
+        auto stream = ctx.sh.stream_state;
+        {
+            std::lock_guard guard(stream->lock);
+            key = stream->key;
+        }
+        auto r = tosu_overlay_install(
+            found_folders(ctx.host), key, seconds_now(), [stream] { stream->enabled = true; },
+            [] { return process_running(is_tosu_name); });
+        if (!r) return reply.fail(r.error());
+        reply.ok(r.value());
+    });
+    j.provide("tosu_overlay_remove", [](CallContext& ctx, const Args&, const R& reply) {
+        auto r = tosu_overlay_remove(found_folders(ctx.host));
+        if (!r) return reply.fail(r.error());
+        reply.ok(r.value());
     });
     j.provide("tosu_info", [](CallContext& ctx, const Args&, const R& reply) {
         const auto file = json_file(ctx.host);

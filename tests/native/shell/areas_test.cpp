@@ -59,6 +59,8 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"tosu_set_admin", "tosu"},    {"tosu_set_close_with_app", "tosu"},
         {"tosu_default_path", "tosu"}, {"tosu_install", "tosu"},
         {"tosu_start", "tosu"},          {"tosu_fix", "tosu"},
+        {"tosu_overlay_status", "tosu"}, {"tosu_overlay_install", "tosu"},
+        {"tosu_overlay_remove", "tosu"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
