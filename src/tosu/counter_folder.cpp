@@ -36,15 +36,20 @@ std::string counter_page_html(std::string_view key) {
     std::string ports;
     for (int p = 24060; p <= 24069; ++p) ports += (ports.empty() ? "" : ",") + std::to_string(p);
     return "<!doctype html>\n"
-           "<!-- " + std::string(COUNTER_MARKER) +
+           "<!-- " +
+           std::string(COUNTER_MARKER) +
            ": written by the Mireloquin app, do not edit -->\n"
            "<html><head><meta charset=\"utf-8\"><title>Mireloquin</title>\n"
            "<style>html,body{margin:0;height:100%;overflow:hidden;background:transparent}"
            "iframe{position:fixed;inset:0;width:100%;height:100%;border:0;background:transparent}"
            "</style></head>\n"
            "<body><script>\n"
-           "const KEY = \"" + hex + "\";\n"
-           "const PORTS = [" + ports + "];\n"
+           "const KEY = \"" +
+           hex +
+           "\";\n"
+           "const PORTS = [" +
+           ports +
+           "];\n"
            "let frame = null;\n"
            "let port = 0;\n"
            "async function alive(p) {\n"
@@ -93,8 +98,7 @@ bool counter_page_current(const fs::path& static_dir, std::string_view key) {
     return page && *page == counter_page_html(key);
 }
 
-framework::Result<fs::path> install_counter_folder(const fs::path& static_dir,
-                                                   std::string_view key,
+framework::Result<fs::path> install_counter_folder(const fs::path& static_dir, std::string_view key,
                                                    std::uint64_t now_seconds) {
     const fs::path dir = counter_dir(static_dir);
     std::error_code ec;
@@ -107,15 +111,16 @@ framework::Result<fs::path> install_counter_folder(const fs::path& static_dir,
         }
         if (it != fs::directory_iterator()) {
             fs::rename(dir,
-                       static_dir / (std::string(COUNTER_FOLDER) + ".backup-" +
-                                     std::to_string(now_seconds)),
+                       static_dir /
+                           (std::string(COUNTER_FOLDER) + ".backup-" + std::to_string(now_seconds)),
                        ec);
             if (ec) return framework::fail(platform::os_error_text(ec));
         }
     }
     fs::create_directories(dir, ec);
     if (ec) return framework::fail(platform::os_error_text(ec));
-    if (auto w = write(dir / "metadata.txt", counter_metadata()); !w) return framework::fail(w.error());
+    if (auto w = write(dir / "metadata.txt", counter_metadata()); !w)
+        return framework::fail(w.error());
     if (auto w = write(dir / "index.html", counter_page_html(key)); !w)
         return framework::fail(w.error());
     return dir;

@@ -20,8 +20,7 @@ framework::Result<std::string> tosu_fix(const FixHooks& hooks, bool elevate) {
         const bool closed = hooks.kill_named(is_tosu_name);
         // With no task to end and no elevated restart here, `elevate` changes nothing.
         (void)elevate;
-        if (!closed)
-            return framework::fail(std::string(fixed ? FIX_FIXED_TEXT : FIX_CLOSE_TEXT));
+        if (!closed) return framework::fail(std::string(fixed ? FIX_FIXED_TEXT : FIX_CLOSE_TEXT));
         h.sleep(900ms);
     }
     hooks.start_in_background();

@@ -21,9 +21,11 @@ struct FixHooks {
     std::function<void()> start_in_background;
 };
 
-inline constexpr std::string_view FIX_NOT_FOUND_TEXT = "tosu not found \u2014 set its location first";
+inline constexpr std::string_view FIX_NOT_FOUND_TEXT =
+    "tosu not found \u2014 set its location first";
 inline constexpr std::string_view FIX_FIXED_TEXT =
-    "tosu's settings are fixed \u2014 close tosu (it runs as administrator), then press the tosu tile";
+    "tosu's settings are fixed \u2014 close tosu (it runs as administrator), then press the tosu "
+    "tile";
 inline constexpr std::string_view FIX_CLOSE_TEXT =
     "couldn't close tosu \u2014 close it yourself, then press the tosu tile";
 

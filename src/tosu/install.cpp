@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "shell/helpers.h"
-
 #include "framework/app.h"
 #include "platform/text.h"
+#include "shell/helpers.h"
 #include "tosu/download.h"
 #include "tosu/find.h"
 #include "tosu/fix.h"

@@ -71,13 +71,13 @@ std::optional<json> ingame_profile_has_counter(std::string_view values_json) {
 
 GameSize game_size(const OverlayInputs& in) {
     if (in.stable && in.stable->fullscreen && in.stable->size) return *in.stable->size;
-    const auto file = in.data_dir ? std::optional<fs::path>(*in.data_dir / "game_size.json")
-                                  : std::nullopt;
+    const auto file =
+        in.data_dir ? std::optional<fs::path>(*in.data_dir / "game_size.json") : std::nullopt;
     if (in.measured.w >= 200 && in.measured.h >= 200) {
         if (file) {
             std::lock_guard guard(file_lock(*file));
-            (void)replace_file(*file, "{\"w\":" + std::to_string(in.measured.w) + ",\"h\":" +
-                                         std::to_string(in.measured.h) + "}");
+            (void)replace_file(*file, "{\"w\":" + std::to_string(in.measured.w) +
+                                          ",\"h\":" + std::to_string(in.measured.h) + "}");
         }
         return in.measured;
     }
@@ -123,7 +123,8 @@ json tosu_overlay_status(const OverlayInputs& in) {
         {"tosu", true},
         {"running", running},
         {"enabled", enabled},
-        {"keybind", env_value(f.env_text, "INGAME_OVERLAY_KEYBIND").value_or("Control + Shift + Space")},
+        {"keybind",
+         env_value(f.env_text, "INGAME_OVERLAY_KEYBIND").value_or("Control + Shift + Space")},
         {"installed", counter_page_current(f.static_dir, in.key)},
         {"foreign", counter_folder_state(f.static_dir)},
         {"counter_seen_s", seen},

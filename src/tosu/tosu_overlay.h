@@ -29,9 +29,9 @@ struct StableWindow {
 
 struct OverlayInputs {
     std::optional<TosuFolders> folders;
-    std::string key;                       // the stream key
-    GameSize measured;                     // the stream state's game size, 0 when not measured
-    std::optional<StableWindow> stable;    // nothing when osu!stable or its settings are unknown
+    std::string key;                     // the stream key
+    GameSize measured;                   // the stream state's game size, 0 when not measured
+    std::optional<StableWindow> stable;  // nothing when osu!stable or its settings are unknown
     std::optional<std::filesystem::path> data_dir;
     std::vector<platform::ProcessInfo> processes;
     std::function<std::optional<std::uint64_t>(std::uint32_t pid)> start_time_of;  // ms since 1970

@@ -41,8 +41,9 @@ TEST(CounterFolder, StatesInstallAndRemoval) {
         {"absent", [](const TempFolder&) {}, false, true, false, false},
         {"foreign with files", [](const TempFolder& t) { t.write("static/mireloquin/x.js", "1"); },
          true, true, true, false},
-        {"empty foreign", [](const TempFolder& t) { fs::create_directories(t.path() / "static/mireloquin"); },
-         true, true, false, false},
+        {"empty foreign",
+         [](const TempFolder& t) { fs::create_directories(t.path() / "static/mireloquin"); }, true,
+         true, false, false},
         {"ours with extras",
          [](const TempFolder& t) {
              t.write("static/mireloquin/metadata.txt", "x mireloquin-app-counter y");

@@ -31,8 +31,8 @@ TEST(TosuOverlay, NeedsRestart) {
         {1000, std::nullopt, true, false, 5000, false},  // not running
         {1030, 1000, false, true, 1031, true},           // settings changed 30 s after the start
         {1020, 1000, false, true, 1031, false},
-        {900, 1000, true, false, 1010, false},           // 10 s, overlay program not yet there
-        {900, 1000, true, false, 1026, true},            // 26 s without it
+        {900, 1000, true, false, 1010, false},  // 10 s, overlay program not yet there
+        {900, 1000, true, false, 1026, true},   // 26 s without it
         {900, 1000, true, true, 1026, false},
     };
     for (const auto& c : cases)
@@ -50,14 +50,34 @@ TEST(TosuOverlay, GameSizeOrder) {
         std::optional<std::string> kept_after;
     };
     const std::vector<C> cases = {
-        {"measured", {2560, 1440}, tosu::StableWindow{false, tosu::GameSize{800, 600}}, std::nullopt,
-         2560, 1440, std::string(R"({"w":2560,"h":1440})")},
-        {"fullscreen wins", {2560, 1440}, tosu::StableWindow{true, tosu::GameSize{1280, 720}},
-         std::nullopt, 1280, 720, std::nullopt},
-        {"kept", {0, 0}, std::nullopt, std::string(R"({"w":2560,"h":1440})"), 2560, 1440,
+        {"measured",
+         {2560, 1440},
+         tosu::StableWindow{false, tosu::GameSize{800, 600}},
+         std::nullopt,
+         2560,
+         1440,
          std::string(R"({"w":2560,"h":1440})")},
-        {"kept too small", {0, 0}, tosu::StableWindow{false, tosu::GameSize{1024, 768}},
-         std::string(R"({"w":150,"h":1440})"), 1024, 768, std::string(R"({"w":150,"h":1440})")},
+        {"fullscreen wins",
+         {2560, 1440},
+         tosu::StableWindow{true, tosu::GameSize{1280, 720}},
+         std::nullopt,
+         1280,
+         720,
+         std::nullopt},
+        {"kept",
+         {0, 0},
+         std::nullopt,
+         std::string(R"({"w":2560,"h":1440})"),
+         2560,
+         1440,
+         std::string(R"({"w":2560,"h":1440})")},
+        {"kept too small",
+         {0, 0},
+         tosu::StableWindow{false, tosu::GameSize{1024, 768}},
+         std::string(R"({"w":150,"h":1440})"),
+         1024,
+         768,
+         std::string(R"({"w":150,"h":1440})")},
         {"nothing", {100, 100}, std::nullopt, std::nullopt, 1920, 1080, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -85,9 +105,10 @@ TEST(TosuOverlay, ActiveProfileEntry) {
         bool placed;
     };
     const std::vector<C> cases = {
-        {json{{"ingame_profile", "p2"},
-              {"profiles", {{{"id", "p1"}, {"overlays", json::array()}},
-                            {{"id", "p2"}, {"overlays", {entry}}}}}}
+        {json{
+             {"ingame_profile", "p2"},
+             {"profiles",
+              {{{"id", "p1"}, {"overlays", json::array()}}, {{"id", "p2"}, {"overlays", {entry}}}}}}
              .dump(),
          true},
         {json{{"ingame_profile", "none"}, {"profiles", {{{"id", "p1"}, {"overlays", {entry}}}}}}
@@ -110,7 +131,9 @@ TEST(TosuOverlay, ActiveProfileEntry) {
 TEST(TosuOverlay, StatusAndInstall) {
     TempFolder t;
     EXPECT_EQ(tosu::tosu_overlay_status({}), (json{{"tosu", false}}));
-    EXPECT_EQ(tosu::tosu_overlay_install(std::nullopt, "k", 1, [] {}, [] { return true; }).error(),
+    EXPECT_EQ(tosu::tosu_overlay_install(
+                  std::nullopt, "k", 1, [] {}, [] { return true; })
+                  .error(),
               "tosu not found \u2014 set its location first");
     EXPECT_EQ(tosu::tosu_overlay_remove(std::nullopt).error(), "tosu not found");
 
@@ -118,7 +141,8 @@ TEST(TosuOverlay, StatusAndInstall) {
     t.write("tosu/tosu.env", "ENABLE_INGAME_OVERLAY=TRUE\nPOLL_RATE=40\n");
     auto folders = tosu::tosu_folders(exe);
     int enabled = 0;
-    auto r = tosu::tosu_overlay_install(folders, "ab", 7, [&] { ++enabled; }, [] { return true; });
+    auto r = tosu::tosu_overlay_install(
+        folders, "ab", 7, [&] { ++enabled; }, [] { return true; });
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r.value(), (json{{"restart", true}}));
     EXPECT_EQ(enabled, 1);
@@ -128,7 +152,8 @@ TEST(TosuOverlay, StatusAndInstall) {
     fs::remove(t.path() / "tosu/tosu.env.bak-before-overlay");
     // Nothing left to change: no write, no backup, no restart even while tosu runs.
     folders = tosu::tosu_folders(exe);
-    r = tosu::tosu_overlay_install(folders, "ab", 8, [] {}, [] { return true; });
+    r = tosu::tosu_overlay_install(
+        folders, "ab", 8, [] {}, [] { return true; });
     EXPECT_EQ(r.value(), (json{{"restart", false}}));
     EXPECT_FALSE(fs::exists(t.path() / "tosu/tosu.env.bak-before-overlay"));
 
@@ -136,7 +161,9 @@ TEST(TosuOverlay, StatusAndInstall) {
     in.folders = folders;
     in.key = "ab";
     in.processes = {named(10, "tosu"), named(11, "tosu-ingame-overlay")};
-    in.start_time_of = [](std::uint32_t) { return std::optional<std::uint64_t>(4'000'000'000'000); };
+    in.start_time_of = [](std::uint32_t) {
+        return std::optional<std::uint64_t>(4'000'000'000'000);
+    };
     in.now_ms = 4'000'000'010'500;
     in.counter_seen_ms = 4'000'000'008'000;
     const auto s = tosu::tosu_overlay_status(in);
@@ -153,7 +180,8 @@ TEST(TosuOverlay, StatusAndInstall) {
 
     // A missing tosu.env is created with the overlay line and no backup.
     const auto exe2 = t.write("fresh/tosu", "");
-    r = tosu::tosu_overlay_install(tosu::tosu_folders(exe2), "", 1, [] {}, [] { return false; });
+    r = tosu::tosu_overlay_install(
+        tosu::tosu_folders(exe2), "", 1, [] {}, [] { return false; });
     ASSERT_TRUE(r);
     EXPECT_EQ(read_all(t.path() / "fresh/tosu.env"), "ENABLE_INGAME_OVERLAY=true\n");
     EXPECT_FALSE(fs::exists(t.path() / "fresh/tosu.env.bak-before-overlay"));
