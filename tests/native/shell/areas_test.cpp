@@ -56,6 +56,12 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"update_install", "online"},  {"upload_replay_bytes", "online"},
         {"upload_skin", "online"},     {"replay_pp", "replay"},
         {"cursor_start", "cursor"},    {"cursor_stop", "cursor"},
+        {"tosu_info", "tosu"},         {"tosu_set_path", "tosu"},
+        {"tosu_set_admin", "tosu"},    {"tosu_set_close_with_app", "tosu"},
+        {"tosu_default_path", "tosu"}, {"tosu_install", "tosu"},
+        {"tosu_start", "tosu"},          {"tosu_fix", "tosu"},
+        {"tosu_overlay_status", "tosu"}, {"tosu_overlay_install", "tosu"},
+        {"tosu_overlay_remove", "tosu"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
@@ -65,7 +71,7 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
             EXPECT_EQ(filler, std::nullopt) << command;
         }
     }
-    for (const auto& name : {"get_map", "tosu_info", "saved_recs", "install_skin"})
+    for (const auto& name : {"get_map", "saved_recs", "install_skin"})
         EXPECT_EQ(joins.filled_by(name), std::nullopt) << name;
 }
 
