@@ -9,15 +9,13 @@
   const clamp = (v, lo, hi) => (v < lo ? lo : v > hi ? hi : v);
   const TWO32 = 4294967296;
 
-  // Last index i with key(list[i]) <= t (-1 when none).
-  function lastAtOrBefore(list, t, key) {
-    let lo = 0, hi = list.length - 1, ans = -1;
-    while (lo <= hi) {
-      const mid = (lo + hi) >> 1;
-      if (key(list[mid]) <= t) { ans = mid; lo = mid + 1; } else hi = mid - 1;
-    }
-    return ans;
-  }
+  // Last index i with key(list[i]) <= t (-1 when none): the map reader's search, which the page
+  // loads before this script.
+  const lastAtOrBefore = (() => {
+    const m = mapModule();
+    if (!m || typeof m.lastAtOrBefore !== 'function') throw new Error('CursorView needs OsuMap loaded first');
+    return m.lastAtOrBefore;
+  })();
   const byT = (s) => s.t;
   const byAt = (f) => f.at;
 

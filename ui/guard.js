@@ -7,11 +7,14 @@ const PlayGuard = (() => {
   const NO_DT = ['DT', 'NC'];
   const PP_STATUS = { lazer: [4, 5], stable: [4, 5] };
 
+  // The bits carry every mod checked here on both clients; the acronyms the broker read (its
+  // `list`) are checked too. tosu's text of the mods is never cut up: "v2", "10K" and osu!lazer's
+  // "SV2" put a two-letter split out of step.
   function mods(frame) {
     const m = frame && frame.menu && frame.menu.mods;
     if (!m || typeof m !== 'object') return null;
-    const str = String(m.str == null ? '' : m.str).toUpperCase();
-    return { num: Number(m.num) | 0, pieces: str.match(/.{1,2}/g) || [] };
+    const list = Array.isArray(m.list) ? m.list.map((a) => String(a).toUpperCase()) : [];
+    return { num: Number(m.num) | 0, pieces: list };
   }
   function player(name) {
     return name == null ? '' : String(name).trim().toLowerCase();

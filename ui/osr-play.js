@@ -45,15 +45,7 @@
     return s && typeof s === 'object' ? s[name] : undefined;
   }
 
-  // Last index whose value (by key) is at or before t; -1 when none.
-  function lastAtOrBefore(list, t, key) {
-    let lo = 0, hi = list.length - 1, ans = -1;
-    while (lo <= hi) {
-      const mid = (lo + hi) >> 1;
-      if (key(list[mid]) <= t) { ans = mid; lo = mid + 1; } else hi = mid - 1;
-    }
-    return ans;
-  }
+  const lastAtOrBefore = OsuMap.lastAtOrBefore;
   const frameT = (f) => f.t;
 
   // ---------------------------------------------------------------------------------------------
@@ -308,7 +300,7 @@
     const ball = (x) => OsuMap.place(o, OsuMap.ballAt(o, (x - o.t) / Math.max(1, d)), look);
     const headPos = OsuMap.place(o, { x: o.x, y: o.y }, look);
     const headHit = headJ.kind > 0;
-    out.combo.push({ t: headJ.t, add: headHit ? 1 : 0 });
+    out.combo.push({ t: headJ.t, add: headHit ? 1 : 0, v: 30 });
     if (headHit) out.sounds.push({ t: headJ.t, i: o.i, edge: 0 });
     out.health.push({ t: headJ.t, n: o.t, i: o.i, w: headJ.kind });
     const jd = { t: headJ.t, kind: headJ.kind, i: o.i, x: headPos.x, y: headPos.y, err: headJ.err,
@@ -349,14 +341,14 @@
         out.health.push({ t: at, n: at, i: o.i, w: ok ? 'tail' : '-tail' });
         if (ok) {
           out.sounds.push({ t: at, i: o.i, edge: c.edge });
-          out.combo.push({ t: c.t, add: 1 });
+          out.combo.push({ t: c.t, add: 1, v: 30 });
         }
       } else {
         if (ok) jd.ticks++;
         else jd.missed.push(Math.round(c.t));
         out.health.push({ t: at, n: at, i: o.i, w: (ok ? '' : '-') + c.type });
         if (ok && c.edge) out.sounds.push({ t: at, i: o.i, edge: c.edge });
-        out.combo.push({ t: at, add: ok ? 1 : 0, sb: !ok });
+        out.combo.push({ t: at, add: ok ? 1 : 0, sb: !ok, v: c.type === 'tick' ? 10 : 30 });
       }
     }
 
@@ -418,7 +410,15 @@
     }
     const progress = needed > 0 ? turned / TAU / needed : 1;
     const kind = progress >= 1 ? 300 : progress > 0.9 ? 100 : progress > 0.75 ? 50 : 0;
-    out.judgements.push({ t: o.end, kind, i: o.i, x: 256, y: 192, err: null });
+    // osu!stable scores a spinner by half turns: 100 for every whole turn, and once the turns
+    // needed and one and a half more are done, 1100 for each further whole turn instead.
+    const halves = Math.floor(turned / Math.PI);
+    const bonusFrom = Math.floor((o.end - o.t) / 1000 * perMin / 30) + 3;
+    // Half turn h scores the bonus when h - bonusFrom is even and positive, else 100 when h is even.
+    const evens = Math.floor(halves / 2);
+    const bonus = halves > bonusFrom ? Math.floor((halves - bonusFrom) / 2) : 0;
+    const spin = 100 * (evens - (bonusFrom % 2 === 0 ? bonus : 0)) + 1100 * bonus;
+    out.judgements.push({ t: o.end, kind, i: o.i, x: 256, y: 192, err: null, spin });
     out.combo.push({ t: o.end, add: kind ? 1 : 0 });
     out.health.push({ t: o.end, n: o.end, i: o.i, w: kind });
     if (kind) out.sounds.push({ t: o.end, i: o.i, edge: -1 });
@@ -448,19 +448,12 @@
     out.combo.sort(byT);
     out.sounds.sort(byT);
     out.health.sort(byT);
-    const counts = { n300: 0, n100: 0, n50: 0, nmiss: 0 };
-    for (const j of out.judgements) {
-      if (j.kind === 300) counts.n300++;
-      else if (j.kind === 100) counts.n100++;
-      else if (j.kind === 50) counts.n50++;
-      else counts.nmiss++;
-    }
     const life = lifeOf(map, rp, out.health);
     return {
       judgements: out.judgements,
       combo: out.combo,
       sounds: out.sounds,
-      counts,
+      counts: countsOf(out.judgements),
       maxCombo: maxComboOf(out.combo),
       classic: R.classic,
       windows: [R.w300, R.w100, R.w50],
@@ -468,6 +461,17 @@
       life: life.pts,
       dead: life.dead,
     };
+  }
+
+  function countsOf(judgements) {
+    const counts = { n300: 0, n100: 0, n50: 0, nmiss: 0 };
+    for (const j of judgements) {
+      if (j.kind === 300) counts.n300++;
+      else if (j.kind === 100) counts.n100++;
+      else if (j.kind === 50) counts.n50++;
+      else counts.nmiss++;
+    }
+    return counts;
   }
 
   function maxComboOf(combo) {
@@ -634,35 +638,57 @@
 
   const MOD_MULT = { EZ: 0.5, NF: 0.5, HT: 0.3, HR: 1.06, HD: 1.06, DT: 1.12, NC: 1.12, FL: 1.12, SO: 0.9 };
 
-  function scores(map, rp, judged) {
+  // The game rounds here as .NET does: halves to the even neighbour.
+  function roundEven(v) {
+    const f = Math.floor(v), d = v - f;
+    return d > 0.5 || (d === 0.5 && f % 2 !== 0) ? f + 1 : f;
+  }
+
+  // osu!stable's difficulty multiplier of score v1, from the map's own values (no mods): the
+  // drain span runs from the first object's start to the last one's, without breaks, in whole
+  // seconds, and HP, OD and CS are summed in single precision as the game keeps them.
+  function scoreDifficulty(map) {
     const objs = (map && map.objects) || [];
-    let seconds = 1;
-    if (objs.length) {
-      let lastEnd = -Infinity;
-      for (const o of objs) if (o.end > lastEnd) lastEnd = o.end;
-      seconds = (lastEnd - objs[0].t) / 1000;
-    }
-    const five = (v) => (finite(v) && v !== 0 ? v : 5);
-    const difficulty = Math.round((five(map.hp) + five(map.cs) + five(map.od) +
-      clamp(objs.length / Math.max(1, seconds) * 8, 0, 16)) / 38 * 5);
+    if (!objs.length) return 0;
+    let breaks = 0;
+    for (const b of map.breaks || []) breaks += roundEven(b.end) - roundEven(b.t);
+    const drain = Math.trunc((roundEven(objs[objs.length - 1].t) - roundEven(objs[0].t) - breaks) / 1000);
+    const density = clamp(objs.length / drain * 8, 0, 16);
+    const f = (v) => Math.fround(finite(v) ? v : 5);
+    const sum = Math.fround(Math.fround(f(map.hp) + f(map.od)) + f(map.cs));
+    return roundEven((sum + (Number.isNaN(density) ? 0 : density)) / 38 * 5);
+  }
+
+  function scores(map, rp, judged) {
+    const difficulty = scoreDifficulty(map);
+    const text = (rp && rp.modsText) || '';
     let mult = 1;
-    for (const p of modCodes(rp && rp.modsText)) if (MOD_MULT[p]) mult *= MOD_MULT[p];
+    for (const p of modCodes(text)) if (MOD_MULT[p]) mult *= MOD_MULT[p];
+    const comboMult = difficulty * mult;
     const js = judged.judgements, cs = judged.combo;
     const pts = [];
     let score = 0, c = 0, a = 0, b = 0;
     while (a < js.length || b < cs.length) {
       if (a < js.length && (b >= cs.length || js[a].t <= cs[b].t)) {
-        const v = js[a].kind;
-        score += v + Math.floor(v * Math.max(0, c - 1) * difficulty * mult / 25);
-        pts.push({ t: js[a].t, sc: score });
-        a++;
+        const j = js[a++];
+        const v = j.kind;
+        // The combo bonus uses the combo before this hit and a whole hit value / 25 (12, 4, 2).
+        if (v) score += v + Math.trunc(Math.max(0, c - 1) * (Math.trunc(v / 25) * comboMult));
+        if (finite(j.spin)) score += j.spin;
+        pts.push({ t: j.t, sc: score });
       } else {
         const e = cs[b++];
-        if (e.add) { c++; if (e.sb === false) score += 10; } else c = 0;
+        if (e.add) {
+          c++;
+          score += finite(e.v) ? e.v : e.sb === false ? 10 : 0;
+        } else c = 0;
       }
     }
+    // This is osu!stable's score v1 as the game counts it. osu!lazer's standardised score (and
+    // osu!stable's ScoreV2) follow other formulas: there the curve keeps the v1 shape and is
+    // scaled so it ends on the file's own score.
+    if (!(rp && rp.lazer) && !hasMod(text, 'V2')) return pts;
     const target = rp && finite(rp.score) ? rp.score : 0;
-    // Scaled so the curve ends on the file's own score (the last judgement's point).
     const final = pts.length ? pts[pts.length - 1].sc : 0;
     const scale = target > 0 && final > 0 ? target / final : 1;
     return pts.map((p) => ({ t: p.t, sc: Math.round(p.sc * scale) }));
@@ -730,6 +756,27 @@
     return marks;
   }
 
+  // The judged play as it stood at the fail: nothing after it was judged, so every total, the
+  // health and the death are the ones up to that moment.
+  function cutAt(judged, fa) {
+    const judgements = judged.judgements.filter((j) => j.t <= fa);
+    const combo = judged.combo.filter((e) => e.t <= fa);
+    const life = judged.life.filter((p) => p[0] <= fa);
+    const after = judged.life.find((p) => p[0] > fa);
+    const before = life[life.length - 1];
+    if (after && before && before[0] < fa) {
+      life.push([fa, before[1] + (after[1] - before[1]) * (fa - before[0]) / (after[0] - before[0])]);
+    }
+    return Object.assign({}, judged, {
+      judgements, combo,
+      sounds: judged.sounds.filter((s) => s.t <= fa),
+      counts: countsOf(judgements),
+      maxCombo: maxComboOf(combo),
+      life,
+      dead: judged.dead !== null && judged.dead <= fa ? judged.dead : null,
+    });
+  }
+
   const rankShown = (r) => (r === 'XH' ? 'SSH' : r === 'X' ? 'SS' : r);
 
   class Player {
@@ -746,14 +793,7 @@
       const objs = (this.map && Array.isArray(this.map.objects)) ? this.map.objects : [];
       this.judged = objs.length ? judge(this.map, rp) : null;
       this.failAt = failOf(rp, this.judged);
-      if (this.judged && this.failAt !== null) {
-        const fa = this.failAt;
-        this.judged = Object.assign({}, this.judged, {
-          judgements: this.judged.judgements.filter((j) => j.t <= fa),
-          combo: this.judged.combo.filter((e) => e.t <= fa),
-          sounds: this.judged.sounds.filter((s) => s.t <= fa),
-        });
-      }
+      if (this.judged && this.failAt !== null) this.judged = cutAt(this.judged, this.failAt);
       this.firstNote = objs.length ? objs[0].t : frames.length ? frames[0].t : 0;
       this.m0 = Math.min(frames.length ? frames[0].t : 0, this.firstNote - 1500);
       let lastEnd = 0;

@@ -4,7 +4,8 @@
 // Osr.parse(bytes, {frames = true}) -> replay record, or throws Error with one of the texts:
 //   "This is not an osu! replay file.", "This replay file is cut short.",
 //   "This replay file is damaged.", and through the frames "not LZMA data", "replay too large",
-//   "LZMA data cut short", "bad LZMA data".
+//   "LZMA data cut short", "bad LZMA data", and "This replay's cursor frames are damaged." when
+//   the decoded frames hold unreadable pieces and no usable frame at all.
 // Replay record:
 //   { mode 0..3, version, beatmapMd5, player, replayMd5,
 //     n300, n100, n50, geki, katu, nmiss, score, maxCombo, perfect (bool),
@@ -14,7 +15,7 @@
 //     frames [{t, x, y, k}, ...] }
 //   A frame: t = song time in ms (speed mods do not change it), x/y on the 512x384 field,
 //   k button bits (1 M1, 2 M2, 4 K1, 8 K2, 16 smoke). The seed frame and osu!stable's two start
-//   frames are not in the list.
+//   frames are not in the list, nor a frame whose step is not a number (it moves no time).
 // Osr.lzma(bytes) -> Uint8Array: one LZMA stream in the "alone" layout (13-byte header).
 // Osr.modsText(bits) -> "NFHD..."; Osr.md5(bytes | ArrayBuffer | string) -> 32 lowercase hex.
 (function (root) {
@@ -23,6 +24,7 @@
   const NOT_REPLAY = 'This is not an osu! replay file.';
   const CUT_SHORT = 'This replay file is cut short.';
   const DAMAGED = 'This replay file is damaged.';
+  const BAD_FRAMES = 'This replay\'s cursor frames are damaged.';
   // Whatever the header claims, the decoded frames never grow beyond this.
   const MAX_OUT = 67108864;
 
@@ -387,19 +389,27 @@
     const frames = [];
     const pieces = text.split(',');
     let t = 0;
+    let unreadable = 0;
     for (let i = 0; i < pieces.length; i++) {
       const parts = pieces[i].split('|');
-      if (parts.length < 4) continue;
+      if (parts.length < 4) {
+        if (pieces[i].trim()) unreadable++;
+        continue;
+      }
       const w = Number(parts[0]);
       const x = Number(parts[1]);
       const y = Number(parts[2]);
       const k = Number(parts[3]);
       if (w === -12345) continue; // the random seed, not a cursor position
+      // A step that is not a number would make every later time one too: the frame alone goes.
+      if (!isFinite(w)) { unreadable++; continue; }
       t += w;
       if (i < 2 && x === 256 && y === -500) continue;
-      if (!(w >= 0) || !isFinite(x) || !isFinite(y) || !isFinite(k)) continue;
+      if (!isFinite(x) || !isFinite(y) || !isFinite(k)) { unreadable++; continue; }
+      if (w < 0) continue;
       frames.push({ t, x, y, k: k & 31 });
     }
+    if (!frames.length && unreadable) throw new Error(BAD_FRAMES);
     return frames;
   }
 

@@ -25,8 +25,39 @@
   // Each pass adds an edge record; a file of many such rows could still ask for billions of them.
   const MAX_EDGES = 2000000;
 
+  // Number() skips the same white space around a text that trim() removes.
   function num(text) {
-    return text === undefined ? NaN : Number(String(text).trim());
+    return typeof text === 'string' ? Number(text) : text === undefined ? NaN : Number(String(text).trim());
+  }
+
+  // num(text.slice(a, b)), with whole numbers (most fields of a map) read without the slice.
+  function numIn(text, a, b) {
+    let i = a, neg = false;
+    if (i < b) {
+      const c = text.charCodeAt(i);
+      if (c === 45) { neg = true; i++; } else if (c === 43) i++;
+    }
+    if (i === b || b - i > 15) return Number(text.slice(a, b));
+    let v = 0;
+    for (; i < b; i++) {
+      const d = text.charCodeAt(i) - 48;
+      if (d < 0 || d > 9) return Number(text.slice(a, b));
+      v = v * 10 + d;
+    }
+    return neg ? -v : v;
+  }
+
+  // text.split(sep) for a one-character sep: the same pieces, found with indexOf, which costs far
+  // less than split on the fresh substrings a file's lines are.
+  function splitAt(text, sep) {
+    const out = [];
+    let p = 0;
+    for (;;) {
+      const c = text.indexOf(sep, p);
+      if (c < 0) { out.push(p === 0 ? text : text.slice(p)); return out; }
+      out.push(text.slice(p, c));
+      p = c + 1;
+    }
   }
 
   function colourOf(value) {
@@ -41,6 +72,19 @@
     return 'rgb(' + c.join(',') + ')';
   }
 
+  // Math.hypot of two numbers, the same value to the last bit (the engine's own steps: scale by
+  // the larger, sum the squares, root, scale back) without the cost of its variadic call.
+  function hypot(a, b) {
+    a = Math.abs(a);
+    b = Math.abs(b);
+    if (a !== a || b !== b) return a === Infinity || b === Infinity ? Infinity : NaN;
+    const max = a > b ? a : b;
+    if (max === Infinity) return Infinity;
+    if (max === 0) return 0;
+    const na = a / max, nb = b / max;
+    return Math.sqrt(na * na + nb * nb) * max;
+  }
+
   function clamp(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
 
   // ---- paths ----------------------------------------------------------------------------------
@@ -48,7 +92,7 @@
   function bezier(points, out) {
     let m = 0;
     for (let i = 1; i < points.length; i++) {
-      m += Math.hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
+      m += hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
     }
     const n = clamp(Math.ceil(m / 6), 8, 60);
     if (points.length > LARGE_PART) return bezierLarge(points, n, out);
@@ -104,7 +148,7 @@
     const aa = a.x * a.x + a.y * a.y, bb = b.x * b.x + b.y * b.y, cc = c.x * c.x + c.y * c.y;
     const cx = (aa * (b.y - c.y) + bb * (c.y - a.y) + cc * (a.y - b.y)) / d;
     const cy = (aa * (c.x - b.x) + bb * (a.x - c.x) + cc * (b.x - a.x)) / d;
-    const r = Math.hypot(a.x - cx, a.y - cy);
+    const r = hypot(a.x - cx, a.y - cy);
     const ta = Math.atan2(a.y - cy, a.x - cx);
     const tb = Math.atan2(b.y - cy, b.x - cx);
     const tc = Math.atan2(c.y - cy, c.x - cx);
@@ -146,7 +190,7 @@
     const dist = new Array(path.length);
     let total = 0;
     for (let i = 0; i < path.length; i++) {
-      if (i > 0) total += Math.hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+      if (i > 0) total += hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
       dist[i] = total;
     }
     if (length > 0 && total > length) {
@@ -161,7 +205,7 @@
       dist.push(length);
     } else if (length > total && path.length >= 2) {
       const a = path[path.length - 2], b = path[path.length - 1];
-      const seg = Math.hypot(b.x - a.x, b.y - a.y);
+      const seg = hypot(b.x - a.x, b.y - a.y);
       const f = seg > 0 ? (length - total) / seg : 0;
       path.push({ x: b.x + (b.x - a.x) * f, y: b.y + (b.y - a.y) * f });
       dist.push(length);
@@ -194,12 +238,20 @@
 
   // ---- timing ---------------------------------------------------------------------------------
 
-  // Index of the last point starting at or before t, -1 when none.
-  function lastAtOrBefore(points, t) {
-    let lo = 0, hi = points.length;
-    while (lo < hi) {
-      const mid = (lo + hi) >> 1;
-      if (points[mid].t <= t) lo = mid + 1; else hi = mid;
+  // Index of the last entry of a list in time order whose time (key(entry), or entry.t without a
+  // key) is at or before t; -1 when none. The replay judge and the viewer search with it too.
+  function lastAtOrBefore(list, t, key) {
+    let lo = 0, hi = list.length;
+    if (key) {
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (key(list[mid]) <= t) lo = mid + 1; else hi = mid;
+      }
+    } else {
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (list[mid].t <= t) lo = mid + 1; else hi = mid;
+      }
     }
     return lo - 1;
   }
@@ -260,8 +312,13 @@
     const breaks = [];
     let bg = '';
     let section = '';
-    for (const raw of text.replace(/\r/g, '').split('\n')) {
-      const line = raw.trim();
+    for (let from = 0; from <= text.length;) {
+      let to = text.indexOf('\n', from);
+      if (to < 0) to = text.length;
+      let line = text.slice(from, to).trim();
+      from = to + 1;
+      // carriage returns go wherever they are; at a line's ends trim() took them already
+      if (line.indexOf('\r') >= 0) line = line.replace(/\r/g, '').trim();
       if (line === '' || line.startsWith('//')) continue;
       if (line.length > 2 && line[0] === '[' && line[line.length - 1] === ']') {
         section = line.slice(1, -1);
@@ -271,7 +328,7 @@
         const c = line.indexOf(':');
         if (c > 0) keys[line.slice(0, c).trim()] = line.slice(c + 1).trim();
       } else if (section === 'TimingPoints') {
-        const f = line.split(',');
+        const f = splitAt(line, ',');
         if (f.length < 2) continue;
         const t = num(f[0]);
         // A point at no time can be in force nowhere, and would break the time order.
@@ -291,7 +348,11 @@
           if (colour) mapColours[line.slice(0, c).trim()] = colour;
         }
       } else if (section === 'Events') {
-        const f = line.split(',');
+        // storyboard lines are most of this section: only breaks and the background are read
+        const c0 = line.indexOf(',');
+        const first = c0 < 0 ? line : line.slice(0, c0);
+        if (first !== '2' && first !== 'Break' && first !== '0') continue;
+        const f = splitAt(line, ',');
         if ((f[0] === '2' || f[0] === 'Break') && f.length >= 3 && num(f[2]) > num(f[1])) {
           breaks.push({ t: num(f[1]), end: num(f[2]) });
         } else if (f[0] === '0' && f.length >= 3 && !bg) {
@@ -339,9 +400,17 @@
     const timing = new Timing(points);
     const defaultSet = DEFAULT_SET[keys.SampleSet] || 'normal';
     const sound = (t, h, s) => {
-      const pair = (s === undefined ? '' : s).split(':');
-      const n = num(pair[0]);
-      const a = num(pair[1]);
+      // the sample field's first two ":" parts: normal set and addition set
+      let n = 0, a = NaN;
+      if (s !== undefined) {
+        const c = s.indexOf(':');
+        if (c < 0) n = num(s);
+        else {
+          n = num(s.slice(0, c));
+          const c2 = s.indexOf(':', c + 1);
+          a = num(c2 < 0 ? s.slice(c + 1) : s.slice(c + 1, c2));
+        }
+      }
       const i = lastAtOrBefore(points, t + 2);
       const tp = i >= 0 ? points[i] : null;
       const set = SETS[n] || (tp && SETS[tp.set]) || defaultSet;
@@ -358,12 +427,32 @@
     let afterSpinner = false;
     let edgeCount = 0;
     for (const row of rows) {
-      const f = row.split(',');
-      const x = num(f[0]), y = num(f[1]), t = num(f[2]), type = num(f[3]);
+      // The four leading numbers are read in place; the row is split only for what follows.
+      const c1 = row.indexOf(','), c2 = c1 < 0 ? -1 : row.indexOf(',', c1 + 1);
+      const c3 = c2 < 0 ? -1 : row.indexOf(',', c2 + 1);
+      if (c3 < 0) continue; // fewer than four fields: a type that is not a number
+      let c4 = row.indexOf(',', c3 + 1);
+      if (c4 < 0) c4 = row.length;
+      const x = numIn(row, 0, c1), y = numIn(row, c1 + 1, c2), t = numIn(row, c2 + 1, c3), type = numIn(row, c3 + 1, c4);
       if (!isFinite(x) || !isFinite(y) || !isFinite(t) || !isFinite(type)) continue;
       const bits = type | 0;
       const spinner = (bits & 8) !== 0;
       const slider = !spinner && (bits & 2) !== 0;
+      let f;
+      if (spinner || slider) f = splitAt(row, ',');
+      else {
+        // a circle needs only its hitsound and sample fields
+        f = [];
+        if (c4 < row.length) {
+          let c5 = row.indexOf(',', c4 + 1);
+          if (c5 < 0) c5 = row.length;
+          f[4] = row.slice(c4 + 1, c5);
+          if (c5 < row.length) {
+            const c6 = row.indexOf(',', c5 + 1);
+            f[5] = c6 < 0 ? row.slice(c5 + 1) : row.slice(c5 + 1, c6);
+          }
+        }
+      }
       let slides = 1;
       if (slider) {
         const s = num(f[6]);
@@ -384,11 +473,14 @@
         objects.push({ kind: 'spinner', t, end, x: 256, y: 192, n: 0, snd: sound(end, f[4], f[6]), i: 0 });
         combo = 0;
       } else if (slider) {
-        const spec = (f[5] || '').split('|');
+        const spec = splitAt(f[5] || '', '|');
         const pts = [{ x, y }];
         for (let i = 1; i < spec.length; i++) {
-          const xy = spec[i].split(':');
-          const px = num(xy[0]), py = num(xy[1]);
+          const part = spec[i];
+          const c = part.indexOf(':');
+          if (c < 0) continue;
+          const c2 = part.indexOf(':', c + 1);
+          const px = num(part.slice(0, c)), py = num(c2 < 0 ? part.slice(c + 1) : part.slice(c + 1, c2));
           if (isFinite(px) && isFinite(py)) pts.push({ x: px, y: py });
         }
         let length = num(f[7]);
@@ -397,8 +489,8 @@
         const sv = timing.sv(t);
         const pass = (length / (map.mul * 100 * sv)) * beat;
         const built = buildPath(spec[0], pts, length);
-        const hsParts = f[8] !== undefined ? f[8].split('|') : [];
-        const setParts = f[9] !== undefined ? f[9].split('|') : [];
+        const hsParts = f[8] !== undefined ? splitAt(f[8], '|') : [];
+        const setParts = f[9] !== undefined ? splitAt(f[9], '|') : [];
         const edges = [];
         for (let k = 0; k <= slides; k++) {
           const h = hsParts[k] !== undefined && hsParts[k] !== '' ? hsParts[k] : f[4];
@@ -430,7 +522,7 @@
     const h = new Int16Array(n);
     const threshold = preempt * (map.stackLeniency === undefined ? 0.7 : map.stackLeniency);
     const ends = objects.map((o) => (o.kind === 'slider' ? ballAt(o, 1) : o));
-    const close = (a, b) => Math.hypot(a.x - b.x, a.y - b.y) < 3;
+    const close = (a, b) => hypot(a.x - b.x, a.y - b.y) < 3;
     for (let i = n - 1; i > 0; i--) {
       const start = objects[i];
       if (h[i] !== 0 || start.kind === 'spinner') continue;
@@ -513,7 +605,7 @@
     return lo;
   }
 
-  const OsuMap = { parse, look, place, stacks, ballAt, buildPath, firstFrom };
+  const OsuMap = { parse, look, place, stacks, ballAt, buildPath, firstFrom, lastAtOrBefore };
   if (typeof module !== 'undefined' && module.exports) module.exports = OsuMap;
   else root.OsuMap = OsuMap;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

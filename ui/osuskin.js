@@ -80,6 +80,30 @@
     return name.split('/').indexOf('..') < 0;
   }
 
+  // Code page 437, the ZIP format's own text for names without the UTF-8 flag, above ASCII.
+  const CP437 = 'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌' +
+    '█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+
+  // Entry names: UTF-8 when the entry says so. Without the flag, archivers write the system's own
+  // code page: UTF-8 when the bytes are valid UTF-8 (ASCII is), else Shift-JIS (map sets made on
+  // Japanese systems), else code page 437.
+  function nameDecoder() {
+    const utf8 = new TextDecoder('utf-8');
+    const strict = new TextDecoder('utf-8', { fatal: true });
+    let sjis;
+    try { sjis = new TextDecoder('shift_jis', { fatal: true }); } catch (e) { sjis = null; }
+    return (bytes, flagged) => {
+      if (flagged) return utf8.decode(bytes);
+      try { return strict.decode(bytes); } catch (e) { /* not UTF-8 */ }
+      if (sjis) {
+        try { return sjis.decode(bytes); } catch (e) { /* not Shift-JIS */ }
+      }
+      let out = '';
+      for (const c of bytes) out += c < 128 ? String.fromCharCode(c) : CP437[c - 128];
+      return out;
+    };
+  }
+
   function listZip(data) {
     const b = toBytes(data);
     const n = b.length;
@@ -90,7 +114,7 @@
     if (eocd < 0) throw new Error(NOT_ZIP);
     const count = u16(b, eocd + 10);
     let p = u32(b, eocd + 16);
-    const decoder = new TextDecoder('utf-8');
+    const decode = nameDecoder();
     const out = [];
     for (let read = 0; read < count && p + 46 <= n; read++) {
       if (u32(b, p) !== 0x02014b50) break;
@@ -98,7 +122,7 @@
       const extraLen = u16(b, p + 30);
       const commentLen = u16(b, p + 32);
       if (p + 46 + nameLen > n) break;
-      const name = decoder.decode(b.subarray(p + 46, p + 46 + nameLen)).replace(/\\/g, '/');
+      const name = decode(b.subarray(p + 46, p + 46 + nameLen), (u16(b, p + 8) & 0x800) !== 0).replace(/\\/g, '/');
       if (safeName(name)) out.push({ name, method: u16(b, p + 10), size: u32(b, p + 20), at: u32(b, p + 42) });
       p += 46 + nameLen + extraLen + commentLen;
     }
@@ -462,7 +486,9 @@
     if (!defaultFetch) {
       defaultFetch = pageLoaded()
         .then(() => root.fetch(defaultUrl))
-        .then((r) => (r.ok ? r.arrayBuffer() : null), () => null)
+        .then((r) => (r.ok ? r.arrayBuffer() : null))
+        // a refused request, or a body dropped half-way: null now, and another try next time
+        .catch(() => null)
         .then((b) => {
           if (!b) defaultFetch = null; // try again at the next call
           return b;

@@ -546,7 +546,7 @@ const Sim = {
     const frame = {
       menu: {
         state: play ? 2 : 5,
-        mods: play ? { num: 72, str: 'HDDT' } : { num: 0, str: 'NM' },
+        mods: play ? { num: 72, str: 'HDDT', list: ['HD', 'DT'] } : { num: 0, str: 'NM', list: [] },
         bm: {
           id: m.id, set: m.set, rankedStatus: 4,
           metadata: { artist: m.artist, title: m.title, difficulty: m.diff, mapper: 'Tessa' },
@@ -655,8 +655,35 @@ function tosuErrors(list) {
     tail: list.slice(-16) };
 }
 
+// osu!'s mod bits and the acronyms the pages use for them. tosu's own text of the mods cannot be
+// cut into pieces: osu!stable writes ScoreV2 as "v2" and has "10K", osu!lazer has "SV2" and
+// acronyms of its own, so a fixed-width split runs out of step after them.
+const TOSU_MOD_BITS = [
+  [1, 'NF'], [2, 'EZ'], [4, 'TD'], [8, 'HD'], [16, 'HR'], [32, 'SD'], [64, 'DT'], [128, 'RX'], [256, 'HT'],
+  [512, 'NC'], [1024, 'FL'], [2048, 'AT'], [4096, 'SO'], [8192, 'AP'], [16384, 'PF'], [32768, '4K'],
+  [65536, '5K'], [131072, '6K'], [262144, '7K'], [524288, '8K'], [1048576, 'FI'], [2097152, 'RD'],
+  [4194304, 'CN'], [8388608, 'TP'], [16777216, '9K'], [33554432, 'CO'], [67108864, '1K'], [134217728, '3K'],
+  [268435456, '2K'], [536870912, 'SV2'], [1073741824, 'MR'],
+];
+// Mods under which health at 0 does not end the play: NoFail, Relax, Autoplay, Autopilot, Cinema.
+const TOSU_NO_FAIL_BITS = 1 | 128 | 2048 | 8192 | 4194304;
+const TOSU_NO_FAIL = ['NF', 'RX', 'AT', 'AP', 'CN'];
+function tosuModBits(num) {
+  const n = Number(num) | 0;
+  const out = [];
+  if (!n) return out;
+  for (let i = 0; i < TOSU_MOD_BITS.length; i++) {
+    const bit = TOSU_MOD_BITS[i][0];
+    if (!(n & bit)) continue;
+    // osu! sets DoubleTime's bit with Nightcore's and SuddenDeath's with Perfect's.
+    if ((bit === 64 && n & 512) || (bit === 32 && n & 16384)) continue;
+    out.push(TOSU_MOD_BITS[i][1]);
+  }
+  return out;
+}
+
 const Tosu = {
-  v2: { hp: undefined, failed: false, aim: undefined, speed: undefined },
+  v2: { hp: undefined, failed: false, aim: undefined, speed: undefined, mods: undefined },
   skinNow: null,
   apiStatus: {},
   baseStars: {},
@@ -671,7 +698,7 @@ const Tosu = {
     const out = { client: src.client };
     const m = src.menu && typeof src.menu === 'object' ? src.menu : null;
     if (m) {
-      out.menu = { state: m.state, mods: m.mods };
+      out.menu = { state: m.state, mods: Tosu.mods(m.mods, src.client) };
       const bm = m.bm && typeof m.bm === 'object' ? m.bm : null;
       if (bm) {
         const id = bm.id;
@@ -697,7 +724,7 @@ const Tosu = {
     }
     const g = src.gameplay && typeof src.gameplay === 'object' ? src.gameplay : {};
     out.gameplay = {
-      hp: { normal: Tosu.v2.hp }, failed: Tosu.v2.failed,
+      hp: { normal: Tosu.v2.hp }, failed: Tosu.v2.failed === true && Tosu.canFail(out.menu && out.menu.mods),
       name: g.name, accuracy: g.accuracy, score: g.score, combo: g.combo, pp: g.pp, keyOverlay: g.keyOverlay,
     };
     if (g.hits && typeof g.hits === 'object') {
@@ -710,6 +737,42 @@ const Tosu = {
     out.resultsScreen = tosuPick(src.resultsScreen, ['score', 'createdAt', 'maxCombo', 'grade', 'name', 'accuracy']);
     out.userProfile = tosuPick(src.userProfile, ['name', 'id']);
     return out;
+  },
+  // A frame of the second feed: its values enter the next main-feed frame.
+  second(j) {
+    const play = j.play && typeof j.play === 'object' ? j.play : {};
+    // This feed gives health in percent; the main feed, and every page, count 0 to 200.
+    const hp = play.healthBar && typeof play.healthBar === 'object' ? play.healthBar.normal : undefined;
+    Tosu.v2.hp = typeof hp === 'number' && Number.isFinite(hp) ? hp * 2 : undefined;
+    Tosu.v2.failed = play.failed === true;
+    const pm = play.mods && typeof play.mods === 'object' ? play.mods : null;
+    Tosu.v2.mods = pm && Array.isArray(pm.array) && typeof pm.name === 'string'
+      ? { name: pm.name, list: pm.array.map((x) => (x && typeof x === 'object' ? x.acronym : x))
+        .filter((a) => typeof a === 'string' && a !== '') }
+      : undefined;
+    const stars = j.beatmap && j.beatmap.stats ? j.beatmap.stats.stars : undefined;
+    if (stars && typeof stars === 'object') {
+      const num = (v) => { const x = Number(v); return Number.isFinite(x) && x !== 0 ? x : undefined; };
+      Tosu.v2.aim = num(stars.aim);
+      Tosu.v2.speed = num(stars.speed);
+    }
+  },
+  // The main feed's mods with `list`, their acronyms: osu!lazer's own, from the second feed, when
+  // they are the mods of this frame (the same text); else read from the bits. An acronym the
+  // pages do not know stays whole.
+  mods(mods, client) {
+    if (!mods || typeof mods !== 'object') return mods;
+    const v2 = Tosu.v2.mods;
+    const list = client === 'lazer' && v2 && v2.name === mods.str ? v2.list.slice() : tosuModBits(mods.num);
+    return { num: mods.num, str: mods.str, list };
+  },
+  // Health at 0 is a fail only when the mods let the play fail.
+  canFail(mods) {
+    if (!mods || typeof mods !== 'object') return true;
+    if ((Number(mods.num) | 0) & TOSU_NO_FAIL_BITS) return false;
+    const list = Array.isArray(mods.list) ? mods.list : [];
+    for (let i = 0; i < list.length; i++) if (TOSU_NO_FAIL.includes(String(list[i]).toUpperCase())) return false;
+    return true;
   },
   broker(onFrame, onStatus) {
     if (Tosu._started) return;
@@ -725,8 +788,7 @@ const Tosu = {
       }
     };
     const frame = (raw) => {
-      Tosu.skinNow = { client: raw.client, folder: raw.settings && raw.settings.folders
-        ? raw.settings.folders.skin : undefined, at: Date.now() };
+      Tosu.skinNow = Tosu.skinOf(raw);
       Tosu.wantStatus(raw.menu && raw.menu.bm ? raw.menu.bm.id : undefined);
       const slim = Tosu.slim(raw);
       const text = JSON.stringify(slim);
@@ -764,19 +826,7 @@ const Tosu = {
     const openSecond = () => {
       let ws;
       try { ws = new WebSocket(secondUrl); } catch (e) { setTimeout(openSecond, 8000); return; }
-      ws.onmessage = (ev) => {
-        const j = parse(ev);
-        if (!j) return;
-        const play = j.play && typeof j.play === 'object' ? j.play : {};
-        Tosu.v2.hp = play.healthBar && typeof play.healthBar === 'object' ? play.healthBar.normal : undefined;
-        Tosu.v2.failed = play.failed === true;
-        const stars = j.beatmap && j.beatmap.stats ? j.beatmap.stats.stars : undefined;
-        if (stars && typeof stars === 'object') {
-          const num = (v) => { const x = Number(v); return Number.isFinite(x) && x !== 0 ? x : undefined; };
-          Tosu.v2.aim = num(stars.aim);
-          Tosu.v2.speed = num(stars.speed);
-        }
-      };
+      ws.onmessage = (ev) => { const j = parse(ev); if (j) Tosu.second(j); };
       ws.onclose = () => setTimeout(openSecond, 8000);
     };
     appListen('tosu-request', () => {
@@ -789,6 +839,15 @@ const Tosu = {
     });
     openMain();
     openSecond();
+  },
+  // osu!lazer keeps its skins in its database and tosu sends no folder for them: the skin list
+  // finds osu!lazer's skin in use by its settings, so no folder is named and none looked up.
+  skinOf(raw) {
+    const folders = raw.settings && typeof raw.settings === 'object' ? raw.settings.folders : null;
+    const skin = folders && typeof folders === 'object' ? folders.skin : undefined;
+    if (raw.client === 'lazer') return { client: raw.client, folder: null, name: 'osu!lazer skin', at: Date.now() };
+    const folder = typeof skin === 'string' && skin !== '' ? skin : null;
+    return { client: raw.client, folder, name: folder, at: Date.now() };
   },
   wantStatus(id) {
     const now = Date.now();
@@ -993,17 +1052,23 @@ function liveClick(label, el) {
   return false;
 }
 
+// tosu's state numbers: 11 a multiplayer lobby or osu!lazer's room, 12 osu!stable's room, 13 the
+// multiplayer song select; 14, 17 and 18 the results of a multiplayer match.
 const SCREEN_DEFS = [
   ['menu', 'Main menu & playlists', [0]],
   ['select', 'Song select', [4, 5]],
-  ['multi', 'Multiplayer & playlists', [9, 10, 11]],
+  ['multi', 'Multiplayer & playlists', [11, 12, 13]],
   ['playing', 'Playing', [2]],
-  ['results', 'Results', [6, 7, 12]],
+  ['results', 'Results', [7, 14, 17, 18]],
   ['editor', 'Editor', [1]],
 ];
 
 const Screens = {
+  // osu! busy (9) or in a state tosu does not know (10): still on the screen it was on, so these
+  // numbers give the screen of the last number that has one, and are never taught to a screen.
+  between: [9, 10],
   _map: null,
+  _held: 'other',
   get map() {
     if (!Screens._map) {
       const saved = storeJson('screen_map') || {};
@@ -1018,9 +1083,12 @@ const Screens = {
   drop() { Screens._map = null; },
   of(state) {
     const n = Number(state);
+    if (Screens.between.includes(n)) return Screens._held;
     const m = Screens.map;
-    for (const [key] of SCREEN_DEFS) if (m[key].includes(n)) return key;
-    return 'other';
+    let found = 'other';
+    for (const [key] of SCREEN_DEFS) if (m[key].includes(n)) { found = key; break; }
+    Screens._held = found;
+    return found;
   },
   name(key) {
     const def = SCREEN_DEFS.find((d) => d[0] === key);
@@ -1029,7 +1097,7 @@ const Screens = {
   assign(key, state) {
     if (!SCREEN_DEFS.some((d) => d[0] === key)) return;
     const n = Number(state);
-    if (!Number.isFinite(n)) return;
+    if (!Number.isFinite(n) || Screens.between.includes(n)) return;
     const m = Screens.map;
     for (const k of Object.keys(m)) m[k] = m[k].filter((x) => x !== n);
     m[key].push(n);

@@ -2,12 +2,25 @@
 // An estimate for the live view only: the service checks the real score after the map.
 const StdScore = (() => {
   const MULT = { NF: 0.5, EZ: 0.5, HT: 0.3, HR: 1.1, HD: 1.06, DT: 1.2, NC: 1.2, FL: 1.12, SO: 0.9 };
+  // osu!'s bits of the mods above; Nightcore's bits hold DoubleTime's too.
+  const BITS = [['NF', 1], ['EZ', 2], ['HD', 8], ['HR', 16], ['DT', 64], ['HT', 256], ['NC', 512], ['FL', 1024], ['SO', 4096]];
 
-  function mult(text) {
-    const pieces = String(text == null ? '' : text).toUpperCase().match(/.{1,2}/g) || [];
+  // A list of acronyms, or a text of two-letter mods run together.
+  function mult(mods) {
+    const pieces = Array.isArray(mods) ? mods.map((a) => String(a).toUpperCase())
+      : String(mods == null ? '' : mods).toUpperCase().match(/.{1,2}/g) || [];
     let m = 1;
     for (const p of new Set(pieces)) m *= Object.prototype.hasOwnProperty.call(MULT, p) ? MULT[p] : 1;
     return m;
+  }
+  // The broker's acronyms of a frame's mods, else the acronyms of its bits. tosu's text is not
+  // cut up: "v2", "10K" and osu!lazer's "SV2" would put a two-letter split out of step.
+  function modsOf(m) {
+    if (typeof m === 'string') return m;
+    if (!m || typeof m !== 'object') return [];
+    if (Array.isArray(m.list)) return m.list;
+    const n = Number(m.num) | 0;
+    return BITS.filter(([a, bit]) => n & bit && !(a === 'DT' && n & 512)).map(([a]) => a);
   }
   // Close to the sum of the square roots of 1 to n: the weighted sum of a full combo.
   const ideal = (n) => (2 / 3) * Math.pow(n + 0.5, 1.5);
@@ -47,20 +60,16 @@ const StdScore = (() => {
       }
       const total = Math.max(judged, judged / progress);
       const acc = (300 * n[0] + 100 * n[1] + 50 * n[2]) / (300 * judged);
-      const m = frame.menu.mods;
-      const modsText = m && typeof m === 'object' && m.str != null ? m.str : typeof m === 'string' ? m : '';
-      this.value = Math.round(1000000 * mult(modsText)
+      this.value = Math.round(1000000 * mult(modsOf(frame.menu.mods))
         * (0.7 * Math.min(1, this.weighted / ideal(total)) + 0.3 * acc * judged / total));
       return this.value;
     }
   }
 
-  // osu!lazer's own score is already on this scale; the estimator still sees every frame.
+  // The estimate on either client: tosu sends osu!lazer's score as the player's score display
+  // shows it, standardised or classic, and its frame does not say which.
   function live(est, frame) {
-    const v = est.update(frame);
-    const score = frame && frame.gameplay ? Number(frame.gameplay.score) : 0;
-    if (frame && frame.client === 'lazer' && score) return score;
-    return v;
+    return est.update(frame);
   }
 
   return { Est, mult, live };

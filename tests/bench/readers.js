@@ -1,9 +1,13 @@
 'use strict';
-// Reader speed against references on the same inputs, one timed run after a warm-up:
-//   OsuMap.parse (alone, and with look + stacks) against osu-parsers' beatmap decoder per map;
+// Reader speed against references on the same inputs:
+//   OsuMap.parse (alone, and with look + stacks) against osu-parsers' beatmap decoder over every
+//   fixture map: after a warm-up, ROUNDS rounds each timing one pass of both sides over the same
+//   texts, in alternating order, in CPU time of this process (other work on a shared machine
+//   moves it far less than wall time); printed: the median and spread of each side and of the
+//   per-round ratio;
 //   Osr.lzma against `xz --format=lzma -dc` per replay frame stream and on one ~32 MiB stream;
 //   OsuSkin.listZip + readZip of every entry against `bsdtar -xOf` into a pipe, per archive.
-// Run: node tests/bench/readers.js   (osu-parsers is used when it can be required)
+// Run: node tests/bench/readers.js [rounds, default 31]
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -15,8 +19,9 @@ const Osr = require(path.join(ROOT, 'ui', 'osr.js'));
 const OsuMap = require(path.join(ROOT, 'ui', 'osumap.js'));
 const OsuSkin = require(path.join(ROOT, 'ui', 'osuskin.js'));
 const { lzmaCompress, frameStream } = require(path.join(ROOT, 'tests', 'fakes', 'osr-builder.js'));
-let parsers = null;
-try { parsers = require('osu-parsers'); } catch (e) { parsers = null; }
+// A development dependency (package.json): the map figure means nothing without it.
+const parsers = require('osu-parsers');
+const ROUNDS = Number(process.argv[2]) || 31;
 
 const list = (dir, ext) => fs.readdirSync(path.join(FIX, dir)).filter((f) => f.endsWith(ext)).map((f) => path.join(FIX, dir, f));
 const now = () => Number(process.hrtime.bigint()) / 1e6;
@@ -39,6 +44,36 @@ async function timeAsync(fn, minMs = 200) {
   return (t - t0) / n;
 }
 
+function cpuMs(fn) {
+  const c = process.cpuUsage();
+  fn();
+  const d = process.cpuUsage(c);
+  return (d.user + d.system) / 1000;
+}
+
+function stats(list) {
+  const s = list.slice().sort((a, b) => a - b);
+  const at = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
+  return { median: at(0.5), q1: at(0.25), q3: at(0.75), min: s[0], max: s[s.length - 1] };
+}
+const spread = (list, div = 1) => {
+  const st = stats(list);
+  return `quartiles ${(st.q1 / div).toFixed(2)}-${(st.q3 / div).toFixed(2)}`;
+};
+
+// Times the sides in turn for a number of rounds after a warm-up, the order turning each round so
+// that neither always runs first; returns the CPU ms of each side per round.
+function compare(sides, rounds) {
+  const names = Object.keys(sides);
+  for (let w = 0; w < 5; w++) for (const k of names) sides[k]();
+  const out = Object.fromEntries(names.map((k) => [k, []]));
+  for (let q = 0; q < rounds; q++) {
+    const order = q % 2 ? names.slice().reverse() : names;
+    for (const k of order) out[k].push(cpuMs(sides[k]));
+  }
+  return out;
+}
+
 const rows = [];
 const row = (group, name, ours, theirs, note) => {
   rows.push({ group, name, ours, theirs, note });
@@ -48,27 +83,31 @@ const row = (group, name, ours, theirs, note) => {
 };
 
 async function main() {
-  console.log('-- maps: OsuMap.parse vs osu-parsers BeatmapDecoder (target: at least 2x faster)');
-  let oursAll = 0, oursFullAll = 0, refAll = 0;
-  for (const file of [...list('maps', '.osu'), ...list('pairs', '.osu')]) {
-    const text = fs.readFileSync(file, 'utf8');
-    const ours = timeSync(() => OsuMap.parse(text), 100);
-    const full = timeSync(() => { const m = OsuMap.parse(text); OsuMap.look(m, 'HR'); }, 100);
-    let ref = null;
-    if (parsers) {
-      const decoder = new parsers.BeatmapDecoder();
-      ref = timeSync(() => decoder.decodeFromString(text, { parseStoryboard: false }), 100);
-      refAll += ref;
-    }
-    oursAll += ours;
-    oursFullAll += full;
-    row('map', path.basename(file), ours, ref);
-    row('map+', path.basename(file) + ' (look + stacks)', full, ref);
+  console.log(`-- maps: OsuMap.parse vs osu-parsers BeatmapDecoder, ${ROUNDS} rounds (target: at least 2x faster)`);
+  const texts = [...list('maps', '.osu'), ...list('pairs', '.osu')].map((f) => ({ name: path.basename(f), text: fs.readFileSync(f, 'utf8') }));
+  const decoder = new parsers.BeatmapDecoder();
+  const sides = {
+    ours: (t) => OsuMap.parse(t),
+    'ours+look': (t) => OsuMap.look(OsuMap.parse(t), 'HR'),
+    ref: (t) => decoder.decodeFromString(t, { parseStoryboard: false }),
+  };
+  const all = texts.map((e) => e.text);
+  const passOf = (fn, list, reps) => () => { for (let r = 0; r < reps; r++) for (const t of list) fn(t); };
+  // Enough repetitions that one pass of ours takes some 20 ms of CPU time.
+  const one = cpuMs(passOf(sides.ours, all, 1));
+  const reps = Math.max(1, Math.ceil(20 / Math.max(0.01, one)));
+  const res = compare(Object.fromEntries(Object.entries(sides).map(([k, fn]) => [k, passOf(fn, all, reps)])), ROUNDS);
+  const per = (k) => `${(stats(res[k]).median / reps).toFixed(2)} ms (${spread(res[k], reps)})`;
+  console.log(`map    all ${texts.length} maps, one pass: ours ${per('ours')}, with look + stacks ${per('ours+look')}, ref ${per('ref')}`);
+  const ratio = (k) => res.ref.map((r, q) => r / res[k][q]);
+  for (const k of ['ours', 'ours+look']) {
+    const st = stats(ratio(k));
+    console.log(`map    ${k.padEnd(9)} ${st.median.toFixed(2)}x faster than ref (median of ${ROUNDS} rounds; ` +
+      `quartiles ${st.q1.toFixed(2)}-${st.q3.toFixed(2)}, range ${st.min.toFixed(2)}-${st.max.toFixed(2)})`);
   }
-  if (parsers) {
-    console.log(`map    all maps: parse ${(refAll / oursAll).toFixed(2)}x faster, with look + stacks ${(refAll / oursFullAll).toFixed(2)}x faster`);
-  } else {
-    console.log('map    osu-parsers is not installed: no reference figures');
+  for (const e of texts.filter((x) => x.text.length > 20000)) {
+    const r = compare({ ours: passOf(sides.ours, [e.text], 10), ref: passOf(sides.ref, [e.text], 10) }, Math.min(ROUNDS, 15));
+    row('map', e.name, stats(r.ours).median / 10, stats(r.ref).median / 10, `median of ${Math.min(ROUNDS, 15)} rounds`);
   }
 
   console.log('-- replays: Osr.lzma vs xz --format=lzma -dc (target: no worse than 4x slower)');

@@ -1,6 +1,9 @@
-// A fake tosu: the two live-data WebSockets on 127.0.0.1 (/ws and /websocket/v2). It replays
-// scenes from tests/fixtures/tosu/*.jsonl, pushes single frames, drops every connection, stops
-// and starts again on the same port, and records the Origin each client sent.
+// A fake tosu: the two live-data WebSockets on 127.0.0.1 (/ws and /websocket/v2). As tosu does,
+// it sends each feed's frame of the moment to every client of that feed every poll (150 ms by
+// default), in full and again when nothing changed, and nothing while no game runs (the sockets
+// still open). Scenes from tests/fixtures/tosu/*.jsonl set those frames one line at a time. It
+// also drops every connection, stops and starts again on the same port, and records the Origin
+// each client sent.
 //   node tests/fakes/tosu.mjs [scene ...]   listens on 24050 (PORT overrides) and loops the scenes
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
@@ -13,7 +16,8 @@ export const SCENES = join(HERE, '..', 'fixtures', 'tosu');
 const FEEDS = { '/ws': 'ws', '/websocket/v2': 'v2' };
 
 // A scene: one JSON object a line, {feed: "ws" | "v2" (default "ws"), wait: ms before it
-// (default 0), frame: the message} or {text: a raw message} for messages that are not JSON.
+// (default 0), frame: what that feed sends from now on}, {quit: true} (the game closes: nothing
+// is sent until the next frame) or {text: a raw message, sent once} for messages that are not JSON.
 export function loadScene(name) {
   const file = name.includes('/') ? name : join(SCENES, name.endsWith('.jsonl') ? name : name + '.jsonl');
   return readFileSync(file, 'utf8').split('\n').filter((l) => l.trim() !== '').map((line, i) => {
@@ -21,24 +25,40 @@ export function loadScene(name) {
   });
 }
 
-export async function startTosu({ port = 0 } = {}) {
+export async function startTosu({ port = 0, pollMs = 150 } = {}) {
   const wss = new WebSocketServer({ noServer: true });
   const clients = new Set();
+  // What each feed sends at every poll: the JSON text of the game's frame, or null (no game).
+  const now = { ws: null, v2: null };
+  let polls = 0;
+  let waiting = [];
   const tosu = {
-    port: 0, origins: [], connections: 0, server: null,
+    port: 0, origins: [], connections: 0, server: null, pollMs,
     get url() { return `ws://127.0.0.1:${tosu.port}/ws`; },
+    get polls() { return polls; },
     clients(feed) { return Array.from(clients).filter((c) => !feed || c.feed === feed); },
-    // Sends one message to every client of a feed; a frame object is sent as JSON text.
+    // Sends one message at once to every client of a feed, outside the polls (tosu never sends
+    // anything else; for messages that are not JSON).
     push(feed, frame) {
       const text = typeof frame === 'string' ? frame : JSON.stringify(frame);
       for (const c of clients) if (c.feed === feed && c.ws.readyState === 1) c.ws.send(text);
     },
-    // Replays a scene (a name in tests/fixtures/tosu or a list of lines); resolves when done.
+    // The frame a feed sends from the next poll on.
+    show(feed, frame) { now[feed] = JSON.stringify(frame); },
+    // osu! closes: the polls send nothing until a frame is shown again.
+    quit() { now.ws = null; now.v2 = null; },
+    get running() { return now.ws !== null || now.v2 !== null; },
+    // Resolves once the next poll has sent what is shown now.
+    nextPoll() { return new Promise((r) => waiting.push(r)); },
+    // Replays a scene (a name in tests/fixtures/tosu or a list of lines); each line's frame is
+    // sent by at least one poll before the next line. Resolves when done.
     async play(scene) {
       const lines = typeof scene === 'string' ? loadScene(scene) : scene;
       for (const line of lines) {
         if (line.wait) await new Promise((r) => setTimeout(r, line.wait));
-        tosu.push(line.feed || 'ws', line.text !== undefined ? String(line.text) : line.frame);
+        if (line.text !== undefined) { tosu.push(line.feed || 'ws', String(line.text)); continue; }
+        if (line.quit) tosu.quit(); else tosu.show(line.feed || 'ws', line.frame);
+        await tosu.nextPoll();
       }
     },
     // Waits until n clients of a feed are connected.
@@ -58,8 +78,21 @@ export async function startTosu({ port = 0 } = {}) {
       await new Promise((r) => { s.closeAllConnections?.(); s.close(() => r()); });
     },
     async restart() { await tosu.stop(); await listen(tosu.port); },
-    close() { return tosu.stop().then(() => wss.close()); },
+    close() { clearInterval(timer); return tosu.stop().then(() => wss.close()); },
   };
+  // Within a poll the second feed goes first, so its values usually enter the main frame of the
+  // same poll; the broker must not count on it (tosu's two feeds keep their own pace).
+  const poll = () => {
+    polls++;
+    for (const feed of ['v2', 'ws']) {
+      if (now[feed] === null) continue;
+      for (const c of clients) if (c.feed === feed && c.ws.readyState === 1) c.ws.send(now[feed]);
+    }
+    const done = waiting;
+    waiting = [];
+    for (const r of done) r();
+  };
+  const timer = setInterval(poll, pollMs);
   const listen = (p) => new Promise((resolve, reject) => {
     const server = createServer((req, res) => { res.writeHead(404); res.end(); });
     server.on('upgrade', (req, socket, head) => {

@@ -1,7 +1,10 @@
 // Builds small ZIP archives (.osk skins) and PNG pictures for tests, over node's zlib.
 //
 //   buildZip([{name, data, method = 8, size (stored compressed size override),
-//              at (local header offset override)}], {comment = ''}) -> Buffer
+//              at (local header offset override), utf8 (set the UTF-8 name flag)}],
+//            {comment = ''}) -> Buffer
+//     name is a text (written as UTF-8) or the name's raw bytes; the UTF-8 flag stays clear unless
+//     utf8 is true, as most archivers leave it.
 //     method 0 stores, 8 deflates; any other number is written as given with the data stored.
 //   png(width, height, [r, g, b, a]) -> Buffer: a valid PNG of one colour.
 //   pngHeader(width, height) -> Buffer: only the signature and IHDR (for size checks).
@@ -25,7 +28,8 @@ function buildZip(entries, { comment = '' } = {}) {
   const central = [];
   let offset = 0;
   for (const e of entries) {
-    const name = Buffer.from(e.name, 'utf8');
+    const name = typeof e.name === 'string' ? Buffer.from(e.name, 'utf8') : Buffer.from(e.name);
+    const flags = e.utf8 ? 0x800 : 0;
     const data = Buffer.from(e.data || []);
     const method = e.method === undefined ? 8 : e.method;
     const packed = method === 8 ? zlib.deflateRawSync(data) : data;
@@ -34,6 +38,7 @@ function buildZip(entries, { comment = '' } = {}) {
     const local = Buffer.alloc(30);
     local.writeUInt32LE(0x04034b50, 0);
     local.writeUInt16LE(20, 4);
+    local.writeUInt16LE(flags, 6);
     local.writeUInt16LE(method, 8);
     local.writeUInt32LE(crc, 14);
     local.writeUInt32LE(size, 18);
@@ -46,6 +51,7 @@ function buildZip(entries, { comment = '' } = {}) {
     head.writeUInt32LE(0x02014b50, 0);
     head.writeUInt16LE(20, 4);
     head.writeUInt16LE(20, 6);
+    head.writeUInt16LE(flags, 8);
     head.writeUInt16LE(method, 10);
     head.writeUInt32LE(crc, 16);
     head.writeUInt32LE(size, 20);

@@ -30,11 +30,14 @@ const PLAYER_OSK = buildZip([
   { name: 'Player Skin/hit300-2.png', data: png(6, 6) },
 ]);
 
+// "ソース\時計.png" in Shift-JIS without the UTF-8 flag, as a Japanese system packs it.
+const SJIS_ZIP = buildZip([{ name: Buffer.from([0x83, 0x5c, 0x81, 0x5b, 0x83, 0x58, 0x5c, 0x8e, 0x9e, 0x8c, 0x76, 0x2e, 0x70, 0x6e, 0x67]), data: Buffer.from('x') }]);
+
 const PAGE = `<!doctype html><meta charset="utf-8"><body>
 <script src="/osr.js"></script><script src="/osumap.js"></script>
 <script src="/storyboard.js"></script><script src="/osuskin.js"></script></body>`;
 
-let server, base, browser, defaultStatus = 200, defaultFetches = 0, defaultDelay = 0;
+let server, base, browser, defaultStatus = 200, defaultFetches = 0, defaultDelay = 0, defaultDrops = 0;
 
 test.before(async () => {
   server = http.createServer((req, res) => {
@@ -44,10 +47,18 @@ test.before(async () => {
     if (url.pathname === '/blank.html') return send(200, 'text/html', '<!doctype html><body>');
     if (url.pathname === '/skins/default.osk') {
       defaultFetches++;
+      if (defaultDrops > 0) {
+        // the connection goes down half-way through the body
+        defaultDrops--;
+        res.writeHead(200, { 'content-type': 'application/zip', 'content-length': DEFAULT_OSK.length });
+        res.write(DEFAULT_OSK.subarray(0, DEFAULT_OSK.length >> 1));
+        return setTimeout(() => res.destroy(), 50);
+      }
       if (defaultDelay) return setTimeout(() => send(200, 'application/zip', DEFAULT_OSK), defaultDelay);
       return defaultStatus === 200 ? send(200, 'application/zip', DEFAULT_OSK) : send(defaultStatus, 'text/plain', 'no');
     }
     if (url.pathname === '/player.osk') return send(200, 'application/zip', PLAYER_OSK);
+    if (url.pathname === '/sjis.zip') return send(200, 'application/zip', SJIS_ZIP);
     const fixture = url.pathname.match(/^\/fixtures\/([a-z]+\/[\w.-]+)$/);
     if (fixture) return send(200, 'application/octet-stream', fs.readFileSync(path.join(FIX, fixture[1])));
     const script = url.pathname.match(/^\/(osr|osumap|storyboard|osuskin)\.js$/);
@@ -111,13 +122,15 @@ test('the scripts load as globals and read real files in the page', async () => 
     const zip = await get('/fixtures/skins/modified-classic-20220723.osk');
     const entries = OsuSkin.listZip(zip);
     const ini = await OsuSkin.readZip(zip, entries.find((e) => e.name === 'skin.ini'));
+    const sjis = OsuSkin.listZip(await get('/sjis.zip'))[0].name;
     return {
+      sjis,
       globals: [typeof Osr, typeof OsuMap, typeof Storyboard, typeof OsuSkin],
       md5: Osr.md5(mapBytes) === replay.beatmapMd5, frames: replay.frames.length, objects: map.objects.length,
       sprites: sb.layers[0].length, ini: new TextDecoder().decode(ini).includes('[General]'),
     };
   });
-  assert.deepEqual(r, { globals: ['object', 'object', 'object', 'object'], md5: true, frames: 358, objects: 1, sprites: 3, ini: true });
+  assert.deepEqual(r, { sjis: 'ソース/時計.png', globals: ['object', 'object', 'object', 'object'], md5: true, frames: 358, objects: 1, sprites: 3, ini: true });
   await page.close();
 });
 
@@ -232,6 +245,24 @@ test('the default skin is fetched once, after load, and tried again after a fail
   });
   assert.deepEqual(sizes, [DEFAULT_OSK.length, true]);
   assert.equal(defaultFetches, 3, 'one failed at start, one retried, then shared');
+  await page.close();
+});
+
+test('a default skin download dropped half-way answers null and is fetched again next time', async () => {
+  defaultStatus = 200;
+  defaultFetches = 0;
+  defaultDrops = 2; // the page's own load of the default skin, then the first call
+  const page = await pageWithoutSkin();
+  const got = await page.evaluate(async () => {
+    await OsuSkin.ready;
+    const current = OsuSkin.current;
+    const dropped = await OsuSkin.defaultBytes();
+    const a = await OsuSkin.defaultBytes();
+    const b = await OsuSkin.defaultBytes();
+    return [current, dropped, a.byteLength, a === b];
+  });
+  assert.deepEqual(got, [null, null, DEFAULT_OSK.length, true]);
+  assert.equal(defaultFetches, 3, 'two dropped, one whole and then kept');
   await page.close();
 });
 

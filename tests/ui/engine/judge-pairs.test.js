@@ -55,12 +55,16 @@ for (const p of pairs.filter((q) => q.rp.mode === 0)) {
       { ...counts, geki, katu, maxCombo: mc },
       { n300: rp.n300, n100: rp.n100, n50: rp.n50, nmiss: rp.nmiss, geki: rp.geki, katu: rp.katu, maxCombo: rp.maxCombo },
     );
-    // The judged play's own totals agree with what its numbers showed.
-    if (player.failAt === null) {
-      assert.deepEqual(judged.counts, counts);
-      assert.equal(judged.maxCombo, rp.maxCombo);
-    }
+    // The judged play's own totals agree with what its numbers showed (a failed play's too: its
+    // totals stop at the fail).
+    assert.deepEqual(judged.counts, counts);
+    assert.equal(judged.maxCombo, rp.maxCombo);
     assert.equal(lastSc, rp.score, 'the running score ends on the file\'s score');
+    if (!rp.lazer) {
+      // osu!stable's score v1 counted from the judged play alone, without the file's score.
+      const own = OsrPlay.scores(map, { ...rp, score: 0 }, judged);
+      assert.equal(own[own.length - 1].sc, rp.score, 'score v1 of the judged play');
+    }
   });
 }
 
@@ -74,6 +78,9 @@ test('a failed osu!lazer play stops being judged at its fail', () => {
   // Judging runs on to the end of the frames; the player drops what came after the fail.
   assert.ok(full.judgements.length > player.judged.judgements.length);
   assert.ok(player.judged.judgements.every((j) => j.t <= player.failAt));
+  // Its health and death stop there too.
+  assert.ok(player.judged.life.length && player.judged.life.every((pt) => pt[0] <= player.failAt));
+  assert.ok(player.judged.dead === null || player.judged.dead <= player.failAt);
   const frames = player.rp.frames;
   const guess = frames[frames.length - 1].t - 1250 * OsrPlay.rateOf(p.rp);
   assert.ok(Math.abs(player.failAt - guess) <= 1500);

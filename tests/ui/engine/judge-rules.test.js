@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { OsuMap, OsrPlay } = require('./load.js');
-const { mapText } = require('./play-builder.js');
+const { mapText, buildPlay } = require('./play-builder.js');
 
 const STABLE = { version: 20250108, lazer: null };
 const LAZER = { version: 30000016, lazer: { rank: 'A', mods: [] } };
@@ -221,8 +221,55 @@ test('score over the play: combo bonus, slider points and the file\'s score', ()
   // A followed tick adds 10 with the combo it brings.
   const withTick = { judgements: judged.judgements, combo: [judged.combo[0], { t: 1500, add: 1, sb: false }, judged.combo[1], judged.combo[2]] };
   assert.deepEqual(OsrPlay.scores(map, { modsText: '', score: 0 }, withTick).map((p) => p.sc), [300, 658, 1054]);
-  // Scaled to end on the file's score.
-  assert.deepEqual(OsrPlay.scores(map, { modsText: '', score: 1896 }, judged).map((p) => p.sc), [600, 1200, 1896]);
+  // osu!stable's score is counted, whatever the file says; osu!lazer's standardised score (and
+  // ScoreV2) is another formula: there the curve is scaled to end on the file's score.
+  assert.deepEqual(OsrPlay.scores(map, { modsText: '', score: 1896 }, judged).map((p) => p.sc), [300, 600, 948]);
+  assert.deepEqual(OsrPlay.scores(map, { modsText: '', score: 1896, lazer: { rank: 'A' } }, judged).map((p) => p.sc), [600, 1200, 1896]);
+  assert.deepEqual(OsrPlay.scores(map, { modsText: 'V2', score: 1896 }, judged).map((p) => p.sc), [600, 1200, 1896]);
+});
+
+test('score v1 of judged sliders and spinners: head, ticks, turn, end and spins', () => {
+  // One slider alone (drain 0 s: the density term is 16): difficulty round((5 + 5 + 4 + 16) / 38 × 5)
+  // = 4. Length 300 at 140 px a tick, two passes: head 30, four ticks 10, the turn 30, the end 30.
+  const sliderMap = OsuMap.parse(mapText({ rows: ['100,100,1000,6,0,L|400:100,2,300'] }));
+  const end = sliderMap.objects[0].end;
+  const cases = [
+    // all followed: combo 7 before the slider's 300: 130 + 300 + ⌊6 × 12 × 4⌋
+    ['every part followed', {}, 130 + 300 + 288],
+    // let go before the end: combo 6, 7 parts of 8 give a 100: 100 + 100 + ⌊5 × 4 × 4⌋
+    ['the end let go', { 0: { release: end - 100 } }, 100 + 100 + 80],
+  ];
+  for (const [label, script, want] of cases) {
+    const { replay } = buildPlay(sliderMap, script);
+    const sc = OsrPlay.scores(sliderMap, replay, OsrPlay.judge(sliderMap, replay));
+    assert.deepEqual(sc.map((p) => p.sc), [want], label);
+  }
+
+  // A 3 s spinner at OD 5 needs 7 turns; turned π/8 every 10 ms it makes 18.75. Turns 1 to 9
+  // score 100; from 8.5 + 1.5 turns on, each whole turn scores 1100 instead: 9 × 100 + 9 × 1100,
+  // then its 300 with no combo before it.
+  const spinMap = OsuMap.parse(mapText({ rows: ['256,192,1000,12,0,4000'] }));
+  const frames = [];
+  for (let q = 0; q <= 300; q++) {
+    const a = q * Math.PI / 8;
+    frames.push([1000 + 10 * q, 256 + 100 * Math.cos(a), 192 + 100 * Math.sin(a), 1]);
+  }
+  const spun = OsrPlay.judge(spinMap, replay(frames, STABLE));
+  assert.equal(spun.judgements[0].kind, 300);
+  assert.deepEqual(OsrPlay.scores(spinMap, replay(frames, STABLE), spun).map((p) => p.sc), [900 + 9900 + 300]);
+});
+
+test('score v1\'s difficulty: breaks left out of the drain, whole seconds, halves to even', () => {
+  // HP, CS and OD 1; three notes; a break from 2000 to 4800 between the second and the third:
+  // drain (5000 − 1000 − 2800) / 1000 → 1 s, density 3 × 8 = 24 → 16; (3 + 16) / 38 × 5 = 2.5,
+  // which the game rounds to 2. The third note: 300 + ⌊1 × 12 × 2⌋.
+  const map = OsuMap.parse(mapText({ hp: 1, cs: 1, od: 1, breaks: [[2000, 4800]],
+    rows: [circle(100, 100, 1000), circle(200, 100, 1500, false), circle(300, 100, 5000, false)] }));
+  const judged = {
+    judgements: map.objects.map((o) => ({ t: o.t, kind: 300, i: o.i })),
+    combo: map.objects.map((o) => ({ t: o.t, add: 1 })),
+  };
+  assert.deepEqual(OsrPlay.scores(map, { modsText: '', score: 0 }, judged).map((p) => p.sc), [300, 600, 924]);
 });
 
 test('performance rows follow the objects in map order', () => {

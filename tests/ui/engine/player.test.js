@@ -6,6 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { OsuMap, Osr, OsrPlay, fixture, readMap } = require('./load.js');
 const { buildPlay, mapText } = require('./play-builder.js');
+const { buildOsr, framesText } = require('../../fakes/osr-builder.js');
 
 const { Player, keyBits } = OsrPlay;
 const readReplay = (...p) => Osr.parse(fs.readFileSync(fixture(...p)));
@@ -135,6 +136,24 @@ test('a failed osu!lazer play: the numbers stop, the song slows to a stop, the r
   assert.ok(packets.filter((e) => e.t <= failView).every((e) => e.s.every((s) => s.t <= failView + 1e-9)));
 });
 
+test('a failed play\'s totals, health and death are those at its fail', () => {
+  // A perfect osu!lazer play ranked "F": its health never gives out, so the fail is the guess
+  // from the last frame, well inside the map.
+  const map = readMap('maps', 'sample-beatmap-osu.osu');
+  const { replay } = buildPlay(map, {}, { lazer: { rank: 'F', mods: [] } });
+  const p = new Player(replay, map);
+  const fa = p.failAt;
+  const full = OsrPlay.judge(map, replay);
+  assert.ok(fa !== null && full.judgements.some((j) => j.t > fa));
+  const kept = full.judgements.filter((j) => j.t <= fa);
+  assert.deepEqual(p.judged.counts, { n300: kept.length, n100: 0, n50: 0, nmiss: 0 });
+  assert.equal(p.judged.maxCombo, full.combo.filter((e) => e.t <= fa).length);
+  assert.ok(p.judged.maxCombo < full.maxCombo);
+  assert.equal(p.judged.life[p.judged.life.length - 1][0], fa);
+  assert.ok(p.judged.life.every((pt) => pt[0] <= fa));
+  assert.equal(p.judged.dead, null);
+});
+
 test('seeking back by 1 ms rebuilds from 9 s before and shows what playing through showed', () => {
   const map = readMap('maps', 'sample-beatmap-osu.osu');
   const { replay } = buildPlay(map);
@@ -237,6 +256,11 @@ test('the meta shows the file\'s own result', () => {
 test('damaged input: a replay spanning days and a slider of millions of ticks', () => {
   const far = { version: 20250108, lazer: null, modsText: '', life: [], score: 0, frames: [{ t: 0, x: 0, y: 0, k: 0 }, { t: 3e9, x: 0, y: 0, k: 0 }] };
   assert.throws(() => new Player(far, null), { name: 'RangeError', message: 'This replay is too long to play.' });
+  // A frame whose step is not a number, in a stream that still decodes: the play plays.
+  const text = framesText([{ w: 1000, x: 100, y: 100, k: 0 }, { w: 'x', x: 0, y: 0, k: 0 }, { w: 16, x: 120, y: 100, k: 1 }]);
+  const rough = new Player(Osr.parse(buildOsr({ frames: text })), null);
+  assert.deepEqual(rough.rp.frames.map((f) => f.t), [1000, 1016]);
+  assert.ok(rough.duration > 0 && rough.duration < 20000);
   // The map reader keeps at most 9000 passes; each as long as 700 ticks.
   const map = OsuMap.parse(mapText({ rows: ['100,100,1000,6,0,L|300:100,9000,100000'] }));
   assert.equal(map.objects[0].slides, 9000);

@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openHub, serviceTable, runDouble, WITHOUT_RUN, flush } from './hub-page.mjs';
+import { playingFrame } from '../../fixtures/tosu/frames.mjs';
 
 async function accountHub(me, storage = {}) {
   const api = serviceTable({ 'GET /api/me': me, 'PATCH /api/me/settings': { ok: true }, 'POST /api/logout': { ok: true },
@@ -93,7 +94,7 @@ test('every changed tosu frame sets the page hooks and reaches each module in or
   main.onopen();
   assert.equal(k.win.__tosuUp, true);
   assert.equal(k.$('#tosu-pill').className, 'pill on');
-  main.onmessage({ data: JSON.stringify({ client: 'stable', menu: { state: 2, bm: { id: 42, set: 7, metadata: {}, stats: {}, time: {} } } }) });
+  main.onmessage({ data: JSON.stringify(playingFrame(12, { menu: { bm: { id: 42, set: 7 } } })) });
   assert.equal(k.win.__osuState, 2);
   assert.equal(k.win.__curMap.id, 42);
   assert.deepEqual(order, ['__plays.frame', 'Run.onTosu', '__roomLive.onFrame', '__results.onFrame', '__duel.onFrame', '__deck.onFrame',

@@ -70,6 +70,18 @@ test('the osu! card: the saved fullscreen choices go native at load, the switche
   h.$('#scr-pick').value = 'results';
   h.$('#scr-assign').click();
   assert.equal(h.$('#scr-live').textContent, 'Results (tosu state 5)');
+  // tosu's numbers: a multiplayer room is 12; busy (9) is no screen, osu! is still in the room.
+  for (const [state, line] of [[12, 'Multiplayer & playlists (tosu state 12)'], [9, 'Multiplayer & playlists (tosu state 9)'],
+    [17, 'Results (tosu state 17)'], [13, 'Multiplayer & playlists (tosu state 13)']]) {
+    h.win.__osuState = state;
+    await h.clock.tick(400);
+    assert.equal(h.$('#scr-live').textContent, line, String(state));
+  }
+  h.win.__osuState = 9;
+  h.$('#scr-pick').value = 'editor';
+  h.$('#scr-assign').click();
+  assert.equal(h.$('#scr-live').textContent, 'Multiplayer & playlists (tosu state 9)', 'busy is not taught to a screen');
+  assert.equal(JSON.parse(h.storage.data.get('screen_map')).editor.includes(9), false);
   h.close();
 });
 

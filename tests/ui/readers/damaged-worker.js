@@ -36,7 +36,7 @@ BYTES.lzma = FILES.lzma.map((f) => frameStream(fs.readFileSync(f)));
 const LZMA_TEXTS = ['not LZMA data', 'replay too large', 'LZMA data cut short', 'bad LZMA data'];
 
 const OSR_TEXTS = ['This is not an osu! replay file.', 'This replay file is cut short.', 'This replay file is damaged.',
-  'not LZMA data', 'replay too large', 'LZMA data cut short', 'bad LZMA data'];
+  'This replay\'s cursor frames are damaged.', 'not LZMA data', 'replay too large', 'LZMA data cut short', 'bad LZMA data'];
 
 function mutate(src, rand) {
   const int = (n) => Math.floor(rand() * n);

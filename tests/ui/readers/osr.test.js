@@ -90,6 +90,32 @@ test('frames: seed and start frames dropped, negative steps still move time, but
   assert.deepEqual(Osr.parse(buildOsr({ frames: text }), { frames: false }).frames, []);
 });
 
+test('frames: a step that is not a number drops its frame alone; no usable frame is its own failure', () => {
+  const keep = [{ w: 10, x: 1, y: 2, k: 1 }, { w: 5, x: 3, y: 4, k: 0 }];
+  const cases = [
+    ['a step of text', 'abc'],
+    ['an endless step', 'Infinity'],
+    ['a step of NaN', 'NaN'],
+  ];
+  for (const [label, w] of cases) {
+    const text = framesText([keep[0], { w, x: 7, y: 7, k: 0 }, keep[1]]);
+    assert.deepEqual(Osr.parse(buildOsr({ frames: text })).frames, [{ t: 10, x: 1, y: 2, k: 1 }, { t: 15, x: 3, y: 4, k: 0 }], label);
+  }
+  const damaged = [
+    ['steps that are no numbers', framesText([{ w: 'x', x: 1, y: 2, k: 0 }, { w: 'y', x: 1, y: 2, k: 0 }])],
+    ['pieces without fields', 'garbage,more garbage,'],
+    ['positions that are no numbers', framesText([{ w: 16, x: 'a', y: 'b', k: 0 }])],
+  ];
+  for (const [label, text] of damaged) {
+    throwsText(() => Osr.parse(buildOsr({ frames: text })), 'This replay\'s cursor frames are damaged.');
+    // the header alone still reads
+    assert.equal(Osr.parse(buildOsr({ frames: text }), { frames: false }).frames.length, 0, label);
+  }
+  // Only the seed and the two start frames: no cursor frame, nothing damaged.
+  const bare = framesText([{ w: 0, x: 256, y: -500, k: 0 }, { w: -1, x: 256, y: -500, k: 0 }, { w: -12345, x: 0, y: 0, k: 0 }]);
+  assert.deepEqual(Osr.parse(buildOsr({ frames: bare })).frames, []);
+});
+
 test('header fields, tail and the optional blocks', () => {
   const cases = [
     ['no frames at all', { frames: null }, (r) => assert.deepEqual(r.frames, [])],

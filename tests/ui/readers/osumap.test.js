@@ -9,9 +9,6 @@ const FIX = path.join(__dirname, '..', '..', 'fixtures');
 const MAPS = [...fs.readdirSync(path.join(FIX, 'maps')).map((f) => path.join(FIX, 'maps', f)),
   ...fs.readdirSync(path.join(FIX, 'pairs')).filter((f) => f.endsWith('.osu')).map((f) => path.join(FIX, 'pairs', f))];
 
-let parsers = null;
-try { parsers = require('osu-parsers'); } catch (e) { parsers = null; }
-
 const near = (a, b, eps, msg) => assert.ok(Math.abs(a - b) <= eps, `${msg}: ${a} vs ${b}`);
 
 function osu(sections) {
@@ -19,7 +16,9 @@ function osu(sections) {
     .map(([name, lines]) => `[${name}]\n${lines.join('\n')}\n`).join('\n');
 }
 
-test('every fixture map agrees with osu-parsers on objects, kinds, times and passes', { skip: !parsers && 'osu-parsers is not installed' }, () => {
+test('every fixture map agrees with osu-parsers on objects, kinds, times and passes', () => {
+  // A development dependency (package.json): when it is missing this fails, it does not skip.
+  const parsers = require('osu-parsers');
   const kindOf = (h) => ((h.hitType & 2) ? 'slider' : (h.hitType & 8) ? 'spinner' : 'circle');
   for (const file of MAPS) {
     const text = fs.readFileSync(file, 'utf8');
@@ -47,6 +46,17 @@ test('every fixture map agrees with osu-parsers on objects, kinds, times and pas
       }
     });
   }
+});
+
+test('lastAtOrBefore: the last entry at or before a time, by .t or by a key', () => {
+  const list = [{ t: 10 }, { t: 20 }, { t: 20 }, { t: 30 }];
+  const cases = [[5, -1], [10, 0], [15, 0], [20, 2], [29.9, 2], [30, 3], [1e9, 3], [-Infinity, -1], [Infinity, 3]];
+  for (const [t, want] of cases) {
+    assert.equal(OsuMap.lastAtOrBefore(list, t), want, `t ${t}`);
+    assert.equal(OsuMap.lastAtOrBefore(list.map((e) => ({ at: e.t })), t, (e) => e.at), want, `keyed, t ${t}`);
+  }
+  assert.equal(OsuMap.lastAtOrBefore([], 0), -1);
+  assert.equal(OsuMap.lastAtOrBefore([[5, 1]], 5, (p) => p[0]), 0);
 });
 
 test('an empty text, and a text without header or sections, reads as the defaults', () => {

@@ -87,6 +87,34 @@ test('listZip and readZip: comments, methods and damage', async () => {
   assert.deepEqual(OsuSkin.listZip(sneaky).map((e) => e.name), ['ok..png']);
 });
 
+// "ソース\時計.png" as a Japanese system writes it: Shift-JIS, a "\" separator, and the trail byte
+// of "ソ" equal to the byte of "\".
+const SJIS_NAME = Buffer.from([0x83, 0x5c, 0x81, 0x5b, 0x83, 0x58, 0x5c, 0x8e, 0x9e, 0x8c, 0x76, 0x2e, 0x70, 0x6e, 0x67]);
+
+test('entry names without the UTF-8 flag: UTF-8 when valid, else Shift-JIS, else code page 437', async () => {
+  const data = Buffer.from('picture');
+  const cases = [
+    ['Shift-JIS', { name: SJIS_NAME }, 'ソース/時計.png'],
+    ['UTF-8 without the flag', { name: Buffer.from('Café/über.png', 'utf8') }, 'Café/über.png'],
+    ['valid in neither: code page 437', { name: Buffer.from([0x43, 0x61, 0x66, 0x82, 0x2e, 0x70, 0x6e, 0x67]) }, 'Café.png'],
+    ['code page 437 box and Greek letters', { name: Buffer.from([0xc9, 0xcd, 0xbb, 0xe0, 0xe1, 0xff]) }, '╔═╗αß\u00a0'],
+    ['the UTF-8 flag set', { name: 'スキン/hit.png', utf8: true }, 'スキン/hit.png'],
+  ];
+  for (const [label, entry, want] of cases) {
+    const zip = buildZip([{ ...entry, data, method: 0 }]);
+    const [e] = OsuSkin.listZip(zip);
+    assert.equal(e.name, want, label);
+    assert.deepEqual(Buffer.from(await OsuSkin.readZip(zip, e)), data, label);
+  }
+  // A skin packed in a Shift-JIS folder is found and read from it.
+  const folder = (rest) => Buffer.concat([SJIS_NAME.subarray(0, 6), Buffer.from('/' + rest)]);
+  const skin = await OsuSkin.fromOsk(buildZip([
+    { name: folder('skin.ini'), data: Buffer.from('[General]\nName: Japanese\n') },
+    { name: folder('hitcircle.png'), data: png(8, 8) },
+  ]));
+  assert.deepEqual([skin.name, skin.count], ['Japanese', 1]);
+});
+
 test('a deflate bomb stops at the per-entry cap, and a skin at its total', async () => {
   const bomb = buildZip([{ name: 'hitcircle.png', data: Buffer.alloc(40 * 1024 * 1024) }]);
   assert.ok(bomb.length < 100000);

@@ -4,9 +4,10 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 import { startTosu, loadScene } from '../../fakes/tosu.mjs';
-import { mainFrame, playingFrame, v2Frame } from '../../fixtures/tosu/frames.mjs';
+import { mainFrame, playingFrame, lazerFrame, lazerPlaying, resultsFrame, v2From, mods } from '../../fixtures/tosu/frames.mjs';
 
 const SCRIPTS = ['config.js', 'shared.js'];
+const MODULES = ['config.js', 'shared.js', 'guard.js', 'std-score.js'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function waitFor(fn, what, ms = 5000) {
   const end = Date.now() + ms;
@@ -16,6 +17,17 @@ async function waitFor(fn, what, ms = 5000) {
   }
 }
 const slim = (p, frame) => p.json(`Tosu.slim(${JSON.stringify(frame)})`);
+// A sequence of the two feeds' frames, in the order they arrive, through a fresh broker state:
+// the trimmed frame of each main-feed frame.
+function feed(lines, scripts = SCRIPTS) {
+  const p = openWindow({ bus: createBus(), scripts });
+  const out = [];
+  for (const [which, frame] of lines) {
+    if (which === 'v2') p.run(`Tosu.second(${JSON.stringify(frame)})`);
+    else out.push(slim(p, frame));
+  }
+  return { p, out };
+}
 
 test('trimming keeps what the pages read and nothing else', () => {
   const p = openWindow({ bus: createBus(), scripts: SCRIPTS });
@@ -24,13 +36,14 @@ test('trimming keeps what the pages read and nothing else', () => {
   assert.deepEqual(Object.keys(out).sort(), ['client', 'gameplay', 'menu', 'resultsScreen', 'userProfile']);
   assert.deepEqual(Object.keys(out.menu.pp), ['95', '96', '97', '98', '99', '100']);
   assert.equal(out.menu.pp['95'], 224.8);
-  assert.deepEqual(out.menu.mods, { num: 72, str: 'HDDT' });
+  assert.deepEqual(out.menu.mods, { num: 72, str: 'HDDT', list: ['HD', 'DT'] });
   assert.deepEqual(out.menu.bm.metadata, raw.menu.bm.metadata);
   assert.deepEqual(out.menu.bm.time, raw.menu.bm.time);
   assert.deepEqual(Object.keys(out.menu.bm.stats).sort(), ['AR', 'BPM', 'CS', 'HP', 'OD', 'SR', 'fullSR', 'maxCombo']);
   assert.equal('hitErrorArray' in out.gameplay.hits || 'grade' in out.gameplay.hits, false);
   assert.equal(out.gameplay.hits.sliderBreaks, 0);
-  assert.equal(out.gameplay.rank, 'A');
+  assert.equal(out.gameplay.rank, raw.gameplay.hits.grade.current);
+  assert.equal(out.gameplay.hits.sliderEndHits, raw.gameplay.hits.sliderEndHits);
   assert.deepEqual(out.gameplay.hp, {});
   assert.equal(out.gameplay.failed, false);
   assert.deepEqual(out.gameplay.keyOverlay, raw.gameplay.keyOverlay);
@@ -48,7 +61,7 @@ test('trimming keeps what the pages read and nothing else', () => {
   assert.equal(p.json('Tosu.skinNow'), null);
 });
 
-test('hit errors, BPM and missing members', () => {
+test('hit errors, BPM, results, and damaged or partial messages', () => {
   const p = openWindow({ bus: createBus(), scripts: SCRIPTS });
   const withErrors = (list) => slim(p, { gameplay: { hits: { hitErrorArray: list } } }).gameplay;
   assert.equal('err' in withErrors([]), false);
@@ -56,17 +69,114 @@ test('hit errors, BPM and missing members', () => {
   assert.deepEqual({ ...e.err, mean: Math.round(e.err.mean * 1e9) }, { n: 3, mean: Math.round(-4 / 3 * 1e9), early: -10, late: 3, tail: [-10, 0, 6] });
   assert.deepEqual(withErrors([4, 8]).err, { n: 2, mean: 6, early: 0, late: 6, tail: [4, 8] });
   assert.deepEqual(withErrors([-4]).err, { n: 1, mean: -4, early: -4, late: 0, tail: [-4] });
+  // tosu always sends the four numbers; a map not loaded yet has them all 0.
   const bpms = loadScene('bpm').map((l) => slim(p, l.frame).menu.bm.stats.BPM);
-  assert.deepEqual(bpms, [180, 180, 200, 0]);
-  assert.equal(slim(p, { menu: { bm: { stats: { BPM: { min: 150 } } } } }).menu.bm.stats.BPM, 150);
+  assert.deepEqual(bpms, [180, 120, 0]);
+  // Not tosu's: partial or damaged messages still trim without a fault.
+  for (const [bpm, want] of [[{ min: 150 }, 150], [{ max: 200, min: 150 }, 200], [180, 180], [0, 0]]) {
+    assert.equal(slim(p, { menu: { bm: { stats: { BPM: bpm } } } }).menu.bm.stats.BPM, want, JSON.stringify(bpm));
+  }
   assert.equal('BPM' in slim(p, { menu: { bm: { stats: {} } } }).menu.bm.stats, false);
   const bare = slim(p, { client: 'lazer', menu: { state: 0 } });
   assert.deepEqual(bare, { client: 'lazer', menu: { state: 0 }, gameplay: { hp: {}, failed: false } });
   assert.equal(slim(p, mainFrame({ menu: { pp: { 100: 5, 99: undefined } } })).menu.pp['99'], undefined);
   assert.deepEqual(slim(p, null), { gameplay: { hp: {}, failed: false } });
   const results = slim(p, loadScene('results')[0].frame);
-  assert.deepEqual(results.resultsScreen, { score: 4400123, createdAt: '2026-12-15T20:11:05Z', maxCombo: 811,
+  assert.deepEqual(results.resultsScreen, { score: 4400123, createdAt: '2026-12-15T20:11:05.000Z', maxCombo: 811,
     grade: 'A', name: 'Lumen', accuracy: 95.71 });
+  assert.deepEqual(slim(p, { menu: { mods: 'HD' } }).menu.mods, 'HD');
+});
+
+test('health: the second feed\'s percent becomes the 0 to 200 of the main feed', () => {
+  const hurt = (hp, f = playingFrame) => f(10, { gameplay: { hp: { normal: hp, smooth: hp } } });
+  const lazerHurt = (hp) => lazerPlaying(10, {}, { gameplay: { hp: { normal: hp, smooth: hp } } });
+  for (const [what, lines, want] of [
+    ['a full bar', [['v2', v2From(hurt(200))], ['ws', hurt(200)]], [200]],
+    ['three quarters', [['v2', v2From(hurt(150))], ['ws', hurt(150)]], [150]],
+    ['osu!lazer at half health', [['v2', v2From(lazerHurt(100))], ['ws', lazerHurt(100)]], [100]],
+    ['a drop between two main frames', [['v2', v2From(hurt(200))], ['ws', hurt(200)], ['v2', v2From(hurt(36))], ['ws', hurt(36)]], [200, 36]],
+    ['no second feed yet', [['ws', hurt(200)]], [undefined]],
+    ['health that was NaN arrives as null', [['v2', v2From(hurt(200), { play: { healthBar: { normal: null } } })], ['ws', hurt(200)]], [undefined]],
+  ]) assert.deepEqual(feed(lines).out.map((f) => f.gameplay.hp.normal), want, what);
+});
+
+test('a fail counts only when the mods let the play fail', () => {
+  const at = (list, hp, lazer = false) => lazer
+    ? lazerPlaying(10, { acronyms: list }, { gameplay: { hp: { normal: hp, smooth: hp } } })
+    : playingFrame(10, { menu: { mods: mods(list) }, gameplay: { hp: { normal: hp, smooth: hp } } });
+  const seq = (list, lazer) => [30, 0].map((hp) => at(list, hp, lazer))
+    .flatMap((f) => [['v2', v2From(f, {}, lazer ? { acronyms: list } : {})], ['ws', f]]);
+  for (const [list, lazer, want] of [
+    [['HD', 'DT'], false, [false, true]],
+    [[], false, [false, true]],
+    [['NF'], false, [false, false]],
+    [['HD', 'NF'], false, [false, false]],
+    [['RX'], false, [false, false]],
+    [['AP'], false, [false, false]],
+    [['AT'], false, [false, false]],
+    [['CN'], false, [false, false]],
+    [['HD', 'SV2'], true, [false, true]],
+    [['NF', 'DA'], true, [false, false]],
+    [['RX', 'CL'], true, [false, false]],
+  ]) {
+    const { out } = feed(seq(list, lazer));
+    assert.deepEqual(out.map((f) => f.gameplay.failed), want, `${lazer ? 'lazer' : 'stable'} ${list}`);
+  }
+  // The second feed clears its flag when the play restarts or the screen changes.
+  const { out } = feed([['v2', v2From(at([], 0))], ['ws', at([], 0)], ['v2', v2From(resultsFrame())], ['ws', resultsFrame()]]);
+  assert.deepEqual(out.map((f) => f.gameplay.failed), [true, false]);
+});
+
+test('mods: acronyms from the bits on osu!stable, from the second feed on osu!lazer, never a split text', () => {
+  const read = (lines) => {
+    const { p, out } = feed(lines, MODULES);
+    const f = out.at(-1);
+    return [f.menu.mods.list, p.run(`PlayGuard.reason(${JSON.stringify(f)}, 'nm')`),
+      Math.round(p.run(`StdScore.mult(${JSON.stringify(f.menu.mods.list)})`) * 1e6) / 1e6];
+  };
+  const stable = (list) => [['ws', playingFrame(10, { menu: { mods: mods(list) } })]];
+  const lazer = (list, v2list = list) => [['v2', v2From(lazerPlaying(10, { acronyms: v2list }), {}, { acronyms: v2list })],
+    ['ws', lazerPlaying(10, { acronyms: list })]];
+  const NO_DT = 'this is a No-DT run: DT / NC not allowed';
+  for (const [what, lines, want] of [
+    ['no mods', stable([]), [[], '', 1]],
+    ['HDDT', stable(['HD', 'DT']), [['HD', 'DT'], NO_DT, 1.272]],
+    ['Nightcore carries the DoubleTime bit', stable(['HD', 'NC']), [['HD', 'NC'], NO_DT, 1.272]],
+    ['Perfect carries the SuddenDeath bit', stable(['HD', 'PF']), [['HD', 'PF'], '', 1.06]],
+    ["osu!stable's v2", stable(['HD', 'SV2']), [['HD', 'SV2'], '', 1.06]],
+    ['a mania key count', stable(['HD', '7K']), [['HD', '7K'], '', 1.06]],
+    ["osu!lazer's SV2 before HD", lazer(['SV2', 'HD']), [['SV2', 'HD'], '', 1.06]],
+    ['acronyms only osu!lazer has', lazer(['SV2', 'DA', 'TC']), [['SV2', 'DA', 'TC'], '', 1]],
+    ['osu!lazer DT with its classic mod', lazer(['DT', 'CL']), [['DT', 'CL'], NO_DT, 1.2]],
+    ['the second feed still on the last play', lazer(['HR'], ['HD', 'DT']), [['HR'], '', 1.1]],
+    ['osu!lazer without the second feed', [['ws', lazerPlaying(10, { acronyms: ['HD', 'SV2', 'DA'] })]], [['HD', 'SV2'], '', 1.06]],
+  ]) assert.deepEqual(read(lines), want, what);
+});
+
+test("osu!lazer's score: shown as sent, standardised from the hits as for osu!stable", () => {
+  const p = openWindow({ bus: createBus(), scripts: MODULES });
+  const run = (frames) => {
+    p.run('window.__est = new StdScore.Est()');
+    return frames.map((f) => { const t = slim(p, f); return [t.gameplay.score, p.run(`StdScore.live(__est, ${JSON.stringify(t)})`)]; });
+  };
+  const judged = [0, 120, 450];
+  const std = run(judged.map((n) => lazerPlaying(n, { score: 'standardised', acronyms: ['HD', 'DT'] })));
+  const classic = run(judged.map((n) => lazerPlaying(n, { score: 'classic', acronyms: ['HD', 'DT'] })));
+  const stable = run(judged.map((n) => playingFrame(n)));
+  assert.deepEqual(classic.map((r) => r[1]), std.map((r) => r[1]), 'the score display does not move the estimate');
+  assert.deepEqual(stable.map((r) => r[1]), std.map((r) => r[1]), 'the same hits, combo and mods give the same estimate');
+  assert.ok(classic[2][0] > 1500000 && std[2][0] < 1000000, 'the frames carry the two displays');
+  assert.ok(std[2][1] > std[1][1] && std[1][1] > 0 && std[0][1] === 0);
+});
+
+test('the skin in use: a folder on osu!stable, none to look up on osu!lazer', () => {
+  const p = openWindow({ bus: createBus(), scripts: SCRIPTS });
+  const skin = (frame) => { const s = p.json(`Tosu.skinOf(${JSON.stringify(frame)})`); delete s.at; return s; };
+  assert.deepEqual(skin(mainFrame()), { client: 'stable', folder: 'Aristia(Edit)', name: 'Aristia(Edit)' });
+  assert.deepEqual(skin(lazerFrame()), { client: 'lazer', folder: null, name: 'osu!lazer skin' });
+  assert.deepEqual(skin(lazerPlaying(3)), { client: 'lazer', folder: null, name: 'osu!lazer skin' });
+  assert.deepEqual(skin(mainFrame({ settings: { folders: { skin: '' } } })), { client: 'stable', folder: null, name: null });
+  assert.deepEqual(skin({}), { folder: null, name: null });
 });
 
 // A hub with the broker running against the fake tosu, and a window that subscribes.
@@ -94,24 +204,39 @@ async function setup(t, { clock = null, token = null, commands = {}, tosuDown = 
 }
 const frameEvents = (bus) => bus.sent('tosu-frame').filter((e) => e.from === 'hub');
 
-test('each scene passes on only frames that changed', async (t) => {
+test('each scene passes on only frames that changed, though tosu sends every frame again and again', async (t) => {
   const s = await setup(t);
   assert.ok(s.tosu.origins.some((o) => o.path === '/ws' && o.origin === 'http://app.localhost'), 'Origin recorded');
   assert.ok(s.tosu.origins.some((o) => o.path === '/websocket/v2'));
-  const expected = { 'menu': 1, 'song-select': 2, 'playing': 3, 'results': 1, 'bpm': 3, 'ranked-status': 4, 'health': 3 };
+  // The frames that change what the pages see. playing: the second feed's first frame changes
+  // the song select's frame too (health, aim and speed); health and no-fail: a main frame whose
+  // only change is its own health changes nothing (health comes from the second feed).
+  const expected = { 'menu': 1, 'song-select': 2, 'playing': 4, 'results': 1, 'bpm': 3, 'ranked-status': 6,
+    'health': 3, 'no-fail': 3, 'lazer': 8, 'multiplayer': 5 };
+  const seen = {};
   let total = 0;
   for (const [scene, n] of Object.entries(expected)) {
     await s.tosu.play(scene);
     total += n;
     await waitFor(() => s.frames().length >= total, scene);
-    await sleep(40);
+    const polls = s.tosu.polls;
+    await waitFor(() => s.tosu.polls >= polls + 2, 'two more polls');
+    await sleep(20);
     assert.equal(s.frames().length, total, scene);
+    seen[scene] = s.frames().slice(total - n);
+    if (scene === 'lazer') assert.deepEqual({ ...s.hub.json('Tosu.skinNow'), at: 0 }, { client: 'lazer', folder: null, name: 'osu!lazer skin', at: 0 });
   }
   assert.deepEqual(s.status(), [true]);
-  // The health scene: the second feed's health and failed flag enter the next main frame.
-  const last = s.frames().slice(-3).map((f) => [f.gameplay.hp.normal, f.gameplay.failed]);
-  assert.deepEqual(last, [[200, false], [150, false], [0, true]]);
-  assert.equal(s.frames().at(-1).menu.bm.stats.aim, 3.05);
+  const hpf = (list) => list.map((f) => [f.gameplay.hp.normal, f.gameplay.failed]);
+  // The second feed's health and failed flag enter the next main frame, on one scale.
+  assert.deepEqual(hpf(seen.health), [[200, false], [150, false], [0, true]]);
+  assert.deepEqual(hpf(seen['no-fail']), [[0, false], [40, false], [0, false]], 'NoFail: health at 0 is no fail');
+  assert.equal(seen.health.at(-1).menu.bm.stats.aim, 3.06);
+  assert.deepEqual(seen.lazer.map((f) => [f.client, f.menu.state, f.menu.mods.list]), [
+    ['lazer', 0, []], ['lazer', 5, []], ['lazer', 5, []], ['lazer', 2, ['HD', 'SV2']], ['lazer', 2, ['HD', 'SV2']],
+    ['lazer', 7, ['HD', 'SV2']], ['lazer', 11, []], ['lazer', 13, []]]);
+  assert.deepEqual(seen.lazer.map((f) => f.userProfile), Array(8).fill({ name: 'Guest', id: 0 }));
+  assert.deepEqual(seen.multiplayer.map((f) => s.hub.run(`Screens.of(${f.menu.state})`)), ['multi', 'multi', 'multi', 'playing', 'results']);
   // Before any overlay-vis, every frame goes to every window, and reaches the subscribers.
   assert.equal(frameEvents(s.bus).length, total);
   assert.ok(frameEvents(s.bus).every((e) => e.to === null));
@@ -119,6 +244,19 @@ test('each scene passes on only frames that changed', async (t) => {
   assert.equal(s.live.window.__got.length, total);
   assert.deepEqual(s.live.json('__got.at(-1)'), s.frames().at(-1));
   assert.equal(s.hub.run('Tosu.skinNow.folder'), 'Aristia(Edit)');
+});
+
+test('while no game runs nothing comes, and the last frame stays', async (t) => {
+  const s = await setup(t);
+  await s.tosu.play([{ frame: playingFrame(5) }, { quit: true }]);
+  await waitFor(() => s.frames().length === 1, 'frame');
+  const polls = s.tosu.polls;
+  await waitFor(() => s.tosu.polls >= polls + 3, 'three more polls');
+  assert.equal(s.frames().length, 1);
+  assert.deepEqual(s.status(), [true], 'the socket stays open');
+  s.live.run('__APP__.event.emit("tosu-request", {})');
+  await flush();
+  assert.equal(frameEvents(s.bus).at(-1).payload.gameplay.combo.current, 5);
 });
 
 test('frames go to the shown overlays once the native side names them', async (t) => {
@@ -270,17 +408,18 @@ test('the answer about the map changes the next frame, which then passes on', as
   assert.equal(s.frames()[0].menu.bm.api, undefined);
 });
 
-test('second feed: stars that are 0 or not numbers are left out', async (t) => {
+test('second feed: stars that are absent, 0 or not numbers are left out', async (t) => {
   const s = await setup(t);
-  s.tosu.push('v2', v2Frame({ beatmap: { stats: { stars: { aim: 0, speed: 'fast' } } }, play: { healthBar: undefined } }));
-  await sleep(30);
+  // tosu leaves out a star rating of 0; the others are damaged messages.
+  await s.tosu.play([{ feed: 'v2', frame: v2From(playingFrame(2), { beatmap: { stats: { stars: undefined } }, play: { healthBar: undefined } }) }]);
+  await s.tosu.play([{ feed: 'v2', frame: v2From(playingFrame(2), { beatmap: { stats: { stars: { aim: undefined, speed: 'fast' } } }, play: { healthBar: undefined } }) }]);
   await s.tosu.play([{ frame: playingFrame(2) }]);
   await waitFor(() => s.frames().length === 1, 'frame');
   const f = s.frames()[0];
   assert.equal('aim' in f.menu.bm.stats || 'speed' in f.menu.bm.stats, false);
   assert.deepEqual(f.gameplay.hp, {});
   s.tosu.push('v2', 'not json');
-  s.tosu.push('v2', v2Frame({ play: { failed: 'yes' } }));
+  await s.tosu.play([{ feed: 'v2', frame: v2From(playingFrame(2), { play: { failed: 'yes' } }) }]);
   await sleep(30);
   assert.equal(s.hub.run('Tosu.v2.failed'), false, 'only true counts as failed');
 });

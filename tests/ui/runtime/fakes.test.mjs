@@ -7,6 +7,7 @@ import { readFileSync } from 'node:fs';
 import WebSocket from 'ws';
 import { startService, TINY_PNG } from '../../fakes/service.mjs';
 import { startTosu } from '../../fakes/tosu.mjs';
+import { mainFrame, v2From } from '../../fixtures/tosu/frames.mjs';
 import { createBus, openWindow, flush } from '../../fakes/pages.mjs';
 
 async function runAlone(t, script, env = {}) {
@@ -111,6 +112,38 @@ test('tosu: origins, unknown paths, stop and restart on the same port', async (t
   tosu.push('ws', { menu: { state: 2 } });
   assert.deepEqual(JSON.parse((await msg)[0].toString()), { menu: { state: 2 } });
   again.close();
+});
+
+test('tosu: every 150 ms a full frame on both feeds, repeats included, nothing while no game runs', async (t) => {
+  const tosu = await startTosu();
+  t.after(() => tosu.close());
+  const got = { ws: [], v2: [] };
+  for (const [feed, path] of [['ws', '/ws'], ['v2', '/websocket/v2']]) {
+    const ws = new WebSocket(`ws://127.0.0.1:${tosu.port}${path}`);
+    t.after(() => ws.close());
+    ws.on('message', (m) => got[feed].push([Date.now(), m.toString()]));
+    await once(ws, 'open');
+  }
+  await new Promise((r) => setTimeout(r, 400));
+  assert.deepEqual([got.ws.length, got.v2.length], [0, 0], 'no game: the sockets open, nothing comes');
+  assert.equal(tosu.pollMs, 150, "tosu's own pace");
+  const main = mainFrame({ menu: { state: 0 } });
+  tosu.show('ws', main);
+  tosu.show('v2', v2From(main));
+  const from = tosu.polls;
+  for (let i = 0; i < 4; i++) await tosu.nextPoll();
+  tosu.quit();
+  const polls = tosu.polls - from;
+  await new Promise((r) => setTimeout(r, 100));
+  for (const feed of ['ws', 'v2']) {
+    assert.equal(got[feed].length, polls, `${feed}: one frame a poll`);
+    assert.equal(new Set(got[feed].map(([, text]) => text)).size, 1, `${feed}: the same frame again and again`);
+  }
+  assert.deepEqual(JSON.parse(got.ws[0][1]), main, 'in full');
+  await tosu.nextPoll();
+  await tosu.nextPoll();
+  await new Promise((r) => setTimeout(r, 50));
+  assert.deepEqual([got.ws.length, got.v2.length], [polls, polls], 'osu! closed: nothing more');
 });
 
 test('page interface stand-in: unknown commands, unknown windows, a service that is down', async () => {

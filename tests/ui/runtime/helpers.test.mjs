@@ -302,6 +302,28 @@ test('screens follow a correction made in another window', async () => {
   assert.deepEqual(holders, ['results']);
 });
 
+test("screens by tosu's state numbers, busy and unknown keeping the screen osu! is on", () => {
+  const names = (states) => {
+    const p = openWindow({ bus: createBus(), storage: new SharedStorage(), scripts: SCRIPTS });
+    return states.map((n) => p.run(`Screens.of(${n})`));
+  };
+  for (const [what, states, want] of [
+    ['osu!stable to a play and its results', [0, 5, 9, 2, 10, 7], ['menu', 'select', 'select', 'playing', 'playing', 'results']],
+    ['osu!stable multiplayer', [11, 12, 13, 2, 14, 17, 18, 12], ['multi', 'multi', 'multi', 'playing', 'results', 'results', 'results', 'multi']],
+    ['osu!lazer', [0, 5, 2, 7, 11, 13, 1], ['menu', 'select', 'playing', 'results', 'multi', 'multi', 'editor']],
+    ['busy before any screen', [9, 10, 4], ['other', 'other', 'select']],
+    ['no screen of the overlays', [3, 6, 9, 15, 23], ['other', 'other', 'other', 'other', 'other']],
+  ]) assert.deepEqual(names(states), want, what);
+  const storage = new SharedStorage();
+  const p = openWindow({ bus: createBus(), storage, scripts: SCRIPTS });
+  p.run('Screens.assign("results", 9); Screens.assign("multi", 10)');
+  assert.equal(storage.data.get('screen_map'), undefined, 'busy and unknown are never taught');
+  storage.data.set('screen_map', JSON.stringify({ multi: [9, 10, 11] }));
+  p.run('Screens.drop()');
+  assert.deepEqual([5, 9, 11, 10].map((n) => p.run(`Screens.of(${n})`)), ['select', 'select', 'multi', 'multi'],
+    'a saved list that holds them does not make them a screen');
+});
+
 test('the locale follows the interface language when localisation is in the page', () => {
   assert.deepEqual(page().json('U.loc()'), []);
   for (const [lang, want] of [['pl', 'pl-PL'], ['en', []]]) {

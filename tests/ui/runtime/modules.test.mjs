@@ -19,15 +19,21 @@ test('play guard: mods by variant, and other players', () => {
     [{ num: 72, str: 'HDDT' }, '', ''],
     [{ num: 128, str: 'RX' }, '', 'autoplay / relax mod'],
     [{ num: 128, str: 'RX' }, 'rx', ''],
-    [{ num: 0, str: 'HD' }, 'rx', 'this is a Relax run: turn on Relax (RX)'],
-    [{ num: 0, str: 'hdrx' }, 'rx', ''],
-    [{ num: 2048, str: '' }, 'rx', 'autoplay / autopilot mod'],
-    [{ num: 0, str: 'AP' }, '*', 'autoplay / autopilot mod'],
+    [{ num: 8, str: 'HD' }, 'rx', 'this is a Relax run: turn on Relax (RX)'],
+    [{ num: 136, str: 'HDRX' }, 'rx', ''],
+    [{ num: 2048, str: 'AT' }, 'rx', 'autoplay / autopilot mod'],
+    [{ num: 8192, str: 'AP' }, '*', 'autoplay / autopilot mod'],
     [{ num: 128, str: 'RX' }, '*', ''],
-    [{ num: 0, str: 'CN' }, 'nm', 'autoplay / relax mod'],
-    [{ num: 512, str: '' }, 'nm', 'this is a No-DT run: DT / NC not allowed'],
-    [{ num: 4194304, str: '' }, '', 'autoplay / relax mod'],
+    [{ num: 4194304, str: 'CN' }, 'nm', 'autoplay / relax mod'],
+    [{ num: 576, str: 'NC' }, 'nm', 'this is a No-DT run: DT / NC not allowed'],
+    [{ num: 4194304, str: 'CN' }, '', 'autoplay / relax mod'],
     [{ num: 8, str: 'HD' }, 'nm', ''],
+    [{ num: 0, str: '' }, 'rx', 'this is a Relax run: turn on Relax (RX)'],
+    // The acronyms the broker read: osu!lazer's own, which a two-letter split of "SV2DATC" would
+    // have read as SV 2D AT C, an Autoplay play.
+    [{ num: 536870912, str: 'SV2DATC', list: ['SV2', 'DA', 'TC'] }, '*', ''],
+    [{ num: 536870912, str: 'SV2DATC', list: ['SV2', 'DA', 'TC'] }, 'nm', ''],
+    [{ num: 0, str: 'ATCL', list: ['AT', 'CL'] }, '*', 'autoplay / autopilot mod'],
   ]) assert.equal(PlayGuard.reason(frame(mods, me), variant), want, `${mods.str}/${mods.num} ${variant}`);
   for (const [shown, profile, want] of [
     ['Player ', 'player', ''], ['', 'player', ''], ['Someone', 'player', 'replay of another player'],
@@ -40,8 +46,10 @@ test('play guard: mods by variant, and other players', () => {
   assert.equal(PlayGuard.BAD_BITS, 4204672);
   assert.equal(PlayGuard.resultsReason({ resultsScreen: { name: ' Other ' }, userProfile: { name: 'me' } }), 'replay of another player');
   assert.equal(PlayGuard.resultsReason({ resultsScreen: { name: 'ME' }, userProfile: { name: 'me' } }), '');
-  for (const [mods, want] of [[{ num: 2048 }, true], [{ num: 0, str: 'CN' }, true], [{ num: 128, str: 'RX' }, false],
-    [{ num: 8192, str: 'AP' }, false]]) assert.equal(PlayGuard.isAutoplay(frame(mods)), want, JSON.stringify(mods));
+  for (const [mods, want] of [[{ num: 2048, str: 'AT' }, true], [{ num: 4194304, str: 'CN' }, true], [{ num: 128, str: 'RX' }, false],
+    [{ num: 8192, str: 'AP' }, false], [{ num: 0, str: 'CN', list: ['CN'] }, true]]) {
+    assert.equal(PlayGuard.isAutoplay(frame(mods)), want, JSON.stringify(mods));
+  }
   assert.equal(PlayGuard.isAutoplay({ menu: {} }), false);
   for (const [client, rs, want] of [['stable', 7, false], ['lazer', 7, false], ['lazer', 4, true], ['stable', 5, true],
     ['stable', 6, false], ['stable', 2, false], ['stable', undefined, true]]) {
@@ -72,12 +80,20 @@ test('standardised score estimate', () => {
   const hd = est.update(play(100, 100, 500, { mods: { num: 8, str: 'HDHD' } }));
   assert.ok(Math.abs(hd - 519843 * 1.06) < 2);
   for (const [mods, want] of [['HDHD', 1.06], ['hddt', 1.06 * 1.2], ['NF', 0.5], ['XX', 1], ['', 1], [null, 1],
-    ['HDHRDTFL', 1.06 * 1.1 * 1.2 * 1.12]]) {
+    ['HDHRDTFL', 1.06 * 1.1 * 1.2 * 1.12], [['SV2', 'HD'], 1.06], [['hd', 'HD', 'DA'], 1.06], [[], 1]]) {
     assert.ok(Math.abs(StdScore.mult(mods) - want) < 1e-12, String(mods));
   }
+  // The frame's mods: the broker's acronyms, else its bits (Nightcore's hold DoubleTime's).
+  for (const [mods, want] of [[{ num: 584, str: 'HDNC' }, 1.06 * 1.2], [{ num: 536870920, str: 'SV2HD', list: ['SV2', 'HD'] }, 1.06],
+    [{ num: 0, str: 'HD' }, 1]]) {
+    const v = new StdScore.Est().update(play(100, 100, 500, { mods }));
+    assert.ok(Math.abs(v - 519843 * want) < 2, JSON.stringify(mods));
+  }
+  // osu!lazer's score may be classic or standardised, as its score display is set: the number
+  // shown is the estimate on either client.
   est = new StdScore.Est();
-  assert.equal(StdScore.live(est, play(100, 100, 500, { client: 'lazer', score: 777777 })), 777777);
-  assert.equal(est.value, 519843, 'the estimator still sees the frame');
+  assert.equal(StdScore.live(est, play(100, 100, 500, { client: 'lazer', score: 777777 })), 519843);
+  assert.equal(StdScore.live(new StdScore.Est(), play(100, 100, 500, { client: 'lazer', score: 23456789 })), 519843);
   assert.equal(StdScore.live(new StdScore.Est(), play(100, 100, 500, { client: 'lazer', score: 0 })), 519843);
   assert.equal(StdScore.live(new StdScore.Est(), play(100, 100, 500, { client: 'stable', score: 777777 })), 519843);
   const span = new StdScore.Est();
