@@ -33,4 +33,33 @@ std::optional<std::string> start_detached(const std::string& program,
     return std::nullopt;
 }
 
+DetachedChild start_detached(const DetachedStart& start) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(start.program.c_str()));
+    for (const auto& a : start.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attr);
+    if (!start.working_dir.empty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, start.working_dir.c_str());
+    if (start.new_session) ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int rc = start.program.find('/') == std::string::npos
+                       ? ::posix_spawnp(&pid, start.program.c_str(), &actions, &attr,
+                                        argv.data(), environ)
+                       : ::posix_spawn(&pid, start.program.c_str(), &actions, &attr,
+                                       argv.data(), environ);
+    ::posix_spawnattr_destroy(&attr);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return {os_error_text(rc), 0};
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {std::nullopt, static_cast<int>(pid)};
+}
+
 }  // namespace platform

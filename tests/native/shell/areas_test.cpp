@@ -55,6 +55,10 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"backend_request", "online"}, {"update_check", "online"},
         {"update_install", "online"},  {"upload_replay_bytes", "online"},
         {"upload_skin", "online"},     {"replay_pp", "replay"},
+        {"launcher_info", "osu"},      {"launch_osu", "osu"},
+        {"lazer_scaling", "osu"},      {"song_cache_info", "osu"},
+        {"song_cache_clear", "osu"},   {"local_map", "osu"},
+        {"local_map_bg", "osu"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);

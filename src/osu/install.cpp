@@ -1,0 +1,117 @@
+#include "osu/install.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "osu/install/clients.h"
+#include "osu/install/lazer_scaling.h"
+#include "osu/localmap/local_map.h"
+#include "osu/songs/song_cache.h"
+#include "platform/desktop.h"
+
+#ifndef MIRELOQUIN_WINE_LOADER
+#define MIRELOQUIN_WINE_LOADER ""
+#endif
+
+namespace osu {
+
+namespace {
+
+using shell::Args;
+using shell::CallContext;
+using R = framework::Responder;
+
+std::optional<std::string> start_client(const StartRequest& req) {
+    platform::DetachedStart start;
+    start.program = req.program;
+    start.args = req.args;
+    if (req.working_dir) start.working_dir = req.working_dir->string();
+    return platform::start_detached(start).error;
+}
+
+ClientFinders finders(shell::Host& host) {
+    auto data = host.data_dir();
+    ClientFinders f;
+    f.stable = [data] { return find_stable_exe(data); };
+    // Until the local lookups bring osu!lazer's default folders, the remembered path is all.
+    f.lazer = [data] { return client_path_from_json(data, "lazer"); };
+    return f;
+}
+
+// The local data folder: the host names its logs folder inside it.
+std::optional<std::filesystem::path> local_data_dir(shell::Host& host) {
+    auto logs = host.log_dir();
+    if (!logs || !logs->has_parent_path()) return std::nullopt;
+    return logs->parent_path();
+}
+
+MapLookupSources map_sources(shell::Host& host) {
+    MapLookupSources s;
+    s.lazer_data_dir = [] { return lazer_data_dir(); };
+    // osu!lazer's map reader (realm_find_lazer_map) comes with the local lookups; until then
+    // the lookup searches osu!stable only.
+    s.stable_exe = [data = host.data_dir()] { return find_stable_exe(data); };
+    s.local_data_dir = [local = local_data_dir(host)] { return local; };
+    return s;
+}
+
+// Blocking work on the pool; an exception there fails the command with its description.
+void on_pool(shell::Host& host, std::string_view command, const R& reply,
+             std::function<void()> work) {
+    host.run_blocking("", [command = std::string(command), reply, work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            reply.fail("the blocking work of " + command + " failed: " + e.what());
+        } catch (...) {
+            reply.fail("the blocking work of " + command + " failed");
+        }
+    });
+}
+
+void answer_bytes(const R& reply, CappedRead read) {
+    if (read.bytes) reply.bytes(framework::Bytes(read.bytes->begin(), read.bytes->end()));
+    else reply.fail(std::move(read.failure));
+}
+
+}  // namespace
+
+void install(shell::Joins& j) {
+    j.provide("launcher_info", [](CallContext& ctx, const Args&, const R& reply) {
+        const LauncherInfo info = launcher_info(finders(ctx.host));
+        reply.ok(nlohmann::json{{"lazer", info.lazer}, {"stable", info.stable}});
+    });
+    j.provide("launch_osu", [](CallContext& ctx, const Args& args, const R& reply) {
+        if (auto failure = launch_osu(args.text("which"), finders(ctx.host),
+                                      MIRELOQUIN_WINE_LOADER, start_client))
+            reply.fail(std::move(*failure));
+        else
+            reply.ok(nullptr);
+    });
+    j.provide("lazer_scaling", [](CallContext&, const Args&, const R& reply) {
+        const auto s = lazer_scaling(lazer_data_dir(), roaming_user_folder());
+        reply.ok(s ? lazer_scaling_json(*s) : nlohmann::json(nullptr));
+    });
+    j.provide("song_cache_info", [](CallContext& ctx, const Args&, const R& reply) {
+        const auto info = song_cache_info(songs_cache_dir(local_data_dir(ctx.host)));
+        reply.ok(nlohmann::json(song_cache_info_json(info)));
+    });
+    j.provide("song_cache_clear", [](CallContext& ctx, const Args&, const R& reply) {
+        song_cache_clear(songs_cache_dir(local_data_dir(ctx.host)));
+        reply.ok(nullptr);
+    });
+    j.provide("local_map", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "local_map", reply,
+                [sources = map_sources(ctx.host), md5 = args.text("md5"), reply] {
+                    reply.ok(nlohmann::json(local_map_json(map_lookup().find(sources, md5))));
+                });
+    });
+    j.provide("local_map_bg", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "local_map_bg", reply,
+                [sources = map_sources(ctx.host), md5 = args.text("md5"), reply] {
+                    answer_bytes(reply, read_map_background(map_lookup().find(sources, md5)));
+                });
+    });
+}
+
+}  // namespace osu
