@@ -4,13 +4,31 @@
 #include <nlohmann/json.hpp>
 
 #include "osu/install/clients.h"
+#include "osu/text.h"
 #include "osu/install/lazer_scaling.h"
 #include "osu/localmap/local_map.h"
+#include "osu/maps/download.h"
 #include "osu/songs/song_cache.h"
+#include "platform/child_process.h"
 #include "platform/desktop.h"
+#include "shell/neighbours.h"
+#include "shell/system_services.h"
+
+#if MIRELOQUIN_OSU_WITH_FRAMEWORK
+#include "config/app_config.h"
+#include "framework/paths.h"
+#endif
 
 #ifndef MIRELOQUIN_WINE_LOADER
 #define MIRELOQUIN_WINE_LOADER ""
+#endif
+#ifndef MIRELOQUIN_CURL
+#define MIRELOQUIN_CURL "/usr/bin/curl"
+#endif
+#ifndef MIRELOQUIN_MIRROR_FIRST
+#define MIRELOQUIN_MIRROR_FIRST ""
+#define MIRELOQUIN_MIRROR_SECOND ""
+#define MIRELOQUIN_MIRROR_THIRD ""
 #endif
 
 namespace osu {
@@ -69,6 +87,45 @@ void on_pool(shell::Host& host, std::string_view command, const R& reply,
     });
 }
 
+// The program's private cache folder ($XDG_CACHE_HOME/<app id>), never a shared temporary one.
+std::optional<std::filesystem::path> maps_cache_dir() {
+#if MIRELOQUIN_OSU_WITH_FRAMEWORK
+    auto root = framework::app_cache_dir(config::IDENTIFIER);
+    if (root) return root.value() / "mireloquin-maps";
+#endif
+    return std::nullopt;
+}
+
+std::optional<std::string> open_in_osu(shell::Host& host, const std::string& target) {
+    const auto status = shell::shell_open(host, target);
+    if (status) return std::nullopt;
+    return status.error();
+}
+
+std::variant<std::string, DownloadFailure> fetch_set(shell::Host& host, std::uint64_t set_id) {
+    const auto cache = maps_cache_dir();
+    if (!cache) return DownloadFailure{"unknown path"};
+    SetDownload d;
+    d.mirrors = mirror_set_prefixes(MIRELOQUIN_MIRROR_FIRST, MIRELOQUIN_MIRROR_SECOND,
+                                    MIRELOQUIN_MIRROR_THIRD);
+    d.cache_dir = *cache;
+    d.curl = [](const std::vector<std::string>& args) {
+        platform::ChildCommand cmd;
+        cmd.program = MIRELOQUIN_CURL;
+        cmd.args = args;
+        const auto run = platform::run_child(cmd);
+        return CurlRun{run.stage != platform::ChildRun::Stage::start_failed, run.exit_code,
+                       run.error};
+    };
+    d.shell_open = [&host](const std::string& target) { return open_in_osu(host, target); };
+    return download_map_set(d, set_id);
+}
+
+void answer_download(const R& reply, std::variant<std::string, DownloadFailure> got) {
+    if (auto* f = std::get_if<DownloadFailure>(&got)) reply.fail(std::move(f->text));
+    else reply.ok(std::get<std::string>(got));
+}
+
 void answer_bytes(const R& reply, CappedRead read) {
     if (read.bytes) reply.bytes(framework::Bytes(read.bytes->begin(), read.bytes->end()));
     else reply.fail(std::move(read.failure));
@@ -91,6 +148,36 @@ void install(shell::Joins& j) {
     j.provide("lazer_scaling", [](CallContext&, const Args&, const R& reply) {
         const auto s = lazer_scaling(lazer_data_dir(), roaming_user_folder());
         reply.ok(s ? lazer_scaling_json(*s) : nlohmann::json(nullptr));
+    });
+    j.provide("open_osu_map", [](CallContext& ctx, const Args& args, const R& reply) {
+        if (auto failure = open_in_osu(ctx.host, map_link(args.number("beatmapId"))))
+            reply.fail(std::move(*failure));
+        else
+            reply.ok(nullptr);
+    });
+    j.provide("get_map", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "get_map", reply, [&host = ctx.host, set = args.number("setId"), reply] {
+            answer_download(reply, fetch_set(host, set));
+        });
+    });
+    j.provide("play_map", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "play_map", reply,
+                [&host = ctx.host, b = args.number("beatmapId"),
+                 s = args.opt_number("setId").value_or(0), reply] {
+                    PlayMapInputs in;
+                    in.osu_window = [] {
+                        const bool found = shell::neighbours().find_osu_window().found;
+                        const auto exe = shell::neighbours().current_osu_exe();
+                        const bool stable =
+                            exe && ascii_lower(*exe).find("osulazer") == std::string::npos;
+                        return std::make_pair(found, stable);
+                    };
+                    // find_osu_by_beatmap_id comes with the local lookups; until then a map
+                    // is taken as missing from the Songs folder and its set is fetched.
+                    in.shell_open = [&host](const std::string& t) { return open_in_osu(host, t); };
+                    in.download = [&host](std::uint64_t set) { return fetch_set(host, set); };
+                    answer_download(reply, play_map(in, b, s));
+                });
     });
     j.provide("song_cache_info", [](CallContext& ctx, const Args&, const R& reply) {
         const auto info = song_cache_info(songs_cache_dir(local_data_dir(ctx.host)));

@@ -58,7 +58,8 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"launcher_info", "osu"},      {"launch_osu", "osu"},
         {"lazer_scaling", "osu"},      {"song_cache_info", "osu"},
         {"song_cache_clear", "osu"},   {"local_map", "osu"},
-        {"local_map_bg", "osu"},
+        {"local_map_bg", "osu"},       {"get_map", "osu"},
+        {"play_map", "osu"},           {"open_osu_map", "osu"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
@@ -68,14 +69,16 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
             EXPECT_EQ(filler, std::nullopt) << command;
         }
     }
-    for (const auto& name : {"get_map", "tosu_info", "saved_recs", "install_skin", "cursor_start"})
+    for (const auto& name :
+         {"osu_collections", "tosu_info", "saved_recs", "install_skin", "cursor_start"})
         EXPECT_EQ(joins.filled_by(name), std::nullopt) << name;
 }
 
 TEST_F(AreasTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
     Dispatcher d(host, sh, joined_rows());
     const std::map<std::string, std::string> cases = {
-        {"get_map", "get_map: this part of Mireloquin is not built yet (osu! installations)"},
+        {"osu_collections",
+         "osu_collections: this part of Mireloquin is not built yet (osu! installations)"},
         {"saved_recs", "saved_recs: this part of Mireloquin is not built yet (replays and videos)"},
         {"saved_videos",
          "saved_videos: this part of Mireloquin is not built yet (replays and videos)"},
