@@ -14,6 +14,11 @@
 #include "shell/neighbours.h"
 #include "shell/system_services.h"
 
+#if MIRELOQUIN_OSU_WITH_ONLINE
+#include "online/link_settings.h"
+#include "online/map_files.h"
+#include "osu/maps/map_files.h"
+#endif
 #if MIRELOQUIN_OSU_WITH_FRAMEWORK
 #include "config/app_config.h"
 #include "framework/paths.h"
@@ -131,6 +136,57 @@ void answer_bytes(const R& reply, CappedRead read) {
     else reply.fail(std::move(read.failure));
 }
 
+#if MIRELOQUIN_OSU_WITH_ONLINE
+void load_osu_file_row(std::uint64_t b, std::uint64_t s, const R& reply) {
+    const auto cache = maps_cache_dir();
+    if (!cache) {
+        reply.fail("unknown path");
+        return;
+    }
+    OsuFileSources src;
+    // find_osu_by_beatmap_id comes with the local lookups; until then the Songs folder is not
+    // searched and the cache and mirrors answer.
+    src.cache_file = online::osu_cache_file(cache->parent_path(), b);
+    src.is_osu_text = [](std::string_view t) { return online::valid_osu_text(t); };
+    src.fetch = [file = src.cache_file, b] {
+        return online::load_osu_file_blocking(online::build_link_settings(), file, b);
+    };
+    auto got = load_osu_file(src, osu_file_misses(), b, s);
+    if (auto* f = std::get_if<Failure>(&got)) reply.fail(std::move(f->text));
+    else reply.ok(std::get<std::string>(got));
+}
+
+void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
+                        const std::optional<std::string>& md5, const R& reply) {
+    MapAudioSources src;
+    src.local_audio = [sources = map_sources(host)](const std::string& m) {
+        return online::map_audio_local_blocking(
+            [&sources](const std::string& key) -> std::optional<std::filesystem::path> {
+                const auto map = map_lookup().find(sources, key);
+                return map ? map->audio : std::nullopt;
+            },
+            m);
+    };
+    src.songs_cache_dir = songs_cache_dir(local_data_dir(host));
+    src.online_audio = [](const std::filesystem::path& dir, std::uint64_t beatmap,
+                          std::uint64_t set) -> Answer<std::string> {
+        auto got = online::map_audio_fetch_blocking(
+            online::build_link_settings(), dir, beatmap, set,
+            [](const std::filesystem::path& d, std::uint64_t budget,
+               const std::filesystem::path& stored) { song_cache_store(d, budget, stored); });
+        if (got.bytes) return std::move(*got.bytes);
+        return Failure{std::move(got.failure)};
+    };
+    auto got = load_map_audio(src, b, s, md5);
+    if (auto* f = std::get_if<Failure>(&got)) {
+        reply.fail(std::move(f->text));
+    } else {
+        const auto& bytes = std::get<std::string>(got);
+        reply.bytes(framework::Bytes(bytes.begin(), bytes.end()));
+    }
+}
+#endif
+
 }  // namespace
 
 void install(shell::Joins& j) {
@@ -179,6 +235,19 @@ void install(shell::Joins& j) {
                     answer_download(reply, play_map(in, b, s));
                 });
     });
+#if MIRELOQUIN_OSU_WITH_ONLINE
+    j.provide("load_osu_file", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "load_osu_file", reply,
+                [b = args.number("beatmapId"), s = args.opt_number("setId").value_or(0),
+                 reply] { load_osu_file_row(b, s, reply); });
+    });
+    j.provide("load_map_audio", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "load_map_audio", reply,
+                [&host = ctx.host, b = args.number("beatmapId"),
+                 s = args.opt_number("setId").value_or(0), md5 = args.opt_text("md5"),
+                 reply] { load_map_audio_row(host, b, s, md5, reply); });
+    });
+#endif
     j.provide("song_cache_info", [](CallContext& ctx, const Args&, const R& reply) {
         const auto info = song_cache_info(songs_cache_dir(local_data_dir(ctx.host)));
         reply.ok(nlohmann::json(song_cache_info_json(info)));
