@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "osu/install/settings_files.h"
+#include "osu/localmap/stable_index.h"
 #include "osu/text.h"
 #include "platform/read_file.h"
 
@@ -99,21 +100,7 @@ void remember_client(const std::optional<fs::path>& data_dir, const std::string&
     doc["last"] = kind;
     // Compact, keys in byte order (the object keeps them sorted), no line break at the end.
     const std::string text = doc.dump(-1, ' ', false, json::error_handler_t::replace);
-    fs::path tmp = *path;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            return;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, *path, ec);
-    if (ec) fs::remove(tmp, ec);
+    replace_file(*path, text);
 }
 
 std::optional<fs::path> local_user_folder() {

@@ -55,10 +55,15 @@ void write_index(const StableMapIndex& index, const fs::path& index_path) {
     for (const auto& [key, stamp] : index)
         doc[key] = json::array({stamp.size, stamp.mtime, stamp.md5});
     const std::string text = doc.dump(-1, ' ', false, json::error_handler_t::replace);
-
-    static std::atomic<unsigned> serial{0};
     std::lock_guard<std::mutex> hold(index_write_lock());
-    fs::path tmp = index_path;
+    replace_file(index_path, text);
+}
+
+}  // namespace
+
+bool replace_file(const fs::path& target, std::string_view text) {
+    static std::atomic<unsigned> serial{0};
+    fs::path tmp = target;
     tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -67,15 +72,14 @@ void write_index(const StableMapIndex& index, const fs::path& index_path) {
         if (!out) {
             std::error_code ec;
             fs::remove(tmp, ec);
-            return;
+            return false;
         }
     }
     std::error_code ec;
-    fs::rename(tmp, index_path, ec);
+    fs::rename(tmp, target, ec);
     if (ec) fs::remove(tmp, ec);
+    return !ec;
 }
-
-}  // namespace
 
 StableMapIndex stable_map_index_load(const fs::path& index_path) {
     const auto text = platform::read_file(index_path);
