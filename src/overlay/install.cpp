@@ -5,7 +5,9 @@
 
 #include "overlay/banner.h"
 #include "overlay/click_through.h"
-#include "overlay/client_record.h"
+#if MIRELOQUIN_OVERLAY_WITH_OSU
+#include "osu/install/clients.h"
+#endif
 #include "overlay/edit_mode.h"
 #include "overlay/hotkeys.h"
 #include "overlay/hub.h"
@@ -191,9 +193,11 @@ void fill_neighbours(shell::Neighbours& n) {
         in.stream = inputs.stream_state;
         in.always = inputs.overlay_always;
         in.save_layout = saver_for(host);
+#if MIRELOQUIN_OVERLAY_WITH_OSU
         in.remember_client = [&host](const std::string& path, bool stable) {
-            remember_client(host.data_dir(), path, stable);
+            osu::remember_client(host.data_dir(), path, stable);
         };
+#endif
         in.show_hub_window_mode = [] {
             if (const auto hub = attached_hub()) show_hub_window_mode(*hub, false);
         };

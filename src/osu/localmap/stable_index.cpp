@@ -54,12 +54,16 @@ void write_index(const StableMapIndex& index, const fs::path& index_path) {
     for (const auto& [key, stamp] : index)
         doc[key] = json::array({stamp.size, stamp.mtime, stamp.md5});
     const std::string text = doc.dump(-1, ' ', false, json::error_handler_t::replace);
-
     std::lock_guard<std::mutex> hold(index_write_lock());
-    (void)platform::write_file_atomically(index_path, text);
+    replace_file(index_path, text);
 }
 
 }  // namespace
+
+// The one atomic write of the platform, kept under this name for the area's other files.
+bool replace_file(const fs::path& target, std::string_view text) {
+    return platform::write_file_atomically(target, text);
+}
 
 StableMapIndex stable_map_index_load(const fs::path& index_path) {
     const auto text = platform::read_file(index_path);

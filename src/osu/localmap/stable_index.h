@@ -31,6 +31,11 @@ using StableMapIndex = std::unordered_map<std::string, OsuFileStamp>;
 // Hashes one .osu file's bytes; tests count the calls.
 using OsuHasher = std::function<std::string(std::string_view)>;
 
+// Writes the text to a temporary file beside the target and renames it over the target, so a
+// reader sees the old file or the new one, never half of one; false when that failed. The
+// caller holds the file's own lock.
+bool replace_file(const std::filesystem::path& target, std::string_view text);
+
 // Never fails: an unreadable file or one of another shape is an empty index.
 StableMapIndex stable_map_index_load(const std::filesystem::path& index_path);
 // Walks the Songs folder, reusing the previous stamps that are still current, and rewrites

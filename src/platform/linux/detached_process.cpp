@@ -13,29 +13,45 @@ extern char** environ;
 
 namespace platform {
 
+// The old form: no working folder, no session of its own.
 std::optional<std::string> start_detached(const std::string& program,
                                           const std::vector<std::string>& args) {
+    return start_detached(DetachedStart{program, args, {}, false}).error;
+}
+
+DetachedChild start_detached(const DetachedStart& start) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(start.program.c_str()));
+    for (const auto& a : start.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attr);
+    if (!start.working_dir.empty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, start.working_dir.c_str());
     spawn_with_default_signals(attr);
+    if (start.new_session) {
+        short flags = 0;
+        ::posix_spawnattr_getflags(&attr, &flags);
+        ::posix_spawnattr_setflags(&attr, static_cast<short>(flags | POSIX_SPAWN_SETSID));
+    }
     pid_t pid = 0;
-    const int rc =
-        program.find('/') == std::string::npos
-            ? ::posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ)
-            : ::posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return os_error_text(rc);
+    const int rc = start.program.find('/') == std::string::npos
+                       ? ::posix_spawnp(&pid, start.program.c_str(), &actions, &attr,
+                                        argv.data(), environ)
+                       : ::posix_spawn(&pid, start.program.c_str(), &actions, &attr,
+                                       argv.data(), environ);
+    ::posix_spawnattr_destroy(&attr);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return {os_error_text(rc), 0};
     // Not waited for by the caller; a small thread collects its exit so it leaves no zombie.
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return std::nullopt;
+    return {std::nullopt, static_cast<int>(pid)};
 }
 
 }  // namespace platform

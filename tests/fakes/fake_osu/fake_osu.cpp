@@ -63,7 +63,26 @@ Window make_window(int x, int y, int w, int h, const char* title) {
 
 }  // namespace
 
+// What osu! was started with, for the launch and map-opening checks: one line each for the
+// arguments and the working folder, in the file MIRELOQUIN_FAKE_OSU_LOG names (appended).
+void log_start(int argc, char** argv) {
+    const char* path = std::getenv("MIRELOQUIN_FAKE_OSU_LOG");
+    if (!path || !*path) return;
+    std::FILE* f = std::fopen(path, "a");
+    if (!f) return;
+    std::string args;
+    for (int i = 1; i < argc; ++i) args += std::string(i > 1 ? " " : "") + "[" + argv[i] + "]";
+    char cwd[4096] = "";
+    if (!::getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+    std::fprintf(f, "argv %s\ncwd %s\n", args.c_str(), cwd);
+    std::fclose(f);
+}
+
 int main(int argc, char** argv) {
+    log_start(argc, argv);
+    // Given one argument (a map link or an .osz), the game takes it and the stand-in is done;
+    // the window tests start it with four numbers (its place and size).
+    if (argc == 2) return 0;
     int x = 100, y = 100, w = 800, h = 600;
     if (argc >= 5) {
         x = std::atoi(argv[1]);

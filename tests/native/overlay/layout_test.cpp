@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "native/shell/fake_host.h"
-#include "overlay/client_record.h"
 #include "overlay/layout.h"
 #include "overlay/layout_commands.h"
 #include "shell/handlers.h"
@@ -364,22 +363,6 @@ TEST_F(TempDir, UnwritableFolderFailsQuietly) {
     const auto path = dir / "missing-folder" / "overlay.json";
     EXPECT_FALSE(save_overlay_cfg(path, default_widget_cfgs()));
     EXPECT_FALSE(save_overlay_cfg(std::nullopt, default_widget_cfgs()));
-}
-
-TEST_F(TempDir, ClientRecordKeepsBothClientsAndTheLast) {
-    std::filesystem::create_directories(dir);
-    write_file(dir / "clients.json", R"({"other":1,"lazer":"/old"})");
-    remember_client(dir, "C:\\osu!\\osu!.exe", true);
-    auto doc = nlohmann::json::parse(read_file(dir / "clients.json"));
-    EXPECT_EQ(doc["stable"], "C:\\osu!\\osu!.exe");
-    EXPECT_EQ(doc["lazer"], "/old");
-    EXPECT_EQ(doc["last"], "stable");
-    EXPECT_EQ(doc["other"], 1);
-    write_file(dir / "clients.json", "not json");
-    remember_client(dir, "/games/osulazer/osu!.exe", false);
-    doc = nlohmann::json::parse(read_file(dir / "clients.json"));
-    EXPECT_EQ(doc, (nlohmann::json{{"lazer", "/games/osulazer/osu!.exe"}, {"last", "lazer"}}));
-    remember_client(std::nullopt, "/x", true);  // no folder: nothing, no throw
 }
 
 }  // namespace

@@ -62,6 +62,11 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"tosu_start", "tosu"},          {"tosu_fix", "tosu"},
         {"tosu_overlay_status", "tosu"}, {"tosu_overlay_install", "tosu"},
         {"tosu_overlay_remove", "tosu"},
+        {"launcher_info", "osu"},      {"launch_osu", "osu"},
+        {"lazer_scaling", "osu"},      {"song_cache_info", "osu"},
+        {"song_cache_clear", "osu"},   {"local_map", "osu"},
+        {"local_map_bg", "osu"},       {"get_map", "osu"},
+        {"play_map", "osu"},           {"open_osu_map", "osu"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
@@ -71,14 +76,15 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
             EXPECT_EQ(filler, std::nullopt) << command;
         }
     }
-    for (const auto& name : {"get_map", "saved_recs", "install_skin"})
+    for (const auto& name : {"osu_collections", "saved_recs", "install_skin"})
         EXPECT_EQ(joins.filled_by(name), std::nullopt) << name;
 }
 
 TEST_F(AreasTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
     Dispatcher d(host, sh, joined_rows());
     const std::map<std::string, std::string> cases = {
-        {"get_map", "get_map: this part of Mireloquin is not built yet (osu! installations)"},
+        {"osu_collections",
+         "osu_collections: this part of Mireloquin is not built yet (osu! installations)"},
         {"saved_recs", "saved_recs: this part of Mireloquin is not built yet (replays and videos)"},
         {"saved_videos",
          "saved_videos: this part of Mireloquin is not built yet (replays and videos)"},

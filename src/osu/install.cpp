@@ -1,0 +1,273 @@
+#include "osu/install.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "osu/install/clients.h"
+#include "osu/text.h"
+#include "osu/install/lazer_scaling.h"
+#include "osu/localmap/local_map.h"
+#include "osu/maps/download.h"
+#include "osu/songs/song_cache.h"
+#include "platform/child_process.h"
+#include "platform/desktop.h"
+#include "shell/neighbours.h"
+#include "shell/system_services.h"
+
+#if MIRELOQUIN_OSU_WITH_ONLINE
+#include "online/link_settings.h"
+#include "online/map_files.h"
+#include "osu/maps/map_files.h"
+#endif
+#if MIRELOQUIN_OSU_WITH_FRAMEWORK
+#include "config/app_config.h"
+#include "framework/paths.h"
+#endif
+
+#ifndef MIRELOQUIN_WINE_LOADER
+#define MIRELOQUIN_WINE_LOADER ""
+#endif
+#ifndef MIRELOQUIN_CURL
+#define MIRELOQUIN_CURL "/usr/bin/curl"
+#endif
+#ifndef MIRELOQUIN_MIRROR_FIRST
+#define MIRELOQUIN_MIRROR_FIRST ""
+#define MIRELOQUIN_MIRROR_SECOND ""
+#define MIRELOQUIN_MIRROR_THIRD ""
+#endif
+
+namespace osu {
+
+namespace {
+
+using shell::Args;
+using shell::CallContext;
+using R = framework::Responder;
+
+std::optional<std::string> start_client(const StartRequest& req) {
+    platform::DetachedStart start;
+    start.program = req.program;
+    start.args = req.args;
+    if (req.working_dir) start.working_dir = req.working_dir->string();
+    return platform::start_detached(start).error;
+}
+
+ClientFinders finders(shell::Host& host) {
+    auto data = host.data_dir();
+    ClientFinders f;
+    f.stable = [data] { return find_stable_exe(data); };
+    // Until the local lookups bring osu!lazer's default folders, the remembered path is all.
+    f.lazer = [data] { return client_path_from_json(data, "lazer"); };
+    return f;
+}
+
+// The local data folder: the host names its logs folder inside it.
+std::optional<std::filesystem::path> local_data_dir(shell::Host& host) {
+    auto logs = host.log_dir();
+    if (!logs || !logs->has_parent_path()) return std::nullopt;
+    return logs->parent_path();
+}
+
+MapLookupSources map_sources(shell::Host& host) {
+    MapLookupSources s;
+    s.lazer_data_dir = [] { return lazer_data_dir(); };
+    // osu!lazer's map reader (realm_find_lazer_map) comes with the local lookups; until then
+    // the lookup searches osu!stable only.
+    s.stable_exe = [data = host.data_dir()] { return find_stable_exe(data); };
+    s.local_data_dir = [local = local_data_dir(host)] { return local; };
+    return s;
+}
+
+// Blocking work on the pool; an exception there fails the command with its description.
+void on_pool(shell::Host& host, std::string_view command, const R& reply,
+             std::function<void()> work) {
+    host.run_blocking("", [command = std::string(command), reply, work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            reply.fail("the blocking work of " + command + " failed: " + e.what());
+        } catch (...) {
+            reply.fail("the blocking work of " + command + " failed");
+        }
+    });
+}
+
+// The program's private cache folder ($XDG_CACHE_HOME/<app id>), never a shared temporary one.
+std::optional<std::filesystem::path> maps_cache_dir() {
+#if MIRELOQUIN_OSU_WITH_FRAMEWORK
+    auto root = framework::app_cache_dir(config::IDENTIFIER);
+    if (root) return root.value() / "mireloquin-maps";
+#endif
+    return std::nullopt;
+}
+
+std::optional<std::string> open_in_osu(shell::Host& host, const std::string& target) {
+    const auto status = shell::shell_open(host, target);
+    if (status) return std::nullopt;
+    return status.error();
+}
+
+std::variant<std::string, DownloadFailure> fetch_set(shell::Host& host, std::uint64_t set_id) {
+    const auto cache = maps_cache_dir();
+    if (!cache) return DownloadFailure{"unknown path"};
+    SetDownload d;
+    d.mirrors = mirror_set_prefixes(MIRELOQUIN_MIRROR_FIRST, MIRELOQUIN_MIRROR_SECOND,
+                                    MIRELOQUIN_MIRROR_THIRD);
+    d.cache_dir = *cache;
+    d.curl = [](const std::vector<std::string>& args) {
+        platform::ChildCommand cmd;
+        cmd.program = MIRELOQUIN_CURL;
+        cmd.args = args;
+        const auto run = platform::run_child(cmd);
+        return CurlRun{run.stage != platform::ChildRun::Stage::start_failed, run.exit_code,
+                       run.error};
+    };
+    d.shell_open = [&host](const std::string& target) { return open_in_osu(host, target); };
+    return download_map_set(d, set_id);
+}
+
+void answer_download(const R& reply, std::variant<std::string, DownloadFailure> got) {
+    if (auto* f = std::get_if<DownloadFailure>(&got)) reply.fail(std::move(f->text));
+    else reply.ok(std::get<std::string>(got));
+}
+
+void answer_bytes(const R& reply, CappedRead read) {
+    if (read.bytes) reply.bytes(framework::Bytes(read.bytes->begin(), read.bytes->end()));
+    else reply.fail(std::move(read.failure));
+}
+
+#if MIRELOQUIN_OSU_WITH_ONLINE
+void load_osu_file_row(std::uint64_t b, std::uint64_t s, const R& reply) {
+    const auto cache = maps_cache_dir();
+    if (!cache) {
+        reply.fail("unknown path");
+        return;
+    }
+    OsuFileSources src;
+    // find_osu_by_beatmap_id comes with the local lookups; until then the Songs folder is not
+    // searched and the cache and mirrors answer.
+    src.cache_file = online::osu_cache_file(cache->parent_path(), b);
+    src.is_osu_text = [](std::string_view t) { return online::valid_osu_text(t); };
+    src.fetch = [file = src.cache_file, b] {
+        return online::load_osu_file_blocking(online::build_link_settings(), file, b);
+    };
+    auto got = load_osu_file(src, osu_file_misses(), b, s);
+    if (auto* f = std::get_if<Failure>(&got)) reply.fail(std::move(f->text));
+    else reply.ok(std::get<std::string>(got));
+}
+
+void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
+                        const std::optional<std::string>& md5, const R& reply) {
+    MapAudioSources src;
+    src.local_audio = [sources = map_sources(host)](const std::string& m) {
+        return online::map_audio_local_blocking(
+            [&sources](const std::string& key) -> std::optional<std::filesystem::path> {
+                const auto map = map_lookup().find(sources, key);
+                return map ? map->audio : std::nullopt;
+            },
+            m);
+    };
+    src.songs_cache_dir = songs_cache_dir(local_data_dir(host));
+    src.online_audio = [](const std::filesystem::path& dir, std::uint64_t beatmap,
+                          std::uint64_t set) -> Answer<std::string> {
+        auto got = online::map_audio_fetch_blocking(
+            online::build_link_settings(), dir, beatmap, set,
+            [](const std::filesystem::path& d, std::uint64_t budget,
+               const std::filesystem::path& stored) { song_cache_store(d, budget, stored); });
+        if (got.bytes) return std::move(*got.bytes);
+        return Failure{std::move(got.failure)};
+    };
+    auto got = load_map_audio(src, b, s, md5);
+    if (auto* f = std::get_if<Failure>(&got)) {
+        reply.fail(std::move(f->text));
+    } else {
+        const auto& bytes = std::get<std::string>(got);
+        reply.bytes(framework::Bytes(bytes.begin(), bytes.end()));
+    }
+}
+#endif
+
+}  // namespace
+
+void install(shell::Joins& j) {
+    j.provide("launcher_info", [](CallContext& ctx, const Args&, const R& reply) {
+        const LauncherInfo info = launcher_info(finders(ctx.host));
+        reply.ok(nlohmann::json{{"lazer", info.lazer}, {"stable", info.stable}});
+    });
+    j.provide("launch_osu", [](CallContext& ctx, const Args& args, const R& reply) {
+        if (auto failure = launch_osu(args.text("which"), finders(ctx.host),
+                                      MIRELOQUIN_WINE_LOADER, start_client))
+            reply.fail(std::move(*failure));
+        else
+            reply.ok(nullptr);
+    });
+    j.provide("lazer_scaling", [](CallContext&, const Args&, const R& reply) {
+        const auto s = lazer_scaling(lazer_data_dir(), roaming_user_folder());
+        reply.ok(s ? lazer_scaling_json(*s) : nlohmann::json(nullptr));
+    });
+    j.provide("open_osu_map", [](CallContext& ctx, const Args& args, const R& reply) {
+        if (auto failure = open_in_osu(ctx.host, map_link(args.number("beatmapId"))))
+            reply.fail(std::move(*failure));
+        else
+            reply.ok(nullptr);
+    });
+    j.provide("get_map", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "get_map", reply, [&host = ctx.host, set = args.number("setId"), reply] {
+            answer_download(reply, fetch_set(host, set));
+        });
+    });
+    j.provide("play_map", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "play_map", reply,
+                [&host = ctx.host, b = args.number("beatmapId"),
+                 s = args.opt_number("setId").value_or(0), reply] {
+                    PlayMapInputs in;
+                    in.osu_window = [] {
+                        const bool found = shell::neighbours().find_osu_window().found;
+                        const auto exe = shell::neighbours().current_osu_exe();
+                        const bool stable =
+                            exe && ascii_lower(*exe).find("osulazer") == std::string::npos;
+                        return std::make_pair(found, stable);
+                    };
+                    // find_osu_by_beatmap_id comes with the local lookups; until then a map
+                    // is taken as missing from the Songs folder and its set is fetched.
+                    in.shell_open = [&host](const std::string& t) { return open_in_osu(host, t); };
+                    in.download = [&host](std::uint64_t set) { return fetch_set(host, set); };
+                    answer_download(reply, play_map(in, b, s));
+                });
+    });
+#if MIRELOQUIN_OSU_WITH_ONLINE
+    j.provide("load_osu_file", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "load_osu_file", reply,
+                [b = args.number("beatmapId"), s = args.opt_number("setId").value_or(0),
+                 reply] { load_osu_file_row(b, s, reply); });
+    });
+    j.provide("load_map_audio", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "load_map_audio", reply,
+                [&host = ctx.host, b = args.number("beatmapId"),
+                 s = args.opt_number("setId").value_or(0), md5 = args.opt_text("md5"),
+                 reply] { load_map_audio_row(host, b, s, md5, reply); });
+    });
+#endif
+    j.provide("song_cache_info", [](CallContext& ctx, const Args&, const R& reply) {
+        const auto info = song_cache_info(songs_cache_dir(local_data_dir(ctx.host)));
+        reply.ok(nlohmann::json(song_cache_info_json(info)));
+    });
+    j.provide("song_cache_clear", [](CallContext& ctx, const Args&, const R& reply) {
+        song_cache_clear(songs_cache_dir(local_data_dir(ctx.host)));
+        reply.ok(nullptr);
+    });
+    j.provide("local_map", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "local_map", reply,
+                [sources = map_sources(ctx.host), md5 = args.text("md5"), reply] {
+                    reply.ok(nlohmann::json(local_map_json(map_lookup().find(sources, md5))));
+                });
+    });
+    j.provide("local_map_bg", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "local_map_bg", reply,
+                [sources = map_sources(ctx.host), md5 = args.text("md5"), reply] {
+                    answer_bytes(reply, read_map_background(map_lookup().find(sources, md5)));
+                });
+    });
+}
+
+}  // namespace osu
