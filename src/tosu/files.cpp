@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "shell/settings_files.h"
+#include "platform/atomic_write.h"
 
 namespace tosu {
 
@@ -14,7 +14,9 @@ std::mutex& file_lock(const std::filesystem::path& file) {
 }
 
 framework::Status replace_file(const std::filesystem::path& file, const std::string& text) {
-    return shell::write_file_atomically(file, text);
+    std::string why;
+    if (!platform::write_file_atomically(file, text, &why, 0600)) return framework::fail(why);
+    return {};
 }
 
 }  // namespace tosu

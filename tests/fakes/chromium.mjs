@@ -31,3 +31,15 @@ export async function launchChromium({ args = [], viewport = { width: 1280, heig
     },
   };
 }
+
+// Asks fn (which may be async) every 30 ms until it gives something truthy, and gives that;
+// past ms it fails naming what it waited for.
+export async function until(fn, what, ms = 5000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error('timed out: ' + what);
+    await new Promise((r) => setTimeout(r, 30));
+  }
+}

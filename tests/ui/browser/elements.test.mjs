@@ -4,7 +4,7 @@
 // dragging and with the duel deck's hand up, and a click on a card reaching the hub.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchChromium } from '../../fakes/chromium.mjs';
+import { launchChromium, until as untilWithin } from '../../fakes/chromium.mjs';
 import { createBus, startPages, openChromiumPage } from '../../fakes/pages.mjs';
 
 const LABELS = ['pp', 'ppfc', 'acc', 'combo', 'score', 'hits', 'miss', 'grade', 'ur', 'hiterr',
@@ -19,15 +19,8 @@ after(async () => {
   await browser.close();
   await pages.close();
 });
-const until = async (fn, what, ms = 8000) => {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out: ' + what);
-    await new Promise((r) => setTimeout(r, 30));
-  }
-};
+// This window's frames load slowly: 8 s each step.
+const until = (fn, what, ms = 8000) => untilWithin(fn, what, ms);
 
 test('elements window: 17 frames, drags re-anchored and clamped, hit regions in every state, deck clicks', async () => {
   const cfg = {};

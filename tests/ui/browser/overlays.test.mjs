@@ -8,7 +8,7 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchChromium } from '../../fakes/chromium.mjs';
+import { launchChromium, until } from '../../fakes/chromium.mjs';
 import { createBus, startPages, testPage, openChromiumPage, UI } from '../../fakes/pages.mjs';
 import { startService } from '../../fakes/service.mjs';
 import { mainFrame, playingFrame } from '../../fixtures/tosu/frames.mjs';
@@ -54,15 +54,6 @@ async function open(bus, label, path, { errors = [], setup = null } = {}) {
   return page;
 }
 const windowBus = () => createBus({ serviceUrl: svc.url, commands: { set_hit_regions: () => null, overlay_env: () => ({ h: 0 }) } });
-const until = async (fn, what, ms = 5000) => {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error('timed out: ' + what);
-    await new Promise((r) => setTimeout(r, 30));
-  }
-};
 
 test('every overlay page loads as its own window without a script error, fits it and reports its regions', async () => {
   for (const [file, label] of PAGES) {
