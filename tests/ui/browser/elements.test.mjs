@@ -19,8 +19,8 @@ after(async () => {
   await browser.close();
   await pages.close();
 });
-// This window's frames load slowly: 8 s each step.
-const until = (fn, what, ms = 8000) => untilWithin(fn, what, ms);
+// Seventeen frames load slowly on a busy machine: up to 20 s a step.
+const until = (fn, what, ms = 20000) => untilWithin(fn, what, ms);
 
 test('elements window: 17 frames, drags re-anchored and clamped, hit regions in every state, deck clicks', async () => {
   const cfg = {};

@@ -2,7 +2,7 @@
 // for the play; the pill's service states; what other players' texts can and cannot do.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createBus, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
+import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 import { startService } from '../../fakes/service.mjs';
 import { openOverlay, slim, mainFrame } from './open.mjs';
 import { playingFrame } from '../../fixtures/tosu/frames.mjs';
@@ -33,8 +33,18 @@ function open(label, { token = 'tk', entries = {}, storage = null, path = null, 
   return { bus, clock: c, page, $, list, errors, storage: st, frame: (f) => bus.deliver(label, 'tosu-frame', slim(page, f)) };
 }
 const settle = async (ms = 60) => { for (let i = 0; i < 6; i++) { await new Promise((r) => setTimeout(r, ms / 6)); await flush(); } };
-// osu!lazer's own score is taken as it is: the live row sits where the test wants it.
-const liveAt = (s) => playingFrame(30, { client: 'lazer', gameplay: { score: s } });
+// The live row's score is the standardised estimate of the frame's hits and combo (osu!lazer's
+// own number may be its classic score): every live frame here has the same hits, so the rows are
+// placed around that one estimate. scaled(s, at) puts a room score s where it stood against a live
+// score `at`.
+const liveAt = () => playingFrame(30, { client: 'lazer', gameplay: { score: 12345 } });
+const LIVE = (() => {
+  const p = openWindow({ bus: createBus(), scripts: ['config.js', 'shared.js', 'guard.js', 'std-score.js'] });
+  const v = p.run('StdScore.live(new StdScore.Est(), Tosu.slim(' + JSON.stringify(liveAt()) + '))');
+  p.close();
+  return v;
+})();
+const scaled = (s, at) => Math.round(s * LIVE / at);
 
 test('song select: rooms, the active room rule, row counts and the empty texts', async () => {
   svc.seed({ users: { tk: { id: 5, username: 'Lumen' } }, boards: { [MAP]: [
@@ -77,12 +87,12 @@ test('song select: rooms, the active room rule, row counts and the empty texts',
 });
 
 test('in play: the rows picked around the player, with gap markers', async () => {
-  const twenty = Array.from({ length: 20 }, (_, i) => score(100 + i, 'P' + (i + 1), 2000 - i * 100));
+  const twenty = (at) => Array.from({ length: 20 }, (_, i) => score(100 + i, 'P' + (i + 1), scaled(2000 - i * 100, at)));
   const cases = [
-    ['first of six', [room('A', 'A', twenty.slice(0, 5))], liveAt(5000), null, ['#1 Lumen', '#2 P1', '#3 P2', '#4 P3', '#5 P4']],
-    ['ninth of twenty, 5 rows', [room('A', 'A', twenty)], liveAt(1250), null, ['#1 P1', '#2 P2', '#3 P3', 'gap', '#8 P8', '#9 Lumen']],
-    ['rows 3, last of twenty-one', [room('A', 'A', twenty)], liveAt(1), JSON.stringify({ rows: 3 }), ['#1 P1', '#2 P2', 'gap', '#21 Lumen']],
-    ['the player own score is the best row', [room('A', 'A', [score(1, 'Ana', 900), score(5, 'Lumen', 800)])], liveAt(850), null,
+    ['first of six', [room('A', 'A', twenty(5000).slice(0, 5))], liveAt(), null, ['#1 Lumen', '#2 P1', '#3 P2', '#4 P3', '#5 P4']],
+    ['ninth of twenty, 5 rows', [room('A', 'A', twenty(1250))], liveAt(), null, ['#1 P1', '#2 P2', '#3 P3', 'gap', '#8 P8', '#9 Lumen']],
+    ['rows 3, last of twenty-one', [room('A', 'A', twenty(1))], liveAt(), JSON.stringify({ rows: 3 }), ['#1 P1', '#2 P2', 'gap', '#21 Lumen']],
+    ['the player own score is the best row', [room('A', 'A', [score(1, 'Ana', scaled(900, 850)), score(5, 'Lumen', scaled(800, 850))])], liveAt(), null,
       ['#1 Ana', '#2 Lumen', '#3 Lumen · best']],
   ];
   for (const [name, rooms, f, opts, want] of cases) {
@@ -126,7 +136,7 @@ test('without a room the local best is the rival; keys stay unique for the same 
 });
 
 test('duels and lobbies on this map take the play list over; on another map the room race stays', async () => {
-  svc.seed({ users: { tk: { id: 5, username: 'Lumen' } }, boards: { [MAP]: [room('A', 'A', [score(1, 'Ana', 900)])] } });
+  svc.seed({ users: { tk: { id: 5, username: 'Lumen' } }, boards: { [MAP]: [room('A', 'A', [score(1, 'Ana', scaled(900, 500))])] } });
   const t = open('boardplay');
   await flush();
   t.frame(mainFrame());
@@ -155,7 +165,7 @@ test('duels and lobbies on this map take the play list over; on another map the 
   assert.match(t.$('b-play').querySelector('.b-head span').textContent, /^🏅 Ranked 1v1 · pp wins · R3 · 1\.25M vs 800k HP$/);
   t.bus.broadcast('duel-state', null);
   t.bus.broadcast('lobby-state', { map_id: MAP, scoring: 'score', relax: true, players: [
-    { id: 5, name: 'Lumen', me: true, best: 400, live: null }, { id: 9, name: 'Lo', best: 0, live: { score: 600, acc: 90, combo: 5 } },
+    { id: 5, name: 'Lumen', me: true, best: 400, live: null }, { id: 9, name: 'Lo', best: 0, live: { score: scaled(600, 500), acc: 90, combo: 5 } },
     { id: 10, name: 'Bo', best: 300, best_acc: 91, live: null }] });
   await flush();
   assert.equal(t.$('b-play').querySelector('.b-head').textContent, '🏁 Relax lobby · 3 players · 1 playing');
