@@ -117,7 +117,7 @@ test('without a room the local best is the rival; keys stay unique for the same 
   await flush();
   t.frame(mainFrame());
   await settle();
-  t.frame(liveAt(650000));
+  t.frame(liveAt());
   await flush();
   assert.deepEqual(t.list(), ['#1 Lumen · best', '#2 Lumen']);
   t.bus.close();
@@ -129,7 +129,7 @@ test('without a room the local best is the rival; keys stay unique for the same 
   await flush();
   k.frame(mainFrame());
   await settle();
-  k.frame(liveAt(10));
+  k.frame(liveAt());
   await flush();
   assert.deepEqual(keys.at(-1), ['7|a', '7|a+', 'you']);
   k.bus.close();
@@ -192,9 +192,9 @@ test('a speedrun on: the run head and its plays', async () => {
   p.frame(mainFrame());
   await settle();
   p.bus.broadcast('run-state', run);
-  p.frame(liveAt(900));
+  p.frame(liveAt());
   await p.clock.tick(300);
-  p.frame(liveAt(900));
+  p.frame(liveAt());
   await flush();
   assert.deepEqual(p.list(), ['⏱ Speedrun · 430pp / 1000', '#1 Lumen', '#2 Run best · 120pp']);
   p.bus.close();
@@ -241,12 +241,12 @@ test('the end-of-play reload runs once per 10 s over both windows', async () => 
   await settle();
   const asked = () => svc.requests('GET /api/app/map/' + MAP).length;
   const n0 = asked();
-  for (const w of [a, b]) { w.frame(liveAt(10)); await flush(); w.frame(mainFrame()); await flush(); }
+  for (const w of [a, b]) { w.frame(liveAt()); await flush(); w.frame(mainFrame()); await flush(); }
   await clock.tick(2600);
   await settle();
   assert.equal(asked() - n0, 1, 'one reload for both windows');
   await clock.tick(5000);
-  for (const w of [a, b]) { w.frame(liveAt(10)); await flush(); w.frame(mainFrame()); await flush(); }
+  for (const w of [a, b]) { w.frame(liveAt()); await flush(); w.frame(mainFrame()); await flush(); }
   await clock.tick(2600);
   await settle();
   assert.equal(asked() - n0, 1, 'not again within 10 s');
