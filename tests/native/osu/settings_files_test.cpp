@@ -2,6 +2,8 @@
 // text; osu!lazer's game.ini Skin line and input.json handlers.
 #include "osu/install/settings_files.h"
 
+#include "fakes/native/osu_folders.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,31 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace osu;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "mireloquin-osu-XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
+using TempDir = fakes::TempFolder;
 
-    void write(const std::string& name, const std::string& text, long seconds) const {
-        const fs::path p = path_ / name;
-        std::ofstream(p, std::ios::binary) << text;
-        set_time(p, seconds);
-    }
-    static void set_time(const fs::path& p, long seconds) {
-        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        ::utimensat(AT_FDCWD, p.c_str(), times, 0);
-    }
-
-  private:
-    fs::path path_;
-};
+// A file with that text whose modification time is `seconds` after 1970.
+void write_at(const TempDir& dir, const std::string& name, const std::string& text, long seconds) {
+    fakes::write_file(dir / name, text);
+    fakes::set_mtime_ns(dir / name, std::int64_t{seconds} * 1'000'000'000);
+}
 
 TEST(StableUserCfg, TakesTheNewestMatchingFile) {
     struct File {
@@ -68,15 +52,15 @@ TEST(StableUserCfg, TakesTheNewestMatchingFile) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        for (const auto& f : c.files) dir.write(f.name, f.text, f.time);
+        for (const auto& f : c.files) write_at(dir, f.name, f.text, f.time);
         EXPECT_EQ(stable_user_cfg(dir.path()), c.expected) << c.what;
     }
 }
 
 TEST(StableUserCfg, EqualTimesKeepTheFirstListedAndFoldersGiveNone) {
     TempDir dir;
-    dir.write("osu!.a.cfg", "a", 100);
-    dir.write("osu!.b.cfg", "b", 100);
+    write_at(dir, "osu!.a.cfg", "a", 100);
+    write_at(dir, "osu!.b.cfg", "b", 100);
     // Which one the listing gives first is the file system's business; it must be that one.
     std::string first;
     for (const auto& e : fs::directory_iterator(dir.path())) {
@@ -86,7 +70,7 @@ TEST(StableUserCfg, EqualTimesKeepTheFirstListedAndFoldersGiveNone) {
     EXPECT_EQ(stable_user_cfg(dir.path()), first);
 
     fs::create_directory(dir.path() / "osu!.folder.cfg");
-    TempDir::set_time(dir.path() / "osu!.folder.cfg", 500);
+    fakes::set_mtime_ns(dir / "osu!.folder.cfg", 500'000'000'000);
     EXPECT_EQ(stable_user_cfg(dir.path()), std::nullopt);
     EXPECT_EQ(stable_user_cfg(dir.path() / "missing"), std::nullopt);
 }
