@@ -43,3 +43,12 @@ export async function until(fn, what, ms = 5000) {
     await new Promise((r) => setTimeout(r, 30));
   }
 }
+
+// An empty page of a launched browser with its page errors collected: { page, errors }.
+export async function blankPage(browser) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.setContent('<!doctype html><html><body></body></html>');
+  return { page, errors };
+}

@@ -7,7 +7,7 @@ import { readFileSync, existsSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../../fakes/chromium.mjs';
+import { launchChromium, blankPage } from '../../fakes/chromium.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const OSK = join(root, 'ui', 'skins', 'default.osk');
@@ -48,10 +48,7 @@ test('the archive: every entry deflated, all at the top level, nothing from outs
 test('in Chromium: the reader finds every picture, @2x twice the 1x, and decodes all 13 sounds', { skip: !built && 'build the mireloquin_default_skin target first' }, async () => {
   const browser = await launchChromium();
   try {
-    const page = await browser.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    await page.setContent('<!doctype html><html><body></body></html>');
+    const { page, errors } = await blankPage(browser);
     await page.addScriptTag({ content: readFileSync(join(root, 'ui', 'osuskin.js'), 'utf8') });
     const got = await page.evaluate(async ({ b64, WANTED, SOUNDS }) => {
       const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));

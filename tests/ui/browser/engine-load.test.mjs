@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../../fakes/chromium.mjs';
+import { launchChromium, blankPage } from '../../fakes/chromium.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const script = (name) => readFileSync(join(root, 'ui', name), 'utf8');
@@ -13,10 +13,7 @@ const script = (name) => readFileSync(join(root, 'ui', name), 'utf8');
 test('the engine loads in the page and judges a replay there', async () => {
   const browser = await launchChromium();
   try {
-    const page = await browser.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    await page.setContent('<!doctype html><html><body></body></html>');
+    const { page, errors } = await blankPage(browser);
     for (const name of ['osumap.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await page.addScriptTag({ content: script(name) });
     const osr = readFileSync(join(root, 'tests', 'fixtures', 'pairs', 'sliders_and_jumps.osr')).toString('base64');
     const map = readFileSync(join(root, 'tests', 'fixtures', 'pairs', 'sliders_and_jumps.osu'), 'utf8');
