@@ -101,6 +101,8 @@ test('every changed tosu frame sets the page hooks and reaches each module in or
     '__spectate.frame', '__lobby.onFrame', '__presence.onFrame']);
   main.onclose();
   assert.equal(k.win.__tosuUp, false);
-  assert.equal(k.$('#tosu-pill').className, 'pill off');
+  // The launcher has no tosu answer in this test, so tosu counts as found and stopped.
+  assert.equal(k.$('#tosu-pill').className, 'pill warn');
+  assert.equal(k.$('#tosu-pill').textContent, 'tosu stopped · click to open');
   k.close();
 });
