@@ -52,7 +52,8 @@ test('the hub shows in window mode with the tosu pill on once tosu answers', { s
 test('the pill goes off when tosu stops and on again when it is back', { skip }, async () => {
   await waitFor(async () => (await pill()) === 'pill on', { what: 'the tosu pill on', timeout: 60000, interval: 200 });
   await tosu.stop();
-  await waitFor(async () => (await pill()) === 'pill off', { what: 'the tosu pill off', timeout: 30000, interval: 100 });
+  // Off, or a warning when this machine has a tosu the launcher found (stopped, or out of reach).
+  await waitFor(async () => /^pill (off|warn)$/.test(await pill()), { what: 'the tosu pill off', timeout: 30000, interval: 100 });
   await tosu.restart();
   await waitFor(async () => (await pill()) === 'pill on', { what: 'the tosu pill on again', timeout: 60000, interval: 200 });
 });
