@@ -3,8 +3,12 @@
 // default), in full and again when nothing changed, and nothing while no game runs (the sockets
 // still open). Scenes from tests/fixtures/tosu/*.jsonl set those frames one line at a time. It
 // also drops every connection, stops and starts again on the same port, and records the Origin
-// each client sent.
-//   node tests/fakes/tosu.mjs [scene ...]   listens on 24050 (PORT overrides) and loops the scenes
+// each client sent. Given an allow-list (or a tosu.env to read it from, as tosu does at start) it
+// refuses an upgrade with 403 unless the hostname of the Origin (or Referer) is listed or neither
+// header came. Its settings socket (/websocket/commands) answers getSettings with the settings it
+// holds and keeps what saveSettings and updateSettings send.
+//   node tests/fakes/tosu.mjs [--env tosu.env] [scene ...]   listens on 24050 (PORT overrides) and
+//   loops the scenes
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -25,7 +29,29 @@ export function loadScene(name) {
   });
 }
 
-export async function startTosu({ port = 0, pollMs = 150 } = {}) {
+// The hosts of tosu.env's ALLOWED_IPS lines (tosu's default when there is none), as tosu reads them.
+export function allowedFromEnv(text) {
+  let list = null;
+  for (const raw of String(text).split(/\r?\n/)) {
+    const line = raw.trimStart();
+    if (!line.startsWith('ALLOWED_IPS=')) continue;
+    list = line.slice('ALLOWED_IPS='.length).split(',').map((h) => h.trim()).filter(Boolean);
+  }
+  return list || ['127.0.0.1', 'localhost', 'absolute'];
+}
+
+function hostOf(value) {
+  try { return new URL(value).hostname; } catch (e) { return ''; }
+}
+
+// allowed: the hostnames let in (null lets everyone in); envFile: read it from that tosu.env.
+// settings: what getSettings answers at first.
+export async function startTosu({ port = 0, pollMs = 150, allowed = null, envFile = null, settings = null } = {}) {
+  if (envFile) {
+    let text = '';
+    try { text = readFileSync(envFile, 'utf8'); } catch (e) { /* tosu starts with its defaults */ }
+    allowed = allowedFromEnv(text);
+  }
   const wss = new WebSocketServer({ noServer: true });
   const clients = new Set();
   // What each feed sends at every poll: the JSON text of the game's frame, or null (no game).
@@ -33,7 +59,9 @@ export async function startTosu({ port = 0, pollMs = 150 } = {}) {
   let polls = 0;
   let waiting = [];
   const tosu = {
-    port: 0, origins: [], connections: 0, server: null, pollMs,
+    port: 0, origins: [], refused: [], connections: 0, server: null, pollMs, allowed,
+    // The settings socket: what getSettings answers, and every command received, in order.
+    settings, commands: [],
     get url() { return `ws://127.0.0.1:${tosu.port}/ws`; },
     get polls() { return polls; },
     clients(feed) { return Array.from(clients).filter((c) => !feed || c.feed === feed); },
@@ -93,17 +121,36 @@ export async function startTosu({ port = 0, pollMs = 150 } = {}) {
     for (const r of done) r();
   };
   const timer = setInterval(poll, pollMs);
+  // "name:profile:payload"; only the settings commands are known here.
+  const onCommand = (ws, text) => {
+    const m = /^([A-Za-z]+):([^:]*):([\s\S]*)$/.exec(text);
+    if (!m) return;
+    const [, name, profile, payload] = m;
+    let value = null;
+    if (payload) { try { value = JSON.parse(payload); } catch (e) { value = payload; } }
+    tosu.commands.push({ name, profile, value });
+    if (name === 'getSettings') ws.send(JSON.stringify({ command: 'getSettings', message: tosu.settings }));
+    else if (name === 'saveSettings' && value && typeof value === 'object') tosu.settings = value;
+  };
   const listen = (p) => new Promise((resolve, reject) => {
     const server = createServer((req, res) => { res.writeHead(404); res.end(); });
     server.on('upgrade', (req, socket, head) => {
       const path = new URL(req.url, 'http://127.0.0.1').pathname;
-      const feed = FEEDS[path];
-      tosu.origins.push({ path, origin: req.headers.origin ?? null });
+      const feed = path === '/websocket/commands' ? 'commands' : FEEDS[path];
+      const origin = req.headers.origin ?? null;
+      tosu.origins.push({ path, origin });
       if (!feed) { socket.destroy(); return; }
+      const from = origin ?? req.headers.referer ?? null;
+      if (tosu.allowed && from !== null && !tosu.allowed.includes(hostOf(from))) {
+        tosu.refused.push({ path, origin: from });
+        socket.end('HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+        return;
+      }
       wss.handleUpgrade(req, socket, head, (ws) => {
         const client = { ws, feed, origin: req.headers.origin ?? null };
         clients.add(client);
         tosu.connections++;
+        if (feed === 'commands') ws.on('message', (data) => onCommand(ws, String(data)));
         ws.on('close', () => clients.delete(client));
         ws.on('error', () => clients.delete(client));
       });
@@ -116,9 +163,12 @@ export async function startTosu({ port = 0, pollMs = 150 } = {}) {
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const tosu = await startTosu({ port: process.env.PORT !== undefined && process.env.PORT !== "" ? Number(process.env.PORT) : 24050 });
+  const args = process.argv.slice(2);
+  const at = args.indexOf('--env');
+  const envFile = at >= 0 ? args.splice(at, 2)[1] : null;
+  const tosu = await startTosu({ port: process.env.PORT !== undefined && process.env.PORT !== "" ? Number(process.env.PORT) : 24050, envFile });
   console.log(tosu.port);
-  const scenes = process.argv.slice(2);
+  const scenes = args;
   if (scenes.length) {
     for (;;) {
       for (const s of scenes) await tosu.play(s);

@@ -173,3 +173,45 @@ test('page interface stand-in: unknown commands, unknown windows, a service that
   assert.deepEqual(p.json('__seen'), [{ n: 1 }]);
 });
 
+
+test('tosu: the allow-list of tosu.env decides who opens a socket; the settings socket keeps what is saved', async (t) => {
+  const { mkdtempSync, writeFileSync } = await import('node:fs');
+  const { join } = await import('node:path');
+  const { tmpdir } = await import('node:os');
+  const dir = mkdtempSync(join(tmpdir(), 'fake-tosu-'));
+  writeFileSync(join(dir, 'tosu.env'), 'POLL_RATE=150\r\n  ALLOWED_IPS=127.0.0.1,localhost,absolute,mireloquin.localhost\r\n');
+  const tosu = await startTosu({ envFile: join(dir, 'tosu.env'), settings: { profiles: [] } });
+  t.after(() => tosu.close());
+  const tryOpen = (headers) => new Promise((resolve) => {
+    const ws = new WebSocket(`ws://127.0.0.1:${tosu.port}/ws`, { headers });
+    ws.on('open', () => { ws.close(); resolve('open'); });
+    ws.on('unexpected-response', (req, res) => resolve(res.statusCode));
+    ws.on('error', () => resolve('error'));
+  });
+  const cases = [
+    [{ Origin: 'http://mireloquin.localhost' }, 'open'],
+    [{ Origin: 'http://127.0.0.1:5173' }, 'open'],
+    [{ Origin: 'http://evil.example' }, 403],
+    [{ Referer: 'http://evil.example/page' }, 403],
+    [{ Referer: 'http://localhost/page' }, 'open'],
+    [{}, 'open'],
+  ];
+  for (const [headers, want] of cases) assert.equal(await tryOpen(headers), want, JSON.stringify(headers));
+  assert.deepEqual(tosu.refused.map((r) => r.origin), ['http://evil.example', 'http://evil.example/page']);
+  // Without a tosu.env line tosu's own default holds, which lacks the app's host.
+  const { allowedFromEnv } = await import('../../fakes/tosu.mjs');
+  assert.deepEqual(allowedFromEnv('OPEN_DASHBOARD_ON_STARTUP=false\n'), ['127.0.0.1', 'localhost', 'absolute']);
+
+  const ws = new WebSocket(`ws://127.0.0.1:${tosu.port}/websocket/commands?l=__ingame__`);
+  await once(ws, 'open');
+  ws.send('getSettings:__ingame__:');
+  const [first] = await once(ws, 'message');
+  assert.deepEqual(JSON.parse(String(first)), { command: 'getSettings', message: { profiles: [] } });
+  ws.send('saveSettings:__ingame__:' + JSON.stringify({ profiles: [{ id: 'default' }] }));
+  ws.send('updateSettings:__ingame__:' + JSON.stringify({ profiles: [{ id: 'default' }] }));
+  ws.send('getSettings:__ingame__:');
+  const [second] = await once(ws, 'message');
+  assert.deepEqual(JSON.parse(String(second)).message, { profiles: [{ id: 'default' }] });
+  assert.deepEqual(tosu.commands.map((c) => c.name), ['getSettings', 'saveSettings', 'updateSettings', 'getSettings']);
+  ws.close();
+});
