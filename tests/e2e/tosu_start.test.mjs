@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync, chmodSync, existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import WebSocket from 'ws';
 import { Session, run, waitFor } from './harness.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
@@ -67,6 +68,19 @@ test('at start the app lets its pages into tosu.env, keeps a backup and starts t
   const info = await run(app, 'hub', 'return await window.__APP__.core.invoke("tosu_info")');
   assert.equal(info.found, true);
   assert.equal(info.path, join(dir, 'tosu'));
+});
+
+test("the in-game overlay is placed over tosu's settings socket at the size asked", { skip }, async () => {
+  const placed = await run(app, 'hub', 'return await InGame.place(1366, 768)');
+  assert.equal(placed, true);
+  const ws = new WebSocket(`ws://127.0.0.1:${TOSU_PORT}/websocket/commands?l=__ingame__`);
+  await new Promise((ok, bad) => { ws.on('open', ok); ws.on('error', () => bad(new Error('no settings socket'))); });
+  const answer = new Promise((ok) => { ws.on('message', (data) => ok(JSON.parse(String(data)))); });
+  ws.send('getSettings:__ingame__:');
+  const { message } = await answer;
+  ws.close();
+  const entry = message.profiles[0].overlays.find((o) => o.folderName === 'mireloquin');
+  assert.deepEqual([entry.width, entry.height, entry.url], [1366, 768, 'tosu://server/mireloquin']);
 });
 
 test('quitting stops the tosu the app started', { skip }, async () => {
