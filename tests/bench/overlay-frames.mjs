@@ -2,8 +2,9 @@
 // the same run that takes the same frames through the same stub and writes the same kind of texts
 // into plain elements (the run timer and its bare page also get a run-state push per frame). 1,000 trimmed playing frames, 50 ms apart on Playwright's clock; the
 // figure is CDP's TaskDuration over the run divided by the frames. Targets: at most 1.5 times the
-// bare page (the in-game leaderboard, whose rows glide, 2.5 times) and no more long tasks
-// (over 50 ms) than the bare page.
+// bare page (the in-game leaderboard, whose rows glide, 2.5 times; the elements window with all
+// 17 elements against a bare page of 17 same-origin frames each writing its element's texts, 2
+// times) and no more long tasks (over 50 ms) than the bare page.
 //   node tests/bench/overlay-frames.mjs [frames, default 1000]
 import { launchChromium } from '../fakes/chromium.mjs';
 import { createBus, startPages, testPage, openChromiumPage } from '../fakes/pages.mjs';
@@ -28,6 +29,43 @@ const BARE_JS = `
     el.s.textContent = g(p.score);
   });
 })();`;
+// The bare counterpart of the elements window: 17 same-origin frames, each writing its one
+// element's texts from the frames the parent hands it.
+const ELEMENT_LABELS = ['pp', 'ppfc', 'acc', 'combo', 'score', 'hits', 'miss', 'grade', 'ur', 'hiterr',
+  'progress', 'mods', 'mapinfo', 'mappp', 'stars', 'title', 'mapstats'];
+const BARE_ELEMENTS_JS = `
+(function () {
+  var frames = [];
+  ${JSON.stringify(ELEMENT_LABELS)}.forEach(function (l) {
+    var f = document.createElement('iframe');
+    f.src = '/bare-el.html?w=' + l;
+    f.style.cssText = 'width:180px;height:60px;border:0';
+    document.body.appendChild(f);
+    frames.push(f);
+  });
+  __APP__.event.listen('tosu-frame', function (e) {
+    for (var i = 0; i < frames.length; i++) {
+      var w = frames[i].contentWindow;
+      if (w && w.__fire) w.__fire(e.payload);
+    }
+  });
+})();`;
+const BARE_ELEMENT_JS = `
+(function () {
+  var which = new URLSearchParams(location.search).get('w');
+  var v = document.createElement('b'), k = document.createElement('small');
+  document.body.appendChild(v); document.body.appendChild(k);
+  var g = function (x) { return String(Math.round(Number(x) || 0)).replace(/\B(?=(\d{3})+(?!\d))/g, ','); };
+  window.__fire = function (f) {
+    f = f || {};
+    var p = f.gameplay || {}, m = (f.menu && f.menu.bm && f.menu.bm.metadata) || {};
+    var pick = { pp: p.pp && p.pp.current, acc: p.accuracy, combo: p.combo && p.combo.current, score: p.score,
+      miss: p.hits && p.hits['0'], title: m.title };
+    var value = pick[which] !== undefined ? pick[which] : p.score;
+    v.textContent = typeof value === 'string' ? value : g(value);
+    k.textContent = which;
+  };
+})();`;
 const LONG_JS = `window.__long = 0; try { new PerformanceObserver(function (l) { window.__long += l.getEntries().length; }).observe({ entryTypes: ['longtask'] }); } catch (e) {}`;
 
 const svc = await startService();
@@ -36,8 +74,9 @@ svc.seed({ users: { tk: { id: 5, username: 'Lumen' } }, boards: { [MAP]: [{ code
     total_score: 900000 - i * 60000, accuracy: 97, combo: 300, mods: i % 2 ? 'HD' : '' })) }] } });
 const pages = await startPages({
   config: { TOSU_WS: 'ws://127.0.0.1:1/ws', BACKEND_URL: svc.url, AVATAR_URL: svc.url + '/avatars', COVER_URL: svc.url + '/covers' },
-  pages: { '/bare.html': testPage(['long.js', 'bare.js']) },
-  files: { '/bare.js': BARE_JS, '/long.js': LONG_JS },
+  pages: { '/bare.html': testPage(['long.js', 'bare.js']), '/bare-elements.html': testPage(['long.js', 'bare-elements.js']),
+    '/bare-el.html': testPage(['bare-el.js']) },
+  files: { '/bare.js': BARE_JS, '/long.js': LONG_JS, '/bare-elements.js': BARE_ELEMENTS_JS, '/bare-el.js': BARE_ELEMENT_JS },
 });
 const browser = await launchChromium();
 
@@ -56,8 +95,17 @@ const frames = [];
   await probe.close();
 }
 
+// Every element on, spread over the window, for the elements window.
+const ELEMENTS_CFG = {};
+ELEMENT_LABELS.forEach((l, i) => { ELEMENTS_CFG[l] = { enabled: true, fx: (i % 5) / 5 + 0.05, fy: Math.floor(i / 5) / 4 + 0.05, ax: 0, ay: 0 }; });
+const framesLoaded = (n) => (p) => p.waitForFunction((count) => {
+  const list = Array.from(document.querySelectorAll('iframe'));
+  return list.length === count && list.every((f) => f.contentWindow && f.contentWindow.document.readyState === 'complete');
+}, n, { timeout: 60000 });
+
 async function measure(label, path, extra = null, runPush = false) {
-  const bus = createBus({ serviceUrl: svc.url, commands: { set_hit_regions: () => null, overlay_env: () => ({ h: 1080 }) } });
+  const bus = createBus({ serviceUrl: svc.url, commands: { set_hit_regions: () => null, overlay_env: () => ({ h: 1080 }),
+    get_overlay_cfg: () => ELEMENTS_CFG } });
   const page = await openChromiumPage(browser, bus, { label, url: pages.origin + path, setup: async (p) => {
     await p.clock.install({ time: 1_700_000_000_000 });
     await p.addInitScript(() => localStorage.setItem('token', 'tk'));
@@ -92,9 +140,12 @@ const CASES = [
     { id: 'inv', title: 'Duel', text: '1v1', ttl: 600000, actions: [{ id: 'a', label: 'Accept', primary: true }] }))],
 ];
 console.log(`${FRAMES} playing frames 50 ms apart per page; main-thread time per frame (CDP TaskDuration)`);
+CASES.push(['elements', '/elements.html', 2, framesLoaded(ELEMENT_LABELS.length)]);
 for (const [label, path, target, extra] of CASES) {
   // The run timer is driven by run-state pushes: the bare page gets them too.
-  const bare = await measure('bare', '/bare.html', null, label === 'run');
+  const bare = label === 'elements'
+    ? await measure('bare', '/bare-elements.html', framesLoaded(ELEMENT_LABELS.length))
+    : await measure('bare', '/bare.html', null, label === 'run');
   const own = await measure(label, path, extra, label === 'run');
   const ratio = own.us / bare.us;
   console.log(`${label.padEnd(10)} ${own.us.toFixed(1).padStart(7)} us   bare ${bare.us.toFixed(1).padStart(7)} us   ratio ${ratio.toFixed(2)} (target <= ${target})`
