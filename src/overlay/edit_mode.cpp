@@ -57,6 +57,9 @@ void place_guides(EditEnv& env, OverlayWindow& guides) {
         (void)guides.set_position(area.x, area.y);
         (void)guides.set_size(std::max(area.w, 1), std::max(area.h, 1));
     }
+    // Out of the window manager's hands: a frame it put round the guides would take the clicks
+    // their own empty input shape lets through, so no overlay under them could be dragged.
+    (void)guides.set_unmanaged(true);
     (void)guides.set_ignore_cursor_events(true);
     (void)guides.show();
 }
@@ -147,7 +150,10 @@ void apply_backdrop(EditEnv& env, bool on) {
     }
     if (monitor) {
         (void)backdrop->set_position(monitor->position.x, monitor->position.y);
-        (void)backdrop->set_size(int(monitor->size.width), int(monitor->size.height));
+        // One row taller than the monitor, the extra row past its bottom edge: window managers
+        // take a focused undecorated window of exactly a monitor's size for a fullscreen one and
+        // rank it over every keep-above window, which would hide the overlays and the bar.
+        (void)backdrop->set_size(int(monitor->size.width), int(monitor->size.height) + 1);
     }
     (void)backdrop->show();
     (void)backdrop->set_focus();

@@ -96,7 +96,7 @@ TEST_F(EditModeTest, StableGetsTheBackdropOverItsMonitorBeforeTheBar) {
     EXPECT_EQ(enter(), (Lines{
                            "backdrop build",
                            "backdrop position 1920,0",
-                           "backdrop size 2560x1440",
+                           "backdrop size 2560x1441",  // a row past the monitor: not taken for fullscreen
                            "backdrop show",
                            "backdrop focus",
                            "editbar position 1910,112",  // 2000 + (1280 - 1460) / 2, 100 + 12
@@ -105,6 +105,7 @@ TEST_F(EditModeTest, StableGetsTheBackdropOverItsMonitorBeforeTheBar) {
                            "guides build",
                            "guides position 2000,100",
                            "guides size 1280x1024",
+                           "guides unmanaged 1",
                            "guides ignore_cursor 1",
                            "guides show",
                            "hub hide",
@@ -125,6 +126,7 @@ TEST_F(EditModeTest, WindowedLazerHasNoBackdropAndGetsTheKeyboardBackTwice) {
                            "guides build",
                            "guides position 0,0",
                            "guides size 1920x1080",
+                           "guides unmanaged 1",
                            "guides ignore_cursor 1",
                            "guides show",
                            "refocus_osu_later",
@@ -206,6 +208,7 @@ TEST_F(EditModeTest, WithoutAnyAreaTheBarAndGuidesShowWhereTheyAre) {
                            "editbar show",
                            "editbar on_top 1",
                            "guides build",
+                           "guides unmanaged 1",
                            "guides ignore_cursor 1",
                            "guides show",
                            "refocus_osu_later",
@@ -323,7 +326,7 @@ TEST_F(EditModeTest, BackdropFallsBackToThePrimaryMonitorThenToItsLastPlace) {
     desk.monitor_list = {framework::Monitor{"main", {100, 50}, {1600, 900}, {100, 50, 1600, 860}, 1.0}};
     osu_up(LAZER_EXE, 5000, 5000, 800, 600);  // outside every monitor
     set_backdrop(env, true);
-    EXPECT_EQ(desk.log->take(), (Lines{"backdrop build", "backdrop position 100,50", "backdrop size 1600x900",
+    EXPECT_EQ(desk.log->take(), (Lines{"backdrop build", "backdrop position 100,50", "backdrop size 1600x901",
                                        "backdrop show", "backdrop focus"}));
     desk.monitor_list.clear();
     set_backdrop(env, true);
