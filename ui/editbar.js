@@ -245,4 +245,8 @@
   $('p-menu').classList.add('on');
   drawChips();
   paintBackdrop();
+  // The bar's window is made by entering edit mode, which announces itself before this page has
+  // loaded: the first session's start snapshot is taken here, or its "Revert changes" would have
+  // nothing to go back to.
+  takeSnapshot();
 })();

@@ -143,6 +143,19 @@ test('revert: the layout map back, saved texts back, absent scale "1", absent op
   t.bus.close();
 });
 
+test('revert in the first session, whose edit-mode event came before the page loaded', async () => {
+  const t = bar({ cfg: { live: { enabled: true, fx: 0.1 } }, entries: { scale_live: '1.4' } });
+  await flush(); await flush();
+  t.state.cfg = { live: { enabled: true, fx: 0.7 } };
+  t.storage.data.set('scale_live', '2');
+  t.click('a-revert');
+  t.click('a-revert');
+  await flush(); await flush(); await flush();
+  assert.deepEqual(t.state.cfg, { live: { enabled: true, fx: 0.1 } });
+  assert.equal(t.storage.data.get('scale_live'), '1.4');
+  t.bus.close();
+});
+
 test('fit: ceil((w + 12) x scale), middle kept, changes under 2 px ignored', async () => {
   const screen = { windows: { editbar: { x: 1000, y: 20, width: 1460, height: 112, visible: true, dpr: 1.5 } },
     monitors: [{ name: 'a', x: 0, y: 0, width: 3840, height: 2160, dpr: 1.5 }] };
