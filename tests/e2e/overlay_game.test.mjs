@@ -6,9 +6,10 @@
 // and a pop-up card's close button takes a click while a click beside it reaches the game.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, linkSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Session, IDENTIFIER, request, run, windows, waitFor, sleep } from './harness.mjs';
+import { useSession, tool, fakeProgram, focusOn, clientRect, outerRect, stackingTopFirst, topLevel } from './game.mjs';
 import { startTosu } from '../fakes/tosu.mjs';
 
 const TOSU_PORT = 24050;
@@ -23,16 +24,6 @@ try {
 
 const BIN = process.env.MIRELOQUIN_BIN;
 
-// The fake game is built beside the program's tests; the variable wins when it is set.
-function fakeGamePath() {
-  if (process.env.MIRELOQUIN_FAKE_OSU) return process.env.MIRELOQUIN_FAKE_OSU;
-  for (let dir = dirname(BIN); dir !== dirname(dir); dir = dirname(dir)) {
-    const p = join(dir, 'tests', 'native', 'overlay', 'fake_osu');
-    if (existsSync(p)) return p;
-  }
-  throw new Error('fake_osu not found near ' + BIN + ' (set MIRELOQUIN_FAKE_OSU)');
-}
-
 // Physical pixels on a scale-1 screen: the game's monitor and a second one to its right. Xvfb has
 // one output and GTK lists only monitors that own one, so the program sees the second monitor
 // alone, under the output's name.
@@ -45,69 +36,6 @@ const NOTICE = { enabled: true, fx: 1, fy: 1, mon: null, ax: 1, ay: 1 };
 
 let s, app, game, other, cfgFile;
 
-async function tool(cmd, ...args) {
-  const p = s.spawn(cmd, args);
-  const { code } = await p.exited;
-  if (code !== 0) throw new Error(`${cmd} ${args.join(' ')}: ${p.output}`);
-  return p.output;
-}
-
-// A fake program started from a hard link with the given name.
-async function fakeProgram(name, geometry) {
-  const dir = join(s.root, 'programs', name.replace(/[^a-z]/gi, '_'));
-  mkdirSync(dir, { recursive: true });
-  const link = join(dir, name);
-  linkSync(fakeGamePath(), link);
-  const child = s.spawn(link, geometry.map(String), { spawn: { stdio: ['pipe', 'pipe', 'pipe'] } });
-  child.send = (line) => child.stdin.write(line + '\n');
-  await waitFor(() => child.output.includes(' mapped'), { what: `${name} mapped` }).catch(async (e) => {
-    throw new Error(`${e.message}: ${child.output} exit ${child.exitCode} tree ${await tool('xwininfo', '-root', '-tree')}`);
-  });
-  child.xid = Number(await waitFor(async () => (await tool('xdotool', 'search', '--pid', String(child.pid))).trim().split('\n')[0],
-    { what: `${name} window` }));
-  return child;
-}
-
-// Gives a fake program the focus and waits until the window manager reports it active; asks
-// again now and then, since requests from two programs may reach the window manager in any order.
-async function focusOn(child, command = 'focus') {
-  let asked = 0;
-  await waitFor(async () => {
-    if (asked++ % 20 === 0) child.send(command);
-    const active = /window id # (0x[0-9a-f]+)/.exec(await tool('xprop', '-root', '_NET_ACTIVE_WINDOW'));
-    return active && Number(active[1]) === child.xid;
-  }, { what: 'focus on ' + child.spawnfile, interval: 50 });
-}
-
-// Where a window's own area is on the screen, and the same with its frame.
-async function clientRect(xid) {
-  const info = await tool('xwininfo', '-id', String(xid));
-  const num = (label) => Number(new RegExp(`${label}:\\s+(-?\\d+)`).exec(info)[1]);
-  return { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), w: num('Width'), h: num('Height') };
-}
-async function outerRect(xid) {
-  const r = await clientRect(xid);
-  const ext = /= (\d+), (\d+), (\d+), (\d+)/.exec(await tool('xprop', '-id', String(xid), '_NET_FRAME_EXTENTS'));
-  if (!ext) return r;
-  const [l, rt, t, b] = ext.slice(1).map(Number);
-  return { x: r.x - l, y: r.y - t, w: r.w + l + rt, h: r.h + t + b };
-}
-
-// The X server's own stacking order of the root's children, topmost first (`xwininfo -children`
-// lists XQueryTree's answer from the top): windows no window manager holds are in it too.
-async function stackingTopFirst() {
-  return [...(await tool('xwininfo', '-root', '-children')).matchAll(/^\s+(0x[0-9a-f]+)/gm)].map((m) => Number(m[1]));
-}
-// The root's child that holds a window: the window manager's frame, or the window itself.
-async function topLevel(xid) {
-  for (let id = xid; ;) {
-    const tree = await tool('xwininfo', '-id', String(id), '-tree');
-    const root = Number(/Root window id: (0x[0-9a-f]+)/.exec(tree)[1]);
-    const parent = Number(/Parent window id: (0x[0-9a-f]+)/.exec(tree)[1]);
-    if (parent === root) return id;
-    id = parent;
-  }
-}
 // Every overlay the status list gives as shown lies over the game's window in that order.
 async function shownAboveGame() {
   const order = await stackingTopFirst();
@@ -173,6 +101,7 @@ before(async () => {
   assert.ok(BIN, 'MIRELOQUIN_BIN names the program');
   s = new Session();
   await s.start();
+  useSession(s);
   await tool('xrandr', '--setmonitor', GAME_MONITOR.xrandr, `${GAME_MONITOR.w}/317x${GAME_MONITOR.h}/286+0+0`, 'none');
   await tool('xrandr', '--setmonitor', SIDE_MONITOR.xrandr, `${SIDE_MONITOR.w}/190x${SIDE_MONITOR.h}/286+${SIDE_MONITOR.x}+0`, 'screen');
   const monitors = await tool('xrandr', '--listmonitors');
