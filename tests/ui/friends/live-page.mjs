@@ -71,4 +71,19 @@ export async function openLink({ token = 'tk', scripts = LINK_SCRIPTS, before = 
   return { clock, bus, page, win: page.window, sockets, last, live, frame, sentOf, storage: store, close: () => bus.close() };
 }
 
+// backend_request answering from a table "METHOD /path" -> body (or a function of the request).
+export function service(routes, requests = []) {
+  const fn = async (args) => {
+    const path = String(args.path).split('?')[0];
+    requests.push({ method: args.method, path: args.path, body: args.body == null ? null : JSON.parse(args.body) });
+    const r = routes[args.method + ' ' + path];
+    const v = typeof r === 'function' ? r(args) : r;
+    if (v === undefined) return { status: 404, body: JSON.stringify({ error: 'not found' }) };
+    if (v && v.http) return { status: v.http, body: JSON.stringify(v.body) };
+    return { status: 200, body: JSON.stringify(v) };
+  };
+  fn.requests = requests;
+  return fn;
+}
+
 export { flush };
