@@ -234,9 +234,7 @@ test('active room at hello and after: the account wins when it has one, else the
     ['both agree', 'R1', 'R1', 'R1', [], []],
   ];
   for (const [name, acc, local, want, puts, events] of cases) {
-    const requests = [];
     const h = await hub({
-      storage: undefined,
       routes: { 'GET /api/me': { user: { id: 1, active_room: acc } }, 'PUT /api/me/active-room': { ok: true } },
       before(win) { if (local) win.localStorage.setItem('active_room', local); },
     });
@@ -245,7 +243,6 @@ test('active room at hello and after: the account wins when it has one, else the
     assert.deepEqual(h.api.requests.filter((r) => r.method === 'PUT').map((r) => r.body), puts, name);
     assert.deepEqual(h.events, events, name);
     h.close();
-    void requests;
   }
 });
 
