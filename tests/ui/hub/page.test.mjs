@@ -17,7 +17,7 @@ const STUBS = [
   'channel.js', 'cursor-codec.js', 'cursor-replay.js', 'dock.js', 'duel.js',
   'ingame.js', 'launcher.js', 'library.js', 'lobby.js', 'mappick.js', 'modrules.js', 'mp4mux.js',
   'overlays.js', 'patterns.js', 'playinfo.js',
-  'plays.js', 'profile.js', 'ranked.js',
+  'plays.js', 'ranked.js',
   'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js', 'replay-cards.js', 'replay-picker.js',
   'replay-video.js', 'replays.js', 'run-reel.js',
   'rundetail.js', 'session-report.js', 'sessions.js', 'setup.js',
