@@ -752,6 +752,7 @@ const dockOpen = (() => {
 
   // ---- the side panel (groups, friends, rooms) ---------------------------------------------------------------------------
   async function friendsList(force) {
+    if (!Auth.token) return D.friends || [];
     if (!force && D.friends && Date.now() - D.friendsAt < 20000) return D.friends;
     try {
       const r = obj(await api('/api/friends'));

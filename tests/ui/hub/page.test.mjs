@@ -14,7 +14,7 @@ const doc = new JSDOM(HTML).window.document;
 // Stand-ins for modules other work builds. Landing a module replaces its file and removes its
 // name here (tests/ui/hub/README.md).
 const STUBS = [
-  'channel.js', 'cursor-codec.js', 'cursor-replay.js', 'duel.js',
+  'cursor-codec.js', 'cursor-replay.js', 'duel.js',
   'ingame.js', 'launcher.js', 'library.js', 'lobby.js', 'mappick.js', 'modrules.js', 'mp4mux.js',
   'overlays.js', 'patterns.js', 'playinfo.js',
   'plays.js', 'ranked.js',
