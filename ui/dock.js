@@ -39,6 +39,7 @@ const dockOpen = (() => {
     typing: new Map(), reply: null, edit: null, react: null, pings: [], friends: null, friendsAt: 0, dmLast: null,
     follow: true, allBusy: false, lastAll: 0, typedAt: 0, cards: new Map(), menu: null, picker: null,
     act: { items: null, following: 0, live: 0, at: 0 }, panelSeq: 0, lastHtml: {},
+    ver: 0, shown: null,
   };
   const keyOf = (t) => t.k + ':' + t.id;
   const convOf = (t) => (t.k === 'party' ? 'party:' + t.id : t.k === 'dm' ? 'dm:' + t.id : '');
@@ -92,7 +93,7 @@ const dockOpen = (() => {
     root.querySelector('.dk-form').addEventListener('submit', (e) => { e.preventDefault(); submit(); });
     root.querySelector('.dk-input').addEventListener('input', typed);
     root.addEventListener('click', onClick);
-    root.addEventListener('keydown', (e) => { if (e.key === 'Escape' && D.edit) { D.edit = null; drawLog(); } });
+    root.addEventListener('keydown', (e) => { if (e.key === 'Escape' && D.edit) { D.edit = null; changed(); drawLog(); } });
   }
   const $ = (sel) => (root ? root.querySelector(sel) : null);
   // Rewrites a piece only when its markup changed, so focus, menus and scroll survive redraws.
@@ -235,7 +236,7 @@ const dockOpen = (() => {
     api(kind === 'b' ? '/api/beatmaps/' + enc(id) + '/card' : '/api/scores/' + enc(id) + '/card')
       .then((d) => { D.cards.set(key, d && typeof d === 'object' ? { state: 'ok', data: d } : { state: 'missing' }); })
       .catch(() => { D.cards.set(key, { state: 'missing' }); })
-      .then(() => drawLog());
+      .then(() => { changed(); drawLog(); });
   }
   function replayCard(l, tab) {
     const d = obj(l.data);
@@ -316,6 +317,30 @@ const dockOpen = (() => {
       + '" data-dk-emoji="' + esc(e) + '" data-dk-for="' + esc(l.id) + '">' + esc(e) + ' ' + r[e].length + '</button>').join('') + '</div>';
   }
 
+  // A line's markup is kept until something it shows changes (D.ver: reactions, edits, cards,
+  // the player's name, the clock of the 20 s redraw); lines come and go at the ends, so the log
+  // takes new lines and loses old ones without being written again whole.
+  function cached(l, tab) {
+    if (l._v !== D.ver || l._k !== keyOf(tab)) { l._h = lineHtml(l, tab); l._v = D.ver; l._k = keyOf(tab); }
+    return l._h;
+  }
+  function patchLog(log, tab, msgs) {
+    const sh = D.shown;
+    if (!sh || sh.key !== keyOf(tab) || sh.ver !== D.ver || log.children.length !== sh.lines.length) return false;
+    let cut = 0;
+    while (cut < sh.lines.length && sh.lines[cut] !== msgs[0]) cut++;
+    const keep = sh.lines.length - cut;
+    if (keep > msgs.length) return false;
+    for (let i = 0; i < keep; i++) if (msgs[i] !== sh.lines[cut + i]) return false;
+    for (let i = 0; i < cut; i++) log.firstElementChild.remove();
+    const add = msgs.slice(keep);
+    if (add.length) log.insertAdjacentHTML('beforeend', add.map((l) => cached(l, tab)).join(''));
+    sh.lines = msgs.slice();
+    D.lastHtml['.dk-log'] = null;
+    return true;
+  }
+  const changed = () => { D.ver += 1; };
+
   function drawLog() {
     if (!root) return;
     const log = $('.dk-log');
@@ -331,9 +356,14 @@ const dockOpen = (() => {
     } else if (!tab) h = '<p class="hint">Press ＋ to open a room chat or talk to a friend.</p>';
     else {
       const d = data(tab);
-      h = d.msgs.length ? d.msgs.map((l) => lineHtml(l, tab)).join('') : '<p class="hint">' + (d.ready ? 'No messages yet. Say hi!' : 'Loading…') + '</p>';
+      if (d.msgs.length && log && patchLog(log, tab, d.msgs)) h = null;
+      else h = d.msgs.length ? d.msgs.map((l) => cached(l, tab)).join('') : '<p class="hint">' + (d.ready ? 'No messages yet. Say hi!' : 'Loading…') + '</p>';
+      if (h != null) D.shown = d.msgs.length ? { key: keyOf(tab), ver: D.ver, lines: d.msgs.slice() } : null;
     }
-    put('.dk-log', h);
+    if (h != null) {
+      if (D.active === 'act:' || !tab || !signed) D.shown = null;
+      put('.dk-log', h);
+    }
     const showInput = signed && !!tab && D.active !== 'act:';
     if (form) form.hidden = !showInput;
     if (input && tab) input.placeholder = input.dataset.failed ? input.placeholder : 'Message ' + tab.name + '…';
@@ -467,6 +497,7 @@ const dockOpen = (() => {
         if (l.reply && String(l.reply.id) === String(line.id)) l.reply = Object.assign({}, l.reply, { text: line.deleted ? '' : line.text.slice(0, 90), deleted: line.deleted });
       }
     }
+    changed();
     if (keyOf(tab) === D.active) drawLog();
   }
 
@@ -657,7 +688,7 @@ const dockOpen = (() => {
     const at = (sel) => t.closest(sel);
     const tab = activeTab();
     let el;
-    if (D.react && !at('[data-dk-emoji]') && !at('[data-dk-react]') && at('.dk-log')) { D.react = null; drawLog(); }
+    if (D.react && !at('[data-dk-emoji]') && !at('[data-dk-react]') && at('.dk-log')) { D.react = null; changed(); drawLog(); }
     if ((el = at('[data-dk-close]'))) { e.stopPropagation(); closeTab(el.getAttribute('data-dk-close')); return; }
     if ((el = at('[data-dk-tab]'))) { select(el.getAttribute('data-dk-tab')); return; }
     if ((el = at('[data-dk-friend]'))) {
@@ -691,6 +722,7 @@ const dockOpen = (() => {
     if ((el = at('[data-dk-react]')) && tab) {
       const id = el.getAttribute('data-dk-react');
       D.react = D.react && D.react.id === id ? null : { key: keyOf(tab), id: lineById(tab, id) ? lineById(tab, id).id : id };
+      changed();
       drawLog();
       return;
     }
@@ -704,6 +736,7 @@ const dockOpen = (() => {
         const r = obj(await send('/api/chat/react', 'POST', { conv: convOf(tab), id: l.id, emoji, on: !had }));
         if (r.reactions) l.reactions = obj(r.reactions);
       } catch (err) { say(errText(err), true); }
+      changed();
       drawLog();
       return;
     }
@@ -716,12 +749,13 @@ const dockOpen = (() => {
       if (input) input.focus();
       return;
     }
-    if ((el = at('[data-dk-edit]')) && tab) { const l = lineById(tab, el.getAttribute('data-dk-edit')); if (l) { D.edit = { key: keyOf(tab), id: l.id }; drawLog(); } return; }
-    if (at('[data-dk-cancel]')) { D.edit = null; drawLog(); return; }
+    if ((el = at('[data-dk-edit]')) && tab) { const l = lineById(tab, el.getAttribute('data-dk-edit')); if (l) { D.edit = { key: keyOf(tab), id: l.id }; changed(); drawLog(); } return; }
+    if (at('[data-dk-cancel]')) { D.edit = null; changed(); drawLog(); return; }
     if (at('[data-dk-save]') && tab && D.edit) {
       const id = D.edit.id;
       const input = $('.dk-edit');
       D.edit = null;
+      changed();
       try { await send('/api/chat/msg', 'PATCH', { conv: convOf(tab), id, text: input ? input.value : '' }); } catch (err) { say(errText(err), true); }
       drawLog();
       refetchLines(tab, [id]);
@@ -1033,6 +1067,7 @@ const dockOpen = (() => {
     try {
       const u = obj(obj(await api('/api/me')).user);
       D.me = { id: Number(u.id) || 0, name: str(u.username) };
+      changed();
     } catch (e) { /* keeps the last */ }
   }
   async function seed() {
@@ -1077,7 +1112,7 @@ const dockOpen = (() => {
   setInterval(seed, 5000);
   setInterval(() => { if (visible() && (!liveUp() || Date.now() - D.lastAll >= 30000)) fetchAll(); }, 3500);
   setInterval(dmScan, 5000);
-  setInterval(() => { if (Auth.token && visible()) drawLog(); }, 20000);
+  setInterval(() => { if (Auth.token && visible()) { changed(); drawLog(); } }, 20000);
   setInterval(() => { if (visible() && onChatPage()) { drawPanel(); friendsList(true).then(drawTabs); } }, 20000);
   setInterval(() => { if (visible() && onChatPage()) loadActivity(false); }, 30000);
   setTimeout(() => { friendsList(true).then(drawTabs); }, 1500);
