@@ -228,3 +228,20 @@ test('auto-posting off with a run: only its files; once finished one sweep from 
   assert.equal(r.store('replay_since'), '1000');
   r.h.close();
 });
+
+test('a hostile profile and presence add no element to the card and run nothing', async () => {
+  const evil = '<img src=x onerror="window.pwned=1">\'"';
+  const h = open({ routes: {
+    'GET /api/users/9/profile': { user: { id: 9, username: evil, avatar_url: 'https://x.test/a.png" onerror="window.pwned=1', links: { discord: evil, youtube: evil, twitch: evil } },
+      plus: { name_colors: [evil] }, relation: 'friends', top: [{ title: evil, artist: evil, version: evil, pp: evil }],
+      runs: [{ best_run_id: evil, category_key: evil, kind: evil, best_pp: evil }], replays: [{ id: evil, title: evil, mods: evil, score: evil }] },
+    'GET /api/users/9/presence': { status: evil, state: 2, away: evil, map: { title: evil, version: evil }, live: { score: evil, acc: evil, combo: evil, pp: evil } },
+  } });
+  h.page.run('showPlayerProfile(9)');
+  await flush();
+  assert.equal(h.page.document.querySelectorAll('.pc-card img[src="x"], .pc-card [onerror]').length, 0);
+  assert.equal(h.$('.pc-card').style.getPropertyValue('--pc-accent'), '#ff66aa');
+  assert.ok(h.$('.pc-card').textContent.includes(evil));
+  assert.equal(h.page.run('window.pwned'), undefined);
+  h.close();
+});
