@@ -104,7 +104,8 @@ std::string_view content_security_policy() {
     // Every page may call every command, so no page may run script that did not come from the
     // table: no inline script, no eval, no plugins, no <base> rewrites. Pictures, media and
     // connections stay as wide as the pages need (service pictures over https, tosu and the
-    // stream server on the loopback, blobs and data URLs the pages make themselves).
+    // stream server on the loopback, blobs and data URLs the pages make themselves). Styles and
+    // fonts also from the web-font service of players' name fonts (FONT_URL in ui/config.js).
     static const std::string policy =
         "default-src 'self'; "
         "script-src 'self'; "
@@ -112,10 +113,10 @@ std::string_view content_security_policy() {
         "base-uri 'none'; "
         "frame-src 'self'; "
         "worker-src 'self' blob:; "
-        "style-src 'self' 'unsafe-inline'; "
+        "style-src 'self' 'unsafe-inline' https://fonts.bunny.net; "
         "img-src 'self' https: http://127.0.0.1:* blob: data:; "
         "media-src 'self' https: http://127.0.0.1:* blob: data:; "
-        "font-src 'self' data:; "
+        "font-src 'self' data: https://fonts.bunny.net; "
         "connect-src 'self' https: wss: http://127.0.0.1:* ws://127.0.0.1:* http://localhost:* "
         "ws://localhost:* blob: data:";
     return policy;

@@ -143,4 +143,19 @@ TEST(SecurityPolicy, AllowsOnlyScriptsFromTheTableAndNoPlugins) {
     EXPECT_EQ(csp.find("script-src 'self' 'unsafe-inline'"), std::string::npos);
 }
 
+// The name fonts' stylesheet and its font files come from one outside origin, the one the pages'
+// FONT_URL names; nothing else outside may style the pages.
+TEST(SecurityPolicy, AllowsTheNameFontServiceForStylesAndFontsOnly) {
+    std::string csp(config::content_security_policy());
+    auto directive = [&](const std::string& name) {
+        size_t at = csp.find(name + " ");
+        if (at == std::string::npos) return std::string();
+        size_t end = csp.find(';', at);
+        return csp.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    };
+    EXPECT_EQ(directive("style-src"), "style-src 'self' 'unsafe-inline' https://fonts.bunny.net");
+    EXPECT_EQ(directive("font-src"), "font-src 'self' data: https://fonts.bunny.net");
+    EXPECT_EQ(directive("script-src"), "script-src 'self'");
+}
+
 }  // namespace
