@@ -371,7 +371,8 @@ void install(shell::Joins& j) {
     j.provide("local_map", [](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "local_map", reply,
                 [sources = map_sources(ctx.host), md5 = args.text("md5"), reply] {
-                    reply.ok(nlohmann::json(local_map_json(map_lookup().find(sources, md5))));
+                    // osu, beatmap_id, set_id, song: the reply's own order, not sorted.
+                    reply.ok_text(local_map_json(map_lookup().find(sources, md5)).dump());
                 });
     });
     j.provide("local_map_bg", [](CallContext& ctx, const Args& args, const R& reply) {
