@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "fakes/native/lazer_folder.h"
 #include "fakes/native/osu_folders.h"
 #include "fakes/native/realm_writer.h"
 #include "osu/localmap/md5.h"
@@ -162,6 +163,29 @@ TEST(LazerMap, UnreadableOrDamagedDatabaseIsAFailure) {
     const auto missing = realm_find_lazer_map(f.data, md5);
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("No such file"), std::string::npos) << missing.error();
+}
+
+// The shared builder's folders read as osu!lazer's own: two sets, the second map found with its
+// song, its .osu named by the set's own file.
+TEST(LazerMap, FoundInAFolderTheBuilderMade) {
+    TempFolder t;
+    fakes::LazerDataFolder lazer(t / "lazer");
+    const std::string other = fakes::osu_text(1, 10);
+    const std::string mine = fakes::osu_text(2, 20, "song.ogg", "");
+    const auto first = lazer.add_set(10, {{"a.osu", other}, {"audio.mp3", "x"}});
+    const auto second = lazer.add_set(20, {{"b.osu", mine}, {"song.ogg", "tune"}});
+    lazer.add_beatmap(first, md5_hex(other), lazer.hash_of(first, "a.osu"), 1);
+    lazer.add_beatmap(second, md5_hex(mine), lazer.hash_of(second, "b.osu"), std::nullopt);
+    lazer.write();
+    const auto got = realm_find_lazer_map(lazer.root(), md5_hex(mine));
+    ASSERT_TRUE(got && got.value()) << (got ? "none" : got.error());
+    EXPECT_EQ(got.value()->osu, mine);
+    ASSERT_TRUE(got.value()->audio);
+    EXPECT_EQ(fakes::read_all(*got.value()->audio), "tune");
+    EXPECT_FALSE(got.value()->background);
+    EXPECT_EQ(got.value()->beatmap_id, 2);  // no online id in the database: the .osu's line
+    EXPECT_EQ(got.value()->set_id, 20);
+    EXPECT_EQ(*got.value()->audio, lazer.store_path(lazer.hash_of(second, "song.ogg")));
 }
 
 }  // namespace
