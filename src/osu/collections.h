@@ -21,9 +21,9 @@ namespace osu {
 namespace fs = std::filesystem;
 
 struct OsuCollection {
-    std::string from;                // "stable" or "lazer"
-    std::vector<std::int64_t> ids;   // per MD5 in collection order, only those with an id
-    std::uint64_t maps = 0;          // every MD5 of the collection, duplicates counted
+    std::string from;               // "stable" or "lazer"
+    std::vector<std::int64_t> ids;  // per MD5 in collection order, only those with an id
+    std::uint64_t maps = 0;         // every MD5 of the collection, duplicates counted
     std::string name;
 };
 

@@ -5,8 +5,8 @@ namespace osu {
 namespace {
 
 bool kept(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == ' ' || c == '-' || c == '_' || c == '[' || c == ']';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
+           c == '-' || c == '_' || c == '[' || c == ']';
 }
 
 }  // namespace
@@ -21,8 +21,10 @@ std::optional<std::string> spectate_link(std::string_view username) {
     const auto last = filtered.find_last_not_of(' ');
     std::string link = "osu://spectate/";
     for (std::size_t i = first; i <= last; ++i) {
-        if (filtered[i] == ' ') link += "%20";
-        else link += filtered[i];
+        if (filtered[i] == ' ')
+            link += "%20";
+        else
+            link += filtered[i];
     }
     return link;
 }

@@ -26,8 +26,8 @@ std::optional<fs::path> find_lazer_exe(const std::optional<fs::path>& data_dir) 
     if (auto remembered = client_path_from_json(data_dir, "lazer")) return remembered;
     const auto local = local_user_folder();
     if (!local) return std::nullopt;
-    return first_existing({*local / "osulazer" / "current" / "osu!.exe",
-                           *local / "osulazer" / "osu!.exe"});
+    return first_existing(
+        {*local / "osulazer" / "current" / "osu!.exe", *local / "osulazer" / "osu!.exe"});
 }
 
 std::optional<fs::path> running_osu_exe(const std::vector<platform::ProcessInfo>& processes,
@@ -48,8 +48,8 @@ std::optional<fs::path> current_osu_exe(const std::vector<platform::ProcessInfo>
                                         const std::optional<fs::path>& local_folder) {
     if (auto running = running_osu_exe(processes, uid)) return running;
     if (!local_folder) return std::nullopt;
-    return first_existing({*local_folder / "osulazer" / "current" / "osu!.exe",
-                           *local_folder / "osu!" / "osu!.exe"});
+    return first_existing(
+        {*local_folder / "osulazer" / "current" / "osu!.exe", *local_folder / "osu!" / "osu!.exe"});
 }
 
 std::optional<fs::path> current_osu_exe() {

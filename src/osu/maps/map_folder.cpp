@@ -71,8 +71,8 @@ std::optional<MapFolder> find_osu_by_beatmap_id(const fs::path& songs_dir, std::
     return found;
 }
 
-std::optional<MapFolder> map_folder(const std::optional<fs::path>& stable_exe,
-                                    std::uint64_t set_id, std::uint64_t beatmap_id) {
+std::optional<MapFolder> map_folder(const std::optional<fs::path>& stable_exe, std::uint64_t set_id,
+                                    std::uint64_t beatmap_id) {
     if (!stable_exe || !stable_exe->has_parent_path()) return std::nullopt;
     return find_osu_by_beatmap_id(songs_of(stable_exe->parent_path()), set_id, beatmap_id);
 }

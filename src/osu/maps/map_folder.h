@@ -24,8 +24,8 @@ std::optional<MapFolder> find_osu_by_beatmap_id(const fs::path& songs_dir, std::
                                                 std::uint64_t beatmap_id);
 
 // The same in the Songs folder of the osu!stable installation whose executable is given.
-std::optional<MapFolder> map_folder(const std::optional<fs::path>& stable_exe,
-                                    std::uint64_t set_id, std::uint64_t beatmap_id);
+std::optional<MapFolder> map_folder(const std::optional<fs::path>& stable_exe, std::uint64_t set_id,
+                                    std::uint64_t beatmap_id);
 
 // Whether an entry of the Songs folder (file or folder) is named for the set; set 0 is never.
 bool find_stable_set_folder(const fs::path& songs_dir, std::uint64_t set_id);

@@ -1,6 +1,7 @@
 // Test-only builder of an osu!lazer data folder: client.realm written by LazerDb and the file
-// store beside it, where each file lies under files/<h1>/<h1h2>/<hash>. Sets and skins are added
-// with their named files; the hashes are 64 hex digits of the builder's own, unique per file.
+// store beside it, where each file lies under files/<h1>/<h1h2>/<hash>. Sets are added with their
+// named files (a skin's files through usage(), its row in db.skins); the hashes are 64 hex digits
+// of the builder's own, unique per file.
 #pragma once
 
 #include <cstdio>
@@ -55,8 +56,7 @@ class LazerDataFolder {
     // its .osu file (a file of the set).
     void add_beatmap(std::size_t set, const std::string& md5, const std::string& osu_hash,
                      std::optional<std::int64_t> online_id) {
-        db.beatmaps.push_back(
-            {md5, osu_hash, static_cast<std::int64_t>(set) + 1, online_id});
+        db.beatmaps.push_back({md5, osu_hash, static_cast<std::int64_t>(set) + 1, online_id});
     }
     // The store hash of a set's file by its name (as added).
     std::string hash_of(std::size_t set, const std::string& name) const {

@@ -47,8 +47,8 @@ struct Pc {
     // A map in the Songs folder; the MD5 of its .osu file.
     std::string add_map(std::int64_t set, std::int64_t id) {
         const fs::path dir = stable.add_set(set, "S" + std::to_string(set), {id});
-        return md5_hex(fakes::read_all(dir / ("S" + std::to_string(set) + " [" +
-                                              std::to_string(id) + "].osu")));
+        return md5_hex(fakes::read_all(
+            dir / ("S" + std::to_string(set) + " [" + std::to_string(id) + "].osu")));
     }
 };
 
@@ -67,7 +67,8 @@ TEST(OsuCollections, BothClientsInOrderWithTheIdsThisPcKnows) {
     write_file(pc.stable.root() / "collection.db",
                collection_db({{"Zeta", {m1, m2, m1, unknown}}, {"Empty", {}}}));
     LazerDb db;
-    db.beatmaps = {{m1, std::string(64, 'a'), 1, 100}, {m3, std::string(64, 'b'), 1, 0},
+    db.beatmaps = {{m1, std::string(64, 'a'), 1, 100},
+                   {m3, std::string(64, 'b'), 1, 0},
                    {m4, std::string(64, 'c'), 1, 400}};
     db.sets = {LazerDb::BeatmapSet{}};
     db.collections = std::vector<LazerDb::Collection>{

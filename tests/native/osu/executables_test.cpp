@@ -16,8 +16,8 @@ using platform::ProcessInfo;
 
 constexpr std::uint32_t ME = 1000;
 
-ProcessInfo proc(std::uint32_t pid, std::vector<std::string> names,
-                 std::vector<std::string> paths, std::optional<std::uint32_t> uid = ME) {
+ProcessInfo proc(std::uint32_t pid, std::vector<std::string> names, std::vector<std::string> paths,
+                 std::optional<std::uint32_t> uid = ME) {
     ProcessInfo p;
     p.pid = pid;
     p.names = std::move(names);
@@ -40,38 +40,53 @@ TEST(CurrentOsuExe, RunningClientOfThisUserThenTheTwoDefaultPlaces) {
     };
     const Case cases[] = {
         {"osu!lazer from a custom folder wins over the default install",
-         {proc(10, {"bash"}, {"/bin/bash"}),
-          proc(11, {"osu!.exe"}, {"/games/lazer/osu!.exe"})},
+         {proc(10, {"bash"}, {"/bin/bash"}), proc(11, {"osu!.exe"}, {"/games/lazer/osu!.exe"})},
          {lazer_current},
          fs::path("/games/lazer/osu!.exe")},
         {"the name in capitals counts",
-         {proc(11, {"OSU!.EXE"}, {"/g/OSU!.EXE"})}, {}, fs::path("/g/OSU!.EXE")},
-        {"osu!lazer.exe counts", {proc(11, {"osu!lazer.exe"}, {"/g/osu!lazer.exe"})}, {},
+         {proc(11, {"OSU!.EXE"}, {"/g/OSU!.EXE"})},
+         {},
+         fs::path("/g/OSU!.EXE")},
+        {"osu!lazer.exe counts",
+         {proc(11, {"osu!lazer.exe"}, {"/g/osu!lazer.exe"})},
+         {},
          fs::path("/g/osu!lazer.exe")},
         {"the first listed of two clients",
          {proc(11, {"osu!lazer.exe"}, {"/a/osu!lazer.exe"}),
           proc(12, {"osu!.exe"}, {"/b/osu!.exe"})},
-         {}, fs::path("/a/osu!lazer.exe")},
+         {},
+         fs::path("/a/osu!lazer.exe")},
         {"a name under Wine's loader: its own path",
          {proc(11, {"wine64-preloader", "osu!.exe"},
                {"/usr/bin/wine64-preloader", "C:\\osu!\\osu!.exe"})},
-         {}, fs::path("C:\\osu!\\osu!.exe")},
+         {},
+         fs::path("C:\\osu!\\osu!.exe")},
         {"first osu! without a path: no later process, nothing installed",
-         {proc(11, {"osu!.exe"}, {""}), proc(12, {"osu!.exe"}, {"/b/osu!.exe"})}, {},
+         {proc(11, {"osu!.exe"}, {""}), proc(12, {"osu!.exe"}, {"/b/osu!.exe"})},
+         {},
          std::nullopt},
-        {"first osu! without a path: the default install", {proc(11, {"osu!.exe"}, {})},
-         {stable_default}, stable_default},
+        {"first osu! without a path: the default install",
+         {proc(11, {"osu!.exe"}, {})},
+         {stable_default},
+         stable_default},
         {"another user's osu! is not taken",
-         {proc(11, {"osu!.exe"}, {"/home/eve/osu!.exe"}, 0)}, {stable_default}, stable_default},
+         {proc(11, {"osu!.exe"}, {"/home/eve/osu!.exe"}, 0)},
+         {stable_default},
+         stable_default},
         {"an osu! whose owner is unknown is not taken",
          {proc(11, {"osu!.exe"}, {"/x/osu!.exe"}, std::nullopt),
           proc(12, {"osu!.exe"}, {"/mine/osu!.exe"})},
-         {}, fs::path("/mine/osu!.exe")},
-        {"nothing runs: lazer current before stable", {}, {stable_default, lazer_current},
+         {},
+         fs::path("/mine/osu!.exe")},
+        {"nothing runs: lazer current before stable",
+         {},
+         {stable_default, lazer_current},
          lazer_current},
         {"nothing runs, only lazer plain: none", {}, {lazer_plain}, std::nullopt},
-        {"a near name is not osu!", {proc(11, {"osu!.exe.bak"}, {"/x/osu!.exe.bak"})},
-         {stable_default}, stable_default},
+        {"a near name is not osu!",
+         {proc(11, {"osu!.exe.bak"}, {"/x/osu!.exe.bak"})},
+         {stable_default},
+         stable_default},
     };
     for (const auto& c : cases) {
         fs::remove_all(local);

@@ -26,11 +26,12 @@ std::string hex64(char c) { return std::string(64, c); }
 struct LazerFolder {
     TempFolder t;
     fs::path data = t / "lazer";
-    std::string osu = "osu file format v14\n[General]\nAudioFilename: audio.mp3\n[Metadata]\n"
-                      "BeatmapID:11\nBeatmapSetID:22\n[Events]\n0,0,\"bg.JPG\",0,0\n";
+    std::string osu =
+        "osu file format v14\n[General]\nAudioFilename: audio.mp3\n[Metadata]\n"
+        "BeatmapID:11\nBeatmapSetID:22\n[Events]\n0,0,\"bg.JPG\",0,0\n";
     LazerDb db;
     std::map<std::string, std::string> store;  // hash -> bytes
-    std::optional<std::string> replace_osu;     // the stored .osu afterwards ("" removes it)
+    std::optional<std::string> replace_osu;    // the stored .osu afterwards ("" removes it)
 
     LazerFolder() {
         db.beatmaps = {{std::nullopt, hex64('a'), 1, 700}};
@@ -47,8 +48,10 @@ struct LazerFolder {
         write_file(lazer_store_path(data, db.beatmaps[0].hash.value_or("")), osu);
         for (const auto& [hash, bytes] : store) write_file(lazer_store_path(data, hash), bytes);
         const fs::path stored = lazer_store_path(data, hex64('a'));
-        if (replace_osu && replace_osu->empty()) fs::remove(stored);
-        else if (replace_osu) write_file(stored, *replace_osu);
+        if (replace_osu && replace_osu->empty())
+            fs::remove(stored);
+        else if (replace_osu)
+            write_file(stored, *replace_osu);
         return md5;
     }
 };
@@ -72,8 +75,7 @@ TEST(LazerMap, FindsTheMapWithItsStoreFiles) {
     auto same = [](const std::string& m) { return m; };
     const Case cases[] = {
         {"as stored", [](LazerFolder&) {}, same, true},
-        {"asked in capitals",
-         [](LazerFolder&) {},
+        {"asked in capitals", [](LazerFolder&) {},
          [](const std::string& m) {
              std::string up = m;
              for (char& c : up)
@@ -88,8 +90,8 @@ TEST(LazerMap, FindsTheMapWithItsStoreFiles) {
          [](const std::string&) { return std::string(32, '0'); }, false},
         {"a stored hash that is not hex digits names no file",
          [](LazerFolder& f) { f.db.beatmaps[0].hash = std::string(63, 'a') + "/"; }, same, false},
-        {"song and picture missing from the store",
-         [](LazerFolder& f) { f.store.clear(); }, same, true, false, false},
+        {"song and picture missing from the store", [](LazerFolder& f) { f.store.clear(); }, same,
+         true, false, false},
         {"case twins: the first listed is taken even when its file is missing",
          [](LazerFolder& f) {
              f.db.usages->push_back({4, "audio.mp3"});
@@ -148,7 +150,8 @@ TEST(LazerMap, BadUtf8IsReplacedAndTheMapStillFound) {
     f.osu = "osu file format v14\nTitle:Caf\xe9\nAudioFilename: audio.mp3\n";
     const auto got = realm_find_lazer_map(f.data, f.write());
     ASSERT_TRUE(got && got.value());
-    EXPECT_EQ(got.value()->osu, "osu file format v14\nTitle:Caf\xef\xbf\xbd\nAudioFilename: audio.mp3\n");
+    EXPECT_EQ(got.value()->osu,
+              "osu file format v14\nTitle:Caf\xef\xbf\xbd\nAudioFilename: audio.mp3\n");
     EXPECT_TRUE(got.value()->audio);
 }
 

@@ -22,11 +22,12 @@ TEST(StableSetFolder, NameIsTheSetIdAloneOrFollowedByABlank) {
     write_file(songs / "555 Waiting - Import.osz", "PK");
     fs::create_directories(songs / "88-dash");
     const std::pair<std::uint64_t, bool> cases[] = {
-        {123, true}, {1234, true}, {12, false}, {77, true}, {7, false},
-        {555, true},  // a file counts too
-        {88, false}, {0, false}, {999, false},
+        {123, true}, {1234, true}, {12, false},
+        {77, true},  {7, false},   {555, true},  // a file counts too
+        {88, false}, {0, false},   {999, false},
     };
-    for (const auto& [set, want] : cases) EXPECT_EQ(find_stable_set_folder(songs, set), want) << set;
+    for (const auto& [set, want] : cases)
+        EXPECT_EQ(find_stable_set_folder(songs, set), want) << set;
     EXPECT_FALSE(find_stable_set_folder(t / "no such folder", 123));
 }
 
@@ -42,8 +43,8 @@ TEST(FindOsuByBeatmapId, IdLineRules) {
         bool found;
     };
     const Case cases[] = {
-        {"extension in capitals, CRLF", "Map [Hard].OSU", "osu file format v14\r\nBeatmapID:456\r\n",
-         123, true},
+        {"extension in capitals, CRLF", "Map [Hard].OSU",
+         "osu file format v14\r\nBeatmapID:456\r\n", 123, true},
         {"blank after the colon", "m.osu", "BeatmapID: 456\n", 123, false},
         {"blanks around the line", "m.osu", "  BeatmapID:456 \t\n", 123, true},
         {"another id", "m.osu", "BeatmapID:4567\n", 123, false},
@@ -100,7 +101,8 @@ TEST(MapFolder, TheSongsFolderOfTheInstallation) {
     EXPECT_FALSE(map_folder(stable.exe(), 42, 4100));
     EXPECT_FALSE(map_folder(std::nullopt, 41, 4100));
     // A BeatmapDirectory elsewhere is followed.
-    write_file(stable.root() / "osu!.player.cfg", "BeatmapDirectory = " + (t / "maps").string() + "\n");
+    write_file(stable.root() / "osu!.player.cfg",
+               "BeatmapDirectory = " + (t / "maps").string() + "\n");
     EXPECT_FALSE(map_folder(stable.exe(), 41, 4100));
     fs::rename(stable.songs(), t / "maps");
     EXPECT_TRUE(map_folder(stable.exe(), 41, 4100));

@@ -49,8 +49,8 @@ TEST(Spectate, LinkByTheRunningClient) {
             ASSERT_TRUE(std::holds_alternative<std::string>(got)) << c.what;
             EXPECT_EQ(std::get<std::string>(got), c.want) << c.what;
         }
-        EXPECT_EQ(opened, c.link.empty() ? std::vector<std::string>{}
-                                         : std::vector<std::string>{c.link})
+        EXPECT_EQ(opened,
+                  c.link.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.link})
             << c.what;
     }
 }
@@ -70,7 +70,8 @@ TEST(LazerSkinItem, TrimmedNameIdPathAndExactCurrent) {
     EXPECT_EQ(lazer_skin_item(skin, std::nullopt),
               (SkinListItem{"My Skin", "lazer:" + skin.id, "lazer", false, 0}));
     EXPECT_TRUE(lazer_skin_item(skin, std::string_view(skin.id)).current);
-    EXPECT_FALSE(lazer_skin_item(skin, std::string_view("5A3F1C2E-0000-4000-8000-00000000ABCD")).current);
+    EXPECT_FALSE(
+        lazer_skin_item(skin, std::string_view("5A3F1C2E-0000-4000-8000-00000000ABCD")).current);
     EXPECT_FALSE(lazer_skin_item(skin, std::string_view("")).current);
 }
 

@@ -42,7 +42,8 @@ TEST(ProcessOwner, OwnEntryIsThisUsersAndAnotherUsersChildIsTheirs) {
     const bool changed = ::read(ready[0], &c, 1) == 1;
     ::close(ready[0]);
     if (changed) {
-        EXPECT_EQ(uid_of(*list, static_cast<std::uint32_t>(child)), std::optional<std::uint32_t>(nobody));
+        EXPECT_EQ(uid_of(*list, static_cast<std::uint32_t>(child)),
+                  std::optional<std::uint32_t>(nobody));
     }
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
