@@ -18,6 +18,7 @@
 #include "osu/text.h"
 #include "platform/child_process.h"
 #include "platform/desktop.h"
+#include "platform/processes.h"
 #include "shell/neighbours.h"
 #include "shell/system_services.h"
 
@@ -235,7 +236,10 @@ void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
 
 void install(shell::Joins& j) {
     j.neighbours().current_osu_exe = []() -> std::optional<std::string> {
-        const auto exe = current_osu_exe();
+        const auto list = platform::make_process_list();
+        list->refresh_names();
+        const auto exe =
+            current_osu_exe(list->processes(), platform::current_user_id(), local_user_folder());
         if (!exe) return std::nullopt;
         return exe->string();
     };

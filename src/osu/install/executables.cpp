@@ -1,14 +1,14 @@
 #include "osu/install/executables.h"
 
 #include "osu/install/clients.h"
+#include "osu/text.h"
 
 namespace osu {
 
 namespace {
 
 bool is_osu_name(std::string_view name) {
-    return platform::same_name_ascii(name, "osu!.exe") ||
-           platform::same_name_ascii(name, "osu!lazer.exe");
+    return ascii_iequal(name, "osu!.exe") || ascii_iequal(name, "osu!lazer.exe");
 }
 
 // An entry exists when its metadata can be read; whether it is a file is not asked.
@@ -50,12 +50,6 @@ std::optional<fs::path> current_osu_exe(const std::vector<platform::ProcessInfo>
     if (!local_folder) return std::nullopt;
     return first_existing(
         {*local_folder / "osulazer" / "current" / "osu!.exe", *local_folder / "osu!" / "osu!.exe"});
-}
-
-std::optional<fs::path> current_osu_exe() {
-    const auto list = platform::make_process_list();
-    list->refresh_names();
-    return current_osu_exe(list->processes(), platform::current_user_id(), local_user_folder());
 }
 
 }  // namespace osu

@@ -29,11 +29,10 @@ std::optional<fs::path> find_lazer_exe(const std::optional<fs::path>& data_dir);
 std::optional<fs::path> running_osu_exe(const std::vector<platform::ProcessInfo>& processes,
                                         std::uint32_t uid);
 
-// The running osu! (one fresh listing), else <local>/osulazer/current/osu!.exe, else
+// The running osu! (the caller takes one fresh listing per call), else <local>/osulazer/current/osu!.exe, else
 // <local>/osu!/osu!.exe; clients.json and <local>/osulazer/osu!.exe are not consulted.
 std::optional<fs::path> current_osu_exe(const std::vector<platform::ProcessInfo>& processes,
                                         std::uint32_t uid,
                                         const std::optional<fs::path>& local_folder);
-std::optional<fs::path> current_osu_exe();
 
 }  // namespace osu
