@@ -7,7 +7,8 @@
 //                  key, player}; POST /api/replays adds one (its bytes also go to `replays`, so the
 //                  download route of service.mjs serves them)
 //   beatmapsByMd5  checksum -> beatmap record answered by /api/beatmaps/md5/
-//   recordingCards id -> {card, owners: [user ids], data (text of /data?plain=1)}
+//   recordingCards id -> {card, owners: [user ids], data (text of /data?plain=1)}; the lists by
+//                  scope answer from these once any is seeded
 //   replayRoom     the `room` record of the lists ({limit, used, over, removal_at, skin})
 //   tournaments    matches of /api/watch/recent
 //   sessions       user id -> [SessionSummary] (newest first); sessionDetails "start-end" -> detail
@@ -103,7 +104,8 @@ export function routeMaps(svc, method, url, user, json, raw) {
 
   // Recordings: the lists by scope (service.mjs keeps the plain /api/recordings list), one card,
   // its link, its text, deleting the player's copy.
-  if (method === 'GET' && p === '/api/recordings' && q.has('scope')) {
+  // Tests that seed only service.mjs's `lists.recordings` keep its plain answer.
+  if (method === 'GET' && p === '/api/recordings' && q.has('scope') && Object.keys(st.recordingCards).length) {
     const scope = q.get('scope');
     if (!['mine', 'friends', 'everyone', 'public'].includes(scope)) return fail(400, 'bad scope');
     if (scope !== 'public' && scope !== 'everyone' && !user) return needUser();
