@@ -3,21 +3,32 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "osu/collections.h"
 #include "osu/install/clients.h"
-#include "osu/text.h"
+#include "osu/install/executables.h"
 #include "osu/install/lazer_scaling.h"
+#include "osu/localmap/lazer_map.h"
 #include "osu/localmap/local_map.h"
 #include "osu/maps/download.h"
+#include "osu/maps/map_files.h"
+#include "osu/maps/map_folder.h"
+#include "osu/maps/storyboard.h"
 #include "osu/songs/song_cache.h"
+#include "osu/spectate.h"
+#include "osu/text.h"
 #include "platform/child_process.h"
 #include "platform/desktop.h"
+#include "platform/processes.h"
 #include "shell/neighbours.h"
 #include "shell/system_services.h"
 
 #if MIRELOQUIN_OSU_WITH_ONLINE
 #include "online/link_settings.h"
 #include "online/map_files.h"
-#include "osu/maps/map_files.h"
+#endif
+#if MIRELOQUIN_OSU_WITH_OVERLAY
+#include "cursor/install.h"
+#include "overlay/osu_window.h"
 #endif
 #if MIRELOQUIN_OSU_WITH_FRAMEWORK
 #include "config/app_config.h"
@@ -44,6 +55,8 @@ using shell::Args;
 using shell::CallContext;
 using R = framework::Responder;
 
+constexpr std::string_view NOT_IN_SONGS_TEXT = "not in the Songs folder";
+
 std::optional<std::string> start_client(const StartRequest& req) {
     platform::DetachedStart start;
     start.program = req.program;
@@ -56,8 +69,7 @@ ClientFinders finders(shell::Host& host) {
     auto data = host.data_dir();
     ClientFinders f;
     f.stable = [data] { return find_stable_exe(data); };
-    // Until the local lookups bring osu!lazer's default folders, the remembered path is all.
-    f.lazer = [data] { return client_path_from_json(data, "lazer"); };
+    f.lazer = [data] { return find_lazer_exe(data); };
     return f;
 }
 
@@ -71,11 +83,33 @@ std::optional<std::filesystem::path> local_data_dir(shell::Host& host) {
 MapLookupSources map_sources(shell::Host& host) {
     MapLookupSources s;
     s.lazer_data_dir = [] { return lazer_data_dir(); };
-    // osu!lazer's map reader (realm_find_lazer_map) comes with the local lookups; until then
-    // the lookup searches osu!stable only.
+    // A database that cannot be read now is a miss; the lookup goes on with osu!stable.
+    s.lazer_find = [](const std::filesystem::path& dir,
+                      const std::string& md5) -> std::optional<LocalMapHead> {
+        auto got = realm_find_lazer_map(dir, md5);
+        if (!got) return std::nullopt;
+        return std::move(got.value());
+    };
     s.stable_exe = [data = host.data_dir()] { return find_stable_exe(data); };
     s.local_data_dir = [local = local_data_dir(host)] { return local; };
     return s;
+}
+
+// One look at the running osu!: its process, its window and which client it is.
+RunningOsu running_osu() {
+    RunningOsu r;
+#if MIRELOQUIN_OSU_WITH_OVERLAY
+    const auto windows = platform::open_other_windows();
+    auto watch = overlay::osu_watch_new(platform::make_process_list(), windows.get());
+    r.window = overlay::find_osu_window(watch).found;
+    r.process = watch.knows_osu();
+    r.stable = overlay::osu_is_stable(watch);
+#endif
+    return r;
+}
+
+std::optional<std::filesystem::path> stable_exe_of(shell::Host& host) {
+    return find_stable_exe(host.data_dir());
 }
 
 // Blocking work on the pool; an exception there fails the command with its description.
@@ -137,15 +171,20 @@ void answer_bytes(const R& reply, CappedRead read) {
 }
 
 #if MIRELOQUIN_OSU_WITH_ONLINE
-void load_osu_file_row(std::uint64_t b, std::uint64_t s, const R& reply) {
+void load_osu_file_row(const std::optional<std::filesystem::path>& stable_exe, std::uint64_t b,
+                       std::uint64_t s, const R& reply) {
     const auto cache = maps_cache_dir();
     if (!cache) {
         reply.fail("unknown path");
         return;
     }
     OsuFileSources src;
-    // find_osu_by_beatmap_id comes with the local lookups; until then the Songs folder is not
-    // searched and the cache and mirrors answer.
+    src.songs_text = [exe = stable_exe](std::uint64_t set, std::uint64_t beatmap)
+        -> std::optional<std::string> {
+        auto found = map_folder(exe, set, beatmap);
+        if (!found) return std::nullopt;
+        return std::move(found->second);
+    };
     src.cache_file = online::osu_cache_file(cache->parent_path(), b);
     src.is_osu_text = [](std::string_view t) { return online::valid_osu_text(t); };
     src.fetch = [file = src.cache_file, b] {
@@ -166,6 +205,12 @@ void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
                 return map ? map->audio : std::nullopt;
             },
             m);
+    };
+    src.songs_audio = [exe = stable_exe_of(host)](std::uint64_t beatmap,
+                                                  std::uint64_t set) -> std::optional<std::string> {
+        const auto found = map_folder(exe, set, beatmap);
+        if (!found) return std::nullopt;
+        return map_audio_file(found->first, found->second);
     };
     src.songs_cache_dir = songs_cache_dir(local_data_dir(host));
     src.online_audio = [](const std::filesystem::path& dir, std::uint64_t beatmap,
@@ -190,6 +235,77 @@ void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
 }  // namespace
 
 void install(shell::Joins& j) {
+    j.neighbours().current_osu_exe = []() -> std::optional<std::string> {
+        const auto list = platform::make_process_list();
+        list->refresh_names();
+        const auto exe =
+            current_osu_exe(list->processes(), platform::current_user_id(), local_user_folder());
+        if (!exe) return std::nullopt;
+        return exe->string();
+    };
+#if MIRELOQUIN_OSU_WITH_OVERLAY && MIRELOQUIN_OSU_WITH_FRAMEWORK
+    cursor::OsuLookups lookups;
+    lookups.find_stable_exe = [] {
+        const auto data = framework::app_data_dir(config::IDENTIFIER);
+        return find_stable_exe(data ? std::optional(data.value()) : std::nullopt);
+    };
+    lookups.lazer_data_dir = [] { return lazer_data_dir(); };
+    lookups.lazer_scaling = []() -> std::optional<nlohmann::json> {
+        const auto s = lazer_scaling(lazer_data_dir(), roaming_user_folder());
+        if (!s) return std::nullopt;
+        return lazer_scaling_json(*s);
+    };
+    cursor::set_osu_lookups(std::move(lookups));
+#endif
+    j.provide("have_map", [](CallContext& ctx, const Args& args, const R& reply) {
+        const auto got = have_map(stable_exe_of(ctx.host), running_osu(), args.number("setId"));
+        reply.ok(got ? nlohmann::json(*got) : nlohmann::json(nullptr));
+    });
+    j.provide("spectate", [](CallContext& ctx, const Args& args, const R& reply) {
+        const RunningOsu r = running_osu();
+        auto got = spectate(r.window && r.stable, args.text("username"),
+                            args.opt_number("userId"),
+                            [&host = ctx.host](const std::string& link) {
+                                return open_in_osu(host, link);
+                            });
+        if (auto* f = std::get_if<SpectateFailure>(&got)) reply.fail(std::move(f->text));
+        else reply.ok(std::get<std::string>(got));
+    });
+    j.provide("osu_collections", [](CallContext& ctx, const Args&, const R& reply) {
+        on_pool(ctx.host, "osu_collections", reply, [&host = ctx.host, reply] {
+            CollectionSources src;
+            src.stable_exe = stable_exe_of(host);
+            src.lazer_data_dir = lazer_data_dir();
+            src.local_data_dir = local_data_dir(host);
+            auto got = osu_collections_blocking(src);
+            if (!got) reply.fail(got.error());
+            else reply.ok(nlohmann::json(osu_collections_json(got.value())));
+        });
+    });
+    j.provide("map_storyboard", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "map_storyboard", reply,
+                [&host = ctx.host, b = args.number("beatmapId"),
+                 s = args.opt_number("setId").value_or(0), reply] {
+                    const auto found = map_folder(stable_exe_of(host), s, b);
+                    if (!found) return reply.fail(std::string(NOT_IN_SONGS_TEXT));
+                    // osb before files: the record's own order, which a plain object would sort.
+                    reply.ok_text(
+                        storyboard_files_json(collect_storyboard_files(found->first)).dump());
+                });
+    });
+    j.provide("map_file", [](CallContext& ctx, const Args& args, const R& reply) {
+        on_pool(ctx.host, "map_file", reply,
+                [&host = ctx.host, b = args.number("beatmapId"),
+                 s = args.opt_number("setId").value_or(0), path = args.text("path"), reply] {
+                    const auto found = map_folder(stable_exe_of(host), s, b);
+                    if (!found) return reply.fail(std::string(NOT_IN_SONGS_TEXT));
+                    auto picture = map_picture_file(found->first, path);
+                    if (auto* text = std::get_if<std::string>(&picture))
+                        return reply.fail(std::move(*text));
+                    answer_bytes(reply, read_capped_file(std::get<std::filesystem::path>(picture),
+                                                         MAP_PICTURE_MAX_BYTES));
+                });
+    });
     j.provide("launcher_info", [](CallContext& ctx, const Args&, const R& reply) {
         const LauncherInfo info = launcher_info(finders(ctx.host));
         reply.ok(nlohmann::json{{"lazer", info.lazer}, {"stable", info.stable}});
@@ -222,14 +338,13 @@ void install(shell::Joins& j) {
                  s = args.opt_number("setId").value_or(0), reply] {
                     PlayMapInputs in;
                     in.osu_window = [] {
-                        const bool found = shell::neighbours().find_osu_window().found;
-                        const auto exe = shell::neighbours().current_osu_exe();
-                        const bool stable =
-                            exe && ascii_lower(*exe).find("osulazer") == std::string::npos;
-                        return std::make_pair(found, stable);
+                        const RunningOsu r = running_osu();
+                        return std::make_pair(r.window, r.stable);
                     };
-                    // find_osu_by_beatmap_id comes with the local lookups; until then a map
-                    // is taken as missing from the Songs folder and its set is fetched.
+                    in.stable_has_map = [exe = stable_exe_of(host)](std::uint64_t set,
+                                                                    std::uint64_t beatmap) {
+                        return map_folder(exe, set, beatmap).has_value();
+                    };
                     in.shell_open = [&host](const std::string& t) { return open_in_osu(host, t); };
                     in.download = [&host](std::uint64_t set) { return fetch_set(host, set); };
                     answer_download(reply, play_map(in, b, s));
@@ -238,8 +353,9 @@ void install(shell::Joins& j) {
 #if MIRELOQUIN_OSU_WITH_ONLINE
     j.provide("load_osu_file", [](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "load_osu_file", reply,
-                [b = args.number("beatmapId"), s = args.opt_number("setId").value_or(0),
-                 reply] { load_osu_file_row(b, s, reply); });
+                [&host = ctx.host, b = args.number("beatmapId"),
+                 s = args.opt_number("setId").value_or(0),
+                 reply] { load_osu_file_row(stable_exe_of(host), b, s, reply); });
     });
     j.provide("load_map_audio", [](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "load_map_audio", reply,
@@ -259,7 +375,8 @@ void install(shell::Joins& j) {
     j.provide("local_map", [](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "local_map", reply,
                 [sources = map_sources(ctx.host), md5 = args.text("md5"), reply] {
-                    reply.ok(nlohmann::json(local_map_json(map_lookup().find(sources, md5))));
+                    // osu, beatmap_id, set_id, song: the reply's own order, not sorted.
+                    reply.ok_text(local_map_json(map_lookup().find(sources, md5)).dump());
                 });
     });
     j.provide("local_map_bg", [](CallContext& ctx, const Args& args, const R& reply) {

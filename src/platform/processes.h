@@ -22,6 +22,8 @@ struct ProcessInfo {
     std::vector<std::string> paths;
     double cpu_percent = 0;               // of one logical processor, since the previous refresh
     std::uint64_t memory_bytes = 0;       // resident set size
+    // The user the process runs as (the owner of its /proc entry), when it could be read.
+    std::optional<std::uint32_t> uid;
 };
 
 class ProcessList {
@@ -39,6 +41,8 @@ public:
 std::unique_ptr<ProcessList> make_process_list();
 
 std::uint32_t current_process_id();
+// The user this program runs as (its effective id, the owner /proc gives its entry).
+std::uint32_t current_user_id();
 // The logical processors this process may run on; 1 when unknown.
 unsigned logical_processor_count();
 // The process's private memory (what it alone holds), or nothing when it cannot be read.

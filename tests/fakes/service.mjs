@@ -7,6 +7,7 @@ import { createServer } from 'node:http';
 import { pathToFileURL } from 'node:url';
 import { WebSocketServer } from 'ws';
 import { attachLive } from './service-live.mjs';
+import { mapsState, routeMaps } from './service-maps.mjs';
 
 // A 1x1 PNG: enough for an <img> to load.
 export const TINY_PNG = Buffer.from(
@@ -44,6 +45,7 @@ export function emptyState() {
     boards: {},
     plays: [],
     covers: [],
+    ...mapsState(),
   };
 }
 
@@ -94,13 +96,14 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       if (size > MAX_BODY) { res.writeHead(413); res.end(); req.destroy(); return; }
       chunks.push(c);
     });
-    req.on('end', () => handle(req, res, Buffer.concat(chunks).toString('utf8')).catch((e) => {
+    req.on('end', () => handle(req, res, Buffer.concat(chunks)).catch((e) => {
       if (!res.headersSent) res.writeHead(500, { 'Content-Type': 'application/json' });
       res.end(JSON.stringify({ error: String(e && e.message || e) }));
     }));
   });
 
-  async function handle(req, res, bodyText) {
+  async function handle(req, res, rawBody) {
+    const bodyText = rawBody.toString('utf8');
     const url = new URL(req.url, 'http://127.0.0.1');
     const entry = {
       method: req.method, path: url.pathname, query: Object.fromEntries(url.searchParams),
@@ -142,10 +145,11 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     const user = token ? svc.state.users[token] || null : null;
     let json = null;
     try { json = bodyText ? JSON.parse(bodyText) : null; } catch (e) { json = null; }
-    const out = routeRequest(req.method, url, user, token, json, bodyText);
+    const out = routeMaps(svc, req.method, url, user, json, rawBody) || routeRequest(req.method, url, user, token, json, bodyText);
     if (out.bytes) send(out.status, out.bytes, 'application/octet-stream');
     else if (out.png) send(200, TINY_PNG, 'image/png');
     else if (out.html) send(out.status, out.html, 'text/html; charset=utf-8');
+    else if (out.text !== undefined) send(out.status, out.text, 'text/plain; charset=utf-8');
     else send(out.status, out.body);
   }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -169,6 +170,8 @@ private:
             }
             ProcessInfo info;
             info.pid = static_cast<std::uint32_t>(pid);
+            struct stat owner {};
+            if (::fstatat(proc_, name, &owner, 0) == 0) info.uid = static_cast<std::uint32_t>(owner.st_uid);
             if (stat.parent != 0) info.parent = stat.parent;
             std::snprintf(relative, sizeof relative, "%llu/exe", pid);
             const ssize_t link = ::readlinkat(proc_, relative, path, sizeof path);
@@ -240,6 +243,8 @@ private:
 std::unique_ptr<ProcessList> make_process_list() { return std::make_unique<ProcList>(); }
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::uint32_t current_user_id() { return static_cast<std::uint32_t>(::geteuid()); }
 
 unsigned logical_processor_count() {
     cpu_set_t set;

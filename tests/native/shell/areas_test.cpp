@@ -9,6 +9,7 @@
 
 #include "calls.h"
 #include "fake_host.h"
+#include "fakes/native/osu_folders.h"
 #include "shell/dispatcher.h"
 
 using namespace shell;
@@ -67,6 +68,9 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"song_cache_clear", "osu"},   {"local_map", "osu"},
         {"local_map_bg", "osu"},       {"get_map", "osu"},
         {"play_map", "osu"},           {"open_osu_map", "osu"},
+        {"have_map", "osu"},           {"spectate", "osu"},
+        {"osu_collections", "osu"},    {"map_storyboard", "osu"},
+        {"map_file", "osu"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
@@ -76,15 +80,13 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
             EXPECT_EQ(filler, std::nullopt) << command;
         }
     }
-    for (const auto& name : {"osu_collections", "saved_recs", "install_skin"})
+    for (const auto& name : {"saved_recs", "install_skin"})
         EXPECT_EQ(joins.filled_by(name), std::nullopt) << name;
 }
 
 TEST_F(AreasTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {
     Dispatcher d(host, sh, joined_rows());
     const std::map<std::string, std::string> cases = {
-        {"osu_collections",
-         "osu_collections: this part of Mireloquin is not built yet (osu! installations)"},
         {"saved_recs", "saved_recs: this part of Mireloquin is not built yet (replays and videos)"},
         {"saved_videos",
          "saved_videos: this part of Mireloquin is not built yet (replays and videos)"},
@@ -151,3 +153,50 @@ TEST_F(AreasTest, RowsOfOtherAreasReachTheirWork) {
 }
 
 }  // namespace
+
+// The osu! rows over a PC with osu!stable in its default place: the set is here, the collections
+// of collection.db, the set's storyboard pictures, and a profile link while no osu!stable runs.
+TEST_F(AreasTest, OsuRowsReachTheGameFilesOfThisPc) {
+    if (!built("osu")) GTEST_SKIP() << "the osu! area is not part of this build";
+    fakes::TempFolder t;
+    fakes::EnvScope env({{"LOCALAPPDATA", (t / "local").string()},
+                         {"APPDATA", (t / "roaming").string()}});
+    host.data = t / "data";
+    host.logs = t / "program" / "logs";
+    fakes::StableFolder stable(t / "local" / "osu!");
+    stable.add_set(50, "Here", {5000});
+    fakes::write_file(stable.root() / "collection.db",
+                      fakes::read_all(MIRELOQUIN_FIXTURES "/stable/collection.db"));
+    Dispatcher d(host, sh, joined_rows());
+
+    EXPECT_EQ(value_of(*call(d, json_call("have_map", json{{"setId", 50}}))), json(true));
+    EXPECT_EQ(value_of(*call(d, json_call("have_map", json{{"setId", 51}}))), json(false));
+
+    const json collections = value_of(*call(d, json_call("osu_collections", json::object())));
+    ASSERT_TRUE(collections.is_array()) << collections;
+    ASSERT_EQ(collections.size(), 2u);
+    EXPECT_EQ(collections[0]["from"], "stable");
+    EXPECT_TRUE(std::filesystem::exists(t / "program" / "stable-maps.json"));
+
+    auto storyboard = call(d, json_call("map_storyboard", json{{"beatmapId", 5000}, {"setId", 50}}));
+    const auto* text = std::get_if<framework::JsonText>(&storyboard->reply);
+    ASSERT_TRUE(text) << failure(*storyboard);
+    EXPECT_EQ(text->text, R"({"osb":null,"files":["bg.jpg"]})");
+    auto picture = call(d, json_call("map_file", json{{"beatmapId", 5000}, {"path", "BG.JPG"}}));
+    const auto* bytes = std::get_if<framework::Bytes>(&picture->reply);
+    ASSERT_TRUE(bytes) << failure(*picture);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "\xff\xd8picture");
+    EXPECT_EQ(failure(*call(d, json_call("map_file", json{{"beatmapId", 1}, {"path", "bg.jpg"}}))),
+              "not in the Songs folder");
+
+    // No osu!stable window here: the profile link.
+    EXPECT_EQ(value_of(*call(d, json_call("spectate", json{{"username", "x"}, {"userId", 2}}))),
+              json("lazer"));
+    const auto& desk = host.desk;
+    const bool linked = std::find(desk.opened.begin(), desk.opened.end(), "osu://u/2") != desk.opened.end() ||
+                        (!desk.started.empty() && desk.started.back().second == "osu://u/2");
+    EXPECT_TRUE(linked);
+    // The slot names an osu!: the default osu!stable here, unless an osu! of this user runs on
+    // this machine (other tests start a stand-in), which comes first.
+    EXPECT_TRUE(slots.current_osu_exe().has_value());
+}

@@ -1,0 +1,83 @@
+// The real program over an osu!stable installed in its default place (the fake game, hard-linked
+// as osu!.exe): whether a set is here, the collections of its collection.db, and spectating,
+// which opens the profile through the installed osu! while none runs and hands osu!stable the
+// spectate link once its window is up.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, linkSync, mkdirSync, readFileSync, readdirSync, readlinkSync, copyFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { Session, run, waitFor } from './harness.mjs';
+
+const BIN = process.env.MIRELOQUIN_BIN;
+
+function fakeGamePath() {
+  if (process.env.MIRELOQUIN_FAKE_OSU) return process.env.MIRELOQUIN_FAKE_OSU;
+  for (let dir = dirname(BIN); dir !== dirname(dir); dir = dirname(dir)) {
+    const p = join(dir, 'tests', 'native', 'overlay', 'fake_osu');
+    if (existsSync(p)) return p;
+  }
+  throw new Error('fake_osu not found near ' + BIN + ' (set MIRELOQUIN_FAKE_OSU)');
+}
+
+// Other tests on this machine may run a stand-in osu! of this same user; the program would take
+// the first one listed, so these checks need the machine to themselves (on a shared machine, run
+// them in a process namespace of their own: unshare --pid --fork --mount-proc node --test ...).
+function otherOsuRunning() {
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (/^osu!(lazer)?\.exe$/i.test(readlinkSync(`/proc/${pid}/exe`).split('/').pop())) return true;
+    } catch { /* gone or not ours */ }
+  }
+  return false;
+}
+
+let s, app, stableExe, log;
+const invoke = (cmd, args) => run(app, 'hub', `return await window.__APP__.core.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)})`);
+const logged = () => (existsSync(log) ? readFileSync(log, 'utf8') : '');
+
+before(async () => {
+  if (otherOsuRunning()) return;
+  s = new Session();
+  await s.start();
+  const stable = join(s.env.LOCALAPPDATA, 'osu!');
+  mkdirSync(join(stable, 'Songs', '50 Artist - Here'), { recursive: true });
+  stableExe = join(stable, 'osu!.exe');
+  linkSync(fakeGamePath(), stableExe);
+  writeFileSync(join(stable, 'osu!.player.cfg'), 'BeatmapDirectory = Songs\r\n');
+  writeFileSync(join(stable, 'Songs', '50 Artist - Here', 'map.osu'), 'osu file format v14\r\nBeatmapID:5000\r\n');
+  writeFileSync(join(stable, 'Songs', '77 waiting.osz'), 'PK');
+  copyFileSync(join('tests', 'fixtures', 'stable', 'collection.db'), join(stable, 'collection.db'));
+  log = join(s.root, 'osu.log');
+  app = await s.launch(BIN, [], { MIRELOQUIN_FAKE_OSU_LOG: log });
+  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__APP__'), { what: 'hub page' });
+});
+after(async () => {
+  if (s) await s.stop();
+});
+
+test('have_map and osu_collections read the installation', { skip: otherOsuRunning() && 'another osu! runs on this machine' }, async () => {
+  assert.equal(await invoke('have_map', { setId: 50 }), true);
+  assert.equal(await invoke('have_map', { setId: 77 }), true);  // an archive waiting to be imported
+  assert.equal(await invoke('have_map', { setId: 51 }), false);
+  const collections = await invoke('osu_collections', {});
+  assert.equal(collections.length, 2);
+  assert.deepEqual(collections.map((c) => c.from), ['stable', 'stable']);
+  assert.deepEqual(Object.keys(collections[0]), ['from', 'ids', 'maps', 'name']);
+});
+
+test('spectate: the profile through the installed osu!, then the spectate link to the running osu!stable', { skip: otherOsuRunning() && 'another osu! runs on this machine' }, async () => {
+  assert.equal(await invoke('spectate', { username: 'Some Player', userId: 2 }), 'lazer');
+  await waitFor(() => logged().includes('argv [osu://u/2]'), { what: 'the profile link reaching osu!' });
+  await assert.rejects(invoke('spectate', { username: 'Some Player', userId: null }), /unknown player/);
+
+  // Its standard input stays open: the stand-in ends when it closes.
+  const game = s.spawn(stableExe, ['0', '0', '800', '600'], { spawn: { stdio: ['pipe', 'pipe', 'pipe'] } });
+  await waitFor(() => game.output.includes(' mapped'), { what: 'the game window' });
+  await waitFor(async () => (await invoke('spectate', { username: ' Some Player ', userId: 2 })) === 'stable',
+    { what: 'osu!stable seen running', interval: 300 });
+  await waitFor(() => logged().includes('argv [osu://spectate/Some%20Player]'), { what: 'the spectate link reaching osu!' });
+  assert.equal(await invoke('have_map', { setId: 50 }), true);
+  game.kill('SIGTERM');
+  await game.exited;
+});
