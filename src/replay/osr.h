@@ -51,7 +51,7 @@ inline constexpr std::size_t UPLOAD_MAX_BYTES = 4'194'304;
 // (the token first) answer as they would for the whole file.
 template <class Send>
 auto upload_replay_file(std::string_view path, bool only_rooms, const std::string& token,
-                        const Send& send) -> decltype(send(std::string(), only_rooms, false, token)) {
+                        Send&& send) -> decltype(send(std::string(), only_rooms, false, token)) {
     using Answer = decltype(send(std::string(), only_rooms, false, token));
     UploadRead read = read_upload_replay(path, UPLOAD_MAX_BYTES);
     if (!read.bytes && !read.too_big) return Answer(std::move(read.error));
