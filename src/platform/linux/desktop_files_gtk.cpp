@@ -171,9 +171,13 @@ std::optional<std::string> set_clipboard_file(const std::string& path) {
         {const_cast<gchar*>("text/uri-list"), 0, 0},
         {const_cast<gchar*>("x-special/gnome-copied-files"), 0, 1},
     };
+    auto* held = new ClipboardFile{*uri};
+    // Owned by the clipboard from here: it frees it when another owner takes over.
     if (!gtk_clipboard_set_with_data(clipboard, targets, G_N_ELEMENTS(targets), clipboard_get,
-                                     clipboard_clear, new ClipboardFile{*uri}))
+                                     clipboard_clear, held)) {
+        delete held;
         return std::string("the clipboard refused the file");
+    }
     gtk_clipboard_set_can_store(clipboard, targets, G_N_ELEMENTS(targets));
     gtk_clipboard_store(clipboard);
     return std::nullopt;

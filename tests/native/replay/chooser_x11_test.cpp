@@ -121,4 +121,26 @@ TEST_F(ChooserTest, OfTwoOpenTheNewerStillClosesAfterTheOlderEnded) {
     EXPECT_EQ(newer.file, std::nullopt);
 }
 
+// The clipboard holds the file as file managers and chat programs paste it.
+TEST_F(ChooserTest, AFileOnTheClipboard) {
+    const fs::path video = folder->path() / "it's \xE2\x80\x99" "clip\" #1.mp4";
+    write_file(video, "v");
+    ASSERT_EQ(platform::set_clipboard_file(video.string()), std::nullopt);
+    const auto uri = platform::file_uri(video.string());
+    ASSERT_TRUE(uri);
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    auto contents = [&](const char* target) {
+        GtkSelectionData* data =
+            gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(target, FALSE));
+        if (!data) return std::string("<none>");
+        gint length = 0;
+        const guchar* bytes = gtk_selection_data_get_data_with_length(data, &length);
+        std::string out(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+        gtk_selection_data_free(data);
+        return out;
+    };
+    EXPECT_EQ(contents("x-special/gnome-copied-files"), "copy\n" + *uri);
+    EXPECT_EQ(contents("text/uri-list"), *uri + "\r\n");
+}
+
 }  // namespace
