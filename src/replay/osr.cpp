@@ -37,8 +37,9 @@ bool osr_head_ok(std::string_view head) {
     return true;
 }
 
-OsrHead read_osr_head(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+namespace {
+
+OsrHead head_of(int fd) {
     if (fd < 0) return OsrHead::unsure;
     char head[OSR_HEAD_BYTES];
     std::size_t got = 0;
@@ -56,6 +57,21 @@ OsrHead read_osr_head(const fs::path& path) {
     ::close(fd);
     if (failed || got < OSR_HEAD_BYTES) return OsrHead::unsure;
     return osr_head_ok(std::string_view(head, OSR_HEAD_BYTES)) ? OsrHead::replay : OsrHead::other;
+}
+
+}  // namespace
+
+OsrHead read_osr_head(const fs::path& path) {
+    return head_of(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+OsrHead read_osr_head_at(int dir_fd, const char* name) {
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // A first read of a new file would otherwise write its access time back: one metadata write
+    // per store file on a cold scan. Only the file's owner may ask for that.
+    int fd = ::openat(dir_fd, name, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(dir_fd, name, flags);
+    return head_of(fd);
 }
 
 bool looks_like_osr(const fs::path& path) { return read_osr_head(path) == OsrHead::replay; }

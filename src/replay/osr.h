@@ -21,6 +21,8 @@ bool osr_head_ok(std::string_view head);
 // that moment (osu!lazer may be writing it), so a later look may answer otherwise.
 enum class OsrHead { replay, other, unsure };
 OsrHead read_osr_head(const fs::path& path);
+// The same for the entry `name` of an open folder.
+OsrHead read_osr_head_at(int dir_fd, const char* name);
 
 // The head test of a file: false also when it cannot be read.
 bool looks_like_osr(const fs::path& path);

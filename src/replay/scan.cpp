@@ -141,13 +141,13 @@ std::vector<RecentReplayFolder> recent_replay_folders(const ClientPlaces& places
     return out;
 }
 
-bool StoreVerdicts::is_replay(const std::string& path) {
+bool StoreVerdicts::is_replay(const StoreFile& file) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (auto it = verdicts_.find(path); it != verdicts_.end()) return it->second;
-    const OsrHead head = reader_(fs::path(path));
+    if (auto it = verdicts_.find(file.path); it != verdicts_.end()) return it->second;
+    const OsrHead head = reader_(file);
     if (head == OsrHead::unsure) return false;
     const bool yes = head == OsrHead::replay;
-    verdicts_.emplace(path, yes);
+    verdicts_.emplace(file.path, yes);
     return yes;
 }
 
@@ -180,22 +180,22 @@ std::string recent_replays_scan(const std::vector<RecentReplayFolder>& folders,
             if (!first) break;
             Listing one(top.fd(), first);
             if (!one.open()) continue;
-            const fs::path one_path = *store / first;
+            const std::string one_path = path_text(*store / first);
             while (const char* second = one.next()) {
                 struct stat info {};
                 if (!stat_entry(one.fd(), second, info) || !at_or_after(info.st_mtim, cutoff))
                     continue;
                 Listing two(one.fd(), second);
                 if (!two.open()) continue;
-                const fs::path two_path = one_path / second;
+                const std::string two_path = one_path + "/" + platform::utf8_lossy(second) + "/";
                 while (const char* third = two.next()) {
                     struct stat file {};
                     if (!stat_entry(two.fd(), third, file) || !S_ISREG(file.st_mode) ||
                         !at_or_after(file.st_mtim, cutoff) || file.st_size < 100 ||
                         static_cast<std::uint64_t>(file.st_size) > REPLAY_MAX_BYTES)
                         continue;
-                    std::string full = path_text(two_path / third);
-                    if (!verdicts.is_replay(full)) continue;
+                    std::string full = two_path + platform::utf8_lossy(third);
+                    if (!verdicts.is_replay({full, two.fd(), third})) continue;
                     found.push_back({std::move(full), ms_since_1970(file.st_mtim),
                                      static_cast<std::uint64_t>(file.st_size), true, true});
                 }

@@ -50,12 +50,21 @@ std::vector<RecentReplayFolder> recent_replay_folders(const ClientPlaces& places
 
 // The verdicts on osu!lazer's store files, for the life of the process. Only a verdict of a full
 // head read is kept; a file that could not be read is looked at again next time.
+// One store file as the walk meets it: its full path, and its name in the open folder.
+struct StoreFile {
+    const std::string& path;
+    int dir_fd;
+    const char* name;
+};
+
 class StoreVerdicts {
   public:
-    using HeadReader = std::function<OsrHead(const fs::path&)>;
-    explicit StoreVerdicts(HeadReader reader = read_osr_head) : reader_(std::move(reader)) {}
+    using HeadReader = std::function<OsrHead(const StoreFile&)>;
+    explicit StoreVerdicts(HeadReader reader = [](const StoreFile& f) {
+        return read_osr_head_at(f.dir_fd, f.name);
+    }) : reader_(std::move(reader)) {}
     // Held through the read, so two scans never read the same new file twice.
-    bool is_replay(const std::string& path);
+    bool is_replay(const StoreFile& file);
 
   private:
     HeadReader reader_;

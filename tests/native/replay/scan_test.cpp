@@ -143,9 +143,9 @@ TEST(RecentReplays, StoreWindowsOfTimeAndSize) {
     // Level one is never pruned, however old.
     set_mtime(s.files / "a", 0);
     std::atomic<int> reads{0};
-    StoreVerdicts verdicts([&](const fs::path& p) {
+    StoreVerdicts verdicts([&](const StoreFile& f) {
         ++reads;
-        return read_osr_head(p);
+        return read_osr_head(f.path);
     });
     const json out = scan({}, s.files, 300, verdicts);
     EXPECT_EQ(paths_of(out), (std::vector<std::string>{largest.string(), at_cutoff.string()}));
@@ -166,8 +166,8 @@ TEST(RecentReplays, AStoreFileThatCouldNotBeReadIsLookedAtAgain) {
     const auto busy = s.put("c", "c1", "busy", replay_bytes(400), NOW - 5);
     s.folder_time("c", "c1", NOW);
     int calls = 0;
-    StoreVerdicts verdicts([&](const fs::path& p) {
-        return ++calls == 1 ? OsrHead::unsure : read_osr_head(p);
+    StoreVerdicts verdicts([&](const StoreFile& f) {
+        return ++calls == 1 ? OsrHead::unsure : read_osr_head(f.path);
     });
     EXPECT_TRUE(scan({}, s.files, 10, verdicts).empty());
     EXPECT_EQ(paths_of(scan({}, s.files, 10, verdicts)), (std::vector<std::string>{busy.string()}));
