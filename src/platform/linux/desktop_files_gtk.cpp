@@ -8,32 +8,27 @@
 #include "platform/desktop.h"
 #include "platform/desktop_files.h"
 #include "platform/latest_dialog.h"
+#include "platform/linux/gtk_dialogs.h"
 
 namespace platform {
 
 namespace {
-
-std::string take_error(GError* error) {
-    std::string text = error && error->message ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return text;
-}
 
 LatestDialog<GtkWidget>& latest_chooser() {
     static LatestDialog<GtkWidget> slot;
     return slot;
 }
 
-struct FileChooserCall {
+struct ChooserCall {
     std::function<void(std::optional<std::string>)> done;
 };
 
-void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
-    auto* call = static_cast<FileChooserCall*>(data);
-    std::optional<std::string> file;
+void on_chooser_response(GtkDialog* dialog, gint response, gpointer data) {
+    auto* call = static_cast<ChooserCall*>(data);
+    std::optional<std::string> chosen;
     if (response == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            file = name;
+            chosen = name;
             g_free(name);
         }
     }
@@ -42,7 +37,7 @@ void on_file_response(GtkDialog* dialog, gint response, gpointer data) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
     auto done = std::move(call->done);
     delete call;
-    if (done) done(std::move(file));
+    if (done) done(std::move(chosen));
 }
 
 std::optional<std::string> env(const char* name) {
@@ -66,6 +61,17 @@ void clipboard_get(GtkClipboard*, GtkSelectionData* selection, guint info, gpoin
 void clipboard_clear(GtkClipboard*, gpointer data) { delete static_cast<ClipboardFile*>(data); }
 
 }  // namespace
+
+std::string take_gerror(GError* error) {
+    std::string text = error && error->message ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    return text;
+}
+
+void answer_chooser(GtkWidget* dialog, std::function<void(std::optional<std::string>)> done) {
+    g_signal_connect(dialog, "response", G_CALLBACK(on_chooser_response),
+                     new ChooserCall{std::move(done)});
+}
 
 MediaFolders user_media_folders() {
     MediaFolders out;
@@ -107,8 +113,7 @@ void choose_file(const FileChoice& choice, std::function<void(std::optional<std:
         else
             gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), choice.start.c_str());
     }
-    g_signal_connect(dialog, "response", G_CALLBACK(on_file_response),
-                     new FileChooserCall{std::move(done)});
+    answer_chooser(dialog, std::move(done));
     latest_chooser().hold(dialog);
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
@@ -188,7 +193,7 @@ std::optional<std::string> move_to_trash(const std::string& path) {
     GError* error = nullptr;
     const gboolean ok = g_file_trash(file, nullptr, &error);
     g_object_unref(file);
-    if (!ok) return take_error(error);
+    if (!ok) return take_gerror(error);
     return std::nullopt;
 }
 
