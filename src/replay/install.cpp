@@ -235,10 +235,15 @@ void install(shell::Joins& j) {
             reply.ok_text(list_saved_videos(folder));
         });
     });
-    j.provide("open_video", [](CallContext&, const Args& args, const R& reply) {
-        answer_nothing(reply, open_video(args.text("path"), [](const fs::path& p) {
-                           return platform::open_file(p.string());
-                       }));
+    j.provide("open_video", [](CallContext& ctx, const Args& args, const R& reply) {
+        // Checked here on the pool; the handler is started from the main loop, as links are.
+        if (const auto failure = open_video(args.text("path"), [&](const fs::path& p) {
+                ctx.host.run_on_main([path = p.string(), reply] {
+                    answer_nothing(reply, platform::open_file(path));
+                });
+                return std::optional<std::string>();
+            }))
+            reply.fail(*failure);
     });
     j.provide("reveal_video", [](CallContext&, const Args& args, const R& reply) {
         answer_nothing(reply, reveal_video(args.text("path"), [](const fs::path& p) {

@@ -188,12 +188,14 @@ TEST(ReadRec, ChecksThenReadsWhole) {
     EXPECT_EQ(*ok.bytes, good);
     for (const auto& p : {t / "plain.osrec", t / "rec.osr", t / "gone.osrec"})
         EXPECT_EQ(read_rec(p.string()).error, "That is not an Mireloquin replay (.osrec).") << p;
-    std::string at_max = good;
-    at_max.resize(REC_MAX_BYTES, 'z');
-    write_file(t / "max.osrec", at_max);
-    EXPECT_TRUE(read_rec((t / "max.osrec").string()).bytes);
-    at_max += 'z';
-    write_file(t / "over.osrec", at_max);
+    // Sparse: a good head, then a hole up to the size.
+    write_file(t / "max.osrec", good);
+    fs::resize_file(t / "max.osrec", REC_MAX_BYTES);
+    const auto max = read_rec((t / "max.osrec").string());
+    ASSERT_TRUE(max.bytes) << max.error;
+    EXPECT_EQ(max.bytes->size(), REC_MAX_BYTES);
+    write_file(t / "over.osrec", good);
+    fs::resize_file(t / "over.osrec", REC_MAX_BYTES + 1);
     EXPECT_EQ(read_rec((t / "over.osrec").string()).error, "This replay is too big.");
 }
 
