@@ -10,6 +10,7 @@
 #include "files_test_kit.h"
 #include "overlay/x11_session.h"
 #include "platform/desktop_files.h"
+#include "session_bus.h"
 
 using namespace replay_testing;
 using overlay::testing::Child;
@@ -35,9 +36,14 @@ class ChooserTest : public ::testing::Test {
         ::setenv("HOME", folder->path().c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder->path() / "data").c_str(), 1);
         ::setenv("GTK_USE_PORTAL", "0", 1);
+        if (!start_session_bus(folder->path(), bus)) {
+            why = "no session bus";
+            return;
+        }
         if (!gtk_init_check(nullptr, nullptr)) why = "GTK could not open the display";
     }
     static void TearDownTestSuite() {
+        stop_session_bus(bus);
         delete session;
         if (!std::getenv("KEEP_CHOOSER_LOGS")) delete folder;
     }
@@ -76,6 +82,7 @@ class ChooserTest : public ::testing::Test {
     }
     static inline TempFolder* folder = nullptr;
     static inline overlay::testing::X11Session* session = nullptr;
+    static inline overlay::testing::Child bus;
     static inline std::string why;
 };
 

@@ -8,6 +8,7 @@
 
 #include "files_test_kit.h"
 #include "overlay/x11_session.h"
+#include "session_bus.h"
 #include "platform/desktop_files.h"
 
 using namespace replay_testing;
@@ -26,16 +27,10 @@ class DesktopFilesTest : public ::testing::Test {
         // GLib reads these once, at its first look: before anything else here runs.
         ::setenv("HOME", folder->path().c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder->path() / "data").c_str(), 1);
-        const std::string socket = (folder->path() / "bus").string();
-        bus = overlay::testing::spawn(
-            "/usr/bin/dbus-daemon",
-            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket},
-            (folder->path() / "bus.log").string());
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
-        if (!overlay::testing::wait_for([&] { return fs::exists(socket); })) why = "no session bus";
+        if (!start_session_bus(folder->path(), bus)) why = "no session bus";
     }
     static void TearDownTestSuite() {
-        bus.stop();
+        stop_session_bus(bus);
         delete folder;
     }
     void SetUp() override {
