@@ -74,9 +74,10 @@ case "${1:-}" in
       --repeat until-pass:3 || status=1
     # The readers of outside files under libFuzzer, each for a bounded time.
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DMIRELOQUIN_AREAS="osu;cursor" -DMIRELOQUIN_SANITIZE=ON -DMIRELOQUIN_FUZZ=ON >/dev/null
+      -DMIRELOQUIN_AREAS="osu;cursor;replay" -DMIRELOQUIN_SANITIZE=ON -DMIRELOQUIN_FUZZ=ON >/dev/null
     cmake --build build-fuzz -j "$(jobs)"
     tests/native/osu/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" || status=1
+    tests/native/replay/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" || status=1
     exit $status
     ;;
   *)

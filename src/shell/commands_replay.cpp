@@ -38,10 +38,10 @@ std::vector<CommandRow> replay_commands() {
         row("find_new_replays", {arg("sinceMs", Kind::u64)}, ResultKind::texts, Runs::pool, a,
             "replay-files"),
         row("pick_replay_close", {}, ResultKind::nothing, Runs::main, a),
+        // The uploads wait on the network (up to 60 s): the blocking pool, in no order.
         row("upload_replay_file",
             {arg("path", Kind::text), arg("onlyRooms", Kind::boolean), arg("token", Kind::text)},
-            ResultKind::record, Runs::task, a),
-        // The upload waits on the network (up to 60 s): the blocking pool, in no order.
+            ResultKind::record, Runs::pool, a),
         row("upload_replay_bytes",
             {arg("bytes", Kind::bytes), arg("onlyRooms", Kind::boolean), opt("keep", Kind::boolean),
              arg("token", Kind::text)},

@@ -4,41 +4,13 @@
 #include <sys/stat.h>
 
 #include "platform/desktop.h"
+#include "platform/linux/gtk_dialogs.h"
 
 namespace platform {
 
-namespace {
-
-std::string take_error(GError* error) {
-    std::string text = error && error->message ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return text;
-}
-
-struct ChooserCall {
-    std::function<void(std::optional<std::string>)> done;
-};
-
-void on_response(GtkDialog* dialog, gint response, gpointer data) {
-    auto* call = static_cast<ChooserCall*>(data);
-    std::optional<std::string> folder;
-    if (response == GTK_RESPONSE_ACCEPT) {
-        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            folder = name;
-            g_free(name);
-        }
-    }
-    gtk_widget_destroy(GTK_WIDGET(dialog));
-    auto done = std::move(call->done);
-    delete call;
-    if (done) done(std::move(folder));
-}
-
-}  // namespace
-
 std::optional<std::string> open_uri(const std::string& uri) {
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return take_error(error);
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return take_gerror(error);
     return std::nullopt;
 }
 
@@ -66,7 +38,7 @@ void choose_folder(const std::string& title, const std::string& start,
     struct stat info {};
     if (!start.empty() && ::stat(start.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), new ChooserCall{std::move(done)});
+    answer_chooser(dialog, std::move(done));
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "calls.h"
@@ -71,6 +73,15 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"have_map", "osu"},           {"spectate", "osu"},
         {"osu_collections", "osu"},    {"map_storyboard", "osu"},
         {"map_file", "osu"},
+        {"read_replay", "replay"},     {"pick_replay", "replay"},
+        {"pick_replay_close", "replay"}, {"replay_folders", "replay"},
+        {"recent_replays", "replay"},  {"upload_replay_file", "replay"},
+        {"find_new_replays", "replay"}, {"save_rec", "replay"},
+        {"saved_recs", "replay"},      {"read_rec", "replay"},
+        {"saved_videos", "replay"},    {"open_video", "replay"},
+        {"reveal_video", "replay"},    {"copy_video", "replay"},
+        {"delete_rec", "replay"},      {"video_part", "replay"},
+        {"video_finish", "replay"},    {"video_drop", "replay"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
@@ -80,7 +91,7 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
             EXPECT_EQ(filler, std::nullopt) << command;
         }
     }
-    for (const auto& name : {"saved_recs", "install_skin"})
+    for (const auto& name : {"install_skin"})
         EXPECT_EQ(joins.filled_by(name), std::nullopt) << name;
 }
 
@@ -150,6 +161,42 @@ TEST_F(AreasTest, RowsOfOtherAreasReachTheirWork) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_GT(values[1].get<double>(), 0.0);
     EXPECT_GE(values[1].get<double>(), values[0].get<double>());
+}
+
+// The replay rows reach their work where their rows say (task, pool, main) and answer; nothing
+// here touches the desktop or the network.
+TEST_F(AreasTest, ReplayRowsReachTheirWork) {
+    if (!built("replay")) GTEST_SKIP() << "the replay area is not part of this build";
+    std::string stable_dir = ::testing::TempDir() + "areas-replay-XXXXXX";
+    ASSERT_NE(::mkdtemp(stable_dir.data()), nullptr);
+    const std::filesystem::path r = std::filesystem::path(stable_dir) / "Data" / "r";
+    std::filesystem::create_directories(r);
+    std::ofstream(r / "new.osr") << "replay";
+    slots.current_osu_exe = [exe = stable_dir + "/osu!.exe"] { return std::optional(exe); };
+    Dispatcher d(host, sh, joined_rows());
+    auto found = call(d, json_call("find_new_replays", json{{"sinceMs", 0}}));
+    EXPECT_EQ(std::get<framework::JsonText>(found->reply).text,
+              json::array({(r / "new.osr").string()}).dump());
+    auto not_replay =
+        call(d, json_call("read_replay", json{{"path", stable_dir + "/missing.txt"}}));
+    EXPECT_EQ(failure(*not_replay), "That is not a replay file (.osr).");
+    auto upload = call(d, json_call("upload_replay_file", json{{"path", stable_dir + "/x.osr"},
+                                                               {"onlyRooms", false},
+                                                               {"token", "t"}}));
+    EXPECT_EQ(failure(*upload), built("online") ? "not a replay in osu!'s Data/r folder"
+                                                : not_built_text("upload_replay_file", Area::online));
+    auto bad_id = raw_call("video_part");
+    bad_id.headers = {{"x-id", "no-such-id"}, {"x-at", "0"}};
+    EXPECT_EQ(failure(*call(d, bad_id)), "no video");
+    auto missing = raw_call("video_finish");
+    missing.headers = {{"x-id", "never"}};
+    // Without a user folder the finish fails with the folder's text, else with the missing pieces.
+    const std::string finish = failure(*call(d, missing));
+    EXPECT_TRUE(finish == "the video's pieces are missing" || finish == "no user folder") << finish;
+    EXPECT_EQ(value_of(*call(d, json_call("video_drop", json{{"id", "never"}}))), json(nullptr));
+    auto gone = call(d, json_call("copy_video", json{{"path", stable_dir + "/gone.mp4"}}));
+    EXPECT_EQ(failure(*gone), "the video is not there any more");
+    std::filesystem::remove_all(stable_dir);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(DispatcherTest, TableHoldsEachOfTheHundredAndOneCommandsOnceWithItsOwner)
         // Pool rows keep call order per file they work on; only the network waits run unordered.
         static const std::set<std::string_view> unordered = {
             "backend_request", "update_check", "update_install", "upload_replay_bytes", "upload_skin",
-            "replay_pp"};
+            "replay_pp", "upload_replay_file"};
         if (r.runs == Runs::pool) {
             EXPECT_EQ(r.queue.empty(), unordered.count(r.name) == 1) << r.name;
         }
