@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -19,6 +20,12 @@ struct ChildCommand {
     std::vector<std::string> inputs;
     // Called with the child's process id once it runs (tests look at /proc/<pid>).
     std::function<void(int pid)> on_started;
+    // When set, standard output is handed over piece by piece as it arrives instead of being
+    // kept in `out`; answering false stops the child (SIGKILL) and drops the rest, so a reader
+    // that sets limits never holds more than one piece.
+    std::function<bool(std::string_view piece)> on_output;
+    // "NAME=value" entries the child gets over this process's environment.
+    std::vector<std::string> env;
 };
 
 struct ChildRun {
@@ -28,6 +35,7 @@ struct ChildRun {
     int exit_code = -1;  // the exit code; 128 + the signal number when a signal ended it
     std::string out;
     std::string err;
+    bool stopped = false;  // on_output asked for the stop
 
     bool ran() const { return stage == Stage::exited; }
 };

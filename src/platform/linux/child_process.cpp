@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "platform/os_error.h"
@@ -131,11 +132,31 @@ ChildRun run_child(const ChildCommand& launch) {
     for (auto& a : argv_store) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The child's environment: ours, each name of `env` replaced or added.
+    std::vector<std::string> env_store;
+    std::vector<char*> envp;
+    char** child_env = environ;
+    if (!launch.env.empty()) {
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            const auto name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const auto& mine : launch.env)
+                if (std::string_view(mine).substr(0, mine.find('=')) == name) replaced = true;
+            if (!replaced) env_store.emplace_back(entry);
+        }
+        for (const auto& mine : launch.env) env_store.push_back(mine);
+        for (auto& e : env_store) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        child_env = envp.data();
+    }
+
     pid_t pid = -1;
     const bool has_slash = launch.program.find('/') != std::string::npos;
     int rc = has_slash
-                 ? ::posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ)
-                 : ::posix_spawnp(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ);
+                 ? ::posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), child_env)
+                 : ::posix_spawnp(&pid, launch.program.c_str(), &actions, &attr, argv.data(),
+                                  child_env);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     // The child's ends belong to the child now.
@@ -173,7 +194,15 @@ ChildRun run_child(const ChildCommand& launch) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
             if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+                if (i == 0 && launch.on_output) {
+                    if (!run.stopped &&
+                        !launch.on_output(std::string_view(buffer, static_cast<std::size_t>(got)))) {
+                        run.stopped = true;
+                        ::kill(pid, SIGKILL);
+                    }
+                } else {
+                    sinks[i]->append(buffer, static_cast<std::size_t>(got));
+                }
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 fds[i].fd = -1;
                 --open_count;
