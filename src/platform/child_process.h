@@ -20,9 +20,13 @@ struct ChildCommand {
     std::vector<std::string> inputs;
     // Called with the child's process id once it runs (tests look at /proc/<pid>).
     std::function<void(int pid)> on_started;
-    // When set, standard output is handed over piece by piece as it arrives instead of being
-    // kept in `out`; answering false stops the child (SIGKILL) and drops the rest, so a reader
-    // that sets limits never holds more than one piece.
+};
+
+// What a reader of a large or untrusted output adds to a run.
+struct ChildStream {
+    // Standard output handed over piece by piece as it arrives instead of being kept in `out`;
+    // answering false stops the child (SIGKILL) and drops the rest, so a reader that sets limits
+    // never holds more than one piece.
     std::function<bool(std::string_view piece)> on_output;
     // "NAME=value" entries the child gets over this process's environment.
     std::vector<std::string> env;
@@ -42,6 +46,7 @@ struct ChildRun {
 
 // Runs the child to its end. Never throws for the child's own failures.
 ChildRun run_child(const ChildCommand& launch);
+ChildRun run_child(const ChildCommand& launch, const ChildStream& stream);
 
 // A write to a pipe whose reader has gone must fail with EPIPE, not end the program.
 void ignore_broken_pipes();

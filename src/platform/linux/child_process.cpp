@@ -92,7 +92,9 @@ void ignore_broken_pipes() {
     std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
 }
 
-ChildRun run_child(const ChildCommand& launch) {
+ChildRun run_child(const ChildCommand& launch) { return run_child(launch, ChildStream{}); }
+
+ChildRun run_child(const ChildCommand& launch, const ChildStream& stream) {
     ignore_broken_pipes();
     ChildRun run;
     const std::size_t input_count = launch.inputs.empty() ? 1 : launch.inputs.size();
@@ -136,16 +138,16 @@ ChildRun run_child(const ChildCommand& launch) {
     std::vector<std::string> env_store;
     std::vector<char*> envp;
     char** child_env = environ;
-    if (!launch.env.empty()) {
+    if (!stream.env.empty()) {
         for (char** e = environ; *e; ++e) {
             const std::string_view entry(*e);
             const auto name = entry.substr(0, entry.find('='));
             bool replaced = false;
-            for (const auto& mine : launch.env)
+            for (const auto& mine : stream.env)
                 if (std::string_view(mine).substr(0, mine.find('=')) == name) replaced = true;
             if (!replaced) env_store.emplace_back(entry);
         }
-        for (const auto& mine : launch.env) env_store.push_back(mine);
+        for (const auto& mine : stream.env) env_store.push_back(mine);
         for (auto& e : env_store) envp.push_back(e.data());
         envp.push_back(nullptr);
         child_env = envp.data();
@@ -194,9 +196,9 @@ ChildRun run_child(const ChildCommand& launch) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
             if (got > 0) {
-                if (i == 0 && launch.on_output) {
+                if (i == 0 && stream.on_output) {
                     if (!run.stopped &&
-                        !launch.on_output(std::string_view(buffer, static_cast<std::size_t>(got)))) {
+                        !stream.on_output(std::string_view(buffer, static_cast<std::size_t>(got)))) {
                         run.stopped = true;
                         ::kill(pid, SIGKILL);
                     }

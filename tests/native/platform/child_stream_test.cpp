@@ -15,15 +15,16 @@ TEST(ChildStream, OutputArrivesInPiecesAndTheReaderCanStopTheChild) {
     const Case cases[] = {{"read to the end", 0, false}, {"stopped part-way", 100000, true}};
     for (const auto& c : cases) {
         platform::ChildCommand cmd;
+        platform::ChildStream stream;
         cmd.program = "/bin/sh";
         // 4 MB, far more than a pipe holds, so a child that is not stopped runs to its end.
         cmd.args = {"-c", "head -c 4000000 /dev/zero"};
         std::uint64_t got = 0;
-        cmd.on_output = [&](std::string_view piece) {
+        stream.on_output = [&](std::string_view piece) {
             got += piece.size();
             return c.stop_after == 0 || got < c.stop_after;
         };
-        const auto run = platform::run_child(cmd);
+        const auto run = platform::run_child(cmd, stream);
         ASSERT_TRUE(run.ran()) << c.what;
         EXPECT_TRUE(run.out.empty()) << c.what;
         EXPECT_EQ(run.stopped, c.stopped) << c.what;
@@ -40,10 +41,11 @@ TEST(ChildStream, OutputArrivesInPiecesAndTheReaderCanStopTheChild) {
 TEST(ChildStream, VariablesReplaceOursForTheChildOnly) {
     ::setenv("MIRELOQUIN_CHILD_VAR", "ours", 1);
     platform::ChildCommand cmd;
+    platform::ChildStream stream;
     cmd.program = "/bin/sh";
     cmd.args = {"-c", "printf '%s|%s' \"$MIRELOQUIN_CHILD_VAR\" \"$LC_ALL\""};
-    cmd.env = {"MIRELOQUIN_CHILD_VAR=theirs", "LC_ALL=C.UTF-8"};
-    const auto run = platform::run_child(cmd);
+    stream.env = {"MIRELOQUIN_CHILD_VAR=theirs", "LC_ALL=C.UTF-8"};
+    const auto run = platform::run_child(cmd, stream);
     EXPECT_EQ(run.out, "theirs|C.UTF-8");
     EXPECT_STREQ(::getenv("MIRELOQUIN_CHILD_VAR"), "ours");
 }
