@@ -104,4 +104,14 @@ TEST(StoredZip, BsdtarReadsBackEveryEntry) {
     }
 }
 
+// The page writes the same entries to these same bytes (tests/ui/skins/skins.test.mjs).
+TEST(StoredZip, MatchesTheArchiveThePageWrites) {
+    std::string pic;
+    for (int i = 0; i < 256; ++i) pic.push_back(static_cast<char>(i));
+    EXPECT_EQ(write_stored_zip({{"skin.ini", "[General]\nName: Ünï\n"},
+                                {"Ünï/hit300.png", pic},
+                                {"empty.wav", ""}}),
+              fakes::read_all(MIRELOQUIN_FIXTURES "/skins/stored-three-entries.osk"));
+}
+
 }  // namespace
