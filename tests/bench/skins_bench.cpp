@@ -152,7 +152,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs)
-            if (!r.skipped) ns[r.benchmark_name()] = r.GetAdjustedRealTime() *
+            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedRealTime() *
                                                      (r.time_unit == benchmark::kMillisecond ? 1e6 : 1e3);
         ConsoleReporter::ReportRuns(runs);
     }
