@@ -64,6 +64,33 @@ framework::Result<std::string> read_bytes(const fs::path& path) {
     return out;
 }
 
+bool append_file(const fs::path& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const auto start = out.size();
+    struct stat st {};
+    std::size_t expected = 0;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
+    for (;;) {
+        // The rest of the size the file said it has, then (a file that grew) a piece at a time.
+        const std::size_t got = out.size() - start;
+        const std::size_t want = got < expected ? expected - got : 65536;
+        const auto at = out.size();
+        out.resize(at + want);
+        const ssize_t n = ::read(fd, out.data() + at, want);
+        if (n < 0 && errno == EINTR) {
+            out.resize(at);
+            continue;
+        }
+        if (n <= 0) {
+            out.resize(n < 0 ? start : at);
+            ::close(fd);
+            return n == 0;
+        }
+        out.resize(at + static_cast<std::size_t>(n));
+    }
+}
+
 namespace {
 
 void own_files(const fs::path& folder, const std::string& prefix, std::uint64_t& total,

@@ -37,6 +37,8 @@ std::string skin_error_text(const std::error_code& error);
 
 // The whole file, or the system's text for why it could not be read.
 framework::Result<std::string> read_bytes(const fs::path& path);
+// The whole file appended to `out` (nothing appended when it fails part-way); false on failure.
+bool append_file(const fs::path& path, std::string& out);
 
 struct SkinFile {
     std::string name;  // "file" or "sub/file"

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/read_file.h"
 #include "platform/text.h"
 #include "skins/skin_files.h"
 #include "skins/stored_zip.h"
@@ -53,12 +52,12 @@ framework::Result<std::string> pack_lazer_skin(const fs::path& data_dir, std::st
         if (::stat(stored.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const auto size = static_cast<std::uint64_t>(st.st_size);
         if (size > SKIN_FILE_MAX || total + size > SKIN_TOTAL_MAX) continue;
-        auto bytes = platform::read_file(stored);
+        auto bytes = read_bytes(stored);
         if (!bytes) continue;
-        total += bytes->size();
+        total += bytes.value().size();
         std::string name = f.filename;
         std::replace(name.begin(), name.end(), '\\', '/');
-        entries.push_back({std::move(name), std::move(*bytes)});
+        entries.push_back({std::move(name), std::move(bytes.value())});
     }
     return zip_or_refuse(entries, "There is nothing of a skin in it.");
 }
@@ -87,15 +86,26 @@ framework::Result<std::string> pack_stable_skin(const fs::path& path, const Skin
         return read_bytes(real);
     }
 
-    std::vector<ZipEntry> entries;
+    const auto files = skin_folder_files(real);
+    if (files.size() > MAX_ZIP_ENTRIES) return framework::fail("This skin is too big.");
+    std::size_t expected = 22;
+    for (const auto& f : files) expected += 76 + 2 * f.name.size() + f.size;
+    StoredZipBuilder zip(expected);
     std::uint64_t total = 0;
-    for (auto& f : skin_folder_files(real)) {
-        auto bytes = platform::read_file(f.path);
-        if (!bytes || total + bytes->size() > SKIN_TOTAL_MAX) continue;
-        total += bytes->size();
-        entries.push_back({std::move(f.name), std::move(*bytes)});
+    for (const auto& f : files) {
+        // Each file is read straight into the archive; one that grew past the limits since it
+        // was listed, or cannot be read, is left out.
+        zip.add_from(f.name, [&](std::string& out) {
+            const auto before = out.size();
+            if (!append_file(f.path, out)) return false;
+            const auto size = out.size() - before;
+            if (size > SKIN_FILE_MAX || total + size > SKIN_TOTAL_MAX) return false;
+            total += size;
+            return true;
+        });
     }
-    return zip_or_refuse(entries, "There is nothing of a skin in that folder.");
+    if (zip.count() == 0) return framework::fail("There is nothing of a skin in that folder.");
+    return std::move(zip).finish();
 }
 
 }  // namespace skins
