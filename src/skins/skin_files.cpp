@@ -71,24 +71,39 @@ bool append_file(const fs::path& path, std::string& out) {
     struct stat st {};
     std::size_t expected = 0;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
-    for (;;) {
-        // The rest of the size the file said it has, then (a file that grew) a piece at a time.
-        const std::size_t got = out.size() - start;
-        const std::size_t want = got < expected ? expected - got : 65536;
+    auto failed = [&] {
+        out.resize(start);
+        ::close(fd);
+        return false;
+    };
+    // The size the file said it has goes straight into the buffer (which the caller sized for
+    // it); what a file that grew adds past that comes through a piece of our own, so the buffer
+    // never has to grow for the end-of-file check.
+    while (out.size() - start < expected) {
         const auto at = out.size();
-        out.resize(at + want);
-        const ssize_t n = ::read(fd, out.data() + at, want);
+        out.resize(start + expected);
+        const ssize_t n = ::read(fd, out.data() + at, out.size() - at);
         if (n < 0 && errno == EINTR) {
             out.resize(at);
             continue;
         }
-        if (n <= 0) {
-            out.resize(n < 0 ? start : at);
-            ::close(fd);
-            return n == 0;
-        }
+        if (n < 0) return failed();
         out.resize(at + static_cast<std::size_t>(n));
+        if (n == 0) {
+            ::close(fd);
+            return true;
+        }
     }
+    char piece[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return failed();
+        if (n == 0) break;
+        out.append(piece, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
 }
 
 namespace {

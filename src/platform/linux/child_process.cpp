@@ -113,6 +113,9 @@ ChildRun run_child(const ChildCommand& launch, const ChildStream& stream) {
         return run;
     }
 
+    // A reader of a large stream takes it in bigger pieces: fewer wake-ups of both sides.
+    if (stream.on_output) ::fcntl(out_r.get(), F_SETPIPE_SZ, 1 << 20);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, child_in[0].get(), 0);
