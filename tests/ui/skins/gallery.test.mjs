@@ -138,3 +138,20 @@ test('the player\'s own skins: their tab, the current one kept, who sees it', as
   assert.equal(h.$('.sg-vis').textContent, '', 'no choice without vis');
   h.page.close();
 });
+
+test('five opened skins are kept: a sixth drops the first, which is fetched again', async () => {
+  const list = [1, 2, 3, 4, 5, 6].map((n) => skin(n));
+  const fetches = {};
+  for (const s of list) fetches['GET /api/skins/' + s.hash] = { body: new Uint8Array([80, 75, 3, 4]) };
+  const h = gallery({ routes: { 'GET /api/skins': { skins: list } }, fetches });
+  await h.g.show();
+  const open = async (i) => { h.$$('.sg-tile')[i].click(); await flush(); h.$('.sg-close').click(); };
+  for (let i = 0; i < 6; i++) await open(i);
+  await open(1);
+  const got = (s) => h.fetched.filter((f) => f === 'GET /api/skins/' + s.hash).length;
+  assert.equal(got(list[1]), 1, 'still kept');
+  await open(0);
+  assert.equal(got(list[0]), 2, 'dropped by the sixth, fetched again');
+  assert.equal(h.$('.sg-view-line').textContent, 'No replay to show this skin on right now.');
+  h.page.close();
+});
