@@ -35,7 +35,7 @@ using R = framework::Responder;
 //   std::optional<std::filesystem::path> osu::find_lazer_exe(const std::optional<fs::path>& data_dir);
 //   skins::SkinListItem osu::lazer_skin_item(const osu::realm::RealmSkin& skin,
 //                                            const std::optional<std::string>& in_use);
-std::optional<fs::path> find_lazer_exe(const std::optional<fs::path>& data_dir) {
+[[maybe_unused]] std::optional<fs::path> find_lazer_exe(const std::optional<fs::path>& data_dir) {
     return osu::client_path_from_json(data_dir, "lazer");
 }
 const LazerItemMaker lazer_skin_item;
@@ -59,7 +59,7 @@ SkinFolders folders_now(const std::optional<fs::path>& data_dir) {
                         platform::user_downloads_folder());
 }
 
-std::optional<fs::path> existing_dir(const std::optional<fs::path>& p) {
+[[maybe_unused]] std::optional<fs::path> existing_dir(const std::optional<fs::path>& p) {
     std::error_code ec;
     if (p && fs::is_directory(*p, ec)) return p;
     return std::nullopt;
