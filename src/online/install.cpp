@@ -58,13 +58,6 @@ void install(shell::Joins& j) {
                                   args.boolean("onlyRooms"),
                                   args.opt_boolean("keep").value_or(false), args.text("token")));
     });
-    j.provide("upload_skin", [](CallContext& ctx, const Args&, const R& reply) {
-        const auto& body = ctx.call.body;
-        answer_http(reply, upload_skin_osk(build_link_settings(), shell::raw_header(ctx, "x-name"),
-                                           shell::raw_header(ctx, "x-token"),
-                                           shell::raw_header(ctx, "x-add") == "1",
-                                           std::string(body.begin(), body.end())));
-    });
 }
 
 }  // namespace online

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -21,6 +22,16 @@ struct ChildCommand {
     std::function<void(int pid)> on_started;
 };
 
+// What a reader of a large or untrusted output adds to a run.
+struct ChildStream {
+    // Standard output handed over piece by piece as it arrives instead of being kept in `out`;
+    // answering false stops the child (SIGKILL) and drops the rest, so a reader that sets limits
+    // never holds more than one piece.
+    std::function<bool(std::string_view piece)> on_output;
+    // "NAME=value" entries the child gets over this process's environment.
+    std::vector<std::string> env;
+};
+
 struct ChildRun {
     enum class Stage { exited, start_failed, wait_failed };
     Stage stage = Stage::start_failed;
@@ -28,12 +39,14 @@ struct ChildRun {
     int exit_code = -1;  // the exit code; 128 + the signal number when a signal ended it
     std::string out;
     std::string err;
+    bool stopped = false;  // on_output asked for the stop
 
     bool ran() const { return stage == Stage::exited; }
 };
 
 // Runs the child to its end. Never throws for the child's own failures.
 ChildRun run_child(const ChildCommand& launch);
+ChildRun run_child(const ChildCommand& launch, const ChildStream& stream);
 
 // A write to a pipe whose reader has gone must fail with EPIPE, not end the program.
 void ignore_broken_pipes();

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "platform/os_error.h"
@@ -91,7 +92,9 @@ void ignore_broken_pipes() {
     std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
 }
 
-ChildRun run_child(const ChildCommand& launch) {
+ChildRun run_child(const ChildCommand& launch) { return run_child(launch, ChildStream{}); }
+
+ChildRun run_child(const ChildCommand& launch, const ChildStream& stream) {
     ignore_broken_pipes();
     ChildRun run;
     const std::size_t input_count = launch.inputs.empty() ? 1 : launch.inputs.size();
@@ -109,6 +112,9 @@ ChildRun run_child(const ChildCommand& launch) {
         run.error = os_error_text(error);
         return run;
     }
+
+    // A reader of a large stream takes it in bigger pieces: fewer wake-ups of both sides.
+    if (stream.on_output) ::fcntl(out_r.get(), F_SETPIPE_SZ, 1 << 20);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -131,11 +137,31 @@ ChildRun run_child(const ChildCommand& launch) {
     for (auto& a : argv_store) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The child's environment: ours, each name of `env` replaced or added.
+    std::vector<std::string> env_store;
+    std::vector<char*> envp;
+    char** child_env = environ;
+    if (!stream.env.empty()) {
+        for (char** e = environ; *e; ++e) {
+            const std::string_view entry(*e);
+            const auto name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const auto& mine : stream.env)
+                if (std::string_view(mine).substr(0, mine.find('=')) == name) replaced = true;
+            if (!replaced) env_store.emplace_back(entry);
+        }
+        for (const auto& mine : stream.env) env_store.push_back(mine);
+        for (auto& e : env_store) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        child_env = envp.data();
+    }
+
     pid_t pid = -1;
     const bool has_slash = launch.program.find('/') != std::string::npos;
     int rc = has_slash
-                 ? ::posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ)
-                 : ::posix_spawnp(&pid, launch.program.c_str(), &actions, &attr, argv.data(), environ);
+                 ? ::posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), child_env)
+                 : ::posix_spawnp(&pid, launch.program.c_str(), &actions, &attr, argv.data(),
+                                  child_env);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     // The child's ends belong to the child now.
@@ -173,7 +199,15 @@ ChildRun run_child(const ChildCommand& launch) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
             if (got > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+                if (i == 0 && stream.on_output) {
+                    if (!run.stopped &&
+                        !stream.on_output(std::string_view(buffer, static_cast<std::size_t>(got)))) {
+                        run.stopped = true;
+                        ::kill(pid, SIGKILL);
+                    }
+                } else {
+                    sinks[i]->append(buffer, static_cast<std::size_t>(got));
+                }
             } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                 fds[i].fd = -1;
                 --open_count;

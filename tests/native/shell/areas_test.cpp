@@ -57,7 +57,9 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"set_edit_mode", "overlay"},  {"set_backdrop", "overlay"},
         {"backend_request", "online"}, {"update_check", "online"},
         {"update_install", "online"},  {"upload_replay_bytes", "online"},
-        {"upload_skin", "online"},     {"replay_pp", "replay"},
+        {"upload_skin", "skins"},      {"replay_pp", "replay"},
+        {"skin_list", "skins"},        {"skin_pack", "skins"},
+        {"skin_now", "skins"},         {"install_skin", "skins"},
         {"cursor_start", "cursor"},    {"cursor_stop", "cursor"},
         {"tosu_info", "tosu"},         {"tosu_set_path", "tosu"},
         {"tosu_set_admin", "tosu"},    {"tosu_set_close_with_app", "tosu"},
@@ -91,8 +93,6 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
             EXPECT_EQ(filler, std::nullopt) << command;
         }
     }
-    for (const auto& name : {"install_skin"})
-        EXPECT_EQ(joins.filled_by(name), std::nullopt) << name;
 }
 
 TEST_F(AreasTest, CommandsOfOtherPartsAnswerTheNotBuiltText) {

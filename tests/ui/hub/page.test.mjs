@@ -19,8 +19,8 @@ const STUBS = [
   'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js', 'replay-cards.js', 'replay-picker.js',
   'replay-video.js', 'replays.js', 'run-reel.js',
   'rundetail.js', 'session-report.js', 'sessions.js',
-  'skin-gallery.css', 'skin-gallery.js', 'skins.js', 'spectate-audio.js', 'spectate-chat.js',
-  'spectate.js', 'stats.js', 'storage.css', 'storage.js', 'stream-reqs.js', 'stream.js', 'studio.css',
+  'spectate-audio.js', 'spectate-chat.js',
+  'spectate.js', 'stats.js', 'stream-reqs.js', 'stream.js', 'studio.css',
   'studio.js', 'watch-about.js', 'watch-live.js', 'watch-next.js'
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;

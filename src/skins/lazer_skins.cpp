@@ -1,0 +1,58 @@
+#include "skins/lazer_skins.h"
+
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "osu/realm/lazer_tables.h"
+#include "skins/skin_files.h"
+
+namespace skins {
+
+LazerSkinIo real_lazer_skin_io() {
+    return {read_bytes, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
+}
+
+framework::Result<std::vector<LazerSkinRow>> lazer_skin_list(const fs::path& realm,
+                                                             const LazerSkinIo& io) {
+    auto bytes = io.read(realm);
+    if (!bytes) return framework::fail(bytes.error());
+    return osu::realm::realm_skins(bytes.value());
+}
+
+framework::Result<LazerSkins> LazerSkinCache::read(const fs::path& data_dir,
+                                                   const LazerSkinIo& io) {
+    const fs::path realm = data_dir / "client.realm";
+    struct stat st {};
+    if (::stat(realm.c_str(), &st) != 0) return framework::fail(std::string(LAZER_NOT_HERE));
+    const std::timespec mtime = st.st_mtim;
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    {
+        std::lock_guard lock(mutex_);
+        if (filled_ && path_ == realm && mtime_.tv_sec == mtime.tv_sec &&
+            mtime_.tv_nsec == mtime.tv_nsec && size_ == size)
+            return rows_;
+    }
+    auto got = lazer_skin_list(realm, io);
+    if (!got) {
+        io.sleep(std::chrono::milliseconds(300));
+        got = lazer_skin_list(realm, io);
+        if (!got) return framework::fail(got.error());
+    }
+    LazerSkins rows = std::make_shared<const std::vector<LazerSkinRow>>(std::move(got.value()));
+    std::lock_guard lock(mutex_);
+    filled_ = true;
+    path_ = realm;
+    mtime_ = mtime;
+    size_ = size;
+    rows_ = rows;
+    return rows;
+}
+
+framework::Result<LazerSkins> read_lazer_skins(const fs::path& data_dir) {
+    static LazerSkinCache cache;
+    static const LazerSkinIo io = real_lazer_skin_io();
+    return cache.read(data_dir, io);
+}
+
+}  // namespace skins
