@@ -10,6 +10,7 @@
 #include "calls.h"
 #include "fake_host.h"
 #include "shell/dispatcher.h"
+#include "shell/helpers.h"
 
 using namespace shell;
 using namespace shell::testing;
@@ -67,6 +68,9 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"song_cache_clear", "osu"},   {"local_map", "osu"},
         {"local_map_bg", "osu"},       {"get_map", "osu"},
         {"play_map", "osu"},           {"open_osu_map", "osu"},
+        {"stream_info", "online"},     {"stream_push", "online"},
+        {"stream_set_token", "online"}, {"stream_set_enabled", "online"},
+        {"deck_push", "online"},       {"deck_where", "online"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
@@ -148,6 +152,37 @@ TEST_F(AreasTest, RowsOfOtherAreasReachTheirWork) {
     ASSERT_EQ(values.size(), 2u);
     EXPECT_GT(values[1].get<double>(), 0.0);
     EXPECT_GE(values[1].get<double>(), values[0].get<double>());
+}
+
+// A record the row answers as JSON text.
+json record_of(const Answer& a) {
+    const auto* t = std::get_if<framework::JsonText>(&a.reply);
+    return t ? json::parse(t->text) : value_of(a);
+}
+
+// The stream rows work on the shared state the dispatcher hands them.
+TEST_F(AreasTest, StreamRowsReachTheSharedStreamState) {
+    if (!built("online")) GTEST_SKIP() << "the online link is not part of this build";
+    Dispatcher d(host, sh, joined_rows());
+    sh->stream_state->key = "abcdef0123456789";
+    EXPECT_EQ(record_of(*call(d, json_call("stream_info", json::object())))["has_state"], false);
+    call(d, json_call("stream_push", json{{"json", "{\"zoom\":1}"}}));
+    call(d, json_call("stream_set_token", json{{"token", "t0k"}}));
+    call(d, json_call("deck_push", json{{"json", "{\"cards\":[]}"}}));
+    EXPECT_EQ(sh->stream_state->stream_json.get(), "{\"zoom\":1}");
+    EXPECT_EQ(sh->stream_state->deck_json.get(), "{\"cards\":[]}");
+    const json info = record_of(*call(d, json_call("stream_info", json::object())));
+    EXPECT_EQ(info["has_state"], true);
+    EXPECT_EQ(info["has_token"], true);
+    EXPECT_EQ(info["key"], "abcdef0123456789");
+    EXPECT_EQ(info["sf"], 1);
+    shell::INGAME_LAST_SEEN_MS = now_ms();
+    EXPECT_EQ(record_of(*call(d, json_call("deck_where", json::object()))),
+              (json{{"ingame", true}, {"screen", false}}));
+    call(d, json_call("stream_set_enabled", json{{"on", false}}));
+    EXPECT_TRUE(sh->stream_state->stream_json.empty());
+    EXPECT_TRUE(sh->stream_state->token.empty());
+    EXPECT_FALSE(sh->stream_state->enabled.load());
 }
 
 }  // namespace
