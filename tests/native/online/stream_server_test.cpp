@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,8 @@ const std::string ALL = "<!doctype html><html><head><title>all</title></head></h
 struct Calls {
     std::mutex lock;
     std::vector<online::BackendRequest> made;
+    std::condition_variable changed;
+    bool slow_released = false;
 };
 
 StreamDeps test_deps(const std::shared_ptr<Calls>& calls, const std::shared_ptr<std::atomic<int>>& small) {
@@ -51,6 +54,11 @@ StreamDeps test_deps(const std::shared_ptr<Calls>& calls, const std::shared_ptr<
             calls->made.push_back(r);
         }
         if (r.path == "/api/curl-fails") return std::string("Could not resolve host");
+        if (r.path == "/api/slow") {  // a service that takes its time: until the test lets go
+            std::unique_lock guard(calls->lock);
+            calls->changed.notify_all();
+            calls->changed.wait(guard, [&] { return calls->slow_released; });
+        }
         return online::HttpReply{404, "{\"error\":\"no\"}"};
     };
     deps.now_ms = [] { return std::uint64_t{1'700'000'000'123}; };
@@ -222,6 +230,37 @@ TEST_F(StreamServerTest, ProxyCarriesTheTokenAndNoBodyUnlessItIsText) {
     EXPECT_EQ(calls->made[1].token, std::optional<std::string>("tok3n"));
     EXPECT_EQ(calls->made[1].body, std::nullopt);
     EXPECT_EQ(calls->made[2].method, "GET");
+}
+
+TEST_F(StreamServerTest, AProxyCallThatWaitsOnTheServiceHoldsUpNoPoll) {
+    const auto port = start();
+    ASSERT_NE(port, 0);
+    std::optional<Reply> slow;
+    std::thread caller([&] { slow = round_trip(port, proxy(R"({"path":"/api/slow"})")); });
+    {
+        std::unique_lock guard(calls->lock);
+        ASSERT_TRUE(calls->changed.wait_for(guard, 10s, [&] { return !calls->made.empty(); }));
+    }
+    // A keep-alive poller meanwhile, as the run timer's page polls.
+    const int fd = stream_client::connect_to(port);
+    stream_client::Reader reader(fd);
+    const std::string poll = "GET /stream.json HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + keyed() + "\r\n";
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(stream_client::send_all(fd, poll));
+        const auto r = reader.read();
+        ASSERT_TRUE(r) << i;
+        EXPECT_EQ(r->status, 200);
+    }
+    ::close(fd);
+    EXPECT_FALSE(slow) << "the service call ended before the polls";
+    {
+        std::lock_guard guard(calls->lock);
+        calls->slow_released = true;
+    }
+    calls->changed.notify_all();
+    caller.join();
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(slow->status, 200);
 }
 
 TEST_F(StreamServerTest, TheProbeIsStampedWhateverTheAnswerButNotWhenRefusedFirst) {
