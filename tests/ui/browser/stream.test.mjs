@@ -13,9 +13,20 @@ import { REPO } from '../../fakes/pages.mjs';
 
 const SERVE = process.env.MIRELOQUIN_STREAM_SERVE || join(REPO, 'build', 'tests', 'native', 'online', 'stream_serve');
 const KEY = '00112233445566778899aabb';
-const skip = existsSync(SERVE) ? false : 'stream_serve is not built (set MIRELOQUIN_STREAM_SERVE)';
+let skip = existsSync(SERVE) ? false : 'stream_serve is not built (set MIRELOQUIN_STREAM_SERVE)';
 
-let browser, svc, tosu, serve, port = 0;
+// The shim's tosu address is fixed: when another program holds it the tests say so and skip.
+let tosu = null;
+if (!skip) {
+  try {
+    tosu = await startTosu({ port: 24050 });
+  } catch (e) {
+    if (e && e.code === 'EADDRINUSE') skip = '127.0.0.1:24050 is taken by another program, so the fake tosu cannot listen there';
+    else throw e;
+  }
+}
+
+let browser, svc, serve, port = 0;
 const lines = [];
 async function send(line) {
   const n = lines.length;
@@ -35,7 +46,6 @@ const pageState = (extra = {}) => JSON.stringify({
 
 before(async () => {
   if (skip) return;
-  tosu = await startTosu({ port: 24050 });
   svc = await startService();
   serve = spawn(SERVE, [KEY, svc.url], { stdio: ['pipe', 'pipe', 'inherit'] });
   createInterface({ input: serve.stdout }).on('line', (l) => lines.push(l));
@@ -48,7 +58,7 @@ before(async () => {
   browser = await launchChromium({ viewport: { width: 1920, height: 1080 } });
 });
 after(async () => {
-  if (skip) return;
+  if (skip) { await tosu?.close(); return; }
   await browser?.close();
   serve.stdin.end();
   await new Promise((r) => serve.once('exit', r));
