@@ -1,7 +1,15 @@
 #include "online/install.h"
 
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "framework/app.h"
 #include "online/link_settings.h"
 #include "online/requests.h"
+#include "online/stream/commands.h"
+#include "online/stream/server.h"
+#include "online/stream/settings.h"
 #include "online/update_commands.h"
 #include "shell/helpers.h"
 
@@ -37,9 +45,84 @@ UpdateHooks update_hooks(shell::Host& host) {
     return hooks;
 }
 
+// The application as the setup hook hands it: the stream server serves its asset table.
+struct AppSlot {
+    std::mutex lock;
+    std::optional<framework::App> app;
+};
+AppSlot& app_slot() {
+    static AppSlot slot;
+    return slot;
+}
+
+stream::StreamDeps stream_deps(shell::Host& host) {
+    stream::StreamDeps deps;
+    std::optional<framework::App> app;
+    {
+        std::lock_guard guard(app_slot().lock);
+        app = app_slot().app;
+    }
+    if (app) {
+        deps.asset = [app = *app](std::string_view key) -> std::optional<stream::StoredFile> {
+            auto bytes = app.config().assets.get(key);
+            if (!bytes) return std::nullopt;
+            return stream::StoredFile{std::string(bytes->begin(), bytes->end()),
+                                      std::string(framework::mime_type_for(key))};
+        };
+    }
+    deps.overlay_small = [&host] { host.emit("overlay-small", nullptr); };
+    deps.backend = [](const BackendRequest& request) {
+        return backend_call(build_link_settings(), request);
+    };
+    deps.now_ms = [] { return shell::now_ms(); };
+    return deps;
+}
+
+void fill_stream_slots(shell::Neighbours& n) {
+    n.load_stream_state = [](shell::Host& host) { return stream::load_stream_state(host.data_dir()); };
+    n.start_stream_server = [](shell::Host& host, std::shared_ptr<shell::StreamState> state) {
+        if (state) stream::start_stream_server(std::move(state), stream_deps(host));
+    };
+    n.stream_set_enabled = [](shell::Host& host, std::shared_ptr<shell::StreamState> state, bool on) {
+        if (!state) return;
+        stream::stream_set_enabled(*state, on, [&host, state] {
+            stream::start_stream_server(state, stream_deps(host));
+        });
+    };
+}
+
 }  // namespace
 
 void install(shell::Joins& j) {
+    j.on_app([](const framework::App& app) {
+        std::lock_guard guard(app_slot().lock);
+        app_slot().app = app;
+    });
+    fill_stream_slots(j.neighbours());
+    j.provide("stream_info", [](CallContext& ctx, const Args&, const R& reply) {
+        reply.ok_text(stream::stream_info_json(*ctx.sh.stream_state));
+    });
+    j.provide("stream_push", [](CallContext& ctx, const Args& args, const R& reply) {
+        ctx.sh.stream_state->stream_json.set(args.text("json"));
+        reply.ok(nullptr);
+    });
+    j.provide("stream_set_token", [](CallContext& ctx, const Args& args, const R& reply) {
+        ctx.sh.stream_state->token.set(args.text("token"));
+        reply.ok(nullptr);
+    });
+    j.provide("deck_push", [](CallContext& ctx, const Args& args, const R& reply) {
+        ctx.sh.stream_state->deck_json.set(args.text("json"));
+        reply.ok(nullptr);
+    });
+    j.provide("deck_where", [](CallContext&, const Args&, const R& reply) {
+        reply.ok_text(stream::deck_where_json(shell::now_ms(), shell::INGAME_LAST_SEEN_MS.load(),
+                                              shell::DECK_SCREEN.load()));
+    });
+    j.provide("stream_set_enabled", [&slots = j.neighbours()](CallContext& ctx, const Args& args,
+                                                              const R& reply) {
+        slots.stream_set_enabled(ctx.host, ctx.sh.stream_state, args.boolean("on"));
+        reply.ok(nullptr);
+    });
     j.provide("backend_request", [](CallContext&, const Args& args, const R& reply) {
         answer_http(reply, backend_call(build_link_settings(),
                                         {args.text("method"), args.text("path"),

@@ -140,9 +140,11 @@ unsigned OverlayLoop::pass() {
     const bool grace = focus_lost_ < GRACE_PASSES;
 
     // 12-13. The stream pages and the focus event.
-    STREAM_FLAGS.active.store(focus_flag);
-    STREAM_FLAGS.running.store(found);
-    STREAM_FLAGS.editing.store(editing);
+    if (in_.stream) {
+        in_.stream->active.store(focus_flag);
+        in_.stream->running.store(found);
+        in_.stream->editing.store(editing);
+    }
     if (focus_flag != last_focus_sent_) {
         desk.emit("osu-focus", focus_flag);
         last_focus_sent_ = focus_flag;
@@ -262,10 +264,9 @@ unsigned OverlayLoop::pass() {
                 scale = s <= 0 ? 0 : s >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(s);
             }
         }
-        std::lock_guard lock(in_.stream->lock);
-        in_.stream->game_w = osu.w < 1 ? 0 : osu.w;
-        in_.stream->game_h = osu.h < 1 ? 0 : osu.h;
-        if (fifth) in_.stream->game_scale = static_cast<std::int32_t>(std::min<std::uint32_t>(scale, 0x7FFFFFFF));
+        in_.stream->game_w = osu.w < 1 ? 0u : static_cast<std::uint32_t>(osu.w);
+        in_.stream->game_h = osu.h < 1 ? 0u : static_cast<std::uint32_t>(osu.h);
+        if (fifth) in_.stream->scale = scale;
     }
 
     // 25-26.
@@ -275,7 +276,7 @@ unsigned OverlayLoop::pass() {
     sweep_widgets(settled, exclusive, focus_flag, grace, panel_up, osu, items);
 
     // 27.
-    DECK_SCREEN.store(settled && !exclusive && area_ && !HIDE_ALL.load() && !shell::STUDIO_ON.load());
+    shell::DECK_SCREEN.store(settled && !exclusive && area_ && !HIDE_ALL.load() && !shell::STUDIO_ON.load());
 
     // 28.
     sweep_elements(settled, exclusive, focus_flag, grace, panel_up, items);
@@ -325,8 +326,7 @@ unsigned OverlayLoop::pass() {
     }
     {
         const std::string text = nlohmann::json(labels).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        std::lock_guard lock(STREAM_FLAGS.lock);
-        STREAM_FLAGS.native = text;
+        if (in_.stream) in_.stream->native.set(text);
     }
     if (labels != last_shown_sent_ || pass_ % 25 == 0) {
         emit_to("hub", "overlay-vis", labels);

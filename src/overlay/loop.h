@@ -38,7 +38,6 @@ inline constexpr const char* shown = "shown";
 
 // Process-wide values the loop writes.
 inline std::atomic<bool> HIDE_ALL{false};
-inline std::atomic<bool> DECK_SCREEN{false};
 inline std::atomic<bool> HOTKEYS_ACTIVE{false};
 inline std::atomic<bool> HUB_OPEN{false};
 inline std::atomic<std::uint64_t> HUB_OPENED_AT{0};
@@ -47,16 +46,6 @@ struct StatusSnapshotSlot {
     nlohmann::json value;  // null until the first snapshot
 };
 inline StatusSnapshotSlot STATUS_SNAPSHOT;
-
-// What the OBS pages read of the loop (beside the game size the stream state holds).
-struct StreamFlags {
-    std::atomic<bool> active{false};
-    std::atomic<bool> running{false};
-    std::atomic<bool> editing{false};
-    std::mutex lock;
-    std::string native = "[]";
-};
-inline StreamFlags STREAM_FLAGS;
 
 struct MonitorEntry {
     std::string name;

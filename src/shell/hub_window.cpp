@@ -122,6 +122,8 @@ void reset_process_flags() {
     DECK_KEY_MODE = 0;
     TYPING_MODE = false;
     LAST_HUB_KEY_MS = 0;
+    INGAME_LAST_SEEN_MS = 0;
+    DECK_SCREEN = false;
     taskbar_keep() = true;
     {
         std::lock_guard l(PENDING_DEEP_LINK.lock);

@@ -51,6 +51,12 @@ struct Neighbours {
     };
     std::function<void(Host&, std::shared_ptr<StreamState>)> start_stream_server =
         [](Host&, std::shared_ptr<StreamState>) {};
+    // The stream switch as the hub's panel turns it (the tosu counter installation turns it on);
+    // without the stream server only the flag changes.
+    std::function<void(Host&, std::shared_ptr<StreamState>, bool on)> stream_set_enabled =
+        [](Host&, std::shared_ptr<StreamState> state, bool on) {
+            if (state) state->enabled = on;
+        };
     // osu! installations: no executable is known.
     std::function<std::optional<std::string>()> current_osu_exe = [] {
         return std::optional<std::string>{};

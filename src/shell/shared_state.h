@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,17 +19,59 @@
 
 namespace shell {
 
-// The stream server's state as far as the shell touches it (the stream subsystem owns the rest).
+// One text that several threads replace and copy whole; the lock is held only for that.
+class LockedText {
+  public:
+    LockedText() = default;
+    explicit LockedText(std::string text) : text_(std::move(text)) {}
+    std::string get() const {
+        std::lock_guard guard(lock_);
+        return text_;
+    }
+    void set(std::string text) {
+        std::lock_guard guard(lock_);
+        text_.swap(text);
+    }
+    bool empty() const {
+        std::lock_guard guard(lock_);
+        return text_.empty();
+    }
+
+  private:
+    mutable std::mutex lock_;
+    std::string text_;
+};
+
+// The stream server's state: one per process, shared by the commands, the overlay loop, the
+// server thread and its requests. Each text and the port has a lock of its own and no one holds
+// two at once; the flags and the game's size and scale are single atomic values.
 struct StreamState {
-    std::mutex lock;
-    std::string key;
-    std::string stream_json;
-    std::string deck_json;
-    std::string token;
-    std::uint16_t port = 0;
-    std::int32_t game_w = 0, game_h = 0, game_scale = 1000;
+    std::string key;                                   // fixed once the state is shared
+    std::optional<std::filesystem::path> settings_path;  // none: stream.json is never written
+    LockedText stream_json;
+    LockedText deck_json;
+    LockedText token;
+    LockedText native{"[]"};  // a JSON array of the labels the program's own windows draw
+    struct {
+        mutable std::mutex lock;
+        std::uint16_t value = 0;
+    } port;
+    std::atomic<std::uint32_t> game_w{0}, game_h{0};
+    std::atomic<std::uint32_t> scale{1000};  // thousandths of the game monitor's display scale
     std::atomic<bool> enabled{false};
     std::atomic<bool> alive{false};
+    std::atomic<bool> active{false};
+    std::atomic<bool> running{false};
+    std::atomic<bool> editing{false};
+
+    std::uint16_t port_value() const {
+        std::lock_guard guard(port.lock);
+        return port.value;
+    }
+    void set_port(std::uint16_t value) {
+        std::lock_guard guard(port.lock);
+        port.value = value;
+    }
 };
 
 struct LockedWidgetMap {
@@ -68,6 +111,10 @@ inline std::atomic<std::uint8_t> DECK_KEYS{0};
 inline std::atomic<std::uint8_t> DECK_KEY_MODE{0};
 inline std::atomic<bool> TYPING_MODE{false};
 inline std::atomic<std::uint64_t> LAST_HUB_KEY_MS{0};
+// When the stream server last heard the in-game counter page's probe (ms since 1970; 0: never).
+inline std::atomic<std::uint64_t> INGAME_LAST_SEEN_MS{0};
+// Set by the overlay loop while the duel deck can be drawn over the game on this screen.
+inline std::atomic<bool> DECK_SCREEN{false};
 
 // Records of more than one field, each behind its own lock.
 struct PendingDeepLink {

@@ -143,33 +143,28 @@ void install(shell::Joins& j) {
         OverlayInputs in;
         in.folders = found_folders(ctx.host);
         if (in.folders) {
-            auto& stream = *ctx.sh.stream_state;
-            {
-                std::lock_guard guard(stream.lock);
-                in.key = stream.key;
-                in.measured = {static_cast<std::uint32_t>(std::max(0, stream.game_w)),
-                               static_cast<std::uint32_t>(std::max(0, stream.game_h))};
-            }
+            const auto& stream = *ctx.sh.stream_state;
+            in.key = stream.key;
+            in.measured = {stream.game_w.load(), stream.game_h.load()};
+            in.counter_seen_ms = shell::INGAME_LAST_SEEN_MS.load();
             in.data_dir = ctx.host.data_dir();
             auto list = platform::make_process_list();
             list->refresh_names();
             in.processes = list->processes();
             in.start_time_of = process_start_ms;
             in.now_ms = shell::now_ms();
-            // osu!stable's configuration and the counter's last probe come with the osu!
-            // installations and the stream server; until then neither is known.
+            // osu!stable's configuration comes with the osu! installations; until then it is
+            // not known.
         }
         reply.ok(tosu_overlay_status(in));
     });
-    j.provide("tosu_overlay_install", [](CallContext& ctx, const Args&, const R& reply) {
-        std::string key;
+    j.provide("tosu_overlay_install", [&slots = j.neighbours()](CallContext& ctx, const Args&,
+                                                                const R& reply) {
         auto stream = ctx.sh.stream_state;
-        {
-            std::lock_guard guard(stream->lock);
-            key = stream->key;
-        }
+        auto& host = ctx.host;
         auto r = tosu_overlay_install(
-            found_folders(ctx.host), key, seconds_now(), [stream] { stream->enabled = true; },
+            found_folders(ctx.host), stream->key, seconds_now(),
+            [&slots, &host, stream] { slots.stream_set_enabled(host, stream, true); },
             [] { return process_running(is_tosu_name); });
         if (!r) return reply.fail(r.error());
         reply.ok(r.value());

@@ -145,8 +145,8 @@ TEST_F(LoopTest, OsuAlreadyUpAtStartShowsAtOnceInOrder) {
     }
     EXPECT_EQ(reason_of("live"), "shown");
     EXPECT_EQ(reason_of("run"), "switched off");
-    EXPECT_EQ(stream->game_w, 1920);
-    EXPECT_TRUE(STREAM_FLAGS.active.load());
+    EXPECT_EQ(stream->game_w.load(), 1920u);
+    EXPECT_TRUE(stream->active.load());
 }
 
 TEST_F(LoopTest, OsuStartedLaterWaitsMoreThanFourSeconds) {
@@ -156,7 +156,7 @@ TEST_F(LoopTest, OsuStartedLaterWaitsMoreThanFourSeconds) {
     EXPECT_FALSE(snapshot()["focused"]);
     osu_up();
     do pass();  // the process list is read at most once a second
-    while (!STREAM_FLAGS.running.load());
+    while (!stream->running.load());
     const auto seen = now;
     while (now - seen < 4s) {
         pass();
@@ -177,7 +177,7 @@ TEST_F(LoopTest, AltTabHidesOnTheThirdPassAndComesBackAtOnce) {
     passes(3);
     windows.foreground = OTHER;
     EXPECT_EQ(passes(1), (std::vector<std::string>{"emit osu-focus false"}));
-    EXPECT_FALSE(STREAM_FLAGS.active.load());
+    EXPECT_FALSE(stream->active.load());
     EXPECT_TRUE(passes(1).empty());  // second pass of the grace
     EXPECT_EQ(passes(1), (std::vector<std::string>{"live hide", "live <- win-visible false", "hub <- overlay-vis []"}));
     to_snapshot();

@@ -13,6 +13,7 @@
 #include "fake_host.h"
 #include "fakes/native/osu_folders.h"
 #include "shell/dispatcher.h"
+#include "shell/helpers.h"
 
 using namespace shell;
 using namespace shell::testing;
@@ -84,6 +85,9 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"reveal_video", "replay"},    {"copy_video", "replay"},
         {"delete_rec", "replay"},      {"video_part", "replay"},
         {"video_finish", "replay"},    {"video_drop", "replay"},
+        {"stream_info", "online"},     {"stream_push", "online"},
+        {"stream_set_token", "online"}, {"stream_set_enabled", "online"},
+        {"deck_push", "online"},       {"deck_where", "online"},
     };
     for (const auto& [command, area] : cases) {
         const auto filler = joins.filled_by(command);
@@ -197,6 +201,37 @@ TEST_F(AreasTest, ReplayRowsReachTheirWork) {
     auto gone = call(d, json_call("copy_video", json{{"path", stable_dir + "/gone.mp4"}}));
     EXPECT_EQ(failure(*gone), "the video is not there any more");
     std::filesystem::remove_all(stable_dir);
+}
+
+// A record the row answers as JSON text.
+json record_of(const Answer& a) {
+    const auto* t = std::get_if<framework::JsonText>(&a.reply);
+    return t ? json::parse(t->text) : value_of(a);
+}
+
+// The stream rows work on the shared state the dispatcher hands them.
+TEST_F(AreasTest, StreamRowsReachTheSharedStreamState) {
+    if (!built("online")) GTEST_SKIP() << "the online link is not part of this build";
+    Dispatcher d(host, sh, joined_rows());
+    sh->stream_state->key = "abcdef0123456789";
+    EXPECT_EQ(record_of(*call(d, json_call("stream_info", json::object())))["has_state"], false);
+    call(d, json_call("stream_push", json{{"json", "{\"zoom\":1}"}}));
+    call(d, json_call("stream_set_token", json{{"token", "t0k"}}));
+    call(d, json_call("deck_push", json{{"json", "{\"cards\":[]}"}}));
+    EXPECT_EQ(sh->stream_state->stream_json.get(), "{\"zoom\":1}");
+    EXPECT_EQ(sh->stream_state->deck_json.get(), "{\"cards\":[]}");
+    const json info = record_of(*call(d, json_call("stream_info", json::object())));
+    EXPECT_EQ(info["has_state"], true);
+    EXPECT_EQ(info["has_token"], true);
+    EXPECT_EQ(info["key"], "abcdef0123456789");
+    EXPECT_EQ(info["sf"], 1);
+    shell::INGAME_LAST_SEEN_MS = now_ms();
+    EXPECT_EQ(record_of(*call(d, json_call("deck_where", json::object()))),
+              (json{{"ingame", true}, {"screen", false}}));
+    call(d, json_call("stream_set_enabled", json{{"on", false}}));
+    EXPECT_TRUE(sh->stream_state->stream_json.empty());
+    EXPECT_TRUE(sh->stream_state->token.empty());
+    EXPECT_FALSE(sh->stream_state->enabled.load());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ const STUBS = [
   'replay-video.js', 'replays.js', 'run-reel.js',
   'rundetail.js', 'session-report.js', 'sessions.js',
   'spectate-audio.js', 'spectate-chat.js',
-  'spectate.js', 'stats.js', 'stream-reqs.js', 'stream.js', 'studio.css',
+  'spectate.js', 'stats.js', 'stream-reqs.js', 'studio.css',
   'studio.js', 'watch-about.js', 'watch-live.js', 'watch-next.js'
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
