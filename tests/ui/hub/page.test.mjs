@@ -36,7 +36,7 @@ const SCRIPTS = ['i18n.js', 'config.js', 'shared.js', 'guard.js', 'plays.js', 'r
   'skin-gallery.js', 'storage.js', 'activity-feed.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'osr.js',
   'osr-play.js', 'spectate-chat.js', 'stream-reqs.js', 'view.js', 'run-reel.js', 'reel-view.js', 'replay-cards.js',
   'watch-about.js', 'watch-next.js', 'watch-live.js', 'spectate.js', 'replays.js', 'replay-picker.js', 'mappick.js', 'mp4mux.js',
-  'replay-video.js', 'sessions.js', 'library.js', 'playlist-core.js', 'playlists.js', 'deeplink.js', 'patterns.js',
+  'replay-video.js', 'sessions.js', 'library.js', 'playlist-core.js', 'playlists.js', 'deeplink.js', 'stats.js', 'patterns.js',
   'session-report.js', 'lobby.js', 'ranked.js', 'deck.js', 'sfx.js', 'presence.js', 'qs.js', 'together.js', 'dock.js', 'search.js',
   'bell.js', 'fold.js', 'feedback.js', 'name-style.js', 'report.js', 'channel.js', 'rundetail.js', 'whats-new.js', 'pages.js'];
 
