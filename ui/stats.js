@@ -596,14 +596,6 @@
       if (typeof U.playMap === 'function') U.playMap(id, set || 0).catch(() => {});
       return;
     }
-    if (!bodyEl.contains(t)) return;
-    if ((b = hit('[data-sx-view]'))) { v.view = b.getAttribute('data-sx-view'); d.day = null; keep(); draw(); if (v.view === 'plays' && !d.list) load(['list']); return; }
-    if ((b = hit('[data-sx-range]'))) { set({ range: b.getAttribute('data-sx-range') }, ['sum', 'list']); return; }
-    if ((b = hit('[data-sx-outcome]'))) { set({ outcome: b.getAttribute('data-sx-outcome') }, ['list']); return; }
-    if (hit('[data-sx-more]')) { v.limit += 40; load(['list']); return; }
-    if (hit('[data-sx-older]')) { olderSessions(); return; }
-    if (hit('[data-sx-allses]')) { d.day = null; draw(); return; }
-    if ((b = hit('[data-sx-day]'))) { openDay(b.getAttribute('data-sx-day')); return; }
     if ((b = hit('[data-sx-nums]'))) {
       const id = b.getAttribute('data-sx-nums');
       if (d.open.has(id)) d.open.delete(id); else d.open.add(id);
@@ -613,6 +605,14 @@
       if (sr && sr.current && typeof sr.redraw === 'function') sr.redraw();
       return;
     }
+    if (!bodyEl.contains(t)) return;
+    if ((b = hit('[data-sx-view]'))) { v.view = b.getAttribute('data-sx-view'); d.day = null; keep(); draw(); if (v.view === 'plays' && !d.list) load(['list']); return; }
+    if ((b = hit('[data-sx-range]'))) { set({ range: b.getAttribute('data-sx-range') }, ['sum', 'list']); return; }
+    if ((b = hit('[data-sx-outcome]'))) { set({ outcome: b.getAttribute('data-sx-outcome') }, ['list']); return; }
+    if (hit('[data-sx-more]')) { v.limit += 40; load(['list']); return; }
+    if (hit('[data-sx-older]')) { olderSessions(); return; }
+    if (hit('[data-sx-allses]')) { d.day = null; draw(); return; }
+    if ((b = hit('[data-sx-day]'))) { openDay(b.getAttribute('data-sx-day')); return; }
     if ((b = hit('[data-sx-ses]'))) {
       const sr = window.__sessionReport;
       if (sr && typeof sr.open === 'function') sr.open(findSession(b.getAttribute('data-sx-ses')));

@@ -20,7 +20,7 @@ const STUBS = [
   'presence.js', 'profile.js', 'rank-graph.css', 'rank-graph.js', 'ranked.js', 'realtime.js',
   'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js', 'replay-picker.js',
   'replay-video.js', 'run-reel.js',
-  'rundetail.js', 'session-report.js', 'setup.js',
+  'rundetail.js', 'setup.js',
   'skin-gallery.css', 'skin-gallery.js', 'skins.js', 'spectate-audio.js', 'spectate-chat.js',
   'spectate.js', 'storage.css', 'storage.js', 'stream-reqs.js', 'stream.js', 'studio.css',
   'studio.js', 'together.js', 'watch-about.js', 'watch-live.js', 'watch-next.js'
