@@ -18,7 +18,7 @@ const STUBS = [
   'ingame.js', 'launcher.js', 'lobby.js', 'mappick.js', 'modrules.js', 'mp4mux.js',
   'name-style.js', 'overlays.js', 'playinfo.js',
   'presence.js', 'profile.js', 'rank-graph.css', 'rank-graph.js', 'ranked.js', 'realtime.js',
-  'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js', 'replay-picker.js',
+  'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js',
   'replay-video.js', 'run-reel.js',
   'rundetail.js', 'setup.js',
   'skin-gallery.css', 'skin-gallery.js', 'skins.js', 'spectate-audio.js', 'spectate-chat.js',
