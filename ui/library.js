@@ -127,10 +127,10 @@
   let frame = null;
   function buildFrame() {
     if (frame && body.contains(frame.tabs)) return frame;
-    body.innerHTML = '<div class="lb-tabs" role="tablist" id="lib-tabs"></div><div class="lb-tools" id="lib-tools"><div class="lb-filters" id="lib-filters"></div>'
-      + '<div class="lb-search" id="lib-search"><label class="lb-q">' + RC.IC.search + '<input type="search" id="lib-q" placeholder="Search maps and players" aria-label="Search maps and players" maxlength="60"></label>'
+    body.innerHTML = '<div class="ly-tabs" role="tablist" id="lib-tabs"></div><div class="ly-tools" id="lib-tools"><div class="ly-filters" id="lib-filters"></div>'
+      + '<div class="ly-search" id="lib-search"><label class="ly-q">' + RC.IC.search + '<input type="search" id="lib-q" placeholder="Search maps and players" aria-label="Search maps and players" maxlength="60"></label>'
       + '<select id="lib-sort" aria-label="Order">' + ORDERS.map((o) => '<option value="' + o[0] + '">' + o[1] + '</option>').join('') + '</select>'
-      + '<span class="lb-views" role="group" aria-label="View"><button type="button" data-lib-layout="grid" title="Pictures" aria-label="Pictures">' + RC.IC.grid
+      + '<span class="ly-views" role="group" aria-label="View"><button type="button" data-lib-layout="grid" title="Pictures" aria-label="Pictures">' + RC.IC.grid
       + '</button><button type="button" data-lib-layout="list" title="List" aria-label="List">' + RC.IC.list + '</button></span></div></div>'
       + '<div id="lib-ses-host" hidden></div><div id="lib-plays-host" hidden></div><div id="lib-rows"></div>';
     frame = { tabs: document.getElementById('lib-tabs'), tools: document.getElementById('lib-tools'), filters: document.getElementById('lib-filters'),
@@ -151,13 +151,13 @@
         try { d = new Date(num(r.removal_at)).toLocaleDateString(U.loc(), { day: 'numeric', month: 'long' }); } catch (e) { d = ''; }
         when = ' ' + esc(tr('On ')) + esc(d) + esc(tr(' the oldest replays go to make room (starred ones last).'));
       }
-      over = '<p class="lb-over"><b>Your room is full.</b>' + when + ' ' + esc(tr('Star the ones to keep, delete some, or save them on this PC.')) + '</p>';
+      over = '<p class="ly-over"><b>Your room is full.</b>' + when + ' ' + esc(tr('Star the ones to keep, delete some, or save them on this PC.')) + '</p>';
     }
-    return '<div class="lb-room"><div class="lb-room-h"><b>Your replay room</b><button type="button" class="btn sm" data-lib-upload>Upload .osr</button></div>'
-      + '<div class="lb-meter"><i style="width:' + w.toFixed(1) + '%"></i></div><span class="lb-room-n">' + esc(RC.mb(used) + tr(' of ') + RC.mb(limit)) + '</span>'
+    return '<div class="ly-room"><div class="ly-room-h"><b>Your replay room</b><button type="button" class="btn sm" data-lib-upload>Upload .osr</button></div>'
+      + '<div class="ly-meter"><i style="width:' + w.toFixed(1) + '%"></i></div><span class="ly-room-n">' + esc(RC.mb(used) + tr(' of ') + RC.mb(limit)) + '</span>'
       + '<p class="hint">Matches, speedruns, clips, uploaded files and your skins share it.' + (num(r.skin) > 0 ? ' ' + esc(tr('Your share of your skins:')) + ' ' + esc(RC.mb(r.skin)) : '') + '</p>' + over + '</div>';
   }
-  function empty(title, text) { return '<div class="lb-empty"><b>' + esc(tr(title)) + '</b>' + (text ? '<p>' + esc(tr(text)) + '</p>' : '') + '</div>'; }
+  function empty(title, text) { return '<div class="ly-empty"><b>' + esc(tr(title)) + '</b>' + (text ? '<p>' + esc(tr(text)) + '</p>' : '') + '</div>'; }
   function cardOf(r) {
     const grid = st.view === 'grid';
     if (!r || typeof r !== 'object') return '';
@@ -172,12 +172,12 @@
     const base = (p) => (rf && rf.baseName ? rf.baseName(p) : String(p).split(/[\\/]/).pop());
     let html = '';
     if (st.vids.length) {
-      html += '<h3 class="lb-h">' + esc(tr('Videos you made')) + ' <span>' + st.vids.length + '</span></h3><div class="lb-pc">';
+      html += '<h3 class="ly-h">' + esc(tr('Videos you made')) + ' <span>' + st.vids.length + '</span></h3><div class="ly-pc">';
       st.vids.forEach((v, i) => {
         let when = '';
         try { when = new Date(num(v.ms)).toLocaleString([], { dateStyle: 'medium', timeStyle: 'short' }); } catch (e) { when = ''; }
-        html += '<div class="lb-pcrow"><button type="button" class="lb-pcmain" data-lib-vid="' + i + '" aria-label="' + esc(tr('Play: ') + (v.name || '')) + '">'
-          + '<span class="lb-pic lb-vid">' + RC.IC.film + '<i>' + esc(tr('Video')) + '</i></span><span class="lb-pcw"><b data-no-i18n>' + esc(v.name) + '</b><small>' + esc(when) + ' · ' + esc(RC.mb(v.size)) + '</small></span></button>'
+        html += '<div class="ly-pcrow"><button type="button" class="ly-pcmain" data-lib-vid="' + i + '" aria-label="' + esc(tr('Play: ') + (v.name || '')) + '">'
+          + '<span class="ly-pic ly-vid">' + RC.IC.film + '<i>' + esc(tr('Video')) + '</i></span><span class="ly-pcw"><b data-no-i18n>' + esc(v.name) + '</b><small>' + esc(when) + ' · ' + esc(RC.mb(v.size)) + '</small></span></button>'
           + '<button type="button" class="btn sm ghost" data-lib-vcopy="' + i + '">Copy it, to paste in Discord</button>'
           + '<button type="button" class="btn sm ghost" data-lib-vshow="' + i + '">Show in folder</button>'
           + '<button type="button" class="btn sm ghost danger" data-lib-vdel="' + i + '">Delete it (to the Recycle Bin)</button></div>';
@@ -185,14 +185,14 @@
       html += '</div>';
     }
     if (st.pc.length) {
-      html += '<h3 class="lb-h">' + esc(tr('Replays saved here')) + ' <span>' + st.pc.length + '</span></h3><div class="lb-pc">';
+      html += '<h3 class="ly-h">' + esc(tr('Replays saved here')) + ' <span>' + st.pc.length + '</span></h3><div class="ly-pc">';
       st.pc.forEach((s, i) => {
         const card = s && s.card && typeof s.card === 'object' ? s.card : {};
         const title = card.title ? String(card.title) : base(s.path || '');
         const kind = SAVED_KIND[card.kind] || 'Replay';
         const set = (card.info && card.info.map && card.info.map.beatmapset_id) || (card.info && Array.isArray(card.info.rounds) && card.info.rounds[0] && card.info.rounds[0].beatmapset_id);
-        html += '<div class="lb-pcrow"><button type="button" class="lb-pcmain" data-lib-rec="' + i + '" aria-label="' + esc(tr('Watch: ') + (card.title ? title : tr('a replay'))) + '">'
-          + '<span class="lb-pic"' + RC.cover(set) + '><i>' + esc(tr(kind)) + '</i></span><span class="lb-pcw"><b data-no-i18n>' + esc(title) + '</b>'
+        html += '<div class="ly-pcrow"><button type="button" class="ly-pcmain" data-lib-rec="' + i + '" aria-label="' + esc(tr('Watch: ') + (card.title ? title : tr('a replay'))) + '">'
+          + '<span class="ly-pic"' + RC.cover(set) + '><i>' + esc(tr(kind)) + '</i></span><span class="ly-pcw"><b data-no-i18n>' + esc(title) + '</b>'
           + (card.kind ? '<small>' + esc(RC.about(card, true)) + '</small>' : '') + '<small>' + esc(RC.mb(s.size)) + '</small></span></button>'
           + '<button type="button" class="btn sm ghost" data-lib-recvid="' + i + '">Make a video of it</button>'
           + '<button type="button" class="btn sm ghost" data-lib-recshow="' + i + '">Show in folder</button>'
@@ -205,13 +205,13 @@
   function matchRows() {
     if (st.tab !== 'everyone' || !st.matches.length) return '';
     const side = (team) => (Array.isArray(team) ? team : []).map((p) => (p && p.username) || '').join(' & ');
-    return '<h3 class="lb-h">' + esc(tr('Tournament matches')) + '</h3><div class="lb-pc">' + st.matches.map((m, i) => {
+    return '<h3 class="ly-h">' + esc(tr('Tournament matches')) + '</h3><div class="ly-pc">' + st.matches.map((m, i) => {
       const teams = Array.isArray(m.teams) ? m.teams : [[], []];
       const map = m.map || {};
       const pp = m.scoring === 'pp';
       const res = (Array.isArray(m.result) ? m.result : []).map((v) => (pp ? Math.round(num(v)) + 'pp' : Math.round(num(v)).toLocaleString('en-US'))).join(' – ');
-      return '<div class="lb-pcrow"><button type="button" class="lb-pcmain" data-lib-match="' + i + '" aria-label="' + esc(tr('Watch the match')) + '">'
-        + '<span class="lb-pic"' + RC.cover(map.beatmapset_id) + '><i>' + esc(tr('Tournament')) + '</i></span><span class="lb-pcw"><b data-no-i18n>' + esc(side(teams[0])) + ' <em>vs</em> ' + esc(side(teams[1])) + '</b>'
+      return '<div class="ly-pcrow"><button type="button" class="ly-pcmain" data-lib-match="' + i + '" aria-label="' + esc(tr('Watch the match')) + '">'
+        + '<span class="ly-pic"' + RC.cover(map.beatmapset_id) + '><i>' + esc(tr('Tournament')) + '</i></span><span class="ly-pcw"><b data-no-i18n>' + esc(side(teams[0])) + ' <em>vs</em> ' + esc(side(teams[1])) + '</b>'
         + '<small data-no-i18n>' + esc((m.tournament || '') + ' · ' + (map.title || '') + (map.version ? ' [' + map.version + ']' : '')) + '</small><small>' + esc(res) + '</small></span></button></div>';
     }).join('') + '</div>';
   }
@@ -223,8 +223,8 @@
     let html = '';
     const items = st.items.map(cardOf).join('');
     if (items) {
-      html += '<div class="' + (st.view === 'grid' ? 'rpl-grid lb-grid' : 'lb-list') + '">' + items + '</div>';
-      if (st.total > st.items.length) html += '<button type="button" class="btn ghost lb-more" data-lib-more>' + esc(tr('Show more (') + (st.total - st.items.length) + tr(' more)')) + '</button>';
+      html += '<div class="' + (st.view === 'grid' ? 'rpl-grid ly-grid' : 'ly-list') + '">' + items + '</div>';
+      if (st.total > st.items.length) html += '<button type="button" class="btn ghost ly-more" data-lib-more>' + esc(tr('Show more (') + (st.total - st.items.length) + tr(' more)')) + '</button>';
     } else if (st.q) html += empty('Nothing found', 'No replay with that in its map or players. Try another word.');
     else if (tab === 'mine' && st.kind === 'file') html += empty('No replay files uploaded', 'Upload your .osr files here (the button above): watch them, and share them by their link.');
     else if (tab === 'mine' && st.star) html += empty('Nothing starred yet', '');
@@ -240,8 +240,8 @@
     const service = st.tab === 'mine' || st.tab === 'friends' || st.tab === 'everyone';
     f.tools.hidden = st.tab === 'sessions' || st.tab === 'plays';
     put(f.filters, st.tab === 'pc' ? '<button type="button" class="btn sm ghost" data-lib-folder>Open the folder</button>'
-      : '<span class="lb-seg" role="group" aria-label="What kind">' + KINDS.map((k) => '<button type="button" data-lib-kind="' + k[0] + '" class="' + (st.kind === k[0] ? 'on' : '') + '" aria-pressed="' + (st.kind === k[0]) + '">' + esc(tr(k[1])) + '</button>').join('') + '</span>'
-        + (st.tab === 'mine' ? '<button type="button" class="lb-chip' + (st.star ? ' on' : '') + '" data-lib-star aria-pressed="' + st.star + '">' + RC.IC.star + esc(tr('Starred')) + '</button>' : ''));
+      : '<span class="ly-seg" role="group" aria-label="What kind">' + KINDS.map((k) => '<button type="button" data-lib-kind="' + k[0] + '" class="' + (st.kind === k[0] ? 'on' : '') + '" aria-pressed="' + (st.kind === k[0]) + '">' + esc(tr(k[1])) + '</button>').join('') + '</span>'
+        + (st.tab === 'mine' ? '<button type="button" class="ly-chip' + (st.star ? ' on' : '') + '" data-lib-star aria-pressed="' + st.star + '">' + RC.IC.star + esc(tr('Starred')) + '</button>' : ''));
     f.search.hidden = !service;
     if (document.activeElement !== f.sort && f.sort.value !== st.sort) f.sort.value = st.sort;
     for (const b of f.search.querySelectorAll('[data-lib-layout]')) b.classList.toggle('on', b.getAttribute('data-lib-layout') === st.view);

@@ -236,7 +236,7 @@
       const withRep = plays.filter((p) => st.hasReplay(p));
       const show = c.show || (withRep.length ? 'replay' : plays.some((p) => p.outcome === 'pass') ? 'pass' : 'all');
       const visible = plays.map((p, i) => [p, i]).filter(([p]) => show === 'all' || (show === 'pass' ? p.outcome === 'pass' : !!st.hasReplay(p)));
-      html += '<section class="sx-card"><h3>' + esc(tr('Scores and replays')) + ' <small>' + visible.length + esc(tr(' of ')) + plays.length + '</small></h3><span class="lb-seg" role="group">'
+      html += '<section class="sx-card"><h3>' + esc(tr('Scores and replays')) + ' <small>' + visible.length + esc(tr(' of ')) + plays.length + '</small></h3><span class="ly-seg" role="group">'
         + [['replay', 'With a replay'], ['pass', 'Passed'], ['all', 'All']].map(([k, l]) => '<button type="button" data-sr-show="' + k + '" class="' + (show === k ? 'on' : '') + '">' + esc(tr(l)) + '</button>').join('') + '</span>'
         + '<div class="sx-plays">' + (visible.length ? visible.map(([p, i]) => st.row(p, i)).join('') : '<p class="hint">' + esc(tr('None here: pick Passed or All.')) + '</p>') + '</div></section>';
       html += '<section class="sx-card"><h3>' + esc(tr('How it went')) + '</h3>' + timeline(plays) + '</section>';

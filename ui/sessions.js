@@ -179,14 +179,14 @@
     if (!el.isConnected) return;
     drawn = [];
     let html;
-    if (!Auth.token) html = '<div class="lb-empty"><b>' + esc(tr('Sign in to see your sessions')) + '</b><p>' + esc(tr('Sign in on the Account tab: every session you play with the app open shows up here, with its replays.')) + '</p></div>';
+    if (!Auth.token) html = '<div class="ly-empty"><b>' + esc(tr('Sign in to see your sessions')) + '</b><p>' + esc(tr('Sign in on the Account tab: every session you play with the app open shows up here, with its replays.')) + '</p></div>';
     else if (st.open) {
       const s = (st.list || []).find((x) => keyOf(x) === st.open) || openSes;
       html = s ? alonePage(s) : '';
     } else if (st.list === null) html = '<p class="hint">' + esc(tr('Loading your sessions…')) + '</p>';
     else if (!st.list.length) {
-      html = st.err ? '<div class="lb-empty"><b>' + esc(tr('Your sessions could not be loaded')) + '</b><p data-no-i18n>' + esc(st.err) + '</p></div>'
-        : '<div class="lb-empty"><b>' + esc(tr('No sessions yet')) + '</b><p>' + esc(tr('Play a few maps with the app open: plays less than 20 minutes apart make a session, and its replays show up here.')) + '</p></div>';
+      html = st.err ? '<div class="ly-empty"><b>' + esc(tr('Your sessions could not be loaded')) + '</b><p data-no-i18n>' + esc(st.err) + '</p></div>'
+        : '<div class="ly-empty"><b>' + esc(tr('No sessions yet')) + '</b><p>' + esc(tr('Play a few maps with the app open: plays less than 20 minutes apart make a session, and its replays show up here.')) + '</p></div>';
     } else {
       html = '<div class="ses-top"><p class="hint">' + esc(tr('Your sessions, newest first: watch a replay, clip it or make a video of it.')) + '</p><button type="button" class="btn sm ghost" data-ses-stats>Stats</button></div>'
         + st.list.map(sessionHtml).join('')

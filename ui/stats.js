@@ -320,7 +320,7 @@
       + '<small>' + (known(m.best_acc) ? num(m.best_acc).toFixed(2) + '%' : esc(tr('no pass'))) + '</small></span></button>').join('') + '</div></section>';
   }
   function overview() {
-    let html = '<div class="sx-bar"><span class="lb-seg" role="group" aria-label="Period">' + RANGES.map((r) => '<button type="button" data-sx-range="' + r[0] + '" class="' + (v.range === r[0] ? 'on' : '') + '">' + esc(tr(r[1])) + '</button>').join('')
+    let html = '<div class="sx-bar"><span class="ly-seg" role="group" aria-label="Period">' + RANGES.map((r) => '<button type="button" data-sx-range="' + r[0] + '" class="' + (v.range === r[0] ? 'on' : '') + '">' + esc(tr(r[1])) + '</button>').join('')
       + '</span><span class="sx-status" data-no-i18n>' + esc(d.err ? tr(d.err) : d.loading ? tr('Loading…') : '') + '</span></div>';
     if (!d.sum) return html + '<p class="hint">' + esc(tr('Loading your stats…')) + '</p>';
     if (!d.sum.totals) return html + '<p class="hint">' + esc(tr('Your stats are not available on this server yet.')) + '</p>';
@@ -449,7 +449,7 @@
   function playsView() {
     const opt = (list, cur) => list.map((o) => '<option value="' + o[0] + '"' + (o[0] === cur ? ' selected' : '') + '>' + esc(tr(o[1])) + '</option>').join('');
     const tools = '<div class="sx-tools"><input type="search" id="sx-q" placeholder="Song, artist, difficulty or mapper" aria-label="Song, artist, difficulty or mapper" maxlength="60">'
-      + '<span class="lb-seg" role="group">' + OUTCOMES.map((o) => '<button type="button" data-sx-outcome="' + o[0] + '" class="' + (v.outcome === o[0] ? 'on' : '') + '">' + esc(tr(o[1])) + '</button>').join('') + '</span>'
+      + '<span class="ly-seg" role="group">' + OUTCOMES.map((o) => '<button type="button" data-sx-outcome="' + o[0] + '" class="' + (v.outcome === o[0] ? 'on' : '') + '">' + esc(tr(o[1])) + '</button>').join('') + '</span>'
       + '<select id="sx-sort" aria-label="Order">' + opt(ORDERS, v.sort) + '</select><select id="sx-stars" aria-label="Stars">' + opt(STARS, v.stars) + '</select><select id="sx-mods" aria-label="Mods">' + opt(MODS, v.mods) + '</select>'
       + '<label class="rf-box"><input type="checkbox" id="sx-best"' + (v.best ? ' checked' : '') + '> ' + esc(tr('Best a map')) + '</label></div>';
     const replay = v.outcome === 'replay';
@@ -482,7 +482,7 @@
     if (!signedIn()) html = '<p class="hint sx-signin">' + esc(tr('Sign in on the Account tab: every map you play with the app open is kept here, with your sessions and play time.')) + '</p>';
     else {
       const live = d.log.sessions && d.log.sessions[0] && d.log.sessions[0].live;
-      html = '<div class="lb-tabs sx-tabs" role="tablist">' + VIEWS.map((x) => '<button type="button" role="tab" data-sx-view="' + x[0] + '" class="' + (v.view === x[0] ? 'on' : '') + '">'
+      html = '<div class="ly-tabs sx-tabs" role="tablist">' + VIEWS.map((x) => '<button type="button" role="tab" data-sx-view="' + x[0] + '" class="' + (v.view === x[0] ? 'on' : '') + '">'
         + (x[0] === 'sessions' && live ? '<i class="live-dot"></i>' : '') + esc(tr(x[1])) + '</button>').join('') + '</div>'
         + '<div class="sx-view">' + (v.view === 'overview' ? overview() : v.view === 'sessions' ? sessionsView() : playsView()) + '</div>';
     }

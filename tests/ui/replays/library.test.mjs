@@ -64,7 +64,7 @@ test('Everyone asks again with the public scope when the first answer has none',
   assert.deepEqual(asked.map((q) => [q.scope, q.files]), [['everyone', '1'], ['public', undefined]]);
   assert.deepEqual(tab.$$('[data-rpl]').map((e) => e.getAttribute('data-rpl')), ['8']);
   assert.equal(tab.text('[data-lib-more]'), 'Show more (39 more)');
-  assert.deepEqual(tab.$$('.lb-pc .lb-pcw > *').map((e) => e.textContent), ['a vs b & c', 'Cup · M [X]', '1,234,567 – 89']);
+  assert.deepEqual(tab.$$('.ly-pc .ly-pcw > *').map((e) => e.textContent), ['a vs b & c', 'Cup · M [X]', '1,234,567 – 89']);
   tab.click('[data-lib-match="0"]');
   assert.deepEqual(tab.theater, [['open', 'T-1']]);
   // A failed first request counts as an empty answer, so the fallback still comes.
@@ -150,9 +150,9 @@ test('On this PC: rows from the two lists, the empty view and its folder button'
     saved_recs: () => [{ path: '/v/Replays/x.osrec', size: 2048, ms: 1, card: { kind: 'clip' } }], saved_videos: () => [], delete_rec: () => null } });
   await tab2.win.__library.refresh();
   await flush();
-  assert.deepEqual(tab2.$$('.lb-pcrow .lb-pcmain > span').map((e) => e.textContent), ['Clip', 'x.osrecClip of a replay · 0:002 KB']);
+  assert.deepEqual(tab2.$$('.ly-pcrow .ly-pcmain > span').map((e) => e.textContent), ['Clip', 'x.osrecClip of a replay · 0:002 KB']);
   tab2.click('[data-lib-recdel="0"]');
   await flush();
   assert.deepEqual(tab2.asked, ['Delete this replay from this PC? It goes to the Recycle Bin.']);
-  assert.equal(tab2.$('.lb-pcrow'), null);
+  assert.equal(tab2.$('.ly-pcrow'), null);
 });
