@@ -12,32 +12,38 @@
 
   const n0 = (v) => { const x = Number(v); return Number.isFinite(x) ? x : 0; };
 
-  // Where a note ends, for the distance to the next: a slider with an odd number of slides ends at
-  // its path's last point, with an even number back at its head.
-  function endPoint(o) {
-    if (o.kind === 'slider' && Array.isArray(o.path) && o.path.length) {
-      const slides = Math.max(1, Math.floor(n0(o.slides)) || 1);
-      const p = slides % 2 === 1 ? o.path[o.path.length - 1] : o.path[0];
-      return { x: n0(p.x), y: n0(p.y) };
+  // The gap before each object i >= 1 (none when either side is a spinner): the time from the end
+  // of object i - 1 to the start of object i, and the distance from where i - 1 ends (a slider with
+  // an odd number of slides at its path's last point, with an even number back at its head) to i.
+  // Kept in flat arrays: a map of thousands of notes is walked without an object per gap.
+  function gaps(objs) {
+    const n = objs.length;
+    const ms = new Float64Array(n), px = new Float64Array(n), has = new Uint8Array(n);
+    for (let i = 1; i < n; i++) {
+      const a = objs[i - 1], b = objs[i];
+      if (!a || !b || a.kind === 'spinner' || b.kind === 'spinner') continue;
+      let ex = n0(a.x), ey = n0(a.y);
+      if (a.kind === 'slider' && Array.isArray(a.path) && a.path.length) {
+        const slides = Math.max(1, Math.floor(n0(a.slides)) || 1);
+        const p = slides % 2 === 1 ? a.path[a.path.length - 1] : a.path[0];
+        ex = n0(p.x); ey = n0(p.y);
+      }
+      ms[i] = n0(b.t) - n0(a.end != null ? a.end : a.t);
+      const dx = n0(b.x) - ex, dy = n0(b.y) - ey;
+      px[i] = Math.sqrt(dx * dx + dy * dy);
+      has[i] = 1;
     }
-    return { x: n0(o.x), y: n0(o.y) };
-  }
-  function gapBefore(objs, i) {
-    const a = objs[i - 1];
-    const b = objs[i];
-    if (!a || !b || a.kind === 'spinner' || b.kind === 'spinner') return null;
-    const e = endPoint(a);
-    return { ms: n0(b.t) - n0(a.end != null ? a.end : a.t), px: Math.hypot(n0(b.x) - e.x, n0(b.y) - e.y) };
+    return { ms, px, has };
   }
 
   function classify(map) {
     const objs = map && Array.isArray(map.objects) ? map.objects : [];
     const n = objs.length;
     const kinds = objs.map((o) => (o.kind === 'spinner' ? 'spinner' : 'other'));
+    const g = gaps(objs);
     let start = 0;
     for (let i = 1; i <= n; i++) {
-      const g = i < n ? gapBefore(objs, i) : null;
-      if (g && g.ms > 0 && g.ms <= STREAM_MS && g.px <= STREAM_PX) continue;
+      if (i < n && g.has[i] && g.ms[i] > 0 && g.ms[i] <= STREAM_MS && g.px[i] <= STREAM_PX) continue;
       const len = i - start;
       if (len >= 3) {
         const k = len >= 5 ? 'stream' : 'burst';
@@ -46,64 +52,94 @@
       start = i;
     }
     for (let i = 1; i < n; i++) {
-      if (kinds[i] !== 'other') continue;
-      const g = gapBefore(objs, i);
-      if (g && g.ms > 0 && g.px >= JUMP_PX && g.px / g.ms >= JUMP_SPEED) kinds[i] = 'jump';
+      if (kinds[i] !== 'other' || !g.has[i] || !(g.ms[i] > 0)) continue;
+      if (g.px[i] >= JUMP_PX && g.px[i] / g.ms[i] >= JUMP_SPEED) kinds[i] = 'jump';
     }
     for (let i = 0; i < n; i++) if (kinds[i] === 'other' && objs[i].kind === 'slider') kinds[i] = 'slider';
     return kinds;
   }
 
-  // The first index whose start is at or after t (objects in time order).
-  function lowerBound(objs, t) {
-    let lo = 0, hi = objs.length;
+  // Flat arrays of an object list's times, built once per list and remembered beside it (derived
+  // data only, nothing a caller can see), so placing every event of a session's plays costs two
+  // binary searches and a few steps each instead of walks over whole maps.
+  const indexes = new WeakMap();
+  function indexOf(objs) {
+    let ix = indexes.get(objs);
+    if (ix) return ix;
+    const n = objs.length;
+    const T = new Float64Array(n), J = new Float64Array(n);
+    const sl = [];
+    let longestSlider = 0;
+    for (let i = 0; i < n; i++) {
+      const o = objs[i];
+      const t = n0(o.t), end = n0(o.end);
+      T[i] = t;
+      J[i] = o.kind === 'slider' ? Math.min(end, t + 450) : t;
+      if (o.kind === 'slider') { sl.push(i); longestSlider = Math.max(longestSlider, end - t); }
+    }
+    const SI = Int32Array.from(sl), ST = new Float64Array(sl.length), SE = new Float64Array(sl.length);
+    for (let k = 0; k < sl.length; k++) { ST[k] = T[sl[k]]; SE[k] = n0(objs[sl[k]].end); }
+    ix = { T, J, SI, ST, SE, longestSlider, TB: buckets(T), SB: buckets(ST) };
+    try { indexes.set(objs, ix); } catch (e) { /* not an object: not remembered */ }
+    return ix;
+  }
+  // For each 128 ms of the map, the first index at or after it: a search lands next to its answer
+  // in one step. A list with times out of any sane range keeps the plain binary search.
+  const BUCKET = 128;
+  function buckets(arr) {
+    const n = arr.length;
+    if (!n || !(arr[0] >= 0) || !(arr[n - 1] / BUCKET < 100000)) return null;
+    const first = new Int32Array(Math.floor(arr[n - 1] / BUCKET) + 2);
+    let i = 0;
+    for (let b = 0; b < first.length; b++) {
+      while (i < n && arr[i] < b * BUCKET) i++;
+      first[b] = i;
+    }
+    return first;
+  }
+  function seek(arr, first, t) {
+    if (!first || !(t > 0)) return lowerBound(arr, t);
+    const b = Math.floor(t / BUCKET);
+    if (b >= first.length) return arr.length;
+    let i = first[b];
+    while (i < arr.length && arr[i] < t) i++;
+    return i;
+  }
+  // The first index whose value is at or after t.
+  function lowerBound(arr, t) {
+    let lo = 0, hi = arr.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      if (n0(objs[mid].t) < t) lo = mid + 1; else hi = mid;
+      if (arr[mid] < t) lo = mid + 1; else hi = mid;
     }
     return lo;
   }
 
-  // Windows are searched around the event's time only, so placing every event of a play costs a
-  // few steps each instead of a walk over the whole map. The longest object (a slider or a
-  // spinner) bounds how far back an object can still reach the event.
-  function longest(objs) {
-    if (objs._pLongest != null) return objs._pLongest;
-    let m = 0;
-    for (const o of objs) m = Math.max(m, n0(o.end) - n0(o.t));
-    try { Object.defineProperty(objs, '_pLongest', { value: m, configurable: true }); } catch (e) { /* frozen list */ }
-    return m;
-  }
-
-  function objectAt(objs, T, kind) {
+  function objectAt(objs, T0, kind) {
     if (!Array.isArray(objs) || !objs.length) return -1;
-    const t = n0(T);
-    const k = Number(kind);
+    return place(indexOf(objs), n0(T0), Number(kind));
+  }
+  function place(ix, t, k) {
     if (k === 3) {
-      const reach = longest(objs);
-      const from = lowerBound(objs, t - 400 - reach);
-      const to = lowerBound(objs, t + 400 + 1);
-      for (let i = lowerBound(objs, t - 100 - reach); i < objs.length && n0(objs[i].t) - 50 <= t; i++) {
-        const o = objs[i];
-        if (o.kind === 'slider' && n0(o.t) - 50 <= t && t <= n0(o.end) + 100) return i;
+      const { SI, ST, SE, longestSlider, SB } = ix;
+      for (let j = seek(ST, SB, t - 100 - longestSlider); j < ST.length && ST[j] - 50 <= t; j++) {
+        if (t <= SE[j] + 100) return SI[j];
       }
       let best = -1, bestD = Infinity;
-      for (let i = from; i < to && i < objs.length; i++) {
-        const o = objs[i];
-        if (o.kind !== 'slider') continue;
-        const d = Math.min(Math.abs(n0(o.t) - t), Math.abs(n0(o.end) - t));
-        if (d < bestD) { bestD = d; best = i; }
+      const to = seek(ST, SB, t + 400);
+      for (let j = seek(ST, SB, t - 400 - longestSlider); j < to; j++) {
+        const d = Math.min(Math.abs(ST[j] - t), Math.abs(SE[j] - t));
+        if (d < bestD) { bestD = d; best = SI[j]; }
       }
       return bestD < 400 ? best : -1;
     }
+    const { T, J, TB } = ix;
     if (k === 0) {
-      // A slider is judged at the earlier of its end and 450 ms after its head.
-      const from = lowerBound(objs, t - 450 - 450);
-      const to = lowerBound(objs, t + 60 + 1);
+      // A slider is judged at the earlier of its end and 450 ms after its head; a note still to
+      // come counts 200 ms farther than one gone by.
       let best = -1, bestD = Infinity;
-      for (let i = from; i < to && i < objs.length; i++) {
-        const o = objs[i];
-        const judge = o.kind === 'slider' ? Math.min(n0(o.end), n0(o.t) + 450) : n0(o.t);
+      for (let i = seek(T, TB, t - 900); i < T.length && T[i] <= t + 60; i++) {
+        const judge = J[i];
         if (judge > t + 60 || judge < t - 450) continue;
         const d = t - judge + (judge > t ? 200 : 0);
         if (d < bestD) { bestD = d; best = i; }
@@ -111,12 +147,10 @@
       return best;
     }
     if (k === 1 || k === 2) {
-      const from = lowerBound(objs, t - 260);
-      const to = lowerBound(objs, t + 260 + 1);
       let best = -1, bestD = Infinity;
-      for (let i = from; i < to && i < objs.length; i++) {
-        const d = Math.abs(n0(objs[i].t) - t);
-        if (d <= 260 && d < bestD) { bestD = d; best = i; }
+      for (let i = seek(T, TB, t - 260); i < T.length && T[i] <= t + 260; i++) {
+        const d = Math.abs(T[i] - t);
+        if (d < bestD) { bestD = d; best = i; }
       }
       return best;
     }
@@ -128,26 +162,62 @@
     return { notes: per(), misses: per(), n100: per(), n50: per(), sliderbreaks: 0, unplaced: 0 };
   }
 
-  function playPatterns(map, events, reached, kinds) {
+  // Per map, once: the kinds and, per kind, how many notes come before each index, so a play's
+  // notes up to the time it reached cost one binary search.
+  const CODE = { stream: 0, burst: 1, jump: 2, slider: 3, other: 4, spinner: 5 };
+  function prepare(map) {
     const objs = map && Array.isArray(map.objects) ? map.objects : [];
-    const kind = kinds || classify(map);
-    const out = emptyCounts();
-    const limit = reached == null ? Infinity : n0(reached);
-    for (let i = 0; i < objs.length; i++) {
-      if (n0(objs[i].t) > limit) break;
-      if (kind[i] !== 'spinner') out.notes[kind[i]] += 1;
+    const kinds = classify(map);
+    const n = objs.length;
+    const code = new Uint8Array(n);
+    // prefix[i * 5 + k]: notes of kind k before index i.
+    const prefix = new Int32Array((n + 1) * 5);
+    for (let i = 0; i < n; i++) {
+      const c = CODE[kinds[i]];
+      code[i] = c;
+      const at = i * 5;
+      for (let k = 0; k < 5; k++) prefix[at + 5 + k] = prefix[at + k];
+      if (c < 5) prefix[at + 5 + c] += 1;
     }
-    for (const ev of Array.isArray(events) ? events : []) {
+    const ix = indexOf(objs);
+    return { objs, kinds, code, prefix, T: ix.T, ix };
+  }
+  function countPlay(prep, events, reached) {
+    const { objs, code, prefix } = prep;
+    // Objects are counted up to the first that starts after the time reached.
+    let upto = objs.length;
+    if (reached != null) {
+      const limit = n0(reached);
+      let lo = 0, hi = prep.T.length;
+      while (lo < hi) { const mid = (lo + hi) >> 1; if (prep.T[mid] <= limit) lo = mid + 1; else hi = mid; }
+      upto = lo;
+    }
+    const counts = new Int32Array(15); // misses, 100s, 50s per kind code
+    let sliderbreaks = 0, unplaced = 0;
+    const list = Array.isArray(events) ? events : [];
+    for (let e = 0; e < list.length; e++) {
+      const ev = list[e];
       if (!Array.isArray(ev)) continue;
       const k = Number(ev[1]);
-      if (k === 3) { out.sliderbreaks += 1; continue; }
+      if (k === 3) { sliderbreaks += 1; continue; }
       if (k !== 0 && k !== 1 && k !== 2) continue;
-      const i = objectAt(objs, ev[0], k);
-      if (i < 0 || kind[i] === 'spinner') { out.unplaced += 1; continue; }
-      const bucket = k === 0 ? out.misses : k === 1 ? out.n100 : out.n50;
-      bucket[kind[i]] += 1;
+      const i = objs.length ? place(prep.ix, n0(ev[0]), k) : -1;
+      if (i < 0 || code[i] === 5) { unplaced += 1; continue; }
+      counts[k * 5 + code[i]] += 1;
     }
+    const out = emptyCounts();
+    KINDS.forEach((name, c) => {
+      out.notes[name] = prefix[upto * 5 + c];
+      out.misses[name] = counts[c];
+      out.n100[name] = counts[5 + c];
+      out.n50[name] = counts[10 + c];
+    });
+    out.sliderbreaks = sliderbreaks;
+    out.unplaced = unplaced;
     return out;
+  }
+  function playPatterns(map, events, reached) {
+    return countPlay(prepare(map), events, reached);
   }
 
   function trueUr(ur, mods) {
@@ -235,11 +305,11 @@
       const map = Object.prototype.hasOwnProperty.call(maps, p.beatmap_id) ? maps[p.beatmap_id] : null;
       if (!map || !Array.isArray(map.objects) || !Array.isArray(p.events)) continue;
       const objs = map.objects;
-      if (!kindCache.has(map)) kindCache.set(map, classify(map));
+      if (!kindCache.has(map)) kindCache.set(map, prepare(map));
       const first = objs.length ? n0(objs[0].t) : 0;
       const last = p.length_ms != null && n0(p.length_ms) ? n0(p.length_ms) : objs.length ? n0(objs[objs.length - 1].end) : 0;
       const reached = p.outcome === 'pass' ? null : first + n0(p.progress) * Math.max(0, last - first);
-      const c = playPatterns(map, p.events, reached, kindCache.get(map));
+      const c = countPlay(kindCache.get(map), p.events, reached);
       for (const part of ['notes', 'misses', 'n100', 'n50']) for (const k of KINDS) totals[part][k] += c[part][k];
       totals.sliderbreaks += c.sliderbreaks;
       out.analysed += 1;
