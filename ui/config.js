@@ -3,7 +3,7 @@
 // kept by the native side); tests serve their own copy of this file aimed at the fakes. The picture
 // services are outside the program: flags by country code (FLAG_URL + "/w40/<code>.png"), osu!'s
 // avatars by user id (AVATAR_URL + "/<id>") and map-set covers
-// (COVER_URL + "/beatmaps/<set id>/covers/cover@2x.jpg").
+// (COVER_URL + "/beatmaps/<set id>/covers/cover@2x.jpg"; the replay pages take card@2x and list@2x).
 const CONFIG = {
   TOSU_WS: 'ws://127.0.0.1:24050/ws',
   BACKEND_URL: '',

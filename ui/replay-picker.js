@@ -293,7 +293,7 @@
     const version = (m && m.title ? m.version : f.n.version) || '';
     const setId = m ? num(m.setId) : 0;
     const pic = m && m.pic ? ' style="--cover:url(&quot;' + esc(m.pic) + '&quot;)"'
-      : setId > 0 ? ' style="--cover:url(&quot;' + esc('https://assets.ppy.sh/beatmaps/' + setId + '/covers/list@2x.jpg') + '&quot;)"' : '';
+      : setId > 0 && window.ReplayCards ? ReplayCards.cover(setId, 'list@2x') : '';
     const files = rf();
     const when = files && typeof files.ago === 'function' ? files.ago(f.ms) : '';
     const who = notStandard(f) ? esc(tr('Not osu!standard')) : isRec(f) ? esc(tr('Mireloquin replay')) : '<span data-no-i18n>' + esc((h && h.player) || f.n.player || '') + '</span>';

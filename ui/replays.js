@@ -169,8 +169,8 @@
     return { text: tr('Finding the map…'), own: false };
   }
   function rowHtml(r) {
-    const set = r.map && ReplayCards.idOf ? ReplayCards.idOf(r.map.beatmapset_id) : 0;
-    const pic = set ? '<img class="rf-cover" src="' + esc('https://assets.ppy.sh/beatmaps/' + set + '/covers/list@2x.jpg') + '" alt="" loading="lazy">' : '<span class="rf-cover"></span>';
+    const src = r.map && window.ReplayCards ? ReplayCards.coverUrl(r.map.beatmapset_id, 'list@2x') : '';
+    const pic = src ? '<img class="rf-cover" src="' + esc(src) + '" alt="" loading="lazy">' : '<span class="rf-cover"></span>';
     const tl = titleOf(r);
     const under = tl.under != null ? tl.under : r.player;
     const title = tl.text;

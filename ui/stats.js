@@ -96,7 +96,7 @@
   const modMarks = (m) => (String(m || '').match(/[A-Z0-9]{2}/g) || []).map((x) => '<i class="sx-mod">' + esc(x) + '</i>').join('');
   const dayKey = (ms) => { const x = new Date(num(ms)); return x.getFullYear() + '-' + String(x.getMonth() + 1).padStart(2, '0') + '-' + String(x.getDate()).padStart(2, '0'); };
   const tz = () => new Date(Date.now()).getTimezoneOffset();
-  const cover = (set) => { const id = window.ReplayCards && ReplayCards.idOf ? ReplayCards.idOf(set) : 0; return id ? ' style="--cover:url(&quot;' + esc((CONFIG.COVER_URL || 'https://assets.ppy.sh') + '/beatmaps/' + id + '/covers/list@2x.jpg') + '&quot;)"' : ''; };
+  const cover = (set) => (window.ReplayCards ? ReplayCards.cover(set, 'list@2x') : '');
 
   // ---- loading -----------------------------------------------------------------------------------------
   const signedIn = () => !!Auth.token;
