@@ -3,9 +3,10 @@
 // kept by the native side); tests serve their own copy of this file aimed at the fakes. The picture
 // services are outside the program: flags by country code (FLAG_URL + "/w40/<code>.png"), osu!'s
 // avatars by user id (AVATAR_URL + "/<id>") and map-set covers
-// (COVER_URL + "/beatmaps/<set id>/covers/cover@2x.jpg"). Players' name fonts come from a public
-// web-font service (FONT_URL + "/css2?family=...&text=..."), whose origin the program's
-// content-security policy allows for styles and fonts; offline the fallback families show.
+// (COVER_URL + "/beatmaps/<set id>/covers/cover@2x.jpg"; the replay pages take card@2x and list@2x).
+// Players' name fonts come from a public web-font service (FONT_URL + "/css2?family=...&text=..."),
+// whose origin the program's content-security policy allows for styles and fonts; offline the
+// fallback families show.
 const CONFIG = {
   TOSU_WS: 'ws://127.0.0.1:24050/ws',
   BACKEND_URL: '',

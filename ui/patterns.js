@@ -1,2 +1,374 @@
-// Stand-in: play patterns (Patterns). Not in this build yet; the real module replaces this file whole.
-window.Patterns = {};
+// Patterns: sorts a map's notes into kinds (stream, burst, jump, slider, spinner, other), places a
+// play's misses, 100s, 50s and slider breaks on the notes they happened on, and reads a session's
+// plays into the analysis the session report draws. Pure: inputs in, values out, nothing kept.
+(function (root) {
+  'use strict';
+
+  const STREAM_MS = 125;
+  const STREAM_PX = 90;
+  const JUMP_PX = 110;
+  const JUMP_SPEED = 0.35;
+  const KINDS = ['stream', 'burst', 'jump', 'slider', 'other'];
+
+  const n0 = (v) => { const x = Number(v); return Number.isFinite(x) ? x : 0; };
+
+  // The gap before each object i >= 1 (none when either side is a spinner): the time from the end
+  // of object i - 1 to the start of object i, and the distance from where i - 1 ends (a slider with
+  // an odd number of slides at its path's last point, with an even number back at its head) to i.
+  // Kept in flat arrays: a map of thousands of notes is walked without an object per gap.
+  function gaps(objs) {
+    const n = objs.length;
+    const ms = new Float64Array(n), px = new Float64Array(n), has = new Uint8Array(n);
+    for (let i = 1; i < n; i++) {
+      const a = objs[i - 1], b = objs[i];
+      if (!a || !b || a.kind === 'spinner' || b.kind === 'spinner') continue;
+      let ex = n0(a.x), ey = n0(a.y);
+      if (a.kind === 'slider' && Array.isArray(a.path) && a.path.length) {
+        const slides = Math.max(1, Math.floor(n0(a.slides)) || 1);
+        const p = slides % 2 === 1 ? a.path[a.path.length - 1] : a.path[0];
+        ex = n0(p.x); ey = n0(p.y);
+      }
+      ms[i] = n0(b.t) - n0(a.end != null ? a.end : a.t);
+      const dx = n0(b.x) - ex, dy = n0(b.y) - ey;
+      px[i] = Math.sqrt(dx * dx + dy * dy);
+      has[i] = 1;
+    }
+    return { ms, px, has };
+  }
+
+  function classify(map) {
+    const objs = map && Array.isArray(map.objects) ? map.objects : [];
+    const n = objs.length;
+    const kinds = objs.map((o) => (o.kind === 'spinner' ? 'spinner' : 'other'));
+    const g = gaps(objs);
+    let start = 0;
+    for (let i = 1; i <= n; i++) {
+      if (i < n && g.has[i] && g.ms[i] > 0 && g.ms[i] <= STREAM_MS && g.px[i] <= STREAM_PX) continue;
+      const len = i - start;
+      if (len >= 3) {
+        const k = len >= 5 ? 'stream' : 'burst';
+        for (let j = start; j < i; j++) kinds[j] = k;
+      }
+      start = i;
+    }
+    for (let i = 1; i < n; i++) {
+      if (kinds[i] !== 'other' || !g.has[i] || !(g.ms[i] > 0)) continue;
+      if (g.px[i] >= JUMP_PX && g.px[i] / g.ms[i] >= JUMP_SPEED) kinds[i] = 'jump';
+    }
+    for (let i = 0; i < n; i++) if (kinds[i] === 'other' && objs[i].kind === 'slider') kinds[i] = 'slider';
+    return kinds;
+  }
+
+  // Flat arrays of an object list's times, built once per list and remembered beside it (derived
+  // data only, nothing a caller can see), so placing every event of a session's plays costs two
+  // binary searches and a few steps each instead of walks over whole maps.
+  const indexes = new WeakMap();
+  function indexOf(objs) {
+    let ix = indexes.get(objs);
+    if (ix) return ix;
+    const n = objs.length;
+    const T = new Float64Array(n), J = new Float64Array(n);
+    const sl = [];
+    let longestSlider = 0;
+    for (let i = 0; i < n; i++) {
+      const o = objs[i];
+      const t = n0(o.t), end = n0(o.end);
+      T[i] = t;
+      J[i] = o.kind === 'slider' ? Math.min(end, t + 450) : t;
+      if (o.kind === 'slider') { sl.push(i); longestSlider = Math.max(longestSlider, end - t); }
+    }
+    const SI = Int32Array.from(sl), ST = new Float64Array(sl.length), SE = new Float64Array(sl.length);
+    for (let k = 0; k < sl.length; k++) { ST[k] = T[sl[k]]; SE[k] = n0(objs[sl[k]].end); }
+    ix = { T, J, SI, ST, SE, longestSlider, TB: buckets(T), SB: buckets(ST) };
+    try { indexes.set(objs, ix); } catch (e) { /* not an object: not remembered */ }
+    return ix;
+  }
+  // For each 128 ms of the map, the first index at or after it: a search lands next to its answer
+  // in one step. A list with times out of any sane range keeps the plain binary search.
+  const BUCKET = 128;
+  function buckets(arr) {
+    const n = arr.length;
+    if (!n || !(arr[0] >= 0) || !(arr[n - 1] / BUCKET < 100000)) return null;
+    const first = new Int32Array(Math.floor(arr[n - 1] / BUCKET) + 2);
+    let i = 0;
+    for (let b = 0; b < first.length; b++) {
+      while (i < n && arr[i] < b * BUCKET) i++;
+      first[b] = i;
+    }
+    return first;
+  }
+  function seek(arr, first, t) {
+    if (!first || !(t > 0)) return lowerBound(arr, t);
+    const b = Math.floor(t / BUCKET);
+    if (b >= first.length) return arr.length;
+    let i = first[b];
+    while (i < arr.length && arr[i] < t) i++;
+    return i;
+  }
+  // The first index whose value is at or after t.
+  function lowerBound(arr, t) {
+    let lo = 0, hi = arr.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (arr[mid] < t) lo = mid + 1; else hi = mid;
+    }
+    return lo;
+  }
+
+  function objectAt(objs, T0, kind) {
+    if (!Array.isArray(objs) || !objs.length) return -1;
+    return place(indexOf(objs), n0(T0), Number(kind));
+  }
+  function place(ix, t, k) {
+    if (k === 3) {
+      const { SI, ST, SE, longestSlider, SB } = ix;
+      for (let j = seek(ST, SB, t - 100 - longestSlider); j < ST.length && ST[j] - 50 <= t; j++) {
+        if (t <= SE[j] + 100) return SI[j];
+      }
+      let best = -1, bestD = Infinity;
+      const to = seek(ST, SB, t + 400);
+      for (let j = seek(ST, SB, t - 400 - longestSlider); j < to; j++) {
+        const d = Math.min(Math.abs(ST[j] - t), Math.abs(SE[j] - t));
+        if (d < bestD) { bestD = d; best = SI[j]; }
+      }
+      return bestD < 400 ? best : -1;
+    }
+    const { T, J, TB } = ix;
+    if (k === 0) {
+      // A slider is judged at the earlier of its end and 450 ms after its head; a note still to
+      // come counts 200 ms farther than one gone by.
+      let best = -1, bestD = Infinity;
+      for (let i = seek(T, TB, t - 900); i < T.length && T[i] <= t + 60; i++) {
+        const judge = J[i];
+        if (judge > t + 60 || judge < t - 450) continue;
+        const d = t - judge + (judge > t ? 200 : 0);
+        if (d < bestD) { bestD = d; best = i; }
+      }
+      return best;
+    }
+    if (k === 1 || k === 2) {
+      let best = -1, bestD = Infinity;
+      for (let i = seek(T, TB, t - 260); i < T.length && T[i] <= t + 260; i++) {
+        const d = Math.abs(T[i] - t);
+        if (d < bestD) { bestD = d; best = i; }
+      }
+      return best;
+    }
+    return -1;
+  }
+
+  function emptyCounts() {
+    const per = () => Object.fromEntries(KINDS.map((k) => [k, 0]));
+    return { notes: per(), misses: per(), n100: per(), n50: per(), sliderbreaks: 0, unplaced: 0 };
+  }
+
+  // Per map, once: the kinds and, per kind, how many notes come before each index, so a play's
+  // notes up to the time it reached cost one binary search.
+  const CODE = { stream: 0, burst: 1, jump: 2, slider: 3, other: 4, spinner: 5 };
+  function prepare(map) {
+    const objs = map && Array.isArray(map.objects) ? map.objects : [];
+    const kinds = classify(map);
+    const n = objs.length;
+    const code = new Uint8Array(n);
+    // prefix[i * 5 + k]: notes of kind k before index i.
+    const prefix = new Int32Array((n + 1) * 5);
+    for (let i = 0; i < n; i++) {
+      const c = CODE[kinds[i]];
+      code[i] = c;
+      const at = i * 5;
+      for (let k = 0; k < 5; k++) prefix[at + 5 + k] = prefix[at + k];
+      if (c < 5) prefix[at + 5 + c] += 1;
+    }
+    const ix = indexOf(objs);
+    return { objs, kinds, code, prefix, T: ix.T, ix };
+  }
+  function countPlay(prep, events, reached) {
+    const { objs, code, prefix } = prep;
+    // Objects are counted up to the first that starts after the time reached.
+    let upto = objs.length;
+    if (reached != null) {
+      const limit = n0(reached);
+      let lo = 0, hi = prep.T.length;
+      while (lo < hi) { const mid = (lo + hi) >> 1; if (prep.T[mid] <= limit) lo = mid + 1; else hi = mid; }
+      upto = lo;
+    }
+    const counts = new Int32Array(15); // misses, 100s, 50s per kind code
+    let sliderbreaks = 0, unplaced = 0;
+    const list = Array.isArray(events) ? events : [];
+    for (let e = 0; e < list.length; e++) {
+      const ev = list[e];
+      if (!Array.isArray(ev)) continue;
+      const k = Number(ev[1]);
+      if (k === 3) { sliderbreaks += 1; continue; }
+      if (k !== 0 && k !== 1 && k !== 2) continue;
+      const i = objs.length ? place(prep.ix, n0(ev[0]), k) : -1;
+      if (i < 0 || code[i] === 5) { unplaced += 1; continue; }
+      counts[k * 5 + code[i]] += 1;
+    }
+    const out = emptyCounts();
+    KINDS.forEach((name, c) => {
+      out.notes[name] = prefix[upto * 5 + c];
+      out.misses[name] = counts[c];
+      out.n100[name] = counts[5 + c];
+      out.n50[name] = counts[10 + c];
+    });
+    out.sliderbreaks = sliderbreaks;
+    out.unplaced = unplaced;
+    return out;
+  }
+  function playPatterns(map, events, reached) {
+    return countPlay(prepare(map), events, reached);
+  }
+
+  function trueUr(ur, mods) {
+    if (ur == null) return null;
+    const v = Number(ur);
+    if (!Number.isFinite(v)) return null;
+    const m = String(mods || '').toUpperCase();
+    if (m.includes('DT') || m.includes('NC')) return v / 1.5;
+    if (m.includes('HT') || m.includes('DC')) return v * 1.33;
+    return v;
+  }
+
+  const mean = (list) => (list.length ? list.reduce((a, b) => a + b, 0) / list.length : null);
+  const better = (a, b) => n0(a.pp) > n0(b.pp) || (n0(a.pp) === n0(b.pp) && n0(a.score) > n0(b.score));
+
+  function report(input) {
+    const src = input && typeof input === 'object' ? input : {};
+    const plays = Array.isArray(src.plays) ? src.plays : [];
+    const before = src.before && typeof src.before === 'object' ? src.before : {};
+    const maps = src.maps && typeof src.maps === 'object' ? src.maps : {};
+    const passes = plays.filter((p) => p && p.outcome === 'pass');
+    const out = {
+      plays: plays.length,
+      passes: passes.length,
+      maps: new Set(plays.map((p) => p.beatmap_id)).size,
+      play_ms: plays.reduce((a, p) => a + n0(p.duration_ms), 0),
+      start: plays.length ? Math.min(...plays.map((p) => n0(p.started_at))) : null,
+      end: plays.length ? Math.max(...plays.map((p) => n0(p.ended_at))) : null,
+      best: null,
+      acc: passes.length ? mean(passes.map((p) => n0(p.accuracy))) : null,
+      pbs: [], tries: [], urs: [], ur: null, urFirst: null, urLast: null,
+      bias: null, early: null, late: null,
+      kinds: { notes: {}, misses: {}, n100: {}, n50: {}, sliderbreaks: 0 },
+      analysed: 0, fails: [], notes: [],
+    };
+    for (const p of passes) if (!out.best || better(p, out.best)) out.best = p;
+
+    const bestOf = new Map();
+    for (const p of passes) {
+      const cur = bestOf.get(p.beatmap_id);
+      if (!cur || better(p, cur)) bestOf.set(p.beatmap_id, p);
+    }
+    for (const [id, play] of bestOf) {
+      const was = Object.prototype.hasOwnProperty.call(before, id) ? before[id] : null;
+      let isNew;
+      if (!was) isNew = true;
+      else if (play.pp != null && was.pp != null) isNew = n0(play.pp) > n0(was.pp);
+      else isNew = n0(play.score) > n0(was.score);
+      if (isNew) out.pbs.push(was ? { play, was, first: false } : { play, first: true });
+    }
+    out.pbs.sort((a, b) => n0(b.play.pp) - n0(a.play.pp));
+
+    const groups = new Map();
+    for (const p of plays) {
+      let g = groups.get(p.beatmap_id);
+      if (!g) { g = { beatmap_id: p.beatmap_id, title: p.title, version: p.version, tries: 0, passedAt: null }; groups.set(p.beatmap_id, g); }
+      g.tries += 1;
+      if (p.outcome === 'pass' && g.passedAt == null) g.passedAt = g.tries;
+    }
+    out.tries = Array.from(groups.values()).map((g, i) => [g, i]).sort((a, b) => b[0].tries - a[0].tries || a[1] - b[1]).map((x) => x[0]);
+
+    for (const p of plays) {
+      const judged = n0(p.n300) + n0(p.n100) + n0(p.n50);
+      if (!n0(p.ur) || judged < 50) continue;
+      out.urs.push({ at: p.started_at, ur: trueUr(p.ur, p.mods), pass: p.outcome === 'pass' });
+    }
+    out.ur = out.urs.length ? mean(out.urs.map((u) => u.ur)) : null;
+    if (out.urs.length >= 6) {
+      const k = Math.floor(out.urs.length / 3);
+      out.urFirst = mean(out.urs.slice(0, k).map((u) => u.ur));
+      out.urLast = mean(out.urs.slice(-k).map((u) => u.ur));
+    }
+
+    let w = 0, sb = 0, se = 0, sl = 0;
+    for (const p of plays) {
+      if (p.hit_mean == null || !Number.isFinite(Number(p.hit_mean))) continue;
+      const weight = Math.max(1, n0(p.n300) + n0(p.n100) + n0(p.n50));
+      w += weight; sb += weight * n0(p.hit_mean); se += weight * n0(p.hit_early); sl += weight * n0(p.hit_late);
+    }
+    if (w > 0) { out.bias = sb / w; out.early = se / w; out.late = sl / w; }
+
+    const totals = emptyCounts();
+    const kindCache = new Map();
+    for (const p of plays) {
+      const map = Object.prototype.hasOwnProperty.call(maps, p.beatmap_id) ? maps[p.beatmap_id] : null;
+      if (!map || !Array.isArray(map.objects) || !Array.isArray(p.events)) continue;
+      const objs = map.objects;
+      if (!kindCache.has(map)) kindCache.set(map, prepare(map));
+      const first = objs.length ? n0(objs[0].t) : 0;
+      const last = p.length_ms != null && n0(p.length_ms) ? n0(p.length_ms) : objs.length ? n0(objs[objs.length - 1].end) : 0;
+      const reached = p.outcome === 'pass' ? null : first + n0(p.progress) * Math.max(0, last - first);
+      const c = countPlay(kindCache.get(map), p.events, reached);
+      for (const part of ['notes', 'misses', 'n100', 'n50']) for (const k of KINDS) totals[part][k] += c[part][k];
+      totals.sliderbreaks += c.sliderbreaks;
+      out.analysed += 1;
+    }
+    out.kinds = { notes: totals.notes, misses: totals.misses, n100: totals.n100, n50: totals.n50, sliderbreaks: totals.sliderbreaks };
+
+    for (const p of plays) if (p.outcome !== 'pass' && p.progress != null && Number.isFinite(Number(p.progress))) out.fails.push(Number(p.progress));
+    out.notes = verdict(out);
+    return out;
+  }
+
+  function pct(rate) {
+    const v = rate * 100;
+    return (v < 1 ? v.toFixed(2) : v.toFixed(1)) + '%';
+  }
+
+  function verdict(a) {
+    const notes = [];
+    const k = a && a.kinds ? a.kinds : null;
+    const rateOf = (names) => {
+      if (!k || !k.notes) return null;
+      let n = 0, m = 0;
+      for (const name of names) { n += n0(k.notes[name]); m += n0(k.misses && k.misses[name]); }
+      return n >= 40 ? m / n : null;
+    };
+    const J = rateOf(['jump']);
+    const S = rateOf(['stream', 'burst']);
+    if (J != null && S != null && (J > 0.004 || S > 0.004)) {
+      if (J > 2 * S) notes.push({ kind: 'aim', text: 'Jumps cost you the most: you missed ' + pct(J) + ' of jump notes against ' + pct(S) + ' in streams. Aim is the thing to work on.' });
+      else if (S > 2 * J) notes.push({ kind: 'tap', text: 'Streams cost you the most: you missed ' + pct(S) + ' of stream notes against ' + pct(J) + ' on jumps. Tapping speed or stamina is the thing to work on.' });
+      else notes.push({ kind: 'even', text: 'Your misses are spread evenly over jumps (' + pct(J) + ') and streams (' + pct(S) + ').' });
+    }
+    if (a && a.bias != null && Math.abs(a.bias) >= 3) {
+      const early = a.bias < 0;
+      notes.push({ kind: 'timing', text: 'You hit ' + Math.abs(a.bias).toFixed(1) + ' ms ' + (early ? 'early' : 'late') + ' on average. Tapping a touch '
+        + (early ? 'later' : 'earlier') + ' turns some 100s into 300s; if it is like this on every map, check your audio offset.' });
+    }
+    if (a && a.urFirst != null && a.urLast != null && a.urFirst > 0) {
+      const d = (a.urLast - a.urFirst) / a.urFirst;
+      const F = Math.round(a.urFirst), L = Math.round(a.urLast);
+      if (d >= 0.1) notes.push({ kind: 'fatigue', text: 'Your timing got looser towards the end (UR ' + F + ' → ' + L + '): a break helps more than more plays.' });
+      else if (d <= -0.1) notes.push({ kind: 'warmup', text: 'You warmed up: your UR went from ' + F + ' to ' + L + ' over the session.' });
+    }
+    if (k) {
+      const sb = n0(k.sliderbreaks);
+      const onSliders = n0(k.misses && k.misses.slider);
+      if (sb >= 5 && sb > onSliders) notes.push({ kind: 'sliders', text: sb + ' slider breaks: following sliders to their end keeps your combo.' });
+    }
+    const fails = a && Array.isArray(a.fails) ? a.fails : [];
+    if (fails.length >= 4) {
+      const late = fails.filter((f) => f >= 0.6).length;
+      const early = fails.filter((f) => f < 0.25).length;
+      if (late * 2 >= fails.length) notes.push({ kind: 'endurance', text: 'Most of your failed tries ended late in the map (past 60%): stamina, or a hard part near the end.' });
+      else if (early * 2 >= fails.length) notes.push({ kind: 'start', text: 'Most of your failed tries ended in the first quarter: a slower warm-up map first can help.' });
+    }
+    return notes;
+  }
+
+  const Patterns = { classify, objectAt, playPatterns, report, verdict, trueUr, KINDS, STREAM_MS, STREAM_PX, JUMP_PX, JUMP_SPEED };
+  if (typeof module !== 'undefined' && module.exports) module.exports = Patterns;
+  else root.Patterns = Patterns;
+})(typeof globalThis !== 'undefined' ? globalThis : this);

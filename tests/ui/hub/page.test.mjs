@@ -14,13 +14,13 @@ const doc = new JSDOM(HTML).window.document;
 // Stand-ins for modules other work builds. Landing a module replaces its file and removes its
 // name here (tests/ui/hub/README.md).
 const STUBS = [
-  'cursor-codec.js', 'cursor-replay.js', 'duel.js', 'library.js', 'lobby.js', 'mappick.js', 'modrules.js',
-  'mp4mux.js', 'overlays.js', 'patterns.js', 'playinfo.js', 'plays.js', 'ranked.js',
-  'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js', 'replay-cards.js', 'replay-picker.js',
-  'replay-video.js', 'replays.js', 'run-reel.js',
-  'rundetail.js', 'session-report.js', 'sessions.js',
+  'cursor-codec.js', 'cursor-replay.js', 'duel.js', 'lobby.js', 'mappick.js', 'modrules.js',
+  'mp4mux.js', 'overlays.js', 'playinfo.js', 'ranked.js',
+  'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js',
+  'replay-video.js', 'run-reel.js',
+  'rundetail.js',
   'spectate-audio.js', 'spectate-chat.js',
-  'spectate.js', 'stats.js', 'stream-reqs.js', 'studio.css',
+  'spectate.js', 'stream-reqs.js', 'studio.css',
   'studio.js', 'watch-about.js', 'watch-live.js', 'watch-next.js'
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
