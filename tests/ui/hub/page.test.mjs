@@ -16,14 +16,14 @@ const doc = new JSDOM(HTML).window.document;
 const STUBS = [
   'channel.js', 'cursor-codec.js', 'cursor-replay.js', 'dock.js', 'duel.js', 'frame-delta.js',
   'ingame.js', 'launcher.js', 'library.js', 'lobby.js', 'mappick.js', 'modrules.js', 'mp4mux.js',
-  'name-style.js', 'overlays.js', 'patterns.js', 'playinfo.js',
+  'name-style.js', 'patterns.js', 'playinfo.js',
   'plays.js', 'presence.js', 'profile.js', 'rank-graph.css', 'rank-graph.js', 'ranked.js', 'realtime.js',
   'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js', 'replay-cards.js', 'replay-picker.js',
   'replay-video.js', 'replays.js', 'run-reel.js',
   'rundetail.js', 'session-report.js', 'sessions.js', 'setup.js',
   'skin-gallery.css', 'skin-gallery.js', 'skins.js', 'spectate-audio.js', 'spectate-chat.js',
-  'spectate.js', 'stats.js', 'storage.css', 'storage.js', 'stream-reqs.js', 'stream.js', 'studio.css',
-  'studio.js', 'together.js', 'watch-about.js', 'watch-live.js', 'watch-next.js'
+  'spectate.js', 'stats.js', 'storage.css', 'storage.js', 'stream-reqs.js', 'stream.js',
+  'together.js', 'watch-about.js', 'watch-live.js', 'watch-next.js'
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
 
