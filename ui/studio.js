@@ -402,6 +402,7 @@ function studioHistory({ now, take, put, changed }) {
     const stage = q('.sd-stage');
     stage.setAttribute('data-tab', S.tab);
     root().classList.toggle('preview', S.preview);
+    q('[data-act="preview"]').classList.toggle('on', S.preview);
     drawTabs();
     drawHub();
     drawPanel();
@@ -827,7 +828,7 @@ function studioHistory({ now, take, put, changed }) {
     const i = info(l);
     const style = OV_STYLES.some((s) => s[0] === o.style) ? o.style : 'seamless';
     const screens = studioScreensOf(o);
-    const chip = (k, n) => '<button type="button" class="sd-chip' + (screens.includes(k) && (o.show || 'always') !== 'always' ? ' on' : '') + '" data-scr="' + k + '">' + n + '</button>';
+    const chip = (k, n) => '<button type="button" class="sd-chip' + (screens.includes(k) ? ' on' : '') + '" data-scr="' + k + '">' + n + '</button>';
     let h = '<div class="sd-p-head"><i>' + esc(STUDIO_GLYPHS[l] || '·') + '</i><b>' + esc(i.title) + '</b><p class="muted">' + esc(i.desc) + '</p>'
       + '<button type="button" class="btn ghost sm" data-p="lock">' + (S.locks.has(l) ? 'Unlock' : 'Lock') + '</button>'
       + '<button type="button" class="btn ghost sm" data-p="off">Take off this screen</button></div>';
@@ -969,7 +970,7 @@ function studioHistory({ now, take, put, changed }) {
     if ((b = hit('[data-shadow]'))) { hist.push(); Opts.set(l, { shadow: b.getAttribute('data-shadow') }); drawPanel(); return; }
     if ((b = hit('[data-scr]'))) {
       const k = b.getAttribute('data-scr');
-      const cur = (o.show || 'always') === 'always' ? [] : studioScreensOf(o);
+      const cur = studioScreensOf(o);
       const next = cur.includes(k) ? cur.filter((s) => s !== k) : cur.concat([k]);
       if (!next.length) { status('It needs one screen at least: "Take off this screen" switches it off.'); return; }
       hist.push();
@@ -1068,12 +1069,19 @@ function studioHistory({ now, take, put, changed }) {
   }
   function onPanelChange(e) {
     const t = e.target;
+    if (t.hasAttribute && t.hasAttribute('data-grid')) {
+      const g = Number(t.value);
+      S.snap.grid = [8, 16, 32, 64].includes(g) ? g : 0;
+      saveSnap();
+      layout();
+      return;
+    }
     if (!t.closest || !t.closest('.sd-left')) return;
     const l = S.pick;
     if (!l) return;
     if (t.getAttribute('data-n')) { panelNumberInput(t, l, true); return; }
     if (t.getAttribute('data-part')) { hist.push(); Opts.set(l, { [t.getAttribute('data-part')]: t.checked }); return; }
-    const k = t.getAttribute('data-k') || (l === 'live' && t.getAttribute('data-k') == null && t.matches('[data-k="free"]') ? 'free' : null);
+    const k = t.getAttribute('data-k');
     if (t.type === 'checkbox' && t.getAttribute('data-k')) {
       hist.push(t.getAttribute('data-k') + ':' + l);
       Opts.set(l, { [t.getAttribute('data-k')]: t.checked });

@@ -305,3 +305,19 @@ test('keys: arrows nudge the picked overlay by game pixels (not when locked), on
   assert.ok(h.$('#studio').classList.contains('preview'));
   h.close();
 });
+
+test('a screen chip of an overlay shown everywhere takes that screen out; the grid choice is kept', async () => {
+  const h = await studio({ on: { run: { enabled: true } }, storage: { opts_run: '{"show":"always"}' } });
+  await h.win.Studio.open('run');
+  await h.clock.tick(10);
+  assert.equal(panel(h).querySelectorAll('.sd-chip.on[data-scr]').length, 5);
+  panel(h).querySelector('[data-scr="playing"]').click();
+  await h.clock.tick(10);
+  assert.equal(opts(h, 'run').show, 'menu');
+  const grid = h.$('[data-grid]');
+  grid.value = '32';
+  grid.dispatchEvent(new h.win.Event('change', { bubbles: true }));
+  assert.deepEqual(JSON.parse(h.storage.data.get('studio_snap')), { edges: true, center: true, items: true, grid: 32 });
+  assert.equal(h.$('.sd-grid').hidden, false);
+  h.close();
+});
