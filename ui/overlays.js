@@ -115,6 +115,21 @@ function getProfiles() {
 }
 function putProfiles(list) { storeSet('layout_profiles', JSON.stringify(Array.isArray(list) ? list : [])); }
 function activeProfile() { return storeGet('layout_active') || ''; }
+// Saves the layout now under a name (trimmed, 30 characters at most); a saved layout of the same
+// name in other letter case is replaced and keeps its name. Answers the name kept, '' for none.
+async function saveLayoutAs(name) {
+  const wanted = String(name == null ? '' : name).trim().slice(0, 30);
+  if (!wanted) return '';
+  const snap = await snapshotLayout();
+  const list = getProfiles();
+  const i = list.findIndex((p) => p.name.toLowerCase() === wanted.toLowerCase());
+  const kept = i >= 0 ? list[i].name : wanted;
+  const record = Object.assign({ name: kept }, snap);
+  if (i >= 0) list[i] = record; else list.push(record);
+  putProfiles(list);
+  storeSet('layout_active', kept);
+  return kept;
+}
 
 const LAYOUT_LABELS = Object.keys(WIDGET_INFO);
 const storedJson = (key) => {
@@ -808,16 +823,8 @@ let renderControls = () => Promise.resolve();
     if (!e.target.hasAttribute('data-lay-form')) return;
     e.preventDefault();
     const input = e.target.querySelector('[data-lay-name]');
-    const name = String(input.value || '').trim().slice(0, 30);
-    if (!name) { input.focus(); return; }
-    const snap = await snapshotLayout();
-    const list = getProfiles();
-    const i = list.findIndex((p) => p.name.toLowerCase() === name.toLowerCase());
-    const kept = i >= 0 ? list[i].name : name;
-    const record = Object.assign({ name: kept }, snap);
-    if (i >= 0) list[i] = record; else list.push(record);
-    putProfiles(list);
-    storeSet('layout_active', kept);
+    const kept = await saveLayoutAs(input.value);
+    if (!kept) { input.focus(); return; }
     say('Layout "' + kept + '" saved');
     redraw();
   }

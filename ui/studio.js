@@ -1120,16 +1120,8 @@ function studioHistory({ now, take, put, changed }) {
       }
       return;
     }
-    const name = String(input.value || '').trim().slice(0, 30);
-    if (!name) return;
-    const snap = await snapshotLayout();
-    const list = getProfiles();
-    const i = list.findIndex((p) => p.name.toLowerCase() === name.toLowerCase());
-    const kept = i >= 0 ? list[i].name : name;
-    const rec = Object.assign({ name: kept }, snap);
-    if (i >= 0) list[i] = rec; else list.push(rec);
-    putProfiles(list);
-    storeSet('layout_active', kept);
+    const kept = await saveLayoutAs(input.value);
+    if (!kept) return;
     drawPanel();
     status('Layout "' + kept + '" saved.');
   }
