@@ -405,9 +405,11 @@ test("while the layout is edited they are the window manager's windows, and over
 });
 
 test('the Overlays tab switches live on over the game; Alt+1 toggles it while the game has the focus, not in typing mode', async () => {
+  // A switched-off overlay may have no window at all: its line in the status list tells.
+  const off = () => waitFor(async () => (await diag('live'))?.reason === 'switched off', { what: 'live switched off', timeout: 30000 });
   await focusOn(game);
   await invoke('set_widget_enabled', { label: 'live', enabled: false });
-  await reasonFor(['live'], 'switched off');
+  await off();
   assert.equal(await run(app, 'hub', `document.querySelector('.tab[data-tab="overlays"]').click();
     for (let i = 0; i < 100 && !document.querySelector('#ov-controls .ov-row[data-l="live"] [data-on]'); i++) await new Promise((r) => setTimeout(r, 50));
     const on = document.querySelector('#ov-controls .ov-row[data-l="live"] [data-on]');
@@ -418,7 +420,7 @@ test('the Overlays tab switches live on over the game; Alt+1 toggles it while th
   const held = () => run(app, 'hub', "return await window.__APP__.globalShortcut.isRegistered('Alt+1')");
   await waitFor(held, { what: 'Alt+1 held while the game has the focus' });
   await tool('xdotool', 'key', 'alt+1');
-  await reasonFor(['live'], 'switched off');
+  await off();
   await tool('xdotool', 'key', 'alt+1');
   await reasonFor(['live'], 'shown');
   // Typing mode hands the key back: nothing of ours holds it, the game gets it.
