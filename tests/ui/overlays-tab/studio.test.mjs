@@ -321,3 +321,23 @@ test('a screen chip of an overlay shown everywhere takes that screen out; the gr
   assert.equal(h.$('.sd-grid').hidden, false);
   h.close();
 });
+
+test('live stats pieces: a colour change and a reset of the pieces each undo to the state before them', async () => {
+  const h = await studio({ on: { live: { enabled: true } }, storage: { opts_live: '{"col":{"pp":"#112233"}}' } });
+  await h.win.Studio.open('live');
+  await h.clock.tick(10);
+  const colour = panel(h).querySelector('[data-ck="acc"]');
+  colour.value = '#00ff00';
+  colour.dispatchEvent(new h.win.Event('input', { bubbles: true }));
+  assert.deepEqual(opts(h, 'live').col, { pp: '#112233', acc: '#00ff00' });
+  panel(h).querySelector('[data-lvreset]').click();
+  await h.clock.tick(10);
+  assert.deepEqual(opts(h, 'live').col, {});
+  h.$('[data-act="undo"]').click();
+  await h.clock.tick(10);
+  assert.deepEqual(opts(h, 'live').col, { pp: '#112233', acc: '#00ff00' });
+  h.$('[data-act="undo"]').click();
+  await h.clock.tick(10);
+  assert.deepEqual(opts(h, 'live'), { col: { pp: '#112233' } });
+  h.close();
+});
