@@ -921,12 +921,17 @@ let renderControls = () => Promise.resolve();
     let saved = true;
     try { saved = (await appInvoke('cfg_was_saved')) !== false; } catch (e) { saved = true; }
     if (saved) return;
-    try {
-      for (let i = 0; i < window.localStorage.length; i++) {
-        const k = window.localStorage.key(i);
-        if (k && (k.startsWith('opts_') || k.startsWith('scale_'))) return;
-      }
-    } catch (e) { return; }
+    // The hub's migrations run before this script and write options of their own.
+    if (typeof window.__layoutKeysBefore === 'boolean') {
+      if (window.__layoutKeysBefore) return;
+    } else {
+      try {
+        for (let i = 0; i < window.localStorage.length; i++) {
+          const k = window.localStorage.key(i);
+          if (k && (k.startsWith('opts_') || k.startsWith('scale_'))) return;
+        }
+      } catch (e) { return; }
+    }
     storeSet('layout_active', 'Default');
     quiet(applyLayout(DEFAULT_LAYOUT));
   })();

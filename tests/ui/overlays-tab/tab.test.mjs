@@ -182,12 +182,13 @@ test('first launch: Default once, never over a saved layout or stored options', 
   const markers = { lang: 'en', setup_done: '1', mig_board_screens: '1', mig_board_split: '1', mig_boardplay_default: '1' };
   const cases = [
     ['fresh', {}, false, true],
+    ['fresh, the hub\'s migrations writing options first', { mig_board_screens: null, mig_board_split: null, mig_boardplay_default: null }, false, true],
     ['saved by the program', {}, true, false],
     ['options stored', { scale_live: '1.2' }, false, false],
     ['already checked', { layout_inited: '1' }, false, false],
   ];
   for (const [name, extra, saved, applied] of cases) {
-    const storage = new SharedStorage({ ...markers, ...extra });
+    const storage = new SharedStorage(Object.fromEntries(Object.entries({ ...markers, ...extra }).filter(([, v]) => v != null)));
     const h = await openHub({ storage, commands: { cfg_was_saved: () => saved, set_overlay_cfg: () => null } });
     await h.clock.tick(10);
     const calls = h.bus.callsOf('set_overlay_cfg');
