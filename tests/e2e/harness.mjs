@@ -102,6 +102,13 @@ export class Session {
       return localStorage.length`);
     app.kill('SIGTERM');
     await app.exited;
+    // The tray host keeps every item ever registered: a fresh one knows only the test's start.
+    if (this.tray) {
+      this.tray.kill('SIGTERM');
+      await this.tray.exited;
+      this.tray = this.spawn(process.env.MIRELOQUIN_FAKE_TRAY_HOST, []);
+      await waitFor(() => this.tray.output.includes('ready'), { what: 'fake tray host' });
+    }
     // Everything else that start wrote goes back to how the test left it.
     const after = snapshotFiles(dirs);
     for (const [path] of after) if (!before.has(path)) rmSync(path, { force: true });
