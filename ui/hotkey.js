@@ -70,6 +70,8 @@
       window.addEventListener('keydown', onKey, true);
     },
     seen() { HubKey.blocked = ''; tell(); },
+    // The same rule for every key taken over the game (the Overlays tab's hotkeys too).
+    typingKey(code) { return TYPING.test(String(code == null ? '' : code)); },
   };
   window.HubKey = HubKey;
 

@@ -1578,6 +1578,14 @@ let popup = () => {};
   // ============================================================================ migrations
   // No version numbers: a marker present means done. A marker that cannot be stored means the
   // migration runs again next time, so the widget switches wait until the marker is kept.
+  // Whether the player had overlay options or sizes before these lines write any: the Overlays
+  // tab's first-launch layout (a later script) must not take the migrations' for the player's.
+  window.__layoutKeysBefore = (() => {
+    try {
+      for (let i = 0; i < window.localStorage.length; i++) if (/^(opts|scale)_/.test(window.localStorage.key(i) || '')) return true;
+      return false;
+    } catch (e) { return true; }
+  })();
   if (storeGet('mig_board_screens') == null) {
     Opts.set('board', { show: 'custom', screens: ['playing', 'select'] });
     storeSet('mig_board_screens', '1');

@@ -2,9 +2,9 @@
 // window manager and temporary home, and talks to them through their test control socket.
 // Everything started here is ended by pid in stop(); nothing is left behind for other tests.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync, chmodSync, readdirSync, readFileSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, basename, dirname } from 'node:path';
 import net from 'node:net';
 import { once } from 'node:events';
 
@@ -83,8 +83,42 @@ export class Session {
     }
   }
 
-  // Starts a program with a control socket and waits until its windows exist.
-  async launch(bin, args = [], env = {}) {
+  // Starts a program with a control socket and waits until its windows exist. The first start
+  // of the program itself in a session is made as a player's who went through the first-run
+  // setup (the hub stays hidden, no layout is put over what the test wrote): a start before it
+  // leaves only that in page storage. { firstRun: true } starts as a new player instead.
+  async launch(bin, args = [], env = {}, { firstRun = false } = {}) {
+    if (!firstRun && !this.pastSetup && basename(bin) === 'mireloquin') await this.passSetup(bin, env);
+    return this.start1(bin, args, env);
+  }
+
+  async passSetup(bin, env) {
+    this.pastSetup = true;
+    const dirs = ['appdata', 'data', 'config', 'cache'].map((d) => join(this.root, d));
+    const before = snapshotFiles(dirs);
+    const app = await this.start1(bin, [], env);
+    await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && typeof storeSet === "function"'), { what: 'hub page', timeout: 30000 });
+    await run(app, 'hub', `localStorage.clear(); localStorage.setItem('setup_done', '1'); localStorage.setItem('layout_inited', '1');
+      return localStorage.length`);
+    app.kill('SIGTERM');
+    await app.exited;
+    // The tray host keeps every item ever registered: a fresh one knows only the test's start.
+    if (this.tray) {
+      this.tray.kill('SIGTERM');
+      await this.tray.exited;
+      this.tray = this.spawn(process.env.MIRELOQUIN_FAKE_TRAY_HOST, []);
+      await waitFor(() => this.tray.output.includes('ready'), { what: 'fake tray host' });
+    }
+    // Everything else that start wrote goes back to how the test left it.
+    const after = snapshotFiles(dirs);
+    for (const [path] of after) if (!before.has(path)) rmSync(path, { force: true });
+    for (const [path, bytes] of before) {
+      mkdirSync(dirname(path), { recursive: true });
+      writeFileSync(path, bytes);
+    }
+  }
+
+  async start1(bin, args, env) {
     const control = join(this.root, `control-${this.children.length}.sock`);
     const app = this.spawn(bin, args, { env: { MIRELOQUIN_TEST_CONTROL: control, ...env } });
     app.control = control;
@@ -122,6 +156,20 @@ export class Session {
     chmodSync(p, 0o755);
     return p;
   }
+}
+
+// Every file under the folders (the web views' own storage aside): path -> bytes.
+function snapshotFiles(dirs) {
+  const out = new Map();
+  const walk = (d) => {
+    if (!existsSync(d)) return;
+    for (const e of readdirSync(d, { withFileTypes: true })) {
+      const p = join(d, e.name);
+      if (e.isDirectory()) { if (e.name !== 'webview') walk(p); } else if (e.isFile()) out.set(p, readFileSync(p));
+    }
+  };
+  for (const d of dirs) walk(d);
+  return out;
 }
 
 export function request(socketPath, message) {

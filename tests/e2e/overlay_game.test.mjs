@@ -333,6 +333,43 @@ test("while the layout is edited they are the window manager's windows, and over
   assert.deepEqual(await invoke('get_overlay_cfg'), layout);
 });
 
+test('the Overlays tab switches live on over the game; Alt+1 toggles it while the game has the focus, not in typing mode', async () => {
+  // A switched-off overlay may have no window at all: its line in the status list tells.
+  const off = () => waitFor(async () => (await diag('live'))?.reason === 'switched off', { what: 'live switched off', timeout: 30000 });
+  await focusOn(game);
+  await invoke('set_widget_enabled', { label: 'live', enabled: false });
+  await off();
+  assert.equal(await run(app, 'hub', `document.querySelector('.tab[data-tab="overlays"]').click();
+    for (let i = 0; i < 100 && !document.querySelector('#ov-controls .ov-row[data-l="live"] [data-on]'); i++) await new Promise((r) => setTimeout(r, 50));
+    const on = document.querySelector('#ov-controls .ov-row[data-l="live"] [data-on]');
+    if (on.checked) return 'shown as on';
+    on.click();
+    return on.checked`), true);
+  await reasonFor(['live'], 'shown');
+  const held = () => run(app, 'hub', "return await window.__APP__.globalShortcut.isRegistered('Alt+1')");
+  await waitFor(held, { what: 'Alt+1 held while the game has the focus' });
+  await tool('xdotool', 'key', 'alt+1');
+  await off();
+  await tool('xdotool', 'key', 'alt+1');
+  await reasonFor(['live'], 'shown');
+  // Typing mode hands the key back: nothing of ours holds it, the game gets it.
+  await tool('xdotool', 'key', 'ctrl+shift+t');
+  await waitFor(async () => !(await held()), { what: 'Alt+1 let go in typing mode' });
+  await tool('xdotool', 'key', 'alt+1');
+  await sleep(600);
+  assert.equal((await diag('live')).reason, 'shown');
+  await tool('xdotool', 'key', 'ctrl+shift+t');
+  await waitFor(held, { what: 'Alt+1 held again after typing mode' });
+});
+
+test('the open studio puts the overlays aside with "the layout editor is open"', async () => {
+  await run(app, 'hub', 'await Studio.open(); return Studio.isOpen()');
+  await reasonFor(['live', 'run'], 'the layout editor is open');
+  await run(app, 'hub', 'Studio.close(); return Studio.isOpen()');
+  await focusOn(game);
+  await reasonFor(['live', 'run'], 'shown');
+});
+
 test('overlay.json stays byte for byte the same across a restart and a toggle back and forth', async () => {
   // The program's own written form first.
   await invoke('toggle_widget', { label: 'run' });

@@ -12,7 +12,8 @@ import { JSDOM, VirtualConsole } from 'jsdom';
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const REPO = join(HERE, '..', '..');
 export const UI = join(REPO, 'ui');
-const STUB_SOURCE = readFileSync(join(HERE, 'app-stub.js'), 'utf8');
+const STUB_SOURCE = readFileSync(join(HERE, 'app-stub.js'), 'utf8') + readFileSync(join(HERE, 'app-stub-shortcuts.js'), 'utf8');
+import { SHORTCUT_COMMANDS } from './shortcuts.mjs';
 
 // The program's own content-security policy, read from where the program keeps it
 // (src/config/app_config.cpp: the string literals of content_security_policy()), so the pages
@@ -110,6 +111,7 @@ export function createBus({ commands = {}, serviceUrl = null, version = '0.0.0' 
 
 // The defaults answer as the program does; a test's table replaces any of them.
 const DEFAULT_COMMANDS = {
+  ...SHORTCUT_COMMANDS,
   async backend_request(args, { bus }) {
     const path = String(args.path || '');
     if (!path.startsWith('/api/')) throw 'bad path';

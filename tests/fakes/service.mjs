@@ -8,6 +8,7 @@ import { pathToFileURL } from 'node:url';
 import { WebSocketServer } from 'ws';
 import { attachLive } from './service-live.mjs';
 import { mapsState, routeMaps } from './service-maps.mjs';
+import { layoutRoute } from './service-layouts.mjs';
 
 // A 1x1 PNG: enough for an <img> to load.
 export const TINY_PNG = Buffer.from(
@@ -305,6 +306,8 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       if (m[2]) return { status: 200, bytes: Buffer.from(r.bytes || []) };
       return ok(r.description || {});
     }
+    const layouts = layoutRoute(method, p, st, json);
+    if (layouts) return layouts;
     if (method === 'POST' && (p === '/api/feedback' || p === '/api/report')) {
       if (!user) return mustUser();
       (p === '/api/feedback' ? st.feedback : st.reports).push({ user: user.id, body: json ?? bodyText });

@@ -44,7 +44,10 @@ async function openHub({ mode = 'overlay', commands = {}, reducedMotion = null }
   const problems = [];
   const outside = [];
   const allowed = [pages.origin, svc.url, tosu.url.replace(/^ws/, 'http').replace(/\/ws$/, '')];
-  const real = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank' });
+  // A player past the first-run setup, as the other hub tests assume.
+  const real = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank', setup: (p) => p.addInitScript(() => {
+    try { localStorage.setItem('setup_done', '1'); localStorage.setItem('layout_inited', '1'); } catch (e) { /* not this document */ }
+  }) });
   if (reducedMotion) await real.emulateMedia({ reducedMotion });
   real.on('pageerror', (e) => problems.push(String(e)));
   real.on('request', (r) => {

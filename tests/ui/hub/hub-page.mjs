@@ -41,7 +41,7 @@ export async function openHub({
   clock = new FakeClock(), load = true,
 } = {}) {
   const bus = createBus({ commands: baseCommands(commands), serviceUrl, version });
-  const store = storage instanceof SharedStorage ? storage : new SharedStorage({ lang: 'en', ...storage });
+  const store = storage instanceof SharedStorage ? storage : new SharedStorage({ lang: 'en', setup_done: '1', layout_inited: '1', ...storage });
   const errors = [];
   const page = openWindow({
     bus, storage: store, clock, label: 'hub', path: '/hub.html', html: BODY, scripts, errors,

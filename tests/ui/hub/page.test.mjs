@@ -15,13 +15,13 @@ const doc = new JSDOM(HTML).window.document;
 // name here (tests/ui/hub/README.md).
 const STUBS = [
   'cursor-codec.js', 'cursor-replay.js', 'duel.js', 'lobby.js', 'mappick.js', 'modrules.js',
-  'mp4mux.js', 'overlays.js', 'playinfo.js', 'ranked.js',
+  'mp4mux.js', 'playinfo.js', 'ranked.js',
   'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js',
   'replay-video.js', 'run-reel.js',
   'rundetail.js',
   'spectate-audio.js', 'spectate-chat.js',
-  'spectate.js', 'stream-reqs.js', 'studio.css',
-  'studio.js', 'watch-about.js', 'watch-live.js', 'watch-next.js'
+  'spectate.js', 'stream-reqs.js',
+  'watch-about.js', 'watch-live.js', 'watch-next.js'
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
 

@@ -1,0 +1,46 @@
+// What a layout code costs: layoutToCode + codeToLayout of the built-in "Default" and of a full
+// 28-overlay layout with options changed everywhere, against JSON.stringify + JSON.parse of the
+// same snapshot in the same run (target: at most 25x), and how long the OSUL2 code is against the
+// snapshot's JSON (target: at most 0.25). Prints the figures; asserts nothing.
+//   node tests/bench/layout-code.mjs [rounds, default 200]
+import { openLayoutPage } from '../ui/overlays-tab/layout-page.mjs';
+
+const ROUNDS = Number(process.argv[2]) || 200;
+const p = openLayoutPage();
+const w = p.page.window;
+const full = p.page.run(`(() => {
+  const cfg = {}, opts = {}, scales = {};
+  Object.keys(WIDGET_INFO).forEach((l, i) => {
+    cfg[l] = { enabled: i % 2 === 0, fx: (i * 0.0371) % 1, fy: (i * 0.0533) % 1, ax: i % 3 / 2, ay: (i + 1) % 3 / 2, mon: null };
+    opts[l] = Object.assign(Opts.get(l), { style: OV_STYLES[i % 7][0], alpha: 40 + i, width: 300 + i * 10, textc: '#a0b0c0', show: 'custom', screens: ['select', 'playing'] });
+    scales[l] = String(1 + i / 100);
+  });
+  return { cfg, opts, scales, boardUi: { expanded: true }, screenMap: { select: [4, 5] }, game: { w: 2560, h: 1440 } };
+})()`);
+const fromDefault = p.page.run(`(() => {
+  const opts = {}, scales = {};
+  for (const l of Object.keys(WIDGET_INFO)) { opts[l] = Object.assign(Opts.get(l), DEFAULT_LAYOUT.opts[l] || {}); scales[l] = DEFAULT_LAYOUT.scales[l] || null; }
+  return { cfg: DEFAULT_LAYOUT.cfg, opts, scales, boardUi: null, screenMap: null, game: { w: 1920, h: 1080 } };
+})()`);
+w.__snaps = { Default: fromDefault, 'full 28': full };
+
+async function timeIt(fn) {
+  for (let i = 0; i < 20; i++) await fn();
+  const t0 = process.hrtime.bigint();
+  for (let i = 0; i < ROUNDS; i++) await fn();
+  return Number(process.hrtime.bigint() - t0) / 1e6 / ROUNDS;
+}
+// Page functions called straight from here: no script is compiled inside the timed loops.
+const codeTrip = p.page.run('async (s) => codeToLayout(await layoutToCode(s))');
+const jsonTrip = p.page.run('(s) => JSON.parse(JSON.stringify(s))');
+for (const name of Object.keys(w.__snaps)) {
+  w.__name = name;
+  const snap = w.__snaps[name];
+  const codeMs = await timeIt(() => codeTrip(snap));
+  const jsonMs = await timeIt(async () => jsonTrip(snap));
+  const code = await p.page.run('layoutToCode(__snaps[__name])');
+  const jsonLen = p.page.run('JSON.stringify(__snaps[__name]).length');
+  console.log(`${name.padEnd(8)} code round trip ${codeMs.toFixed(3)} ms, JSON round trip ${jsonMs.toFixed(3)} ms: ${(codeMs / jsonMs).toFixed(1)}x (target <= 25x)`);
+  console.log(`${''.padEnd(8)} OSUL2 ${code.length} characters, snapshot JSON ${jsonLen}: ${(code.length / jsonLen).toFixed(3)} (target <= 0.25)`);
+}
+p.close();

@@ -1,0 +1,186 @@
+// Layout codes: packing, the three code forms and the short codes of the service, the values a
+// foreign code may not carry, damaged codes refused with their texts, and a code sized to the
+// screen it is used on.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { deflateRawSync } from 'node:zlib';
+import { openLayoutPage, codeOf } from './layout-page.mjs';
+import { startService } from '../../fakes/service.mjs';
+
+const snap = (over = {}) => ({ cfg: {}, opts: {}, scales: {}, boardUi: null, screenMap: null, game: { w: 1920, h: 1080 }, ...over });
+
+test('packing: defaults pack as three numbers, option changes against the defaults, rounding, anchors, the board state', async () => {
+  const p = openLayoutPage();
+  const cases = [
+    ['all defaults, no scale', snap({ cfg: { live: { enabled: true, fx: 0.5, fy: 0.25 } } }), { live: [1, 0.5, 0.25] }],
+    ['a stored scale alone', snap({ cfg: { run: { enabled: false, fx: 0.123456, fy: 1 } }, scales: { run: '1.234567' } }), { run: [0, 0.1235, 1, 1.2346] }],
+    ['show play never carries its screens', snap({ cfg: { keys: { enabled: true, fx: 0, fy: 0 } }, opts: { keys: { show: 'play', screens: ['select'] } } }), { keys: [1, 0, 0] }],
+    ['custom carries them; fps text becomes a number', snap({ cfg: { chat: { enabled: true, fx: 0, fy: 0 } }, opts: { chat: { show: 'custom', screens: ['select'], fps: '30', lines: 3 } } }),
+      { chat: [1, 0, 0, 1, { show: 'custom', screens: ['select'], fps: 30 }] }],
+    ['anchors and the board\'s state ride in the changes', snap({ cfg: { board: { enabled: true, fx: 1, fy: 0.5, ax: 1, ay: 0.5 } }, boardUi: { expanded: true } }),
+      { board: [1, 1, 0.5, 1, { _ui: { expanded: true, collapsed: false }, _a: [1, 0.5] }] }],
+    ['labels the layout lacks are left out', snap({ cfg: { nope: { enabled: true } } }), {}],
+  ];
+  for (const [name, s, want] of cases) {
+    const got = await p.call(`packLayout(${JSON.stringify(s)})`);
+    assert.deepEqual(got._g, { t0: 1, gh: 1080 }, name);
+    delete got._g;
+    assert.deepEqual(got, want, name);
+  }
+  assert.deepEqual((await p.call(`packLayout(${JSON.stringify(snap({ screenMap: { select: [4] }, game: { h: 200 } }))})`))._g, { t0: 1, sm: { select: [4] } });
+  p.close();
+});
+
+test('the three forms read back; a code from a page without compression is OSUL3 and still reads', async () => {
+  const packed = { live: [1, 0.5, 0.25, 1.5, { acc: false }], run: [0, 0.1, 0.2], _g: { t0: 1, gh: 1080 } };
+  const want = {
+    cfg: { live: { enabled: true, fx: 0.5, fy: 0.25, mon: null }, run: { enabled: false, fx: 0.1, fy: 0.2, mon: null } },
+    opts: { live: { acc: false }, run: {} }, scales: { live: '1.5', run: null }, boardUi: null, screenMap: null, game: { h: 1080 },
+  };
+  const p = openLayoutPage();
+  assert.deepEqual(await p.call(`codeToLayout(${JSON.stringify(codeOf.v2(packed))})`), want);
+  assert.deepEqual(await p.call(`codeToLayout(${JSON.stringify(codeOf.v3(packed))})`), want);
+  // OSUL1: a whole snapshot in standard base64 of UTF-8; a Polish text survives.
+  const polish = 'Zażółć gęślą jaźń';
+  const one = await p.call(`codeToLayout(${JSON.stringify(codeOf.v1(snap({ cfg: { live: { enabled: true, fx: 0.2, fy: 0.3 } }, opts: { live: { note: polish } } })))})`);
+  assert.equal(one.opts.live.note, polish);
+  assert.deepEqual(one.cfg.live, { enabled: true, fx: 0.2, fy: 0.3 });
+  // Round trip through the page's own writer.
+  const s = snap({ cfg: { live: { enabled: true, fx: 0.5, fy: 0.25 } }, opts: { live: { style: 'neon', acc: false } }, scales: { live: '1.5' } });
+  const code = await p.call(`layoutToCode(${JSON.stringify(s)})`);
+  assert.match(code, /^OSUL2:[A-Za-z0-9_-]+$/);
+  assert.deepEqual((await p.call(`codeToLayout(${JSON.stringify(code)})`)).opts.live, { style: 'neon', acc: false });
+  p.close();
+  const bare = openLayoutPage({ compression: false });
+  const code3 = await bare.call(`layoutToCode(${JSON.stringify(s)})`);
+  assert.match(code3, /^OSUL3:[A-Za-z0-9_-]+$/);
+  assert.deepEqual((await bare.call(`codeToLayout(${JSON.stringify(code3)})`)).scales.live, '1.5');
+  bare.close();
+});
+
+test('an older code (no t0) gets the titles and the style it was made with', async () => {
+  const p = openLayoutPage();
+  const got = await p.call(`codeToLayout(${JSON.stringify(codeOf.v3({
+    live: [1, 0, 0], session: [1, 0, 0, 1, { bare: true }], keys: [1, 0, 0, 1, { title: false, style: 'glass' }], run: [1, 0, 0], _g: { gh: 900 },
+  }))})`);
+  assert.deepEqual(got.opts, {
+    live: { title: true, style: 'card' }, session: { bare: true, title: true, style: 'seamless' },
+    keys: { title: false, style: 'glass' }, run: { style: 'card' },
+  });
+  p.close();
+});
+
+test('a foreign code keeps only values inside the ranges the program offers', async () => {
+  const p = openLayoutPage();
+  const opts = {
+    width: 1e7, rows: 31, lines: 4, fh: 90, alpha: 50, opacity: 5, radius: 12, style: 'x', font: 'Comic', textc: 'red', accent: '#00ff00',
+    screens: ['select', 'lobby'], sz: { pp: 300, acc: 120 }, col: { pp: '#112233', acc: 'url(x)' }, pos: { pp: { x: 1, y: 2 }, acc: { x: 'a' } },
+    line2: false, cover: false,
+  };
+  const got = await p.call(`codeToLayout(${JSON.stringify(codeOf.v2({ chat: [1, 0, 0, 1, opts], _g: { t0: 1, sm: { select: [4, 5.5], menu: [0], x: [1] } } }))})`);
+  assert.deepEqual(got.opts.chat, {
+    lines: 4, alpha: 50, radius: 12, accent: '#00ff00', sz: { acc: 120 }, col: { pp: '#112233' }, pos: { pp: { x: 1, y: 2 } }, line2: false, cover: false,
+  });
+  assert.deepEqual(got.screenMap, { menu: [0] });
+  const edge = await p.call(`codeToLayout(${JSON.stringify(codeOf.v3({ chat: [1, 0, 0, 1, { width: 0, rows: 30, style: 'pills', font: '', textc: '' }], _g: { t0: 1 } }))})`);
+  assert.deepEqual(edge.opts.chat, { width: 0, rows: 30, style: 'pills', font: '', textc: '' });
+  p.close();
+});
+
+test('damaged and foreign codes are refused with their texts and change nothing', async () => {
+  const bomb = deflateRawSync(Buffer.alloc(2 * 1024 * 1024, 0x20));
+  const cases = [
+    ['foreign prefix', 'OSUL9:abc', 'That is not a layout code'],
+    ['plain words', 'hello there, friend', 'That is not a layout code'],
+    ['base64url with a stranger', 'OSUL2:ab$cd', /base64url/],
+    ['standard base64 broken', 'OSUL1:%%%', /./],
+    ['not a DEFLATE stream', codeOf.raw2(Buffer.from([0xff, 0xff, 0xff, 0xff, 0x00, 0x01])), /./],
+    ['DEFLATE of no JSON', codeOf.v2('{"live": [1, 0,'), /JSON|Unexpected/],
+    ['OSUL3 of no JSON', 'OSUL3:' + Buffer.from('nope').toString('base64url'), /JSON|Unexpected/],
+    ['a snapshot without cfg', codeOf.v1({ opts: {} }), 'The code is damaged'],
+    ['a snapshot that is not an object', codeOf.v1(null), 'The code is damaged'],
+    ['2 MiB inflated', codeOf.raw2(bomb), 'The code is damaged'],
+    ['a code over 256 KiB', 'OSUL3:' + 'A'.repeat(256 * 1024), 'The code is damaged'],
+  ];
+  const p = openLayoutPage({ storage: { opts_live: '{"acc":false}' } });
+  for (const [name, code, want] of cases) {
+    const got = await p.call(`useLayoutCode(${JSON.stringify(code)})`);
+    assert.ok(got && typeof got.error === 'string' && got.error, name + ': refused');
+    if (typeof want === 'string') assert.equal(got.error, want, name); else assert.match(got.error, want, name);
+  }
+  assert.deepEqual(p.cfgs, []);
+  assert.equal(p.storage.data.get('opts_live'), '{"acc":false}');
+  p.close();
+});
+
+test('a code is sized to this screen: factor beyond 0.02, no scale within 0.005 of 1, three decimals', async () => {
+  const code = codeOf.v2({ live: [1, 0.5, 0.5], run: [1, 0, 0, 2], chat: [1, 0, 0, 1.3334], keys: [1, 0, 0, 0.35], _g: { t0: 1, gh: 1440 } });
+  const cases = [
+    [1080, 'Layout applied, sized for your screen.', { live: '0.75', run: '1.5', chat: null, keys: '0.3' }],
+    [1450, 'Layout applied.', { live: null, run: '2', chat: '1.3334', keys: '0.35' }],
+  ];
+  for (const [height, msg, scales] of cases) {
+    const p = openLayoutPage({ height });
+    assert.equal(await p.call(`useLayoutCode(${JSON.stringify(code)})`), msg, String(height));
+    for (const [label, want] of Object.entries(scales)) assert.equal(p.storage.data.get('scale_' + label) ?? null, want, height + ' ' + label);
+    p.close();
+  }
+});
+
+test('using a code: its overlays replace their options, the others keep theirs and are switched off in place', async () => {
+  const p = openLayoutPage({
+    storage: { opts_live: '{"acc":false,"style":"neon"}', opts_run: '{"bar":false}', scale_run: '2', board_ui: '{"expanded":true}' },
+    commands: { get_overlay_cfg: () => ({ run: { enabled: true, fx: 0.7, fy: 0.1, mon: 'HDMI-1' } }) },
+  });
+  const msg = await p.call(`useLayoutCode(${JSON.stringify('  ' + codeOf.v2({ live: [1, 0.2, 0.3, 1, { _a: [1, 2] }], board: [0, 0, 0], _g: { t0: 1 } }) + '\n')})`);
+  assert.equal(msg, 'Layout applied.');
+  assert.equal(p.cfgs.length, 1);
+  const cfg = p.cfgs[0];
+  assert.deepEqual(cfg.live, { enabled: true, fx: 0.2, fy: 0.3, ax: 1, ay: 1, mon: null });
+  assert.deepEqual(cfg.board, { enabled: false, fx: 0, fy: 0, ax: 0, ay: 0, mon: null });
+  assert.deepEqual(cfg.run, { enabled: false, fx: 0.7, fy: 0.1, mon: 'HDMI-1' });
+  assert.deepEqual(cfg.session, { enabled: false, fx: 0, fy: 0 });
+  assert.equal(p.storage.data.get('opts_live'), '{}');
+  assert.equal(p.storage.data.get('opts_run'), '{"bar":false}');
+  assert.equal(p.storage.data.get('scale_run'), '2');
+  assert.equal(p.storage.data.has('board_ui'), false);
+  p.close();
+});
+
+test('a layout the overlays refuse fails with the command\'s text; page storage keeps what it took', async () => {
+  const p = openLayoutPage({ commands: { set_overlay_cfg: () => { throw 'the layout map is busy'; } } });
+  const got = await p.call(`useLayoutCode(${JSON.stringify(codeOf.v2({ live: [1, 0, 0, 1, { acc: false }], _g: { t0: 1 } }))})`);
+  assert.deepEqual(got, { error: 'the layout map is busy' });
+  assert.equal(p.storage.data.get('opts_live'), '{"acc":false}');
+  p.close();
+});
+
+test('short codes through the service: shared, looked up in capitals, unknown ones answered by the service', async () => {
+  const svc = await startService();
+  try {
+    const p = openLayoutPage({ serviceUrl: svc.url, storage: { opts_live: '{"style":"bold"}' }, commands: { get_overlay_cfg: () => ({ live: { enabled: true, fx: 0.3, fy: 0.4 } }) } });
+    const shared = await p.call('shareLayout()');
+    assert.match(shared.code, /^[A-Z0-9]{4,8}$/);
+    assert.equal(shared.msg, 'Share this code: anyone can type it into "Use a code".');
+    assert.match(svc.state.layouts[shared.code], /^OSUL2:/);
+    p.storage.data.delete('opts_live');
+    const progress = [];
+    p.page.window.__progress = (t) => progress.push(t);
+    assert.equal(await p.call(`useLayoutCode(${JSON.stringify(shared.code.toLowerCase())}, window.__progress)`), 'Layout applied.');
+    assert.deepEqual(progress, ['Looking the code up…']);
+    assert.deepEqual(svc.requests('GET /api/layouts/' + shared.code).length, 1);
+    assert.equal(p.storage.data.get('opts_live'), '{"style":"bold"}');
+    assert.deepEqual(p.cfgs.at(-1).live, { enabled: true, fx: 0.3, fy: 0.4, ax: 0, ay: 0, mon: null });
+    assert.deepEqual(await p.call('useLayoutCode("ZZZZ99")'), { error: 'Unknown layout code' });
+    p.close();
+  } finally { svc.close && await svc.close(); }
+  // Without the service the long code still comes, with the reason.
+  const off = openLayoutPage({ commands: { get_overlay_cfg: () => ({ live: { enabled: true, fx: 0.3, fy: 0.4 } }) } });
+  const r = await off.call('shareLayout()');
+  assert.match(r.code, /^OSUL2:/);
+  assert.equal(r.msg, "Can't reach the server. Check your connection; it may be restarting. Here is the long code (" + r.code.length + ' characters) instead.');
+  off.close();
+  const out = openLayoutPage({ commands: { backend_request: () => ({ status: 401, body: '{}' }) }, storage: { token: 't' } });
+  assert.match((await out.call('shareLayout()')).msg, /^Sign in \(Account tab\) to get a short code\. Here is the long code \(\d+ characters\) instead\.$/);
+  out.close();
+});
