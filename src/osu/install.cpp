@@ -54,6 +54,7 @@ namespace {
 using shell::Args;
 using shell::CallContext;
 using R = framework::Responder;
+using shell::on_pool;
 
 constexpr std::string_view NOT_IN_SONGS_TEXT = "not in the Songs folder";
 
@@ -113,19 +114,6 @@ std::optional<std::filesystem::path> stable_exe_of(shell::Host& host) {
 }
 
 // Blocking work on the pool; an exception there fails the command with its description.
-void on_pool(shell::Host& host, std::string_view command, const R& reply,
-             std::function<void()> work) {
-    host.run_blocking("", [command = std::string(command), reply, work = std::move(work)] {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            reply.fail("the blocking work of " + command + " failed: " + e.what());
-        } catch (...) {
-            reply.fail("the blocking work of " + command + " failed");
-        }
-    });
-}
-
 // The program's private cache folder ($XDG_CACHE_HOME/<app id>), never a shared temporary one.
 std::optional<std::filesystem::path> maps_cache_dir() {
 #if MIRELOQUIN_OSU_WITH_FRAMEWORK

@@ -30,6 +30,7 @@ namespace {
 using shell::Args;
 using shell::CallContext;
 using R = framework::Responder;
+using shell::on_pool;
 
 void replay_pp(CallContext&, const Args& args, const R& reply) {
     mireloquin::replay::PpOverrides overrides;
@@ -51,19 +52,6 @@ void replay_pp(CallContext&, const Args& args, const R& reply) {
 }
 
 // Blocking work of a task row on the pool, in no order; an exception there fails the command.
-void on_pool(shell::Host& host, std::string_view command, const R& reply,
-             std::function<void()> work) {
-    host.run_blocking("", [command = std::string(command), reply, work = std::move(work)] {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            reply.fail("the blocking work of " + command + " failed: " + e.what());
-        } catch (...) {
-            reply.fail("the blocking work of " + command + " failed");
-        }
-    });
-}
-
 framework::Bytes as_bytes(const std::string& s) { return framework::Bytes(s.begin(), s.end()); }
 
 void answer_nothing(const R& reply, const std::optional<std::string>& failure) {

@@ -49,6 +49,12 @@ struct CallContext {
 using Operation =
     std::function<void(CallContext& ctx, const Args& args, const framework::Responder& reply)>;
 
+// Runs an operation's slow half on the host's blocking pool, on no queue of its own. An exception
+// that escapes `work` answers the call with "the blocking work of {command} failed[: what]"; the
+// work answers every other way itself.
+void on_pool(Host& host, std::string_view command, const framework::Responder& reply,
+             std::function<void()> work);
+
 struct CommandRow {
     std::string_view name;
     std::vector<ArgRule> args;

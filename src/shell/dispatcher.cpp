@@ -123,4 +123,17 @@ bool Dispatcher::dispatch(framework::CommandCall call, framework::Responder repl
     return true;
 }
 
+void on_pool(Host& host, std::string_view command, const framework::Responder& reply,
+             std::function<void()> work) {
+    host.run_blocking("", [command = std::string(command), reply, work = std::move(work)] {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            reply.fail("the blocking work of " + command + " failed: " + e.what());
+        } catch (...) {
+            reply.fail("the blocking work of " + command + " failed");
+        }
+    });
+}
+
 }  // namespace shell

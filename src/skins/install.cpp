@@ -9,6 +9,7 @@
 #include "online/requests.h"
 #endif
 #include "osu/install/clients.h"
+#include "osu/install/executables.h"
 #include "osu/install/settings_files.h"
 #include "platform/desktop.h"
 #include "platform/known_folders.h"
@@ -25,34 +26,12 @@ namespace {
 using shell::Args;
 using shell::CallContext;
 using R = framework::Responder;
+using shell::on_pool;
 
-// ---- Not wired yet ----------------------------------------------------------------------------
-// osu!lazer's executable finder and its skin-list entry maker are the osu! area's
-// (osu::find_lazer_exe, osu::lazer_skin_item), still being written. Until the lead wires them
-// here, osu!lazer's executable is only the one clients.json remembers, and the skin list holds
-// no osu!lazer skins (an empty maker: skin_list_blocking leaves osu!lazer out and keeps every
-// export). Expected:
-//   std::optional<std::filesystem::path> osu::find_lazer_exe(const std::optional<fs::path>& data_dir);
-//   skins::SkinListItem osu::lazer_skin_item(const osu::realm::RealmSkin& skin,
-//                                            const std::optional<std::string>& in_use);
-[[maybe_unused]] std::optional<fs::path> find_lazer_exe(const std::optional<fs::path>& data_dir) {
-    return osu::client_path_from_json(data_dir, "lazer");
-}
-const LazerItemMaker lazer_skin_item;
-// -----------------------------------------------------------------------------------------------
-
-void on_pool(shell::Host& host, std::string_view command, const R& reply,
-             std::function<void()> work) {
-    host.run_blocking("", [command = std::string(command), reply, work = std::move(work)] {
-        try {
-            work();
-        } catch (const std::exception& e) {
-            reply.fail("the blocking work of " + command + " failed: " + e.what());
-        } catch (...) {
-            reply.fail("the blocking work of " + command + " failed");
-        }
-    });
-}
+// osu!lazer's skin rows as list entries: the osu! area's rule, with the ID osu!lazer uses now.
+const LazerItemMaker lazer_skin_item = [](const LazerSkinRow& row, const std::optional<std::string>& in_use) {
+    return osu::lazer_skin_item(row, in_use ? std::optional<std::string_view>(*in_use) : std::nullopt);
+};
 
 SkinFolders folders_now(const std::optional<fs::path>& data_dir) {
     return skin_folders(osu::find_stable_exe(data_dir), osu::lazer_data_dir(),
@@ -160,7 +139,7 @@ void install(shell::Joins& j) {
         std::optional<fs::path> stable_skins;
         if (stable_exe && stable_exe->has_parent_path())
             stable_skins = existing_dir(stable_exe->parent_path() / "Skins");
-        auto lazer_exe = find_lazer_exe(data);
+        auto lazer_exe = osu::find_lazer_exe(data);
         on_pool(ctx.host, "install_skin", reply,
                 [name, body = std::move(body), stable_skins, lazer_exe, reply] {
                     if (body.size() < OSK_BODY_MIN || body.size() > OSK_BODY_MAX ||
