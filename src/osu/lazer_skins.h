@@ -13,13 +13,13 @@
 
 namespace osu {
 
-// One entry of the skin list, whichever client it comes from.
+// One entry of the skin list, whichever client it comes from (the skins area lists them all).
 struct SkinListItem {
     std::string name;
-    std::string path;  // "lazer:<id>" for an osu!lazer skin
-    std::string kind;  // "lazer" here
+    std::string path;  // a full path, or "lazer:" and the skin's ID
+    std::string kind;  // "stable", "lazer", "export", "download"
     bool current = false;
-    std::int64_t at = 0;  // modification time; osu!lazer gives none: 0
+    std::uint64_t at = 0;  // modification time; osu!lazer gives none: 0
     bool operator==(const SkinListItem&) const = default;
 };
 

@@ -13,18 +13,12 @@
 #include <vector>
 
 #include "framework/result.h"
+#include "osu/lazer_skins.h"
 #include "skins/lazer_skins.h"
 
 namespace skins {
 
-struct SkinListItem {
-    std::string name;
-    std::string path;  // a full path, or "lazer:" and the skin's ID
-    std::string kind;  // "stable", "lazer", "export", "download"
-    bool current = false;
-    std::uint64_t at = 0;
-    bool operator==(const SkinListItem&) const = default;
-};
+using SkinListItem = osu::SkinListItem;
 nlohmann::ordered_json to_json(const SkinListItem& item);
 
 struct SkinFolders {
