@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/app.h"
+#include "platform/desktop_files.h"
 #include "platform/text.h"
 #include "shell/helpers.h"
 #include "tosu/download.h"
@@ -89,6 +90,35 @@ void install(shell::Joins& j) {
         (void)set_tosu_json(json_file(ctx.host), "path", text);
         forget_lookup(tosu_state());
         reply.ok(text);
+    });
+    // The search first (it may remember what it finds), then a file chooser on the main thread
+    // opening in the found tosu's folder; the chosen file goes through tosu_set_path's rule.
+    j.provide("tosu_browse", [](CallContext& ctx, const Args&, const R& reply) {
+        shell::Host* host = &ctx.host;
+        shell::on_pool(ctx.host, "tosu_browse", reply, [host, reply] {
+            const auto file = json_file(*host);
+            const auto found = find_tosu_exe(file, find_inputs(*host));
+            std::string start;
+            if (found && found->has_parent_path()) start = platform::utf8_lossy(found->parent_path().string());
+            host->run_on_main([host, file, start, reply] {
+                platform::FileChoice choice{
+                    "Choose tosu.exe",
+                    start,
+                    {{"tosu", {"[tT][oO][sS][uU].[eE][xX][eE]", std::string(TOSU_EXE_HERE)}},
+                     {"Programs", {"*.[eE][xX][eE]", "*"}}}};
+                platform::choose_file(choice, [host, file, reply](std::optional<std::string> chosen) {
+                    if (!chosen) return reply.ok(nullptr);
+                    shell::on_pool(*host, "tosu_browse", reply, [file, path = *chosen, reply] {
+                        auto accepted = accept_tosu_path(path);
+                        if (!accepted) return reply.fail(accepted.error());
+                        const auto text = platform::utf8_lossy(accepted.value().string());
+                        (void)set_tosu_json(file, "path", text);
+                        forget_lookup(tosu_state());
+                        reply.ok(text);
+                    });
+                });
+            });
+        });
     });
     j.provide("tosu_start", [](CallContext& ctx, const Args&, const R& reply) {
         auto hooks = start_hooks(ctx.host);

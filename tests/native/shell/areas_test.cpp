@@ -63,6 +63,7 @@ TEST_F(AreasTest, EachBuiltAreaFillsItsRowsAndNoOther) {
         {"skin_now", "skins"},         {"install_skin", "skins"},
         {"cursor_start", "cursor"},    {"cursor_stop", "cursor"},
         {"tosu_info", "tosu"},         {"tosu_set_path", "tosu"},
+        {"tosu_browse", "tosu"},
         {"tosu_set_admin", "tosu"},    {"tosu_set_close_with_app", "tosu"},
         {"tosu_default_path", "tosu"}, {"tosu_install", "tosu"},
         {"tosu_start", "tosu"},          {"tosu_fix", "tosu"},
