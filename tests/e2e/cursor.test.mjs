@@ -40,6 +40,9 @@ before(async () => {
   }));
   app = await s.launch(BIN);
   await waitFor(() => hub('return document.readyState === "complete" && !!window.__APP__'), { what: 'hub page' });
+  await hub(`window.__batches = [];
+    await window.__APP__.event.listen('cursor-batch', (e) => window.__batches.push({ at: Date.now(), samples: e.payload }));
+    return 1`);
   game = await fakeProgram('osu!.exe', [100, 80, 1000, 800], 'osulazer');
   other = await fakeProgram('notes.exe', [1200, 100, 400, 300]);
 });
@@ -59,9 +62,7 @@ test('osu!lazer focused: playfield pixels through its screen scaling, the Z key,
   assert.equal(client.w, 1000);
   assert.equal(client.h, 800);
   await tool('xdotool', 'mousemove', String(client.x + 500), String(client.y + 410));
-  await hub(`window.__batches = [];
-    await window.__APP__.event.listen('cursor-batch', (e) => window.__batches.push({ at: Date.now(), samples: e.payload }));
-    return 1`);
+  await hub('window.__batches = []; return 1');
   assert.equal(await invoke('cursor_start', { hz: 60, batchMs: BATCH_MS }), null);
 
   // The settings are read within two seconds of finding the window: from then on the middle.
@@ -119,4 +120,46 @@ test('osu!lazer focused: playfield pixels through its screen scaling, the Z key,
   from = (await batches()).length;
   await sleep(8 * BATCH_MS);
   assert.equal((await batches()).length, from, 'no batch after cursor_stop');
+});
+
+// High precision mouse: with the pointer held at the client's middle (as osu!lazer keeps it), the
+// position is the mouse's raw moves times the sensitivity. The game does not hold the pointer
+// here, so each raw move of 10 px is followed at once by a move back to the middle, which XTest
+// makes without a raw move. A restart also starts a new log.
+test('High precision mouse: raw moves times the sensitivity from the middle, in a new session', async () => {
+  const lazer = join(s.env.APPDATA, 'osu');
+  writeFileSync(join(lazer, 'input.json'), JSON.stringify({
+    InputHandlers: [{ $type: 'osu.Framework.Input.Handlers.Mouse.MouseHandler, osu.Framework', Enabled: true, UseRelativeMode: true, Sensitivity: 1.5 }],
+  }));
+  await focusOn(game);
+  const client = await clientRect(game.xid);
+  const mid = [String(client.x + 500), String(client.y + 400)];
+  await tool('xdotool', 'mousemove', ...mid);
+  await invoke('cursor_stop');
+  await hub('window.__batches = []; return 1');
+  // A slow rate, so that a tick seldom falls between a raw move and the move back.
+  assert.equal(await invoke('cursor_start', { hz: 10, batchMs: BATCH_MS, keys: ['C', 'V'] }), null);
+  await waitFor(() => logText().includes("listening to the mouse's raw moves, for lazer's High precision mouse"), { what: 'the raw listener' })
+    .catch((e) => { throw new Error(`${e.message}: ${logText()}`); });
+  const log = logText();
+  assert.match(log, /sampler starts: 10 Hz, a batch every 100 ms/);
+  assert.match(log, /K1 = 0x43, K2 = 0x56/);
+  assert.ok(!log.includes('not sampling'), `the last session's log is gone: ${log}`);
+  assert.match(log, /osu!lazer's input: LazerInput \{ relative: true, sensitivity: 1\.5, to_window: false, tablet: false \}/);
+  // The middle of a 1000 × 800 client: ((500 − 100 − 80) ÷ 1.25, (400 − 80 − 10 − 80) ÷ 1.25).
+  const at = async (x, y) => {
+    const l = await samplesSince(0);
+    return l.length > 0 && near(l[l.length - 1][1], x) && near(l[l.length - 1][2], y);
+  };
+  await waitFor(() => at(256, 184), { what: 'a sample at the middle' })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify((await samplesSince(0)).slice(-2))}`); });
+  for (let i = 0; i < 3; i++) {
+    await tool('xdotool', 'mousemove_relative', '10', '0', 'mousemove', ...mid);
+    await sleep(250);
+  }
+  // 3 × 10 × 1.5 = 45 client pixels right: (545 − 180) ÷ 1.25.
+  await waitFor(() => at(292, 184), { what: 'a sample 45 px right of the middle' })
+    .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify((await samplesSince(0)).slice(-2))}, log ${logText()}`); });
+  assert.match(logText(), /first batch goes to the page/);
+  await invoke('cursor_stop');
 });
