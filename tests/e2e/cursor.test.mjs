@@ -161,5 +161,19 @@ test('High precision mouse: raw moves times the sensitivity from the middle, in 
   await waitFor(() => at(292, 184), { what: 'a sample 45 px right of the middle' })
     .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify((await samplesSince(0)).slice(-2))}, log ${logText()}`); });
   assert.match(logText(), /first batch goes to the page/);
+
+  // C, the first of the named keys, pressed between two ticks 100 ms apart: a sample of its own
+  // as soon as it is seen, at the tick's place, so one gap is at most half a tick.
+  const before = (await batches()).length;
+  await sleep(250);
+  await tool('xdotool', 'keydown', 'c');
+  await waitFor(async () => (await samplesSince(before)).filter(([, , , k]) => k === 4).length >= 2, { what: 'samples with C held' });
+  await tool('xdotool', 'keyup', 'c');
+  const around = await samplesSince(before);
+  const first = around.findIndex(([, , , k]) => k === 4);
+  assert.ok(first > 0, JSON.stringify(around));
+  const gaps = [around[first][0] - around[first - 1][0], around[first + 1][0] - around[first][0]];
+  assert.ok(Math.min(...gaps) <= 60, `the press was sampled when seen, not at the next tick: gaps ${gaps}`);
+  assert.ok(near(around[first][1], 292) && near(around[first][2], 184), `at the tick's place: ${around[first]}`);
   await invoke('cursor_stop');
 });
