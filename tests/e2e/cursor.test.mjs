@@ -4,7 +4,8 @@
 // pointer is read as it is. The hub page listens to `cursor-batch` after `cursor_start`: the
 // pointer at client (500, 410) is the playfield's middle (256, 192); a held Z sets bit 4; with the
 // focus on another program the batches stop and come back with it; after `cursor_stop` none come.
-// The debug log in the application data folder says why.
+// The debug log in the application data folder says why. Then High precision mouse in a new
+// session: raw moves times the sensitivity, and a click key sampled between ticks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -18,7 +19,7 @@ const BATCH_MS = 100;
 let s, app, game, other;
 const hub = (body) => run(app, 'hub', body);
 const invoke = (cmd, args = {}) => hub(`return await window.__APP__.core.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)})`);
-// Batches the page received so far, each with when it arrived.
+// Batches the page received so far.
 const batches = () => hub('return window.__batches');
 const samplesSince = async (n) => (await batches()).slice(n).flatMap((b) => b.samples);
 const logText = () => {
@@ -41,7 +42,7 @@ before(async () => {
   app = await s.launch(BIN);
   await waitFor(() => hub('return document.readyState === "complete" && !!window.__APP__'), { what: 'hub page' });
   await hub(`window.__batches = [];
-    await window.__APP__.event.listen('cursor-batch', (e) => window.__batches.push({ at: Date.now(), samples: e.payload }));
+    await window.__APP__.event.listen('cursor-batch', (e) => window.__batches.push({ samples: e.payload }));
     return 1`);
   game = await fakeProgram('osu!.exe', [100, 80, 1000, 800], 'osulazer');
   other = await fakeProgram('notes.exe', [1200, 100, 400, 300]);
