@@ -14,7 +14,7 @@ const doc = new JSDOM(HTML).window.document;
 // Stand-ins for modules other work builds. Landing a module replaces its file and removes its
 // name here (tests/ui/hub/README.md).
 const STUBS = [
-  'channel.js', 'cursor-replay.js', 'dock.js', 'duel.js', 'frame-delta.js',
+  'channel.js', 'dock.js', 'duel.js', 'frame-delta.js',
   'ingame.js', 'launcher.js', 'library.js', 'lobby.js', 'mappick.js', 'modrules.js', 'mp4mux.js',
   'name-style.js', 'overlays.js', 'patterns.js', 'playinfo.js',
   'plays.js', 'presence.js', 'profile.js', 'rank-graph.css', 'rank-graph.js', 'ranked.js', 'realtime.js',
