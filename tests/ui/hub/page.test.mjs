@@ -21,7 +21,7 @@ const STUBS = [
   'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js', 'replay-cards.js', 'replay-picker.js',
   'replay-video.js', 'replays.js', 'run-reel.js',
   'rundetail.js', 'session-report.js', 'sessions.js', 'setup.js',
-  'skin-gallery.css', 'skin-gallery.js', 'skins.js', 'spectate-chat.js',
+  'skin-gallery.css', 'skin-gallery.js', 'skins.js',
   'spectate.js', 'stats.js', 'storage.css', 'storage.js', 'stream-reqs.js', 'stream.js', 'studio.css',
   'studio.js', 'together.js', 'watch-about.js', 'watch-live.js', 'watch-next.js'
 ];
