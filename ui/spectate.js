@@ -1,15 +1,1549 @@
-// Stand-in: the Watch tab (__spectate, __spectateReplay). Not in this build yet; the real module replaces this file whole.
+// The Watch tab: the hub's one spectating socket, publishing the player's own play, sharing it
+// and the Your stream page, watching players and matches live, and the theater that also plays
+// match recordings and replay files. The socket's state machine (WatchSocket) has no page of its
+// own, so node tests drive it with a fake socket and clock.
 (function () {
-  const notYet = function (what) { if (typeof window.__say === 'function') window.__say(what + ' not in this build yet.', true); };
-  window.__spectate = {
-    frame() {},
-    player() { notYet('Watching players is'); },
-    watch() { notYet('Watching matches is'); },
+  'use strict';
+  const hasDoc = typeof window !== 'undefined' && typeof document !== 'undefined';
+  const num = (v) => typeof v === 'number' && Number.isFinite(v);
+  const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const enc = encodeURIComponent;
+
+  // "F-" and digits only is a player's own channel; any other code is a match.
+  function chFor(code) {
+    const c = String(code || '');
+    return /^F-\d+$/.test(c) ? 'user:' + c.slice(2) : 'duel:' + c;
+  }
+
+  // What the log keeps of a message: never other players' chat lines.
+  function logLine(text, m) {
+    if (m && m.t === 'chatlog') return 'server: {"t":"chatlog","ch":' + JSON.stringify(String(m.ch || '')) + ',"lines":' + (Array.isArray(m.msgs) ? m.msgs.length : 0) + '}';
+    return 'server: ' + String(text).slice(0, 160);
+  }
+  const UNLOGGED = new Set(['pong', 'st', 'chat', 'viewers']);
+
+  // One connection to the service's spectating socket.
+  // o: { WebSocket, url(), token(), now(), setTimeout, clearTimeout, setInterval, log(line),
+  //      onHello(), onMeta(forced), onCfg(), onMessage(m), onPacket(from, packet, bytes) }
+  class WatchSocket {
+    constructor(o) {
+      this.o = o;
+      this.ws = null;
+      this.ready = false;
+      this.wantPub = '';
+      this.wantSubs = new Map();
+      this.batchMs = 250;
+      this.maxHz = 120;
+      this.retry = 0;
+      this.off = 0;
+      this.synced = false;
+      this.rtts = [];
+      this.hist = [];
+      this.ping = 0;
+      this.reT = null;
+      this.kicks = [];
+      this.beat = null;
+    }
+
+    wanted() { return !!this.wantPub || this.wantSubs.size > 0; }
+    now() { return this.o.now(); }
+    log(line) { try { this.o.log(line); } catch (e) { /* logging never fails a caller */ } }
+
+    connect() {
+      if (this.ws || !this.o.token() || !this.wanted()) return;
+      this.o.clearTimeout(this.reT);
+      this.reT = null;
+      if (!this.beat) this.beat = this.o.setInterval(() => { if (this.ready) this.wsSend({ t: 'ping', c: this.now() }); }, 3000);
+      const url = this.o.url();
+      let ws;
+      try { ws = new this.o.WebSocket(url); } catch (e) { this.log('connecting to ' + url); this.closed(1006, String(e && e.message || e)); return; }
+      this.ws = ws;
+      ws.binaryType = 'arraybuffer';
+      this.log('connecting to ' + url);
+      ws.onopen = () => {
+        if (this.ws !== ws) return;
+        this.log('socket open, signing in');
+        ws.send(JSON.stringify({ t: 'auth', token: this.o.token() || '' }));
+      };
+      ws.onmessage = (e) => { if (this.ws === ws) this.incoming(e.data); };
+      ws.onerror = () => { if (this.ws === ws) this.log('socket error: the server could not be reached'); };
+      ws.onclose = (e) => { if (this.ws === ws) this.closed(e && e.code, e && e.reason); };
+    }
+
+    closed(code, reason) {
+      this.log('socket closed (' + (code == null ? '' : code) + ' ' + (reason || '') + ')');
+      this.ws = null;
+      this.ready = false;
+      for (const k of this.kicks) this.o.clearTimeout(k);
+      this.kicks = [];
+      if (!this.wanted()) return;
+      const wait = Math.min(15000, 1000 * Math.pow(2, this.retry));
+      this.retry++;
+      this.o.clearTimeout(this.reT);
+      this.reT = this.o.setTimeout(() => { this.reT = null; this.connect(); }, wait);
+    }
+
+    incoming(data) {
+      if (typeof data !== 'string') {
+        const C = typeof CursorCodec !== 'undefined' ? CursorCodec : null;
+        const u = C ? C.unwrap(data) : null;
+        if (!u) return;
+        try { this.o.onPacket(u.from, u.packet, u.packet.length + 5); } catch (e) { /* a bad packet */ }
+        return;
+      }
+      let m;
+      try { m = JSON.parse(data); } catch (e) { return; }
+      if (!m || typeof m !== 'object') return;
+      if (!UNLOGGED.has(m.t)) this.log(logLine(data, m));
+      if (m.t === 'hello') this.hello(m);
+      else if (m.t === 'pong') this.pong(m, this.now());
+      else if (m.t === 'cfg') { this.batchMs = m.batch_ms > 0 ? m.batch_ms : 250; if (this.o.onCfg) this.o.onCfg(); }
+      else if (this.o.onMessage) this.o.onMessage(m);
+    }
+
+    hello(m) {
+      this.ready = true;
+      this.retry = 0;
+      this.batchMs = num(m.batch_ms) && m.batch_ms > 0 ? m.batch_ms : 250;
+      this.maxHz = num(m.max_hz) && m.max_hz > 0 ? m.max_hz : 120;
+      if (this.o.onHello) this.o.onHello();
+      this.sync();
+      for (const at of [0, 250, 500, 750]) {
+        this.kicks.push(this.o.setTimeout(() => { if (this.ready) this.wsSend({ t: 'ping', c: this.now() }); }, at));
+      }
+    }
+
+    sync() {
+      if (!this.ready) return;
+      if (this.wantPub) {
+        this.wsSend({ t: 'pub', ch: this.wantPub });
+        if (this.o.onMeta) this.o.onMeta(true);
+      }
+      for (const [ch, src] of this.wantSubs) this.wsSend(src ? { t: 'sub', ch, src } : { t: 'sub', ch });
+    }
+
+    wsSend(m) {
+      const ws = this.ws;
+      if (!this.ready || !ws || (ws.readyState !== undefined && ws.readyState !== 1)) return false;
+      try { ws.send(typeof m === 'string' ? m : JSON.stringify(m)); return true; } catch (e) { return false; }
+    }
+
+    sendBytes(bytes) {
+      const ws = this.ws;
+      if (!this.ready || !ws || ws.readyState !== 1) return false;
+      if ((ws.bufferedAmount || 0) >= 65536) return false;
+      try { ws.send(bytes); return true; } catch (e) { return false; }
+    }
+
+    buffered() { return this.ws ? this.ws.bufferedAmount || 0 : 0; }
+
+    close() {
+      if (this.wanted()) return;
+      this.o.clearTimeout(this.reT);
+      this.reT = null;
+      const ws = this.ws;
+      if (!ws) return;
+      this.ws = null;
+      this.ready = false;
+      for (const k of this.kicks) this.o.clearTimeout(k);
+      this.kicks = [];
+      try { ws.close(); } catch (e) { /* already closed */ }
+      this.log('socket closed (1000 nothing is watched or sent)');
+    }
+
+    serverNow() { return this.now() + this.off; }
+
+    offAt(ms) {
+      for (let i = this.hist.length - 1; i >= 0; i--) if (this.hist[i].at <= ms) return this.hist[i].off;
+      return this.off;
+    }
+
+    pong(m, now) {
+      const rt = now - Number(m.c);
+      if (!(rt >= 0 && rt <= 5000) || !num(Number(m.s))) return;
+      const off = Number(m.s) + rt / 2 - now;
+      this.rtts.push({ rt, off });
+      if (this.rtts.length > 8) this.rtts.shift();
+      let best = this.rtts[0];
+      for (const r of this.rtts) if (r.rt < best.rt) best = r;
+      this.ping = Math.round(rt);
+      if (!this.synced || Math.abs(best.off - this.off) > 5) {
+        this.off = best.off;
+        this.hist.push({ at: now, off: best.off });
+        if (this.hist.length > 8) this.hist.shift();
+      }
+      this.synced = true;
+    }
+  }
+
+  if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine };
+  if (!hasDoc || window.__spectateNoHub) return;
+
+  // =============================================================================== the hub
+  const W = window;
+  const T = (s) => (typeof W.t === 'function' ? W.t(s) : s);
+  const APP = () => W.__APP__ || null;
+  const invoke = (cmd, args) => { const a = APP(); return a && a.core ? a.core.invoke(cmd, args) : Promise.reject('no app'); };
+  const listen = (name, fn) => { const a = APP(); if (a && a.event) a.event.listen(name, fn).catch(() => {}); };
+  const emit = (name, payload) => { const a = APP(); if (a && a.event) { try { const p = a.event.emit(name, payload); if (p && p.catch) p.catch(() => {}); } catch (e) { /* no bus */ } } };
+  const say = (text, bad) => { if (typeof W.__say === 'function') W.__say(text, bad); };
+  const api = (p, o) => W.Auth.api(p, o);
+  const token = () => { try { return W.Auth && W.Auth.token ? W.Auth.token : ''; } catch (e) { return ''; } };
+  const store = {
+    get(k) { try { return W.localStorage.getItem(k); } catch (e) { return null; } },
+    set(k, v) { try { W.localStorage.setItem(k, v); } catch (e) { /* private mode */ } },
+    del(k) { try { W.localStorage.removeItem(k); } catch (e) { /* private mode */ } },
   };
-  window.__spectateReplay = {
-    close() {},
-    open() { notYet('The replay theater is'); },
-    openRec() { notYet('The replay theater is'); },
-    openOsr() { notYet('The replay theater is'); },
+  const log = (line) => { invoke('debug_log', { line }).catch(() => {}); };
+  const byId = (id) => document.getElementById(id);
+  const setHtml = (node, html) => { if (node && node.__html !== html) { node.innerHTML = html; node.__html = html; } };
+  const fmt = (n) => (num(Number(n)) ? Math.round(Number(n)).toLocaleString('en') : '—');
+  const Audio = () => (W.SpectateAudio && W.SpectateAudio.shared) || null;
+  const wsUrl = () => String((W.CONFIG && W.CONFIG.BACKEND_URL) || '').replace(/^http/, 'ws') + '/ws/watch';
+
+  const me = { id: 0, name: '', admin: false };
+
+  const conn = new WatchSocket({
+    WebSocket: W.WebSocket, url: wsUrl, token, now: () => Date.now(),
+    setTimeout: (f, ms) => W.setTimeout(f, ms), clearTimeout: (t) => W.clearTimeout(t), setInterval: (f, ms) => W.setInterval(f, ms),
+    log, onMeta: (forced) => sendMeta(forced), onCfg: () => { if (pub.sampling) startCursor(); },
+    onMessage: (m) => route(m), onPacket: (from, packet, bytes) => watchPacket(from, packet, bytes),
+  });
+  Object.defineProperty(conn.o, 'WebSocket', { get: () => W.WebSocket });
+
+  // ======================================================================= publishing
+  const pub = {
+    doing: 2, lastSong: null, lastMoved: 0, mods: '', client: '', map: '', bid: 0, sid: 0, scr: null,
+    lastMetaKey: null, seq: 0, memo: { last: null }, sampling: false, listening: false, batches: 0, sentPacket: false,
+    rep: { key: null, at: 0, n: 0, errSent: 0, lastMt: null, lastMtAt: 0, firstSent: false },
+    clk: { on: false, trusted: false, base: 0 }, watchers: 0, names: [], log: false,
   };
+  const quiet = () => conn.wantPub.startsWith('user:') && pub.watchers === 0 && !pub.log;
+  const rateFor = (mods) => (/DT|NC/.test(mods) ? 1.5 : /HT|DC/.test(mods) ? 0.75 : 1);
+  function hz() { const v = Number(store.get('spec_hz')); return [60, 120, 240].includes(v) ? v : 120; }
+  function keys() {
+    try { const k = JSON.parse(store.get('osu_keys')); return Array.isArray(k) && k.length === 2 && k.every((x) => typeof x === 'string' && x) ? k : null; } catch (e) { return null; }
+  }
+
+  function startCursor() {
+    pub.sampling = true;
+    const args = { hz: Math.min(hz(), conn.maxHz), batchMs: conn.batchMs };
+    const k = keys();
+    if (k) args.keys = k;
+    invoke('cursor_start', args).catch((e) => log('cursor_start FAILED: ' + e));
+  }
+  function stopCursor() {
+    if (!pub.sampling) return;
+    pub.sampling = false;
+    invoke('cursor_stop', {}).catch(() => {});
+  }
+  function listenBatches() {
+    if (pub.listening) return;
+    pub.listening = true;
+    listen('cursor-batch', (e) => batch(e && e.payload));
+  }
+
+  function publish(ch) {
+    if (!ch || ch === conn.wantPub) return;
+    conn.wantPub = ch;
+    conn.connect();
+    conn.sync();
+    listenBatches();
+    startCursor();
+    drawStream();
+  }
+  function unpublish() {
+    if (!conn.wantPub) return;
+    const was = conn.wantPub;
+    if (conn.ready) conn.wsSend({ t: 'unpub' });
+    conn.wantPub = '';
+    if (!preview.on) stopCursor();
+    if (!was.startsWith('user:') && share.on) goIdle();
+    else conn.close();
+    drawStream();
+  }
+
+  function batch(samples) {
+    if (!Array.isArray(samples)) return;
+    pub.batches++;
+    if (pub.batches === 1) log('first batch from the game: ' + samples.length + ' samples');
+    if (!preview.on && (!conn.ready || !conn.wantPub)) return;
+    const list = samples.filter((s) => Array.isArray(s) && s.length >= 4).map((s) => ({
+      t: ((Math.round(s[0] + conn.offAt(s[0])) % 4294967296) + 4294967296) % 4294967296,
+      x: s[1], y: s[2], k: (s[3] & 15) | (pub.doing << 4),
+    }));
+    const kept = CursorCodec.thin(list, pub.memo, pub.doing === 2);
+    if (!kept.length) return;
+    const out = conn.ready && !!conn.wantPub && !quiet();
+    for (const p of CursorCodec.encode(kept, pub.seq)) {
+      pub.seq = (pub.seq + 1) % 65536;
+      if (preview.on && preview.viewer) { const d = CursorCodec.decode(p); if (d) preview.viewer.feed(me.id, d, p.length + 5); }
+      if (out && conn.buffered() < 65536 && conn.sendBytes(p)) {
+        if (!pub.sentPacket) { pub.sentPacket = true; log('first packet sent to the server (' + p.length + ' bytes)'); }
+      }
+    }
+  }
+
+  function runInfo() {
+    const R = W.Run && W.Run.state;
+    if (!R || !R.category) return null;
+    const s = R.status;
+    if (!['armed', 'running', 'finished', 'verified', 'failed'].includes(s)) return null;
+    if (s !== 'running' && s !== 'armed') {
+      const at = R.endedAt || R.startedAt;
+      if (!num(at) || Date.now() - at > 15 * 60000) return null;
+    }
+    let pp = 0;
+    try { pp = Number(W.Run.live()) || 0; } catch (e) { pp = 0; }
+    const c = R.category;
+    const plays = Array.isArray(R.plays) ? R.plays : [];
+    const pair = (p) => [String(p.title || '').slice(0, 60), Math.round(Number(p.pp) || 0)];
+    const clock = s === 'running' || s === 'armed' ? R.playMs : (num(R.finalMs) ? R.finalMs : R.playMs);
+    return {
+      s, k: c.kind === 'timed' ? 'timed' : 'target', t: c.kind === 'timed' ? 0 : Number(c.target_pp) || 0,
+      l: c.kind === 'timed' ? Number(c.limit_min) || 0 : 0, v: c.variant === 'nm' || c.variant === 'rx' ? c.variant : '',
+      m: c.mode || 'osu', ms: Math.round(Number(clock) || 0), pp: Math.round(pp * 10) / 10, n: plays.length,
+      top: plays.slice().sort((a, b) => (b.pp || 0) - (a.pp || 0)).slice(0, 3).map(pair), maps: plays.slice(-30).map(pair),
+    };
+  }
+  function sendMeta(forced) {
+    const run = runInfo();
+    const key = [pub.mods, pub.client, pub.bid, pub.scr].join('|') + '|' +
+      (run ? [run.s, run.pp, run.n, quiet() ? 0 : Math.floor(run.ms / 1000)].join(',') : '');
+    if (!conn.ready || !conn.wantPub) return;
+    if (!forced && key === pub.lastMetaKey) return;
+    pub.lastMetaKey = key;
+    const m = { t: 'meta', mods: pub.mods, client: pub.client, map: pub.map, bid: pub.bid, sid: pub.sid, scr: pub.scr, run };
+    if (run && quiet()) m.run = Object.assign({}, run, { ms: 0 });
+    conn.wsSend(m);
+  }
+  const setClient = (running, stable) => { if (running) { pub.client = stable ? 'stable' : 'lazer'; sendMeta(false); } };
+
+  function forgetPlay() { pub.clk.on = false; pub.clk.trusted = false; pub.rep.lastMt = null; }
+
+  function frame(f) {
+    if (!f || typeof f !== 'object') { forgetPlay(); return; }
+    const menu = f.menu || {};
+    const bm = menu.bm || {};
+    const now = Date.now();
+    if (menu.state !== 2) { pub.doing = 2; pub.lastSong = null; }
+    else {
+      const cur = bm.time && bm.time.current;
+      if (cur !== pub.lastSong) { pub.lastSong = cur; pub.lastMoved = now; }
+      pub.doing = now - pub.lastMoved > 400 ? 1 : 0;
+    }
+    const bid = Number(bm.id) || 0;
+    let changed = false;
+    if (bid !== pub.bid) {
+      pub.bid = bid; pub.sid = Number(bm.set) || 0;
+      const md = bm.metadata || {};
+      pub.map = bid ? [md.artist, md.title].filter(Boolean).join(' - ') + (md.difficulty ? ' [' + md.difficulty + ']' : '') : '';
+      changed = true;
+    }
+    let mods = String((menu.mods && menu.mods.str) || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
+    if (mods === 'NM') mods = '';
+    if (mods !== pub.mods) { pub.mods = mods; changed = true; }
+    if (menu.state !== undefined && menu.state !== pub.scr) { pub.scr = menu.state; changed = true; }
+    if (changed) sendMeta(false);
+    report(f, now);
+  }
+
+  function mapClock(f, now) {
+    const g = f.gameplay || {};
+    const hits = g.hits || {};
+    const total = ['300', '100', '50', '0'].reduce((n, k) => n + (Number(hits[k]) || 0), 0);
+    if (!pub.clk.on) { pub.clk = { on: true, trusted: false, base: total, at: now }; }
+    const cur = f.menu && f.menu.bm && f.menu.bm.time && f.menu.bm.time.current;
+    if (!num(cur)) return null;
+    if (total < pub.clk.base) pub.clk.base = total;
+    const first = Number(f.menu.bm.time.firstObj) || 0;
+    if (cur <= first + 50 || total > pub.clk.base) pub.clk.trusted = true;
+    return pub.clk.trusted ? Math.round(cur) : null;
+  }
+
+  function report(f, now) {
+    if (!f.menu || f.menu.state !== 2) { forgetPlay(); return; }
+    const live = conn.ready && !!conn.wantPub;
+    const mt = mapClock(f, now);
+    if ((!live && !preview.on) || !f.gameplay) return;
+    const g = f.gameplay;
+    const ko = g.keyOverlay || {};
+    const kk = ['k1', 'k2', 'm1', 'm2'];
+    const hits = g.hits || {};
+    const r = {
+      at: Math.round(now + conn.off), mt,
+      k: kk.map((k) => Number(ko[k] && ko[k].count) || 0),
+      kp: kk.reduce((b, k, i) => b | (ko[k] && ko[k].isPressed ? 1 << i : 0), 0),
+      h: ['300', '100', '50', '0'].map((k) => Number(hits[k]) || 0), sb: Number(hits.sliderBreaks) || 0,
+      c: Number(g.combo && g.combo.current) || 0, sc: Number(g.score) || 0, a: Math.round((Number(g.accuracy) || 0) * 100) / 100,
+      ur: Math.round((Number(hits.unstableRate) || 0) * 10) / 10, mc: Number(g.combo && g.combo.max) || 0,
+      pp: Math.round((Number(g.pp && g.pp.current) || 0) * 10) / 10,
+    };
+    const err = g.err;
+    if (!err || !num(err.n) || err.n < pub.rep.errSent) pub.rep.errSent = 0;
+    if (err && num(err.n) && err.n > pub.rep.errSent && Array.isArray(err.tail)) {
+      const n = Math.min(err.n - pub.rep.errSent, err.tail.length);
+      const he = err.tail.slice(err.tail.length - n).map((x) => Math.round(x));
+      if (he.length) r.he = he;
+    }
+    const R = W.Run && W.Run.state;
+    if (R && R.status === 'running') {
+      r.rm = Math.round(Number(R.playMs) || 0);
+      try { const v = Number(W.Run.live()); if (num(v)) r.rpp = Math.round(v * 10) / 10; } catch (e) { /* left out */ }
+    }
+    const hpv = g.hp ? (num(g.hp.smooth) ? g.hp.smooth : g.hp.normal) : undefined;
+    if (num(hpv)) r.hp = Math.round(Math.min(200, Math.max(0, hpv)) * 5) / 10;
+    const key = JSON.stringify([r.k, r.kp, r.h, r.c, r.a, r.sc]);
+    const rep = pub.rep;
+    const speed = rateFor(pub.mods);
+    const jumped = mt !== null && rep.lastMt !== null && Math.abs(mt - (rep.lastMt + (now - rep.lastMtAt) * speed)) > 250;
+    const since = now - rep.at;
+    if (since < (jumped ? 70 : 80) || (!jumped && key === rep.key && since < 500)) return;
+    rep.key = key; rep.at = now;
+    const goes = live && !quiet();
+    if (!goes && !preview.on) return;
+    if (err && num(err.n)) rep.errSent = err.n;
+    if (mt !== null) { rep.lastMt = mt; rep.lastMtAt = now; }
+    if (preview.on && preview.viewer) preview.viewer.feedStat(me.id, Object.assign({ id: me.id }, r));
+    if (!goes) return;
+    conn.wsSend(Object.assign({ t: 'st' }, r));
+    if (!rep.firstSent) {
+      rep.firstSent = true;
+      log('first game frame sent: inputs ' + r.k.join('/') + ', hits ' + r.h.join('/') + (ko.k1 ? '' : ' (tosu sent no key counters!)'));
+    }
+  }
+
+  function duel(d, meId) {
+    own.duel = d && d.status === 'live' && !d.tournament ? d : null;
+    const mine = d && d.status === 'live' && Array.isArray(d.players) && d.players.some((p) => p.id === meId && p.accepted);
+    if (mine) publish('duel:' + d.code);
+    else if (conn.wantPub.startsWith('duel:')) unpublish();
+  }
+  const own = { duel: null };
+
+  function runTick() {
+    if (conn.wantPub.startsWith('duel:')) return;
+    const R = W.Run && W.Run.state;
+    const ch = R && R.rec && (R.status === 'armed' || R.status === 'running') && me.id && token() ? 'run:' + me.id + '-' + R.rec : '';
+    if (ch && ch !== conn.wantPub) publish(ch);
+    else if (!ch && conn.wantPub.startsWith('run:')) unpublish();
+  }
+
+  // ====================================================================== sharing
+  const share = { vis: 'friends', on: false, subscribed: false, stream: null, reqs: null, readAt: 0, lines: [], feedT: null,
+    held: [], flushT: null, lastPop: 0, searchN: 0 };
+  const idleCh = () => (share.on && me.id && token() ? 'user:' + me.id : '');
+
+  function goIdle() {
+    const ch = idleCh();
+    if (!ch || (conn.wantPub && conn.wantPub !== ch)) return;
+    if (conn.wantPub !== ch) {
+      conn.wantPub = ch;
+      conn.connect();
+      conn.sync();
+    }
+    listenBatches();
+    if (pub.watchers > 0 || pub.log) startCursor();
+    drawStream();
+    loadStream(true);
+  }
+
+  function onPresence(p) {
+    if (!p || typeof p !== 'object') return;
+    share.vis = p.spectate_vis || (p.spectate === false ? 'nobody' : 'friends');
+    const was = share.on;
+    share.on = share.vis !== 'nobody' && p.status !== 'invisible';
+    if (share.on && !conn.wantPub) goIdle();
+    if (!share.on && was && conn.wantPub.startsWith('user:')) unpublish();
+    if (ownChat) ownChat.setChannel(share.on && me.id ? 'user:' + me.id : '', { mod: true });
+    drawStream();
+  }
+
+  function popupsOn() {
+    let spec = true;
+    try { const n = typeof W.__notifyPrefs === 'function' ? W.__notifyPrefs() : null; if (n && n.spec === false) spec = false; } catch (e) { /* defaults */ }
+    const dnd = typeof W.__dnd === 'function' ? W.__dnd() : !!W.__dnd;
+    return spec && !dnd;
+  }
+  function popup(id, icon, title, text, avatar) {
+    if (!popupsOn()) return;
+    emit('notice-push', { id: 'sp-' + id, icon, avatar: avatar || '', title, text: text || '', ttl: 7000, actions: [] });
+  }
+  const avatarOf = (id) => 'https://a.ppy.sh/' + enc(id);
+  function feedLine(k, text) {
+    share.lines.push({ k, t: String(text).slice(0, 200) });
+    if (share.lines.length > 30) share.lines.shift();
+    feedSoon();
+  }
+  function feedSoon() {
+    if (share.feedT) return;
+    share.feedT = W.setTimeout(() => {
+      share.feedT = null;
+      const q = share.reqs && Array.isArray(share.reqs.queue) ? share.reqs.queue : [];
+      emit('stream-feed', {
+        live: share.on && !!me.id, viewers: pub.watchers, names: pub.names.filter((n) => n !== me.name), lines: share.lines.slice(),
+        queue: q.slice(0, 5).map((r) => ({ title: reqTitle(r), by: (r.by && r.by.username) || '' })),
+      });
+    }, 50);
+  }
+  const reqTitle = (r) => (r.artist || '') + ' - ' + (r.title || '') + ' [' + (r.version || '') + ']';
+
+  function onWatchers(m) {
+    const was = pub.watchers > 0 || pub.log;
+    const n = Number(m.n) || 0;
+    const names = Array.isArray(m.names) ? m.names.map(String) : [];
+    const fresh = names.filter((x) => !pub.names.includes(x) && x !== me.name);
+    pub.watchers = n; pub.log = !!m.log;
+    const now = n > 0 || pub.log;
+    if (!was && now) { pub.rep.key = null; pub.rep.at = 0; sendMeta(true); }
+    if (conn.wantPub && conn.wantPub === idleCh()) {
+      if (now && !was) startCursor();
+      else if (!now && !preview.on) stopCursor();
+    }
+    pub.names = names;
+    if (fresh.length) {
+      popup('w:' + fresh.join(','), '👁', fresh.length === 1 ? fresh[0] + T(' is watching you') : fresh.length + T(' more are watching you'),
+        fresh.length > 1 ? fresh.slice(0, 4).join(', ') : '');
+      for (const x of fresh.slice(0, 3)) feedLine('join', '👁 ' + x + T(' is watching you'));
+    }
+    drawStream();
+    feedSoon();
+  }
+
+  function chatPop(line) {
+    if (!me.id || !line || line.uid === me.id) return;
+    share.held.push(line);
+    if (share.flushT) return;
+    share.flushT = W.setTimeout(() => {
+      share.flushT = null;
+      const held = share.held;
+      share.held = [];
+      const last = held[held.length - 1];
+      share.lastPop = Date.now();
+      popup('c' + last.mid, '💬', last.name + (held.length > 1 ? ' (+' + (held.length - 1) + ' more)' : ''), last.text, avatarOf(last.uid));
+    }, Math.max(0, 2500 - (Date.now() - share.lastPop)));
+  }
+
+  function takeReqs(d) {
+    if (!d || typeof d !== 'object') return;
+    const held = share.reqs;
+    const ids = new Set(held && Array.isArray(held.queue) ? held.queue.map((r) => r.id) : []);
+    const q = Array.isArray(d.queue) ? d.queue : [];
+    const fresh = held ? q.filter((r) => !ids.has(r.id) && !(r.by && r.by.id === me.id)) : [];
+    share.reqs = d;
+    for (const r of fresh.slice(-2)) feedLine('req', '🎵 ' + ((r.by && r.by.username) || '') + T(' requested ') + reqTitle(r));
+    const last = fresh[fresh.length - 1];
+    if (last) popup('r:' + last.id, '🎵', ((last.by && last.by.username) || '') + T(' requested a map'), reqTitle(last), last.by && last.by.id ? avatarOf(last.by.id) : '');
+    drawStream();
+    feedSoon();
+  }
+
+  function loadStream(forced) {
+    if (!token() || !me.id) return;
+    if (!forced && Date.now() - share.readAt < 4000) return;
+    share.readAt = Date.now();
+    const id = me.id;
+    api('/api/me/stream').then((s) => { if (me.id === id && s) share.stream = s; }, () => {}).then(() => {
+      if (me.id !== id || share.reqs) return null;
+      return api('/api/streams/' + enc(id) + '/requests').then((d) => { if (me.id === id) share.reqs = d || null; }, () => {});
+    }).then(() => drawStream());
+  }
+
+  // ========================================================================== identity
+  function whoAmI() {
+    share.stream = null; share.reqs = null;
+    if (!token()) {
+      if (conn.wantPub.startsWith('user:')) unpublish();
+      share.on = false; me.id = 0; me.name = ''; me.admin = false;
+      if (ownChat) ownChat.setChannel('');
+      drawStream();
+      drawList();
+      return;
+    }
+    api('/api/me').then((d) => {
+      const u = d && d.user;
+      if (!u || !u.id) return;
+      me.id = Number(u.id) || 0; me.name = String(u.username || ''); me.admin = !!u.is_admin;
+      if (!share.subscribed) {
+        if (W.__presence && typeof W.__presence.subscribe === 'function') { share.subscribed = true; W.__presence.subscribe(onPresence); }
+        else api('/api/me/presence').then(onPresence, () => {});
+      }
+      drawStream();
+      readLists();
+    }, () => {});
+  }
+
+  // ========================================================================== routing
+  function route(m) {
+    const t = m.t;
+    if (t === 'st') { if (m.ch === watch.ch && watch.viewer) watch.viewer.feedStat(m.id, m); return; }
+    if (t === 'meta') { if (m.ch === watch.ch) onWatchMeta(m); return; }
+    if (t === 'watchers') { onWatchers(m); return; }
+    if (t === 'reqs' || t === 'stream') {
+      if (me.id && m.ch === 'user:' + me.id) { if (t === 'reqs') takeReqs(m); else loadStream(true); }
+      if (reqs) reqs.handle(m);
+      if (watchChat) watchChat.handle(m);
+      if (t === 'stream' && m.ch === watch.ch) watch.title = m.title ? String(m.title) : '';
+      return;
+    }
+    if (t === 'err' && String(m.ch || '').startsWith('user:') && m.ch === conn.wantPub) {
+      conn.wantPub = '';
+      drawStream();
+      return;
+    }
+    if (['chat', 'chatlog', 'chatdel', 'chatclear', 'chatmuted', 'chatrole', 'viewers', 'subbed', 'err'].includes(t)) {
+      if (t === 'viewers' && m.ch === watch.ch) watch.viewers = Number(m.n) || 0;
+      const a = watchChat ? watchChat.handle(m) : false;
+      const b = ownChat ? ownChat.handle(m) : false;
+      if (!a && !b) {
+        if (t === 'chat') chatPop(m);
+        else if (t === 'err') say(String(m.error || ''), true);
+      }
+    }
+  }
+
+  // ========================================================================== maps
+  const maps = new Map();
+  function loadMap(bid, sid) {
+    bid = Number(bid) || 0;
+    if (!bid) return null;
+    let e = maps.get(bid);
+    if (e) return e;
+    e = { state: 'loading', parsed: null, text: '' };
+    e.p = invoke('load_osu_file', { beatmapId: bid, setId: Number(sid) || null })
+      .catch(() => W.Auth.text('/api/osu-file/' + enc(bid)))
+      .then((text) => {
+        const parsed = W.OsuMap ? W.OsuMap.parse(String(text)) : null;
+        if (parsed && parsed.objects && parsed.objects.length) { e.state = 'ok'; e.parsed = parsed; e.text = String(text); }
+        else e.state = 'none';
+      }, () => { e.state = 'none'; });
+    maps.set(bid, e);
+    return e;
+  }
+  const mapP = (bid, sid) => { const e = loadMap(bid, sid); return e ? e.p.then(() => (e.state === 'ok' ? e.parsed : null)) : Promise.resolve(null); };
+  const songLoader = (bid, sid, md5) => () => invoke('load_map_audio', { beatmapId: bid, setId: sid || null, md5: md5 || null })
+    .then((b) => new Blob([b]), () => (sid ? W.CONFIG.BACKEND_URL + '/api/map-audio/' + enc(sid) + '?b=' + enc(bid) : null));
+
+  function paint(canvas, viewer, opts, elapsed) {
+    const CV = W.CursorView;
+    if (!CV || typeof CV.draw !== 'function') return;
+    const V = W.ViewOpts;
+    const o = Object.assign({}, opts, { show: V && typeof V.show === 'function' ? V.show() : undefined });
+    if (W.Skins && typeof W.Skins.lentSkin === 'function') { const s = W.Skins.lentSkin(); if (s) o.skin = s; }
+    const blur = V && V.v && V.v.blur && elapsed > 0;
+    if (!blur) { try { CV.draw(canvas, viewer, o); } catch (e) { /* the drawing has not landed */ } return; }
+    const span = Math.min(elapsed, 1000 / 30);
+    const t = viewer.playhead();
+    const ctx = canvas.getContext && canvas.getContext('2d');
+    if (!ctx || typeof OffscreenCanvas !== 'function') { CV.draw(canvas, viewer, o); return; }
+    const layer = new OffscreenCanvas(canvas.width, canvas.height);
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    ctx.save();
+    ctx.globalCompositeOperation = 'lighter';
+    ctx.globalAlpha = 1 / 3;
+    for (let s = 0; s < 3; s++) {
+      try { CV.draw(layer, viewer, Object.assign({}, o, { at: t - span * (2 - s) / 3 })); } catch (e) { /* drawing */ }
+      ctx.drawImage(layer, 0, 0);
+    }
+    ctx.restore();
+  }
+
+  function sound(viewer, id, ids, mods, map, speed = 1, lead = false, fail = null) {
+    const A = Audio();
+    if (!A) return;
+    if (!viewer || !id || !ids) { A.stop(); return; }
+    const key = ids.md5 || (ids.sid + ':' + ids.bid);
+    A.music(key, songLoader(ids.bid, ids.sid, ids.md5));
+    if (!lead) speed *= viewer.speed || 1;
+    const rate = W.SpectateAudio.rateOf(mods, map && map.rate);
+    const objs = map && map.parsed ? map.parsed.objects : undefined;
+    const mt = viewer.stats && viewer.stats.get(id) ? viewer.mapTime(id, viewer.playhead(), rate, objs, mods) : null;
+    if (fail && viewer.playhead() >= fail.at) {
+      A.failing((viewer.playhead() - fail.at) / fail.ms, rate * speed, speed > 0, mt);
+      return;
+    }
+    A.sync(mt, rate * speed, viewer.status(id) === 'playing' && speed > 0, /NC|DC/.test(mods || ''), lead);
+    A.step(viewer, id, map, mods);
+  }
+
+  // ========================================================================== watching
+  const TEAM = { 1: ['#ff66aa', '#ff8cc2', '#ff4d8d', '#ffb3d6', '#d6336c'], 2: ['#66ccff', '#8fd8ff', '#3fb4f0', '#b3e6ff', '#2a9bd8'] };
+  const SCREENS = { 0: 'Main menu', 1: 'Editor', 2: 'Playing', 4: 'Editor', 5: 'Song select', 7: 'Results', 11: 'Multiplayer', 12: 'Multiplayer', 13: 'Song select' };
+  const STATUS = { playing: 'Playing', paused: 'Paused', menus: 'In the menus', away: 'Away from the game' };
+  const SORTS = [['watchers', 'Most watched'], ['watchers_low', 'Fewest watching'], ['rank', 'Highest rank'], ['rank_low', 'Lowest rank'], ['name', 'A–Z']];
+  const lists = { friendIds: [], friendsAt: 0, friends: [], top: [], everyone: [], total: 0, runners: [], matches: [], readAt: 0, n: 48, q: '' };
+  const watch = { code: '', ch: '', entry: null, viewer: null, follow: 'all', src: 0, soundId: 0, metas: {}, names: {}, colors: {}, viewers: 0, title: '', raf: 0, numT: 0, lastPaint: 0 };
+  let watchChat = null, ownChat = null, reqs = null;
+
+  const tab = () => { const v = store.get('watch_filter'); return ['everyone', 'friends', 'matches', 'runs'].includes(v) ? v : 'everyone'; };
+  const sortBy = () => { const v = store.get('watch_sort'); return SORTS.some((s) => s[0] === v) ? v : 'watchers'; };
+
+  function playerEntry(p) {
+    return { code: 'F-' + p.id, player: p, mode: 'player', scoring: 'score', mods: '', free_mods: true,
+      map: { beatmap_id: p.bid, beatmapset_id: p.sid, title: p.map }, players: [{ id: p.id, username: p.username, avatar_url: p.avatar_url, team: 1 }] };
+  }
+  function shown() {
+    const out = [];
+    const seen = new Set();
+    const add = (e) => { if (e && !seen.has(e.code)) { seen.add(e.code); out.push(e); } };
+    for (const m of lists.matches) add(m);
+    for (const p of lists.friends.concat(lists.everyone, lists.top)) add(playerEntry(p));
+    const d = own.duel;
+    if (d) {
+      const i = out.findIndex((e) => e.code === d.code);
+      if (i >= 0) out[i] = Object.assign({}, out[i], { own: true });
+      else out.unshift({ code: d.code, own: true, mode: d.mode, scoring: d.scoring, mods: d.mods, free_mods: d.free_mods, map: d.map,
+        ends_at: d.ends_at, budget_ms: d.budget_ms, server_now: d.server_now, players: d.players || [] });
+      const j = out.findIndex((e) => e.code === d.code);
+      if (j > 0) out.unshift(out.splice(j, 1)[0]);
+    }
+    return out;
+  }
+
+  async function readLists() {
+    if (!token()) { Object.assign(lists, { friends: [], top: [], everyone: [], total: 0, runners: [], matches: [] }); drawList(); return; }
+    const soft = (p) => p.then((x) => x, () => undefined);
+    if (Date.now() - lists.friendsAt > 60000) {
+      const f = await soft(api('/api/friends'));
+      if (f && Array.isArray(f.friends)) { lists.friendIds = f.friends.map((x) => x.id); lists.friendsAt = Date.now(); }
+    }
+    let fr = await soft(api('/api/watch/players?scope=friends'));
+    if (fr && Array.isArray(fr.players)) lists.friends = fr.players;
+    else { fr = await soft(api('/api/watch/friends')); lists.friends = fr && Array.isArray(fr.friends) ? fr.friends : []; }
+    const top = await soft(api('/api/watch/players?sort=watchers&limit=12'));
+    lists.top = top && Array.isArray(top.players) ? top.players : [];
+    if (tab() === 'everyone') {
+      let p = '/api/watch/players?sort=' + enc(sortBy()) + '&limit=' + lists.n;
+      if (store.get('watch_live') === '1') p += '&live=1';
+      if (lists.q) p += '&q=' + enc(lists.q);
+      const ev = await soft(api(p));
+      lists.everyone = ev && Array.isArray(ev.players) ? ev.players : [];
+      lists.total = ev && num(ev.total) ? ev.total : lists.everyone.length;
+    }
+    if (tab() === 'runs') {
+      const r = await soft(api('/api/watch/players?sort=watchers&limit=100'));
+      lists.runners = r && Array.isArray(r.players) ? r.players.filter((x) => x.run) : [];
+    }
+    lists.readAt = Date.now();
+    let mt = await soft(api('/api/watch/live'));
+    if (mt && Array.isArray(mt.matches)) lists.matches = mt.matches;
+    else { mt = await soft(api('/api/duels/live')); if (mt && Array.isArray(mt.duels)) lists.matches = mt.duels; }
+    if (watch.code && !shown().some((e) => e.code === watch.code)) stopWatching();
+    drawList();
+    if (W.WatchLive && typeof W.WatchLive.lists === 'function') {
+      try { W.WatchLive.lists({ players: lists.top.concat(lists.friends, lists.everyone), matches: lists.matches, friends: lists.friends }); } catch (e) { /* previews */ }
+    }
+  }
+
+  function kindOf(e) {
+    if (e.tournament) return e.tournament.name || 'Tournament';
+    if (e.kind === 'ranked') return T('Ranked') + ' ' + ((e.ranked && e.ranked.name) || '');
+    return (e.mode || '1v1') + T(' duel');
+  }
+  const mapLine = (m) => (m ? (m.artist ? m.artist + ' - ' : '') + (m.title || '') + (m.version ? ' [' + m.version + ']' : '') : '');
+
+  function playerCard(p) {
+    const live = p.live || {};
+    const how = [num(live.a) ? live.a.toFixed(2) + '%' : '', num(live.c) ? live.c + 'x' : '', num(live.pp) ? Math.round(live.pp) + 'pp' : ''].filter(Boolean).join(' · ');
+    const badge = W.WatchLive && W.WatchLive.runBadge ? W.WatchLive.runBadge(p, lists.readAt) : '';
+    const tags = [p.client === 'lazer' ? 'osu!lazer' : p.client === 'stable' ? 'osu!stable' : '', p.mods ? '+' + p.mods : '', p.duel ? T('In a duel') : ''].filter(Boolean);
+    return '<button type="button" class="lv' + (p.playing ? ' playing' : '') + '" data-watch-code="F-' + esc(p.id) + '" data-player="' + esc(p.id) + '" data-name="' + esc(p.username) + '" data-sid="' + esc(p.sid || '') + '">' +
+      '<span class="lv-thumb"' + (p.sid ? ' style="--cover:url(&quot;https://assets.ppy.sh/beatmaps/' + esc(enc(p.sid)) + '/covers/card.jpg&quot;)"' : '') + '></span>' +
+      '<span class="lv-state">' + esc(p.playing ? T('Live') : T(SCREENS[p.scr] || 'Online')) + '</span>' +
+      '<span class="lv-n" data-no-i18n>' + esc(p.watchers ? p.watchers + (p.watchers === 1 ? T(' viewer') : T(' viewers')) : '') + '</span>' +
+      '<span class="lv-how" data-no-i18n>' + esc(how) + '</span>' + badge +
+      '<span class="lv-title" data-no-i18n>' + esc(p.title || p.map || T('No map selected')) + '</span>' +
+      '<span class="lv-name" data-no-i18n>' + esc(p.username) + (p.rank ? ' #' + esc(p.rank) : '') + '</span>' +
+      (p.self ? '<span class="lv-you">' + esc(T('You')) + '</span>' : p.friend ? '<span class="lv-you">' + esc(T('Friend')) + '</span>' : '') +
+      (p.title && p.map ? '<span class="lv-map" data-no-i18n>' + esc(p.map) + '</span>' : '') +
+      '<span class="lv-tags" data-no-i18n>' + tags.map((x) => '<i>' + esc(x) + '</i>').join('') + '</span></button>';
+  }
+  function matchCard(e) {
+    const side = (n) => (e.players || []).filter((p) => (p.team === 2 ? 2 : 1) === n).map((p) => p.username).join(', ');
+    return '<button type="button" class="lv match" data-watch-code="' + esc(e.code) + '"><span class="lv-state">' + esc(T('Live')) + '</span>' +
+      '<span class="lv-kind" data-no-i18n>' + esc(kindOf(e)) + '</span><span class="lv-n" data-no-i18n>' + esc(e.viewers ? e.viewers + (e.viewers === 1 ? T(' viewer') : T(' viewers')) : '') + '</span>' +
+      '<span class="lv-title" data-no-i18n>' + esc(side(1)) + ' vs ' + esc(side(2)) + '</span>' + (e.own ? '<span class="lv-you">' + esc(T('Your match')) + '</span>' : '') +
+      '<span class="lv-map" data-no-i18n>' + esc(mapLine(e.map)) + '</span></button>';
+  }
+  const emptyCard = (a, b) => '<div class="card empty"><b>' + esc(T(a)) + '</b><p>' + esc(T(b)) + '</p></div>';
+
+  function drawList() {
+    const body = byId('watch-body');
+    if (!body) return;
+    if (!token()) {
+      setHtml(body, '<div class="card"><b>' + esc(T('Watch')) + '</b><p>' + esc(T('Sign in on the Account tab to watch people play.')) + '</p></div>');
+      closeTheater();
+      return;
+    }
+    if (!body.querySelector('#wt-list')) {
+      body.innerHTML = '<div id="wt-hero"></div><div id="wt-follow"></div><div id="wt-tabs" class="wt-tabs"></div><div id="wt-tools"></div><div id="sp-rows"></div><div id="wt-stream"></div><div id="wt-list" hidden></div>';
+      body.__html = null;
+    }
+    const cur = tab();
+    const others = (l) => l.filter((p) => !p.self && p.id !== me.id);
+    const friendsPlaying = others(lists.friends);
+    const matches = lists.matches;
+    const mineOrFriends = matches.filter((m) => m.own || (m.players || []).some((p) => p.id === me.id || lists.friendIds.includes(p.id)));
+    const runners = others(cur === 'runs' ? lists.runners : lists.top.concat(lists.friends, lists.everyone).filter((p) => p.run));
+    const counts = { everyone: lists.total, friends: friendsPlaying.length + mineOrFriends.length, matches: matches.length, runs: runners.length };
+    setHtml(byId('wt-tabs'), [['everyone', 'Everyone'], ['friends', 'Friends'], ['matches', 'Matches'], ['runs', 'Speedruns']].map(([k, n]) =>
+      '<button type="button" class="wt-tab' + (k === cur ? ' on' : '') + '" data-wt-tab="' + k + '">' + esc(T(n)) + ' <b data-no-i18n>' + esc(counts[k] || 0) + '</b></button>').join(''));
+    const tools = byId('wt-tools');
+    if (cur === 'everyone') {
+      if (!tools.querySelector('input')) {
+        tools.innerHTML = '<input type="search" maxlength="30" placeholder="' + esc(T('Find a player')) + '"><select title="' + esc(T('Sort')) + '">' +
+          SORTS.map(([k, n]) => '<option value="' + k + '">' + esc(T(n)) + '</option>').join('') + '</select><label><input type="checkbox" class="wt-live"> ' +
+          esc(T('Playing now')) + '</label>';
+        tools.__html = null;
+      }
+      tools.querySelector('select').value = sortBy();
+      tools.querySelector('.wt-live').checked = store.get('watch_live') === '1';
+      tools.querySelector('.wt-live').title = T('Only who plays a map right now');
+    } else if (tools.innerHTML) { tools.innerHTML = ''; }
+    let rows = '';
+    const sec = (title, html) => (html ? '<h3>' + esc(T(title)) + '</h3><div class="lv-grid">' + html + '</div>' : '');
+    if (cur === 'friends') {
+      const mine = lists.friends.find((p) => p.self || p.id === me.id);
+      rows = sec('Matches', mineOrFriends.map(matchCard).join('')) + sec('Friends playing', friendsPlaying.map(playerCard).join(''));
+      if (!rows) rows = emptyCard('None of your friends is live', 'Friends show up here as soon as they play with the app open. Everyone else is in the Everyone tab.');
+      rows += mine ? sec('You', playerCard(mine)) : '';
+    } else if (cur === 'matches') {
+      rows = sec('Tournaments', matches.filter((m) => m.tournament).map(matchCard).join('')) +
+        sec('Ranked', matches.filter((m) => !m.tournament && m.kind === 'ranked').map(matchCard).join('')) +
+        sec('Duels', matches.filter((m) => !m.tournament && m.kind !== 'ranked').map(matchCard).join(''));
+      if (!rows) rows = emptyCard('No match on right now', 'Ranked and tournament matches, and your friends\' duels, show up here when they start.');
+    } else if (cur === 'runs') {
+      rows = runners.length ? '<div class="lv-grid">' + runners.map(playerCard).join('') + '</div>'
+        : emptyCard('Nobody is in a speedrun right now', 'Players racing a speedrun show up here, with its clock and pp as they play.');
+    } else {
+      const ev = others(lists.everyone);
+      rows = ev.length ? '<div class="lv-grid">' + ev.map(playerCard).join('') + '</div>' : lists.q
+        ? '<div class="card empty"><b>' + esc(T('Nobody called ') + '"' + lists.q + '"' + T(' is live')) + '</b><p>' + esc(T('Only players who let others watch them can be found here.')) + '</p></div>'
+        : emptyCard('Nobody is live right now', 'Players who let everyone watch them show up here when they play.');
+      if (lists.total > lists.everyone.length) rows += '<button type="button" class="btn ghost wt-more">' + esc(T('Show more (') + (lists.total - lists.everyone.length) + T(' more)')) + '</button>';
+    }
+    setHtml(byId('sp-rows'), rows);
+    drawTheater();
+    drawStream();
+  }
+
+  function entryOf(code) { return shown().find((e) => e.code === code) || null; }
+
+  function startWatching(entry, followId) {
+    stopWatching();
+    const V = W.CursorView;
+    if (!V || !V.Viewer) { say(T('Watching needs the replay view, which is not in this build yet.'), true); return; }
+    watch.code = entry.code; watch.ch = chFor(entry.code); watch.entry = entry;
+    watch.metas = {}; watch.names = {}; watch.colors = {}; watch.follow = 'all'; watch.src = 0; watch.soundId = 0; watch.title = entry.player ? entry.player.title || '' : '';
+    const count = { 1: 0, 2: 0 };
+    for (const p of entry.players || []) {
+      const team = p.team === 2 ? 2 : 1;
+      watch.names[p.id] = p.username;
+      watch.colors[p.id] = TEAM[team][count[team]++ % 5];
+    }
+    if (entry.map && entry.map.beatmap_id) loadMap(entry.map.beatmap_id, entry.map.beatmapset_id);
+    watch.viewer = new V.Viewer({ clock: () => conn.serverNow(), minDelay: 300, delay: 700 });
+    if (entry.player) { watch.follow = entry.player.id; watch.src = entry.player.id; watch.soundId = entry.player.id; }
+    else if (followId) { watch.follow = followId; watch.src = followId; watch.soundId = followId; }
+    if (watchChat) watchChat.setChannel(watch.ch, { mod: entry.player && entry.player.id === me.id });
+    if (reqs) { if (entry.player) reqs.show(entry.player.id); else reqs.hide(); }
+    conn.wantSubs.clear();
+    conn.wantSubs.set(watch.ch, watch.src);
+    conn.connect();
+    conn.sync();
+    openTheater('live');
+    watch.numT = W.setInterval(drawNumbers, 250);
+    loop();
+    drawList();
+  }
+  function stopWatching() {
+    if (!watch.ch) return;
+    W.cancelAnimationFrame(watch.raf);
+    W.clearInterval(watch.numT);
+    if (conn.ready) conn.wsSend({ t: 'unsub', ch: watch.ch });
+    conn.wantSubs.delete(watch.ch);
+    watch.code = ''; watch.ch = ''; watch.entry = null; watch.viewer = null; watch.viewers = 0;
+    if (watchChat) watchChat.setChannel('');
+    if (reqs) reqs.hide();
+    if (!rep.on && Audio()) Audio().stop();
+    conn.close();
+  }
+  function follow(choice) {
+    if (!watch.ch) return;
+    watch.follow = choice;
+    watch.src = typeof choice === 'number' ? choice : 0;
+    if (typeof choice === 'number') watch.soundId = choice;
+    if (watch.viewer && (choice === 'all' || typeof choice === 'number')) watch.viewer.clear();
+    conn.wantSubs.set(watch.ch, watch.src);
+    conn.wsSend(watch.src ? { t: 'sub', ch: watch.ch, src: watch.src } : { t: 'sub', ch: watch.ch });
+  }
+  function watchPacket(from, packet) {
+    if (!watch.viewer) return;
+    const d = CursorCodec.decode(packet);
+    if (d) watch.viewer.feed(from, d, packet.length + 5);
+  }
+  function onWatchMeta(m) {
+    if (!(m.id in watch.metas) || !watch.viewer) watch.metas[m.id] = m;
+    else watch.viewer.queueMeta(m.id, m);
+    if (m.bid) {
+      loadMap(m.bid, m.sid);
+      if (m.sid && Audio()) Audio().prefetch(m.sid + ':' + m.bid, songLoader(m.bid, m.sid, null));
+    }
+  }
+  function followedMap(id) {
+    const meta = watch.metas[id] || {};
+    const e = watch.entry || {};
+    const bid = e.player ? meta.bid || (e.map && e.map.beatmap_id) : e.map && e.map.beatmap_id;
+    const sid = e.player ? meta.sid || (e.map && e.map.beatmapset_id) : e.map && e.map.beatmapset_id;
+    const entry = bid ? loadMap(bid, sid) : null;
+    const mods = meta.mods !== undefined ? meta.mods : (Array.isArray(e.mods) ? e.mods.join('') : e.mods || '');
+    if (!entry || entry.state !== 'ok') return { ids: bid ? { bid, sid } : null, mods, map: null };
+    const rate = rateFor(mods);
+    const look = W.OsuMap && W.OsuMap.look ? W.OsuMap.look(entry.parsed, mods) : null;
+    const v = watch.viewer;
+    return { ids: { bid, sid }, mods, map: { parsed: entry.parsed, mods, look, rate, time: (t) => v.mapTime(id, t, rate, entry.parsed.objects, mods) } };
+  }
+  function loop() {
+    const step = (now) => {
+      if (!watch.viewer) return;
+      watch.raf = W.requestAnimationFrame(step);
+      for (const d of watch.viewer.dueMetas()) watch.metas[d.id] = d.m;
+      const canvas = document.querySelector('#theater .th-canvas');
+      const V = W.ViewOpts;
+      const due = !V || typeof V.due !== 'function' || V.due(now);
+      const one = typeof watch.follow === 'number' ? watch.follow : 0;
+      const fm = one ? followedMap(one) : null;
+      if (canvas && due) {
+        const elapsed = Math.min(200, now - (watch.lastPaint || now));
+        watch.lastPaint = now;
+        const onlyIds = watch.follow === 't1' || watch.follow === 't2'
+          ? (watch.entry.players || []).filter((p) => (p.team === 2 ? 't2' : 't1') === watch.follow).map((p) => p.id) : null;
+        paint(canvas, watch.viewer, { only: one || undefined, ids: onlyIds || undefined, names: watch.names, colors: watch.colors, map: fm && fm.map, metas: watch.metas,
+          bg: fm && fm.ids ? fm.ids.sid : watch.entry.map && watch.entry.map.beatmapset_id }, elapsed);
+      }
+      const sid = watch.soundId;
+      if (sid) { const s = followedMap(sid); sound(watch.viewer, sid, s.ids, s.mods, s.map); } else if (Audio()) Audio().stop();
+    };
+    watch.raf = W.requestAnimationFrame(step);
+  }
+  function drawNumbers() {
+    const bar = document.querySelector('#theater .th-net');
+    if (!bar) return;
+    const v = watch.viewer;
+    bar.textContent = conn.ping + ' ms · ' + (v ? (v.behind / 1000).toFixed(1) : '?') + ' s delay';
+    bar.title = T('Your ping, and how far behind live the picture runs (so it never stutters)');
+    const eye = document.querySelector('#theater .th-eye');
+    if (eye) eye.textContent = String(watch.viewers);
+    const head = document.querySelector('#theater .th-what');
+    const e = watch.entry;
+    if (head && e) {
+      if (e.player) {
+        const meta = watch.metas[e.player.id] || {};
+        const st = v ? v.status(e.player.id) : null;
+        head.textContent = e.player.username + (watch.title ? ' · ' + watch.title : '') + ' · ' + (st ? T(STATUS[st]) : T('Waiting for their game…')) + ' · ' +
+          (meta.map || e.player.map || T('no map yet')) + (meta.mods ? ' +' + meta.mods : '') + (meta.client ? ' · ' + (meta.client === 'lazer' ? 'osu!lazer' : 'osu!stable') : '');
+      } else {
+        const side = (n) => (e.players || []).filter((p) => (p.team === 2 ? 2 : 1) === n).map((p) => p.username).join(' & ');
+        head.textContent = kindOf(e) + (e.own ? T(' · Your match') : '') + ' · ' + side(1) + ' vs ' + side(2) + ' · ' + mapLine(e.map);
+      }
+    }
+  }
+
+  // ========================================================================== the theater
+  const th = { mode: '', el: null, chat: store.get('watch_chat') !== '0', view: false, about: false, menu: false, keysList: false, fadeT: null, full: false, trail: [] };
+  const prefs = (() => { try { return Object.assign({ autoplay: true, next: 20, loop: false, speed: 1 }, JSON.parse(store.get('watch_prefs')) || {}); } catch (e) { return { autoplay: true, next: 20, loop: false, speed: 1 }; } })();
+  const SPEEDS = [0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
+
+  function openTheater(mode) {
+    if (th.el && th.mode === mode) return;
+    if (th.el) th.el.remove();
+    th.mode = mode;
+    const el = document.createElement('div');
+    el.id = 'theater';
+    el.className = 'theater';
+    el.setAttribute('role', 'dialog');
+    el.setAttribute('aria-label', T(mode === 'live' ? 'Watching live' : 'Replay'));
+    el.innerHTML = '<div class="th-top"><button type="button" class="th-back" title="' + esc(T('Back to the list (Esc)')) + '">←</button><span class="th-what" data-no-i18n></span>' +
+      '<span class="th-net" data-no-i18n></span><span class="th-eye" data-no-i18n></span></div>' +
+      '<div class="th-main"><div class="th-stage"><canvas class="th-canvas"></canvas><div class="th-float"></div></div><div class="th-chat"></div></div>' +
+      '<div class="th-bottom"><div class="th-time" data-no-i18n></div><input type="range" class="th-range" min="0" max="0" step="1" hidden>' +
+      '<button type="button" class="th-play" title="' + esc(T('Play or pause (Space)')) + '">▶</button>' +
+      '<button type="button" class="th-slower" title="' + esc(T('Slower ([)')) + '">−</button><button type="button" class="th-speed" title="' + esc(T('Speed (click: back to 1×)')) + '" aria-label="' + esc(T('Speed: back to 1×')) + '">1×</button><button type="button" class="th-faster" title="' + esc(T('Faster (])')) + '">+</button>' +
+      '<button type="button" class="th-sound" title="' + esc(T('Sound on or off (M)')) + '">🔊</button><button type="button" class="th-chatbtn"></button>' +
+      '<button type="button" class="th-viewbtn"></button><button type="button" class="th-full"></button></div>';
+    document.body.appendChild(el);
+    document.body.classList.add('theater-open');
+    th.el = el;
+    const chatCol = el.querySelector('.th-chat');
+    if (reqs) chatCol.appendChild(reqs.el);
+    if (mode === 'live' && watchChat) chatCol.appendChild(watchChat.el);
+    const V = W.ViewOpts;
+    if (V && typeof V.useRemote === 'function') { try { V.useRemote({ get: () => api('/api/me/view'), put: (opts) => api('/api/me/view', { method: 'PUT', body: { opts } }) }); } catch (e) { /* not landed */ } }
+    el.addEventListener('click', theaterClick);
+    el.addEventListener('pointermove', wake);
+    el.addEventListener('pointerdown', wake);
+    el.querySelector('.th-range').addEventListener('input', (e) => { const r = rep.obj; if (r) { r.seek(Number(e.target.value)); } });
+    drawTheater();
+    wake();
+  }
+  function closeTheater() {
+    th.trail = [];
+    if (th.el) {
+      th.el.remove();
+      th.el = null;
+      th.mode = '';
+      document.body.classList.remove('theater-open');
+      if (W.Skins && typeof W.Skins.watching === 'function') { try { W.Skins.watching(0); } catch (e) { /* not landed */ } }
+      if (th.full) setFull(false);
+    }
+    stopWatching();
+    closeReplay();
+  }
+  function setFull(on) {
+    th.full = on;
+    document.body.classList.toggle('th-full', on);
+    try { const a = APP(); if (a && a.window) a.window.getCurrentWindow().setFullscreen(on); } catch (e) { /* no window */ }
+    drawTheater();
+  }
+  function drawTheater() {
+    const el = th.el;
+    if (!el) return;
+    const chatShown = th.chat && !th.view && th.mode === 'live';
+    el.classList.toggle('chat-off', !chatShown);
+    const cb = el.querySelector('.th-chatbtn');
+    cb.hidden = th.mode !== 'live';
+    cb.textContent = '💬';
+    cb.title = T(chatShown ? 'Hide the chat (C)' : 'Show the chat (C)');
+    cb.classList.toggle('on', chatShown);
+    el.querySelector('.th-viewbtn').textContent = '👁';
+    el.querySelector('.th-viewbtn').title = T(th.view ? 'Hide what the picture shows (V)' : 'What the picture shows (V)');
+    el.querySelector('.th-full').textContent = '⛶';
+    el.querySelector('.th-full').title = T(th.full ? 'Leave full screen (F)' : 'Full screen (F)');
+    const A = Audio();
+    el.querySelector('.th-sound').textContent = A && !A.v.on ? '🔇' : '🔊';
+    const replay = th.mode === 'replay';
+    for (const s of ['.th-play', '.th-slower', '.th-speed', '.th-faster', '.th-range']) el.querySelector(s).hidden = !replay || !rep.obj;
+    el.querySelector('.th-back').title = T(th.trail.length ? 'Back to the replay before' : replay ? 'Back (Esc)' : 'Back to the list (Esc)');
+    drawControls();
+  }
+  function drawControls() {
+    const el = th.el;
+    const r = rep.obj;
+    if (!el || th.mode !== 'replay') return;
+    const time = el.querySelector('.th-time');
+    if (rep.error) { time.textContent = rep.error; return; }
+    if (!r) { time.textContent = T(rep.waiting || 'Loading the replay…'); return; }
+    const clock = W.CursorReplay.Replay.clock;
+    const text = clock(r.pos) + ' / ' + clock(r.duration);
+    if (time.textContent !== text) time.textContent = text;
+    const range = el.querySelector('.th-range');
+    if (String(range.max) !== String(Math.round(r.duration))) range.max = String(Math.round(r.duration));
+    if (document.activeElement !== range) range.value = String(Math.round(r.pos));
+    el.querySelector('.th-play').textContent = r.playing ? '❚❚' : '▶';
+    const sp = el.querySelector('.th-speed');
+    sp.textContent = r.speed + '×';
+    sp.classList.toggle('on', r.speed !== 1);
+    el.querySelector('.th-slower').disabled = r.speed <= 0.25;
+    el.querySelector('.th-faster').disabled = r.speed >= 2;
+  }
+  function stepSpeed(dir) {
+    const r = rep.obj;
+    if (!r) return;
+    const next = dir > 0 ? SPEEDS.find((s) => s > r.speed + 1e-6) : SPEEDS.slice().reverse().find((s) => s < r.speed - 1e-6);
+    if (next !== undefined) r.speed = next;
+    drawControls();
+  }
+  function toggleSound() {
+    const A = Audio();
+    if (!A) return;
+    A.set('on', !A.v.on);
+    say(T(A.v.on ? 'Sound on' : 'Sound off'));
+    drawTheater();
+  }
+  function toggleChat() {
+    if (th.view) { th.view = false; th.chat = true; } else th.chat = !th.chat;
+    store.set('watch_chat', th.chat ? '1' : '0');
+    drawTheater();
+    if (th.chat && watchChat) watchChat.focus();
+  }
+  function toggleView() {
+    th.view = !th.view;
+    if (th.view) th.about = false;
+    const V = W.ViewOpts;
+    if (V && typeof V.panel === 'function') { try { const p = V.panel(); if (p) p.hidden = !th.view; } catch (e) { /* not landed */ } }
+    drawTheater();
+  }
+  function theaterClick(e) {
+    const b = e.target.closest('button');
+    if (!b) return;
+    if (b.classList.contains('th-back')) back();
+    else if (b.classList.contains('th-sound')) toggleSound();
+    else if (b.classList.contains('th-chatbtn')) toggleChat();
+    else if (b.classList.contains('th-viewbtn')) toggleView();
+    else if (b.classList.contains('th-full')) setFull(!th.full);
+    else if (b.classList.contains('th-play') && rep.obj) { rep.obj.toggle(); drawControls(); }
+    else if (b.classList.contains('th-slower')) stepSpeed(-1);
+    else if (b.classList.contains('th-faster')) stepSpeed(1);
+    else if (b.classList.contains('th-speed') && rep.obj) { rep.obj.speed = 1; drawControls(); }
+  }
+  function back() {
+    const last = th.trail.pop();
+    if (last && W.__deepLink) { W.__deepLink.open(last.link); return; }
+    closeTheater();
+    drawList();
+  }
+  function wake() {
+    if (!th.el) return;
+    th.el.classList.remove('faded');
+    W.clearTimeout(th.fadeT);
+    const r = rep.obj;
+    const slow = r && !r.playing && rep.kind !== 'osr';
+    th.fadeT = W.setTimeout(() => {
+      const a = document.activeElement;
+      const busy = th.menu || (a && th.el && th.el.contains(a) && (a.tagName === 'TEXTAREA' || a.tagName === 'SELECT' || (a.tagName === 'INPUT' && a.type !== 'range')));
+      if (busy || (th.el && th.el.querySelector('.th-top:hover, .th-bottom:hover'))) { wake(); return; }
+      if (th.el) th.el.classList.add('faded');
+    }, slow ? 4000 : 1500);
+  }
+  function onKey(e) {
+    if (!th.el) return;
+    if (e.key === 'Escape') {
+      if (th.menu || th.keysList) { th.menu = false; th.keysList = false; }
+      else if (th.view) toggleView();
+      else if (th.about) th.about = false;
+      else if (rep.clip) rep.clip = null;
+      else if (th.full) setFull(false);
+      else { closeTheater(); drawList(); }
+      e.preventDefault();
+      return;
+    }
+    const a = e.target;
+    if (a && (a.tagName === 'TEXTAREA' || a.tagName === 'SELECT' || (a.tagName === 'INPUT' && a.type !== 'range') || a.isContentEditable)) return;
+    wake();
+    const k = e.key;
+    const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
+    if (k === 'f' || k === 'F') { setFull(!th.full); return; }
+    if ((k === 'v' || k === 'V') && plain) { toggleView(); return; }
+    if ((k === 'c' || k === 'C') && th.mode === 'live' && plain) { toggleChat(); return; }
+    if (k === 'm' || k === 'M') { toggleSound(); return; }
+    const r = rep.obj;
+    if (th.mode !== 'replay' || !r || (W.__replayVideo && W.__replayVideo.shown)) return;
+    if (k === '?') { th.keysList = !th.keysList; return; }
+    const frameMs = 1000 / 60;
+    if (k === ' ' && plain) { r.toggle(); e.preventDefault(); }
+    else if (k === 'ArrowLeft' || k === 'ArrowRight') {
+      const dir = k === 'ArrowLeft' ? -1 : 1;
+      if (e.ctrlKey || e.metaKey) { r.pause(); r.seek(r.pos + dir * frameMs); } else if (!e.altKey) r.seek(r.pos + dir * 5000);
+      e.preventDefault();
+    } else if (!plain) return;
+    else if (k === 'k' || k === 'K') r.toggle();
+    else if (k === 'j' || k === 'J') r.seek(r.pos - 10000);
+    else if (k === 'l' || k === 'L') r.seek(r.pos + 10000);
+    else if (k === ',' || k === '.') { r.pause(); r.seek(r.pos + (k === ',' ? -frameMs : frameMs)); }
+    else if (/^[0-9]$/.test(k)) r.seek(r.duration * Number(k) / 10);
+    else if (k === '[' || k === '-') stepSpeed(-1);
+    else if (k === ']' || k === '+' || k === '=') stepSpeed(1);
+    drawControls();
+  }
+
+  // ========================================================================== replays
+  const rep = { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, n: 0, raf: 0, last: 0 };
+  function closeReplay() {
+    rep.n++;
+    W.cancelAnimationFrame(rep.raf);
+    if (W.WatchAbout && W.WatchAbout.open) { try { W.WatchAbout.detach(); } catch (e) { /* not landed */ } }
+    if (W.WatchNext && W.WatchNext.open) { try { W.WatchNext.hide(); } catch (e) { /* not landed */ } }
+    const was = rep.on;
+    Object.assign(rep, { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null });
+    if (was && !watch.viewer && Audio()) Audio().stop();
+  }
+  function replayLoop() {
+    const n = rep.n;
+    rep.last = 0;
+    const step = (now) => {
+      if (rep.n !== n || !rep.obj) return;
+      rep.raf = W.requestAnimationFrame(step);
+      const r = rep.obj;
+      let dt = rep.last ? Math.min(200, now - rep.last) : 0;
+      rep.last = now;
+      const A = Audio();
+      if (A && r.playing) dt = A.follow(dt);
+      r.tick(dt);
+      if (!r.playing && r.pos >= r.duration && prefs.loop && !rep.clip) r.play();
+      const canvas = document.querySelector('#theater .th-canvas');
+      const one = rep.follow || 0;
+      if (canvas && r.viewer) paint(canvas, r.viewer, { only: one || undefined, names: rep.names, colors: rep.colors, metas: r.metas }, r.playing ? dt * r.speed : 0);
+      drawControls();
+    };
+    rep.raf = W.requestAnimationFrame(step);
+  }
+  function describe(card) {
+    const info = card.info || {};
+    const q = String(info.queue || '');
+    const kind = card.kind === 'clip' ? (info.source && info.source.kind) || 'duel' : card.kind;
+    const players = kind === 'ranked' && info.teams ? [1, 2].flatMap((t) => (info.teams[t] || []).map((p) => Object.assign({}, p, { team: t })))
+      : kind === 'run' ? [Object.assign({ username: 'Runner' }, info.player || {}, { team: 1 })] : info.players || [];
+    const first = (info.rounds || [])[0] || {};
+    return { code: 'REC-' + card.id, kind, card, solo: kind === 'run', status: 'done', mods: '', mode: info.mode || q.replace(/rx$/, '') || '1v1',
+      relax: /rx$/.test(q), scoring: info.scoring || (first.unit === 'pp' ? 'pp' : 'score'), players, map: info.map || (info.rounds && info.rounds[0]) || { beatmap_id: 0, beatmapset_id: 0 } };
+  }
+  function namesOf(players) {
+    rep.names = {}; rep.colors = {};
+    const count = { 1: 0, 2: 0 };
+    for (const p of players || []) {
+      const team = p.team === 2 ? 2 : 1;
+      rep.names[p.id] = p.username;
+      rep.colors[p.id] = TEAM[team][count[team]++ % 5];
+    }
+  }
+  function startReplay(text, desc, start) {
+    const R = W.CursorReplay;
+    if (!R || !R.Replay) { rep.error = T('The replay could not be loaded.'); drawTheater(); return; }
+    const r = new R.Replay(text, { cut: !!(desc && desc.solo), delay: 1500 });
+    if (r.empty) { rep.error = T(desc && desc.card ? 'This replay is empty: nobody had the app sending their cursor.' : 'This recording is empty: nobody had the app sending their cursor.'); drawTheater(); return; }
+    rep.obj = r;
+    r.seek(start(r));
+    r.play();
+    drawTheater();
+    replayLoop();
+  }
+  async function openCode(code) {
+    stopWatching();
+    closeReplay();
+    const n = rep.n;
+    let m;
+    try { m = await api('/api/watch/' + enc(code)); } catch (e) { say(String(e && e.message || e), true); return; }
+    if (rep.n !== n) return;
+    rep.on = true; rep.kind = 'match'; rep.desc = m; rep.follow = 0;
+    namesOf(m && m.players);
+    if (m && m.map && m.map.beatmap_id) loadMap(m.map.beatmap_id, m.map.beatmapset_id);
+    openTheater('replay');
+    try {
+      const text = await W.Auth.text('/api/watch/' + enc(code) + '/recording?plain=1');
+      if (rep.n !== n) return;
+      startReplay(text, null, (r) => Math.min(r.duration, r.delay + 500));
+    } catch (e) { if (rep.n === n) { rep.error = String(e && e.message || e); drawTheater(); } }
+  }
+  async function openRec(src) {
+    src = src || {};
+    stopWatching();
+    closeReplay();
+    const n = rep.n;
+    let card = src.card;
+    if (!card) {
+      try { card = await api(src.token ? '/api/rp/' + enc(src.token) : '/api/recordings/' + enc(src.id)); } catch (e) {
+        say((e && e.message) || T('That replay is not there any more.'), true); return;
+      }
+      if (!card) { say(T('That replay is not there any more.'), true); return; }
+      if (src.token) card.token = src.token;
+    }
+    if (rep.n !== n) return;
+    const desc = describe(card);
+    rep.on = true; rep.kind = 'rec'; rep.desc = desc; rep.card = card;
+    rep.follow = desc.solo && desc.players[0] ? desc.players[0].id : 0;
+    namesOf(desc.players);
+    if (desc.map && desc.map.beatmap_id) loadMap(desc.map.beatmap_id, desc.map.beatmapset_id);
+    openTheater('replay');
+    let text = src.text;
+    if (text === undefined) {
+      try { text = await W.Auth.text(card.token ? '/api/rp/' + enc(card.token) + '/data?plain=1' : '/api/recordings/' + enc(card.id) + '/data?plain=1'); } catch (e) {
+        if (rep.n === n) { rep.error = (e && e.message) || T('The replay could not be loaded.'); drawTheater(); }
+        return;
+      }
+    }
+    if (rep.n !== n) return;
+    startReplay(text, desc, (r) => {
+      if (num(src.resume)) return src.resume;
+      if (card.kind === 'clip' && num(card.info && card.info.from)) return r.posOf(card.info.from - r.t0 + r.delay);
+      if (desc.kind === 'duel') return Math.max(0, r.firstPlay - 4000);
+      return 0;
+    });
+  }
+  async function openOsr(src) {
+    src = src || {};
+    if (!W.Osr || !W.OsrPlay) return;
+    let rp;
+    try { rp = W.Osr.parse(new Uint8Array(src.bytes)); } catch (e) { say((e && e.message) || T('This is not an osu! replay file.'), true); return; }
+    if (rp.mode !== 0) { say(T('Only osu! (standard) replays can be watched here.'), true); return; }
+    if (!rp.frames || !rp.frames.length) { say(T('This replay has no cursor in it.'), true); return; }
+    stopWatching();
+    closeReplay();
+    const n = rep.n;
+    rep.on = true; rep.kind = 'osr'; rep.waiting = 'Loading the map…'; rep.follow = 0; rep.names = {}; rep.colors = {};
+    openTheater('replay');
+    const found = await findMap(rp, n);
+    if (rep.n !== n) return;
+    const parsed = found.text && W.OsuMap ? W.OsuMap.parse(found.text) : null;
+    let player;
+    try { player = new W.OsrPlay.Player(rp, parsed && parsed.objects && parsed.objects.length ? parsed : null, src.part ? { part: src.part } : {}); } catch (e) {
+      rep.error = String((e && e.message) || e); drawTheater(); return;
+    }
+    rep.note = found.note || (parsed ? '' : T('The map of this replay could not be found: only the cursor and the keys are shown.'));
+    rep.obj = player;
+    rep.waiting = '';
+    if (!src.part && typeof player.skipIntro === 'function') { try { player.skipIntro(); } catch (e) { /* plays from 0 */ } }
+    player.play();
+    drawTheater();
+    replayLoop();
+    if (parsed && found.text) ppLine(rp, player, found.text, n);
+  }
+  // This PC and the service race for the map; a copy found by id counts only when its MD5 matches.
+  function findMap(rp, n) {
+    const md5 = String(rp.beatmapMd5 || '').toLowerCase();
+    return new Promise((resolve) => {
+      let done = false, local = null, loose = null, desc = null, note = '';
+      const finish = (v) => { if (!done) { done = true; W.clearTimeout(cap); resolve(v); } };
+      const cap = W.setTimeout(() => finish(local || (loose ? { text: loose, note: T('This map was changed after the play, so some hits may be off.') } : { text: '', note })), 25000);
+      invoke('local_map', { md5 }).then((m) => {
+        if (m && m.osu) { local = { text: m.osu, bid: m.beatmap_id, sid: m.set_id, song: m.song }; finish(local); }
+        else if (loose) finish({ text: loose, note: T('This map was changed after the play, so some hits may be off.') });
+      }, () => { if (loose) finish({ text: loose, note: T('This map was changed after the play, so some hits may be off.') }); });
+      const ask = async (tries) => {
+        if (done || rep.n !== n || tries >= 3) return;
+        try {
+          const r = await api('/api/beatmaps/md5/' + enc(md5));
+          desc = r && r.beatmap;
+        } catch (e) {
+          const msg = String((e && e.message) || e);
+          note = msg === 'logged out' ? T('Sign in to see the map under the cursor.') : msg;
+          if (msg === 'logged out' || /not on osu!/.test(msg)) return;
+          W.setTimeout(() => ask(tries + 1), tries === 0 ? 1500 : 3000);
+          return;
+        }
+        if (!desc || done) return;
+        const id = desc.beatmap_id || desc.id;
+        for (const get of [() => invoke('load_osu_file', { beatmapId: id, setId: desc.beatmapset_id || null }), () => W.Auth.text('/api/osu-file/' + enc(id))]) {
+          let text = null;
+          try { text = await get(); } catch (e) { text = null; }
+          if (done || typeof text !== 'string' || !text) continue;
+          if (W.Osr.md5(text) === md5) { finish({ text, bid: id, sid: desc.beatmapset_id }); return; }
+          if (!loose) loose = text;
+        }
+      };
+      ask(0);
+    });
+  }
+  async function ppLine(rp, player, text, n) {
+    if (!W.OsrPlay.ppStates || !player.judged) return;
+    const da = rp.lazer && Array.isArray(rp.lazer.mods) ? rp.lazer.mods.find((m) => m.acronym === 'DA') : null;
+    const set = (k) => { const v = da && da.settings ? Number(da.settings[k]) : NaN; return Number.isFinite(v) ? v : null; };
+    try {
+      const { states, times } = W.OsrPlay.ppStates(player.map, player.judged);
+      const pp = await invoke('replay_pp', { osu: text, mods: rp.mods >>> 0, rate: player.rate, lazer: rp.version >= 30000000,
+        cs: set('circle_size'), ar: set('approach_rate'), od: set('overall_difficulty'), hp: set('drain_rate'), states });
+      if (rep.n !== n || !Array.isArray(pp) || !pp.length) return;
+      const line = pp.map((v, i) => ({ t: times[i], pp: v }));
+      if (typeof player.setPp === 'function') player.setPp(line);
+    } catch (e) { /* no pp line */ }
+  }
+
+  // ========================================================================== Your stream page
+  const preview = { on: false, viewer: null };
+  const VIS = [['everyone', 'Public', 'Anyone signed in can watch you'], ['friends', 'Friends only', 'Your friends can watch you'], ['nobody', 'Off', 'Nobody can watch you: nothing is sent']];
+  function drawStream() {
+    const badge = byId('stream-badge');
+    const watched = share.on && pub.watchers > 0;
+    if (badge) { badge.hidden = !watched; badge.textContent = watched ? String(pub.watchers) : ''; }
+    const body = byId('stream-body') || byId('wt-stream');
+    if (!body) return;
+    if (!token() || !me.id) { setHtml(body, ''); return; }
+    if (!body.querySelector('.ys')) {
+      body.innerHTML = '<div class="ys"><div class="ys-state"></div><div class="ys-vis"></div><div class="ys-names"></div>' +
+        '<label class="ys-row"><span>' + esc(T('Title')) + '</span><input class="ys-title" maxlength="80" placeholder="' + esc(T('What are you playing?')) + '"></label>' +
+        '<label class="ys-row"><input type="checkbox" class="ys-chat"> ' + esc(T('Chat')) + '</label>' +
+        '<label class="ys-row"><input type="checkbox" class="ys-reqs"> ' + esc(T('Map requests')) + '</label>' +
+        '<div class="ys-rq"></div><div class="ys-mod"><h3>' + esc(T('Chat moderation')) + '</h3><div class="ys-mods"></div>' +
+        '<form class="ys-add"><input class="ys-who" autocomplete="off" placeholder="' + esc(T('Player name')) + '"><button type="submit">' + esc(T('Add')) + '</button><div class="ys-sug" hidden></div></form></div>' +
+        '<div class="ys-hz"></div><div class="ys-keys"><input class="ys-k1" maxlength="12" placeholder="Z"><input class="ys-k2" maxlength="12" placeholder="X"></div>' +
+        '<div class="ys-own"></div></div>';
+      body.__html = null;
+      wireStream(body);
+    }
+    const q = (s) => body.querySelector(s);
+    const published = share.on && conn.wantPub === idleCh() && conn.ready;
+    q('.ys-state').textContent = !share.on ? T('Off: nobody can watch you') : published ? T(share.vis === 'everyone' ? 'Live for everyone' : 'Live for your friends') : T('Connecting…');
+    setHtml(q('.ys-vis'), VIS.map(([v, label, tip]) => '<button type="button" data-vis="' + v + '" title="' + esc(T(tip)) + '" class="' + (share.vis === v ? 'on' : '') + '">' + esc(T(label)) + '</button>').join(''));
+    q('.ys-names').textContent = !share.on ? T('Choose who may watch you. Nothing is sent while nobody watches.')
+      : pub.watchers > 0 ? T('Watching now: ') + pub.names.join(', ') + (pub.watchers > pub.names.length ? T(' and more') : '')
+        : T('Nobody is watching right now. Your viewers\' messages show up beside') + (popupsOn() ? T(' and in the game.') : '.');
+    const s = share.stream;
+    const title = q('.ys-title');
+    if (document.activeElement !== title) title.value = s && s.title ? s.title : '';
+    q('.ys-chat').disabled = !s; q('.ys-reqs').disabled = !s;
+    q('.ys-chat').checked = !s || s.chat !== false; q('.ys-reqs').checked = !!(s && s.requests);
+    const queue = share.reqs && Array.isArray(share.reqs.queue) ? share.reqs.queue : null;
+    setHtml(q('.ys-rq'), '<h3>' + esc(T('Map requests')) + ' <b data-no-i18n>' + (queue ? queue.length : 0) + ' ' + esc(T('waiting')) + '</b></h3>' + (!queue || !queue.length
+      ? '<p>' + esc(T(!s ? 'Loading…' : !s.requests ? 'Turn on map requests and your viewers can send you maps to play.' : !share.on ? 'Choose who can watch you: requests come from your viewers.' : 'No requests yet. Your viewers send them from your stream.')) + '</p>'
+      : queue.map((r) => '<div class="ys-req" data-no-i18n><span>' + esc(r.title || T('A map')) + '</span> <span>' + esc(r.artist || '') + '</span> <span>[' + esc(r.version || '') + ']</span>' +
+        (num(r.stars) ? ' <span>★' + r.stars.toFixed(2) + '</span>' : '') + ' <span>' + esc((r.by && r.by.username) || '') + '</span>' +
+        '<button type="button" data-rq-play="' + esc(r.id) + '" title="' + esc(T('Opens it in osu! (downloads it first when you do not have it)')) + '">' + esc(T('▶ Play')) + '</button>' +
+        '<button type="button" data-rq-skip="' + esc(r.id) + '">' + esc(T('Skip')) + '</button><button type="button" data-rq-del="' + esc(r.id) + '" title="' + esc(T('Take it off the list')) + '" aria-label="' + esc(T('Take it off the list')) + '">✕</button></div>').join('')));
+    const mods = s && Array.isArray(s.mods) ? s.mods : [];
+    setHtml(q('.ys-mods'), mods.length ? mods.map((m) => '<div data-no-i18n>' + esc(m.username) + ' <button type="button" data-mod-del="' + esc(m.id) + '" title="' + esc(T('No longer a moderator')) + '">' + esc(T('Remove')) + '</button></div>').join('')
+      : '<p>' + esc(T('No moderators yet: you keep your chat clean yourself.')) + '</p>');
+    setHtml(q('.ys-hz'), [60, 120, 240].map((v) => '<button type="button" data-hz="' + v + '" class="' + (hz() === v ? 'on' : '') + '">' + v + ' Hz</button>').join(''));
+    q('.ys-own').hidden = !share.on;
+  }
+  function wireStream(body) {
+    const q = (s) => body.querySelector(s);
+    const patch = (b, ok) => api('/api/me/stream', { method: 'PATCH', body: b }).then((s) => { if (s) share.stream = s; if (ok) say(T(ok)); drawStream(); }, (e) => say(String(e && e.message || e), true));
+    body.addEventListener('click', (e) => {
+      const b = e.target.closest('button');
+      if (!b) return;
+      if (b.dataset.vis) { if (W.__presence && W.__presence.set) W.__presence.set({ spectate_vis: b.dataset.vis }); return; }
+      if (b.dataset.hz) { store.set('spec_hz', b.dataset.hz); drawStream(); if (pub.sampling) startCursor(); return; }
+      const act = (id, p) => p.then(takeReqs, (err) => say(String(err && err.message || err), true));
+      if (b.dataset.rqPlay) {
+        const r = ((share.reqs && share.reqs.queue) || []).find((x) => String(x.id) === b.dataset.rqPlay);
+        if (!r || !W.U || !W.U.playMap) return;
+        W.U.playMap(r.beatmap_id, r.beatmapset_id).then(() => act(r.id, api('/api/streams/requests/' + enc(r.id), { method: 'POST', body: { status: 'played' } })), () => {});
+      } else if (b.dataset.rqSkip) act(b.dataset.rqSkip, api('/api/streams/requests/' + enc(b.dataset.rqSkip), { method: 'POST', body: { status: 'skipped' } }));
+      else if (b.dataset.rqDel) act(b.dataset.rqDel, api('/api/streams/requests/' + enc(b.dataset.rqDel), { method: 'DELETE' }));
+      else if (b.dataset.modDel) api('/api/me/stream/mods/' + enc(b.dataset.modDel), { method: 'DELETE' }).then((s) => { if (s) share.stream = s; say(T('No longer a moderator')); drawStream(); }, (err) => say(String(err && err.message || err), true));
+    });
+    q('.ys-title').addEventListener('change', (e) => patch({ title: e.target.value }, 'Title saved'));
+    q('.ys-title').addEventListener('keydown', (e) => { if (e.key === 'Enter') e.target.blur(); });
+    q('.ys-chat').addEventListener('change', (e) => patch({ chat: e.target.checked }));
+    q('.ys-reqs').addEventListener('change', (e) => patch({ requests: e.target.checked }));
+    const saveKeys = () => {
+      const a = q('.ys-k1').value.trim(), b = q('.ys-k2').value.trim();
+      if (a && b) { store.set('osu_keys', JSON.stringify([a, b])); say(T('Keys saved: ') + a + T(' and ') + b); }
+      else { store.del('osu_keys'); say(T('Keys reset: osu!stable\'s own binds, else Z and X')); }
+    };
+    q('.ys-k1').addEventListener('change', saveKeys);
+    q('.ys-k2').addEventListener('change', saveKeys);
+    const k = keys();
+    if (k) { q('.ys-k1').value = k[0]; q('.ys-k2').value = k[1]; }
+    // Player search for the moderator form: the typed text is one query value, never more.
+    const who = q('.ys-who'), sug = q('.ys-sug');
+    let pick = null, searchT = null;
+    who.addEventListener('input', () => {
+      pick = null;
+      W.clearTimeout(searchT);
+      const text = who.value.trim();
+      if (text.length < 2) { sug.hidden = true; return; }
+      const n = ++share.searchN;
+      searchT = W.setTimeout(() => {
+        api('/api/users/search?q=' + enc(text)).then((d) => {
+          if (n !== share.searchN || who.value.trim() !== text) return;
+          const listed = new Set(((share.stream && share.stream.mods) || []).map((m) => m.id));
+          const users = ((d && d.users) || []).filter((u) => u.id !== me.id && !listed.has(u.id));
+          sug.hidden = false;
+          setHtml(sug, users.length ? users.map((u, i) => '<button type="button" data-pick="' + esc(u.id) + '" class="' + (i === 0 ? 'on' : '') + '" data-no-i18n>' + esc(u.username) + '</button>').join('')
+            : '<p>' + esc(T('No player by that name has signed in to Mireloquin.')) + '</p>');
+        }, () => {});
+      }, 160);
+    });
+    sug.addEventListener('click', (e) => {
+      const b = e.target.closest('[data-pick]');
+      if (!b) return;
+      pick = Number(b.dataset.pick);
+      who.value = b.textContent;
+      q('.ys-add').requestSubmit ? q('.ys-add').requestSubmit() : q('.ys-add').dispatchEvent(new Event('submit', { cancelable: true }));
+    });
+    q('.ys-add').addEventListener('submit', (e) => {
+      e.preventDefault();
+      const name = who.value.trim();
+      if (!name) return;
+      api('/api/me/stream/mods', { method: 'POST', body: pick ? { id: pick } : { name } }).then((s) => {
+        if (s) share.stream = s;
+        say(name + T(' moderates your chat now'));
+        who.value = ''; sug.hidden = true;
+        drawStream();
+      }, (err) => say(String(err && err.message || err), true));
+    });
+  }
+
+  // ========================================================================== start
+  function onListClick(e) {
+    const tb = e.target.closest('[data-wt-tab]');
+    if (tb) { store.set('watch_filter', tb.dataset.wtTab); readLists(); return; }
+    if (e.target.closest('.wt-more')) { lists.n += 48; readLists(); return; }
+    const c = e.target.closest('[data-watch-code]');
+    if (c) { const en = entryOf(c.dataset.watchCode); if (en) startWatching(en); }
+  }
+  function start() {
+    const body = byId('watch-body');
+    if (body) {
+      body.addEventListener('click', onListClick);
+      let qT = null;
+      body.addEventListener('input', (e) => {
+        if (e.target.matches('#wt-tools input[type=search]')) { W.clearTimeout(qT); qT = W.setTimeout(() => { lists.q = e.target.value.trim().slice(0, 30); readLists(); }, 250); }
+      });
+      body.addEventListener('change', (e) => {
+        if (e.target.matches('#wt-tools select')) { store.set('watch_sort', e.target.value); readLists(); }
+        else if (e.target.matches('#wt-tools .wt-live')) { store.set('watch_live', e.target.checked ? '1' : '0'); readLists(); }
+      });
+    }
+    for (const t of document.querySelectorAll('.tab[data-tab="watch"]')) t.addEventListener('click', () => readLists());
+    for (const t of document.querySelectorAll('.tab[data-tab="stream"], #watch-stream')) t.addEventListener('click', () => loadStream(true));
+    if (W.SpectateChat) {
+      const holder = document.createElement('div');
+      watchChat = W.SpectateChat.create(holder, { send: (m) => conn.wsSend(m), me: () => me.id });
+      watchChat.el.remove();
+      const own = byId('stream-body') || byId('wt-stream');
+      if (own) {
+        const h = document.createElement('div');
+        ownChat = W.SpectateChat.create(h, { send: (m) => conn.wsSend(m), me: () => me.id, title: 'Your chat', placeholder: 'Answer your watchers…',
+          onMessage: (line, mine) => { if (!mine) { feedLine('chat', line.name + ': ' + line.text); chatPop(line); } } });
+        ownChat.el.remove();
+        share.ownEl = ownChat.el;
+      }
+    }
+    if (W.StreamReqs) reqs = W.StreamReqs.create({ api, me: () => me.id, toast: say });
+    if (W.WatchLive && typeof W.WatchLive.use === 'function') {
+      W.WatchLive.use({ url: wsUrl, token, signedIn: () => !!token(), shown: () => { const p = byId('tab-watch'); return !!p && !p.hidden && !document.hidden && !th.el; },
+        osu: (id) => invoke('load_osu_file', { beatmapId: id, setId: null }).catch(() => W.Auth.text('/api/osu-file/' + enc(id))),
+        hero: '#wt-hero', follow: '#wt-follow', cards: '#sp-rows' });
+    }
+    document.addEventListener('keydown', onKey);
+    document.addEventListener('visibilitychange', () => {
+      const r = rep.obj;
+      if (!r || rep.kind === 'osr') return;
+      if (document.hidden) { rep.wasPlaying = r.playing; r.pause(); if (Audio()) Audio().stop(); }
+      else if (rep.wasPlaying) { r.play(); rep.wasPlaying = false; }
+    });
+    W.addEventListener('storage', (e) => { if (e.key === 'token') whoAmI(); });
+    listen('osu-client', (e) => { const p = e && e.payload; if (p) setClient(p.running, p.stable); });
+    listen('stream-feed-request', () => feedSoon());
+    invoke('overlay_env', {}).then((env) => { if (env) setClient(env.running, env.stable); }, () => {});
+    W.setInterval(runTick, 1000);
+    W.setInterval(() => sendMeta(false), 1000);
+    W.setInterval(() => {
+      const pane = byId('tab-watch');
+      if (token() && (watch.ch || (pane && !pane.hidden))) readLists();
+    }, 6000);
+    W.setInterval(() => { if (watch.ch && watch.entry && !watch.entry.player) readLists(); }, 3000);
+    W.setInterval(() => { const p = byId('tab-stream'); if (p && !p.hidden && !document.hidden) loadStream(false); }, 5000);
+    whoAmI();
+    drawList();
+  }
+
+  W.__spectate = {
+    frame, duel, publish, unpublish, startCursor, stopCursor, chFor, conn, me,
+    player(id) {
+      const go = () => {
+        const en = entryOf('F-' + id);
+        if (en) startWatching(en);
+        else say(T('They are not playing with the app open right now (or they do not let you watch).'), true);
+      };
+      const t = document.querySelector('.tab[data-tab="watch"]');
+      if (t) t.click();
+      readLists().then(go, go);
+    },
+    watch(code, id) {
+      const t = document.querySelector('.tab[data-tab="watch"]');
+      if (t) t.click();
+      const go = () => { const en = entryOf(code); if (en) startWatching(en, id); const b = byId('watch-body'); if (b && b.scrollIntoView) b.scrollIntoView(); };
+      if (entryOf(code)) go(); else readLists().then(go, go);
+    },
+    follow, stop: () => { stopWatching(); closeTheater(); },
+    get state() { return { watch: Object.assign({}, watch, { viewer: !!watch.viewer }), pub: { watchers: pub.watchers, doing: pub.doing, seq: pub.seq }, share: { on: share.on, vis: share.vis } }; },
+  };
+  W.__spectateReplay = {
+    open: openCode, openRec, openOsr, close: () => { closeReplay(); if (th.mode === 'replay') closeTheater(); },
+    get state() { return rep; }, recSource: null,
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+  else start();
 })();

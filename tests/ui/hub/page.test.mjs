@@ -22,7 +22,7 @@ const STUBS = [
   'replay-video.js', 'replays.js', 'run-reel.js',
   'rundetail.js', 'session-report.js', 'sessions.js', 'setup.js',
   'skin-gallery.css', 'skin-gallery.js', 'skins.js',
-  'spectate.js', 'stats.js', 'storage.css', 'storage.js', 'stream.js', 'studio.css',
+  'stats.js', 'storage.css', 'storage.js', 'stream.js', 'studio.css',
   'studio.js', 'together.js', 'watch-about.js', 'watch-live.js', 'watch-next.js'
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
