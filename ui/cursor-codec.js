@@ -67,7 +67,7 @@
   function bytesOf(b) {
     if (!b) return null;
     if (b instanceof Uint8Array) return b;
-    if (b instanceof ArrayBuffer) return new Uint8Array(b);
+    if (b instanceof ArrayBuffer || Object.prototype.toString.call(b) === '[object ArrayBuffer]') return new Uint8Array(b);
     if (ArrayBuffer.isView(b)) return new Uint8Array(b.buffer, b.byteOffset, b.byteLength);
     if (Array.isArray(b)) return Uint8Array.from(b);
     return null;

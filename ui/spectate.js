@@ -1460,7 +1460,12 @@
     if (tb) { store.set('watch_filter', tb.dataset.wtTab); readLists(); return; }
     if (e.target.closest('.wt-more')) { lists.n += 48; readLists(); return; }
     const c = e.target.closest('[data-watch-code]');
-    if (c) { const en = entryOf(c.dataset.watchCode); if (en) startWatching(en); }
+    if (c) { const en = entryOf(c.dataset.watchCode); if (en) startWatching(en); return; }
+    // The list's top and the friends' strip.
+    const pl = e.target.closest('[data-player]');
+    if (pl) { W.__spectate.player(Number(pl.dataset.player)); return; }
+    const mt = e.target.closest('[data-watch]');
+    if (mt) W.__spectate.watch(mt.dataset.watch);
   }
   function start() {
     const body = byId('watch-body');

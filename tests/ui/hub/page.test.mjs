@@ -23,7 +23,7 @@ const STUBS = [
   'rundetail.js', 'session-report.js', 'sessions.js', 'setup.js',
   'skin-gallery.css', 'skin-gallery.js', 'skins.js',
   'stats.js', 'storage.css', 'storage.js', 'stream.js', 'studio.css',
-  'studio.js', 'together.js', 'watch-live.js'
+  'studio.js', 'together.js'
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
 
