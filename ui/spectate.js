@@ -187,8 +187,11 @@
   const listen = (name, fn) => { const a = APP(); if (a && a.event) a.event.listen(name, fn).catch(() => {}); };
   const emit = (name, payload) => { const a = APP(); if (a && a.event) { try { const p = a.event.emit(name, payload); if (p && p.catch) p.catch(() => {}); } catch (e) { /* no bus */ } } };
   const say = (text, bad) => { if (typeof W.__say === 'function') W.__say(text, bad); };
-  const api = (p, o) => W.Auth.api(p, o);
-  const token = () => { try { return W.Auth && W.Auth.token ? W.Auth.token : ''; } catch (e) { return ''; } };
+  // shared.js keeps Auth and U as the page's own lexical globals, not window properties.
+  const AUTH = () => (typeof Auth !== 'undefined' ? Auth : W.Auth);
+  const UU = () => (typeof U !== 'undefined' ? U : W.U);
+  const api = (p, o) => AUTH().api(p, o);
+  const token = () => { try { const a = AUTH(); return a && a.token ? a.token : ''; } catch (e) { return ''; } };
   const store = {
     get(k) { try { return W.localStorage.getItem(k); } catch (e) { return null; } },
     set(k, v) { try { W.localStorage.setItem(k, v); } catch (e) { /* private mode */ } },
@@ -611,7 +614,7 @@
     if (e) return e;
     e = { state: 'loading', parsed: null, text: '' };
     e.p = invoke('load_osu_file', { beatmapId: bid, setId: Number(sid) || null })
-      .catch(() => W.Auth.text('/api/osu-file/' + enc(bid)))
+      .catch(() => AUTH().text('/api/osu-file/' + enc(bid)))
       .then((text) => {
         const parsed = W.OsuMap ? W.OsuMap.parse(String(text)) : null;
         if (parsed && parsed.objects && parsed.objects.length) { e.state = 'ok'; e.parsed = parsed; e.text = String(text); }
@@ -1219,7 +1222,7 @@
     if (m && m.map && m.map.beatmap_id) loadMap(m.map.beatmap_id, m.map.beatmapset_id);
     openTheater('replay');
     try {
-      const text = await W.Auth.text('/api/watch/' + enc(code) + '/recording?plain=1');
+      const text = await AUTH().text('/api/watch/' + enc(code) + '/recording?plain=1');
       if (rep.n !== n) return;
       startReplay(text, null, (r) => Math.min(r.duration, r.delay + 500));
     } catch (e) { if (rep.n === n) { rep.error = String(e && e.message || e); drawTheater(); } }
@@ -1246,7 +1249,7 @@
     openTheater('replay');
     let text = src.text;
     if (text === undefined) {
-      try { text = await W.Auth.text(card.token ? '/api/rp/' + enc(card.token) + '/data?plain=1' : '/api/recordings/' + enc(card.id) + '/data?plain=1'); } catch (e) {
+      try { text = await AUTH().text(card.token ? '/api/rp/' + enc(card.token) + '/data?plain=1' : '/api/recordings/' + enc(card.id) + '/data?plain=1'); } catch (e) {
         if (rep.n === n) { rep.error = (e && e.message) || T('The replay could not be loaded.'); drawTheater(); }
         return;
       }
@@ -1312,7 +1315,7 @@
         }
         if (!desc || done) return;
         const id = desc.beatmap_id || desc.id;
-        for (const get of [() => invoke('load_osu_file', { beatmapId: id, setId: desc.beatmapset_id || null }), () => W.Auth.text('/api/osu-file/' + enc(id))]) {
+        for (const get of [() => invoke('load_osu_file', { beatmapId: id, setId: desc.beatmapset_id || null }), () => AUTH().text('/api/osu-file/' + enc(id))]) {
           let text = null;
           try { text = await get(); } catch (e) { text = null; }
           if (done || typeof text !== 'string' || !text) continue;
@@ -1395,8 +1398,8 @@
       const act = (id, p) => p.then(takeReqs, (err) => say(String(err && err.message || err), true));
       if (b.dataset.rqPlay) {
         const r = ((share.reqs && share.reqs.queue) || []).find((x) => String(x.id) === b.dataset.rqPlay);
-        if (!r || !W.U || !W.U.playMap) return;
-        W.U.playMap(r.beatmap_id, r.beatmapset_id).then(() => act(r.id, api('/api/streams/requests/' + enc(r.id), { method: 'POST', body: { status: 'played' } })), () => {});
+        if (!r || !UU() || !UU().playMap) return;
+        UU().playMap(r.beatmap_id, r.beatmapset_id).then(() => act(r.id, api('/api/streams/requests/' + enc(r.id), { method: 'POST', body: { status: 'played' } })), () => {});
       } else if (b.dataset.rqSkip) act(b.dataset.rqSkip, api('/api/streams/requests/' + enc(b.dataset.rqSkip), { method: 'POST', body: { status: 'skipped' } }));
       else if (b.dataset.rqDel) act(b.dataset.rqDel, api('/api/streams/requests/' + enc(b.dataset.rqDel), { method: 'DELETE' }));
       else if (b.dataset.modDel) api('/api/me/stream/mods/' + enc(b.dataset.modDel), { method: 'DELETE' }).then((s) => { if (s) share.stream = s; say(T('No longer a moderator')); drawStream(); }, (err) => say(String(err && err.message || err), true));
@@ -1498,7 +1501,7 @@
     if (W.StreamReqs) reqs = W.StreamReqs.create({ api, me: () => me.id, toast: say });
     if (W.WatchLive && typeof W.WatchLive.use === 'function') {
       W.WatchLive.use({ url: wsUrl, token, signedIn: () => !!token(), shown: () => { const p = byId('tab-watch'); return !!p && !p.hidden && !document.hidden && !th.el; },
-        osu: (id) => invoke('load_osu_file', { beatmapId: id, setId: null }).catch(() => W.Auth.text('/api/osu-file/' + enc(id))),
+        osu: (id) => invoke('load_osu_file', { beatmapId: id, setId: null }).catch(() => AUTH().text('/api/osu-file/' + enc(id))),
         hero: '#wt-hero', follow: '#wt-follow', cards: '#sp-rows' });
     }
     document.addEventListener('keydown', onKey);
@@ -1543,6 +1546,7 @@
       if (entryOf(code)) go(); else readLists().then(go, go);
     },
     follow, stop: () => { stopWatching(); closeTheater(); },
+    get viewer() { return watch.viewer; },
     get state() { return { watch: Object.assign({}, watch, { viewer: !!watch.viewer }), pub: { watchers: pub.watchers, doing: pub.doing, seq: pub.seq }, share: { on: share.on, vis: share.vis } }; },
   };
   W.__spectateReplay = {

@@ -8,6 +8,7 @@
   const enc = encodeURIComponent;
   const t = (s) => (typeof window !== 'undefined' && typeof window.t === 'function' ? window.t(s) : s);
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
+  const UU = () => (typeof U !== 'undefined' ? U : typeof window !== 'undefined' ? window.U : null);
   const fmt = (n) => Math.round(Number(n) || 0).toLocaleString('en');
 
   // The grade of a replay file: osu!lazer's own when it has one, else osu!stable's rule.
@@ -45,7 +46,7 @@
 
   function date(ms) {
     if (!num(ms)) return '';
-    try { return new Date(ms).toLocaleDateString(window.U && window.U.loc ? window.U.loc() : undefined, { day: 'numeric', month: 'short', year: 'numeric' }); } catch (e) { return ''; }
+    try { return new Date(ms).toLocaleDateString(UU() && UU().loc ? UU().loc() : undefined, { day: 'numeric', month: 'short', year: 'numeric' }); } catch (e) { return ''; }
   }
   const mapLine = (m) => (m ? (m.artist ? m.artist + ' - ' : '') + (m.title || '') + (m.version ? ' [' + m.version + ']' : '') : '');
 
@@ -136,7 +137,7 @@
     if (a.matches('[data-wa-direct]')) {
       e.preventDefault();
       const id = Number(a.getAttribute('data-wa-direct')), set = Number(a.getAttribute('data-wa-set')) || null;
-      const play = ways.playMap || (window.U && window.U.playMap);
+      const play = ways.playMap || (UU() && UU().playMap);
       if (play) Promise.resolve(play(id, set)).catch(() => {});
       return;
     }

@@ -6,6 +6,7 @@
 import { createServer } from 'node:http';
 import { pathToFileURL } from 'node:url';
 import { WebSocketServer } from 'ws';
+import { serveWatch } from './service-watch.mjs';
 
 // A 1x1 PNG: enough for an <img> to load.
 export const TINY_PNG = Buffer.from(
@@ -315,6 +316,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     wss.handleUpgrade(req, socket, head, (ws) => {
       const s = { ws, path: url.pathname, query: Object.fromEntries(url.searchParams), origin: req.headers.origin ?? null };
       svc.sockets.push(s);
+      if (s.path === '/ws/watch') serveWatch(svc, s);
       ws.on('message', (data) => {
         const text = data.toString();
         let message = text;
