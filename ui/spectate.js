@@ -1293,27 +1293,32 @@
   // This PC and the service race for the map; a copy found by id counts only when its MD5 matches.
   function findMap(rp, n) {
     const md5 = String(rp.beatmapMd5 || '').toLowerCase();
+    const CHANGED = T('This map was changed after the play, so some hits may be off.');
     return new Promise((resolve) => {
-      let done = false, local = null, loose = null, desc = null, note = '';
+      let done = false, localDone = false, serviceDone = false, loose = null, note = '';
       const finish = (v) => { if (!done) { done = true; W.clearTimeout(cap); resolve(v); } };
-      const cap = W.setTimeout(() => finish(local || (loose ? { text: loose, note: T('This map was changed after the play, so some hits may be off.') } : { text: '', note })), 25000);
+      const fallback = () => (loose ? { text: loose, note: CHANGED } : { text: '', note });
+      const both = () => { if (localDone && serviceDone) finish(fallback()); };
+      const cap = W.setTimeout(() => finish(fallback()), 25000);
       invoke('local_map', { md5 }).then((m) => {
-        if (m && m.osu) { local = { text: m.osu, bid: m.beatmap_id, sid: m.set_id, song: m.song }; finish(local); }
-        else if (loose) finish({ text: loose, note: T('This map was changed after the play, so some hits may be off.') });
-      }, () => { if (loose) finish({ text: loose, note: T('This map was changed after the play, so some hits may be off.') }); });
+        localDone = true;
+        if (m && m.osu) finish({ text: m.osu, bid: m.beatmap_id, sid: m.set_id, song: m.song });
+        else both();
+      }, () => { localDone = true; both(); });
       const ask = async (tries) => {
-        if (done || rep.n !== n || tries >= 3) return;
+        if (done || rep.n !== n) return;
+        let desc = null;
         try {
           const r = await api('/api/beatmaps/md5/' + enc(md5));
           desc = r && r.beatmap;
         } catch (e) {
           const msg = String((e && e.message) || e);
           note = msg === 'logged out' ? T('Sign in to see the map under the cursor.') : msg;
-          if (msg === 'logged out' || /not on osu!/.test(msg)) return;
+          if (msg === 'logged out' || /not on osu!/.test(msg) || tries >= 2) { serviceDone = true; both(); return; }
           W.setTimeout(() => ask(tries + 1), tries === 0 ? 1500 : 3000);
           return;
         }
-        if (!desc || done) return;
+        if (!desc || done) { serviceDone = true; both(); return; }
         const id = desc.beatmap_id || desc.id;
         for (const get of [() => invoke('load_osu_file', { beatmapId: id, setId: desc.beatmapset_id || null }), () => AUTH().text('/api/osu-file/' + enc(id))]) {
           let text = null;
@@ -1322,6 +1327,9 @@
           if (W.Osr.md5(text) === md5) { finish({ text, bid: id, sid: desc.beatmapset_id }); return; }
           if (!loose) loose = text;
         }
+        // A copy that does not match waits for this PC's search (25 s at most).
+        serviceDone = true;
+        both();
       };
       ask(0);
     });
