@@ -1157,7 +1157,7 @@
     if (W.WatchAbout && W.WatchAbout.open) { try { W.WatchAbout.detach(); } catch (e) { /* not landed */ } }
     if (W.WatchNext && W.WatchNext.open) { try { W.WatchNext.hide(); } catch (e) { /* not landed */ } }
     const was = rep.on;
-    Object.assign(rep, { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null });
+    Object.assign(rep, { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, reel: null, reelView: null, note: '' });
     if (was && !watch.viewer && Audio()) Audio().stop();
   }
   function replayLoop() {
@@ -1175,7 +1175,10 @@
       if (!r.playing && r.pos >= r.duration && prefs.loop && !rep.clip) r.play();
       const canvas = document.querySelector('#theater .th-canvas');
       const one = rep.follow || 0;
-      if (canvas && r.viewer) paint(canvas, r.viewer, { only: one || undefined, names: rep.names, colors: rep.colors, metas: r.metas }, r.playing ? dt * r.speed : 0);
+      const seg = rep.reel ? rep.reel.seg : null;
+      const viewer = r.viewer || (seg && seg.player && seg.player.viewer);
+      if (canvas && viewer) paint(canvas, viewer, { only: one || undefined, names: rep.names, colors: rep.colors, metas: r.metas || (seg && seg.player && seg.player.metas) }, r.playing ? dt * r.speed : 0);
+      if (rep.reelView) { const col = document.querySelector('#theater .th-chat'); if (col) rep.reelView.draw(null, col); }
       drawControls();
     };
     rep.raf = W.requestAnimationFrame(step);
@@ -1247,6 +1250,8 @@
     namesOf(desc.players);
     if (desc.map && desc.map.beatmap_id) loadMap(desc.map.beatmap_id, desc.map.beatmapset_id);
     openTheater('replay');
+    if (desc.solo && src.text === undefined && !src.video && await openReel(card, desc, n, src.resume)) return;
+    if (rep.n !== n) return;
     let text = src.text;
     if (text === undefined) {
       try { text = await AUTH().text(card.token ? '/api/rp/' + enc(card.token) + '/data?plain=1' : '/api/recordings/' + enc(card.id) + '/data?plain=1'); } catch (e) {
@@ -1262,6 +1267,60 @@
       return 0;
     });
   }
+  // A speedrun as a reel of its replay files, when the service has one: the first play loads,
+  // the reel starts, the others load three at a time.
+  async function openReel(card, desc, n, resume) {
+    if (!W.RunReel || !W.RunReelView || !W.OsrPlay || !W.Osr) return false;
+    const tq = card.token ? '?token=' + enc(card.token) : '';
+    let d;
+    try { d = await api('/api/recordings/' + enc(card.id) + '/reel' + tq); } catch (e) { return false; }
+    if (rep.n !== n) return true;
+    const plays = d && Array.isArray(d.plays) ? d.plays : [];
+    if (!plays.some((p) => p && p.osr)) return false;
+    desc.plays = plays;
+    const runner = desc.players[0] || { id: 0, username: 'Runner' };
+    const segs = plays.map((p) => ({ map: { beatmap_id: p.beatmap_id, beatmapset_id: p.beatmapset_id, artist: p.artist, title: p.title, version: p.version, stars: p.stars }, pp: p.pp }));
+    rep.note = T('Loading the run…');
+    drawTheater();
+    const tk = token();
+    const load = async (i) => {
+      const p = plays[i];
+      if (!p || !p.osr) return {};
+      try {
+        const [bytes, map] = await Promise.all([
+          fetch(W.CONFIG.BACKEND_URL + '/api/recordings/' + enc(card.id) + '/reel/' + i + tq, { headers: tk ? { Authorization: 'Bearer ' + tk } : {} })
+            .then((r) => { if (!r.ok) throw new Error('HTTP ' + r.status); return r.arrayBuffer(); }),
+          mapP(p.beatmap_id, p.beatmapset_id),
+        ]);
+        const player = new W.OsrPlay.Player(W.Osr.parse(new Uint8Array(bytes)), map, { id: runner.id });
+        return { player };
+      } catch (e) { return {}; }
+    };
+    const first = await load(0);
+    if (rep.n !== n) return true;
+    const reel = new W.RunReel.Reel(card.info || {}, segs);
+    reel.fill(0, first);
+    rep.obj = reel;
+    rep.reel = reel;
+    rep.reelView = W.RunReelView.create(reel, { title: card.title, player: runner });
+    rep.note = '';
+    let next = 1;
+    const worker = async () => {
+      while (next < plays.length) {
+        const i = next++;
+        const seg = await load(i);
+        if (rep.n !== n) return;
+        reel.fill(i, seg);
+      }
+    };
+    for (let k = 0; k < 3; k++) worker();
+    reel.seek(num(resume) ? resume : 0);
+    reel.play();
+    drawTheater();
+    replayLoop();
+    return true;
+  }
+
   async function openOsr(src) {
     src = src || {};
     if (!W.Osr || !W.OsrPlay) return;
