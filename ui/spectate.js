@@ -176,7 +176,20 @@
     }
   }
 
-  if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine };
+  // A clip marked at a position: the 20 s before it and the 10 s after, at least a second long.
+  function clipAround(pos, length) {
+    const b0 = Math.min(length, Math.max(pos, 0) + 10000);
+    const a = Math.max(0, b0 - 30000);
+    return { a, b: Math.max(b0, Math.min(length, a + 1000)) };
+  }
+  // A clip's edge dragged: the start between 0 and the end less a second, the end between the
+  // start plus a second and the length.
+  function clipEdge(clip, which, to, length) {
+    if (which === 'a') return { a: Math.min(Math.max(0, to), clip.b - 1000), b: clip.b };
+    return { a: clip.a, b: Math.max(clip.a + 1000, Math.min(length, to)) };
+  }
+
+  if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine, clipAround, clipEdge };
   if (!hasDoc || window.__spectateNoHub) return;
 
   // =============================================================================== the hub
@@ -972,6 +985,10 @@
       '<div class="th-bottom"><div class="th-time" data-no-i18n></div><input type="range" class="th-range" min="0" max="0" step="1" hidden>' +
       '<button type="button" class="th-play" title="' + esc(T('Play or pause (Space)')) + '">▶</button>' +
       '<button type="button" class="th-slower" title="' + esc(T('Slower ([)')) + '">−</button><button type="button" class="th-speed" title="' + esc(T('Speed (click: back to 1×)')) + '" aria-label="' + esc(T('Speed: back to 1×')) + '">1×</button><button type="button" class="th-faster" title="' + esc(T('Faster (])')) + '">+</button>' +
+      '<button type="button" class="th-clip" hidden title="' + esc(T('Cut a part of it: share that part by a link, or make a video of it')) + '">' + esc(T('Clip')) + '</button>' +
+      '<div class="th-clipbar" hidden><span class="th-cliptime" data-no-i18n></span><input class="th-clipname" maxlength="80" placeholder="' + esc(T('Name it (optional)')) + '">' +
+      '<button type="button" class="th-clipplay">' + esc(T('Play it')) + '</button><button type="button" class="th-clipsave">' + esc(T('Share the clip')) + '</button>' +
+      '<button type="button" class="th-clipx">' + esc(T('Cancel the clip (Esc)')) + '</button></div>' +
       '<button type="button" class="th-sound" title="' + esc(T('Sound on or off (M)')) + '">🔊</button><button type="button" class="th-chatbtn"></button>' +
       '<button type="button" class="th-viewbtn"></button><button type="button" class="th-full"></button></div>';
     document.body.appendChild(el);
@@ -990,7 +1007,7 @@
     wake();
   }
   function closeTheater() {
-    th.trail = [];
+    if (!th.keep) th.trail = [];
     if (th.el) {
       th.el.remove();
       th.el = null;
@@ -1026,6 +1043,8 @@
     el.querySelector('.th-sound').textContent = A && !A.v.on ? '🔇' : '🔊';
     const replay = th.mode === 'replay';
     for (const s of ['.th-play', '.th-slower', '.th-speed', '.th-faster', '.th-range']) el.querySelector(s).hidden = !replay || !rep.obj;
+    el.querySelector('.th-clip').hidden = !replay || !rep.obj || !canClip();
+    drawClip();
     el.querySelector('.th-back').title = T(th.trail.length ? 'Back to the replay before' : replay ? 'Back (Esc)' : 'Back to the list (Esc)');
     drawControls();
   }
@@ -1048,6 +1067,56 @@
     sp.classList.toggle('on', r.speed !== 1);
     el.querySelector('.th-slower').disabled = r.speed <= 0.25;
     el.querySelector('.th-faster').disabled = r.speed >= 2;
+  }
+  function canClip() {
+    if (rep.reel) return false;
+    if (rep.kind === 'rec') return !!(rep.card && rep.card.mine && rep.card.kind !== 'clip');
+    return rep.kind === 'osr' && !!rep.savedId && !!token();
+  }
+  const CR = () => W.CursorReplay && W.CursorReplay.Replay;
+  function drawClip() {
+    const bar = th.el && th.el.querySelector('.th-clipbar');
+    if (!bar) return;
+    const c = rep.clip;
+    bar.hidden = !c;
+    if (!c || !CR()) return;
+    const clock = CR().clock;
+    bar.querySelector('.th-cliptime').textContent = clock(c.a) + ' – ' + clock(c.b) + ' · ' + clock(c.b - c.a);
+    const save = bar.querySelector('.th-clipsave');
+    save.disabled = !!c.busy;
+    save.textContent = T(c.busy ? 'Saving…' : 'Share the clip');
+  }
+  function markClip() {
+    const r = rep.obj;
+    if (!r) return;
+    if (rep.clip) { rep.clip = null; drawTheater(); return; }
+    rep.clip = Object.assign(clipAround(r.pos, r.duration), { name: '', busy: false, preview: false });
+    drawTheater();
+  }
+  function saveClip() {
+    const c = rep.clip, r = rep.obj;
+    if (!c || c.busy || !r) return;
+    c.name = (th.el.querySelector('.th-clipname').value || '').trim().slice(0, 80);
+    c.busy = true;
+    drawClip();
+    let p;
+    if (rep.kind === 'rec') {
+      const edge = (pos) => Math.round(r.t0 + r.realOf(pos) - r.delay);
+      const body = { from: edge(c.a), to: edge(c.b) };
+      if (c.name) body.title = c.name;
+      p = api('/api/recordings/' + enc(rep.card.id) + '/clip', { method: 'POST', body });
+    } else {
+      const body = { from: Math.round(r.at(c.a)), to: Math.round(r.at(c.b)) };
+      if (c.name) body.name = c.name;
+      p = api('/api/replays/' + enc(rep.savedId) + '/clip' + (rep.key ? '?k=' + enc(rep.key) : ''), { method: 'POST', body });
+    }
+    p.then((d) => {
+      const link = d && d.link;
+      rep.clip = null;
+      if (link) invoke('copy_text', { text: link }).then(() => say(T('Clip saved and its link copied: paste it in Discord, or anywhere')), () => say(link));
+      if (W.__library && typeof W.__library.refresh === 'function') W.__library.refresh();
+      drawTheater();
+    }, (e) => { c.busy = false; say(String(e && e.message || e), true); drawClip(); });
   }
   function stepSpeed(dir) {
     const r = rep.obj;
@@ -1088,10 +1157,38 @@
     else if (b.classList.contains('th-slower')) stepSpeed(-1);
     else if (b.classList.contains('th-faster')) stepSpeed(1);
     else if (b.classList.contains('th-speed') && rep.obj) { rep.obj.speed = 1; drawControls(); }
+    else if (b.classList.contains('th-clip')) markClip();
+    else if (b.classList.contains('th-clipx')) { rep.clip = null; drawTheater(); }
+    else if (b.classList.contains('th-clipsave')) saveClip();
+    else if (b.classList.contains('th-clipplay') && rep.clip && rep.obj) { rep.clip.preview = true; rep.obj.seek(rep.clip.a); rep.obj.play(); }
+  }
+  // The replay being left, kept so Back returns to it (only those that have a link).
+  function linkOfReplay() {
+    if (rep.kind === 'rec' && rep.card) return rep.card.token ? 'mireloquin://rp/' + rep.card.token : 'mireloquin://rec/' + rep.card.id;
+    if (rep.kind === 'osr' && rep.savedId) return 'mireloquin://replay/' + rep.savedId + (rep.key ? '?k=' + rep.key : '');
+    return '';
+  }
+  function pushTrail() {
+    const link = linkOfReplay();
+    const r = rep.obj;
+    if (link) {
+      const len = r ? r.duration : 0;
+      th.trail.push({ link, pos: !len || (r && r.pos > len - 3000) ? 0 : r.pos });
+      if (th.trail.length > 50) th.trail.shift();
+    }
+    th.keep = true;
+  }
+  function takeTrail() {
+    const keep = th.keep;
+    th.keep = false;
+    if (!keep) th.trail = [];
+    const resume = th.resume;
+    th.resume = null;
+    return resume;
   }
   function back() {
     const last = th.trail.pop();
-    if (last && W.__deepLink) { W.__deepLink.open(last.link); return; }
+    if (last && W.__deepLink) { th.keep = true; th.resume = last.pos; W.__deepLink.open(last.link); return; }
     closeTheater();
     drawList();
   }
@@ -1114,7 +1211,7 @@
       if (th.menu || th.keysList) { th.menu = false; th.keysList = false; }
       else if (th.view) toggleView();
       else if (th.about) th.about = false;
-      else if (rep.clip) rep.clip = null;
+      else if (rep.clip) { rep.clip = null; drawTheater(); }
       else if (th.full) setFull(false);
       else { closeTheater(); drawList(); }
       e.preventDefault();
@@ -1157,7 +1254,10 @@
     if (W.WatchAbout && W.WatchAbout.open) { try { W.WatchAbout.detach(); } catch (e) { /* not landed */ } }
     if (W.WatchNext && W.WatchNext.open) { try { W.WatchNext.hide(); } catch (e) { /* not landed */ } }
     const was = rep.on;
-    Object.assign(rep, { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, reel: null, reelView: null, note: '' });
+    Object.assign(rep, { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, reel: null, reelView: null, note: '',
+      about: '', info: null, watched: false, ended: false });
+    const pane = th.el && th.el.querySelector('.wa');
+    if (pane) pane.remove();
     if (was && !watch.viewer && Audio()) Audio().stop();
   }
   function replayLoop() {
@@ -1172,7 +1272,13 @@
       const A = Audio();
       if (A && r.playing) dt = A.follow(dt);
       r.tick(dt);
+      const c = rep.clip;
+      if (c && c.preview && (r.pos >= c.b || r.pos < c.a - 500)) { if (r.pos >= c.b) r.pause(); c.preview = false; }
+      if (r.playing && !rep.watched) { rep.watched = true; if (rep.about && W.WatchAbout) { try { W.WatchAbout.started(); } catch (e) { /* not landed */ } } }
       if (!r.playing && r.pos >= r.duration && prefs.loop && !rep.clip) r.play();
+      else if (!r.playing && r.pos >= r.duration) {
+        if (!rep.ended) { rep.ended = true; showNext(); }
+      } else if (rep.ended && (r.playing || r.pos < r.duration)) { rep.ended = false; if (W.WatchNext) W.WatchNext.hide(); }
       const canvas = document.querySelector('#theater .th-canvas');
       const one = rep.follow || 0;
       const seg = rep.reel ? rep.reel.seg : null;
@@ -1201,6 +1307,43 @@
       rep.names[p.id] = p.username;
       rep.colors[p.id] = TEAM[team][count[team]++ % 5];
     }
+  }
+  function attachAbout(info, key) {
+    rep.info = info;
+    if (!W.WatchAbout || !th.el || rep.about === key) return;
+    rep.about = key;
+    const r = () => rep.obj;
+    try {
+      W.WatchAbout.attach(th.el.querySelector('.th-main'), info, {
+        label: rep.kind === 'osr' ? T('Replay') : kindWord(), share: () => copyLink(), watch: () => { if (r()) r().play(); },
+        view: () => toggleView(), toggle: () => { th.about = !th.about; drawTheater(); }, close: () => {},
+        now: () => (r() ? r().pos : 0), length: () => (r() ? r().duration : 0), seek: (ms) => { if (r()) { r().seek(ms); r().play(); } },
+      });
+    } catch (e) { /* the page has no About */ }
+  }
+  function kindWord() {
+    const d = rep.desc;
+    if (!d) return T('Replay');
+    const q = { '1v1': '1v1', '2v2': '2v2', '1v1rx': '1v1 Relax', '2v2rx': '2v2 Relax' };
+    const info = (d.card && d.card.info) || {};
+    const base = d.kind === 'run' ? T('Speedrun') : d.kind === 'ranked' ? T('Ranked') + ' ' + (q[info.queue] || info.queue || '') : (d.mode || '1v1') + T(' duel');
+    return base + (d.card && d.card.kind === 'clip' ? T(' · Clip') : '');
+  }
+  function copyLink() {
+    const c = rep.card;
+    let link = '';
+    if (c && c.token) link = W.CONFIG.BACKEND_URL + '/rp/' + c.token;
+    else if (c && c.mine && c.mine.link) link = c.mine.link;
+    else if (rep.kind === 'osr' && rep.savedId) link = W.CONFIG.BACKEND_URL + '/replay/' + rep.savedId;
+    if (!link) return;
+    invoke('copy_text', { text: link }).then(() => say(T('Link copied: paste it in Discord, or anywhere')), () => say(link));
+  }
+  function showNext() {
+    if (!W.WatchNext || !th.el || !rep.info) return;
+    const r = rep.obj;
+    try {
+      W.WatchNext.show(th.el.querySelector('.th-main'), rep.info, { again: () => { r.seek(0); r.play(); }, autoplay: () => (prefs.autoplay ? prefs.next : false) });
+    } catch (e) { /* not landed */ }
   }
   function startReplay(text, desc, start) {
     const R = W.CursorReplay;
@@ -1232,6 +1375,8 @@
   }
   async function openRec(src) {
     src = src || {};
+    const resume = takeTrail();
+    if (num(resume) && !num(src.resume)) src = Object.assign({}, src, { resume });
     stopWatching();
     closeReplay();
     const n = rep.n;
@@ -1261,6 +1406,7 @@
     }
     if (rep.n !== n) return;
     startReplay(text, desc, (r) => {
+      attachAbout({ rec: card, map: desc.map, solo: desc.solo, players: desc.players }, 'rec:' + card.id);
       if (num(src.resume)) return src.resume;
       if (card.kind === 'clip' && num(card.info && card.info.from)) return r.posOf(card.info.from - r.t0 + r.delay);
       if (desc.kind === 'duel') return Math.max(0, r.firstPlay - 4000);
@@ -1328,9 +1474,11 @@
     try { rp = W.Osr.parse(new Uint8Array(src.bytes)); } catch (e) { say((e && e.message) || T('This is not an osu! replay file.'), true); return; }
     if (rp.mode !== 0) { say(T('Only osu! (standard) replays can be watched here.'), true); return; }
     if (!rp.frames || !rp.frames.length) { say(T('This replay has no cursor in it.'), true); return; }
+    const resume = takeTrail();
     stopWatching();
     closeReplay();
     const n = rep.n;
+    rep.savedId = src.savedId || null; rep.key = src.key || '';
     rep.on = true; rep.kind = 'osr'; rep.waiting = 'Loading the map…'; rep.follow = 0; rep.names = {}; rep.colors = {};
     openTheater('replay');
     const found = await findMap(rp, n);
@@ -1343,10 +1491,12 @@
     rep.note = found.note || (parsed ? '' : T('The map of this replay could not be found: only the cursor and the keys are shown.'));
     rep.obj = player;
     rep.waiting = '';
-    if (!src.part && typeof player.skipIntro === 'function') { try { player.skipIntro(); } catch (e) { /* plays from 0 */ } }
+    if (num(resume)) player.seek(resume);
+    else if (!src.part && typeof player.skipIntro === 'function') { try { player.skipIntro(); } catch (e) { /* plays from 0 */ } }
     player.play();
     drawTheater();
     replayLoop();
+    if (rep.savedId) attachAbout({ osr: { id: rep.savedId, key: rep.key, rp, rec: null, pp: null }, map: found.bid ? { beatmap_id: found.bid, beatmapset_id: found.sid } : {} }, 'file:' + rep.savedId);
     if (parsed && found.text) ppLine(rp, player, found.text, n);
   }
   // This PC and the service race for the map; a copy found by id counts only when its MD5 matches.
@@ -1566,6 +1716,19 @@
       }
     }
     if (W.StreamReqs) reqs = W.StreamReqs.create({ api, me: () => me.id, toast: say });
+    const channel = (id) => {
+      if (W.ChannelPage && typeof W.ChannelPage.show === 'function') { closeTheater(); W.ChannelPage.show(id); }
+      else invoke('open_url', { url: W.CONFIG.BACKEND_URL + '/u/' + enc(id) }).catch((e) => say(String(e), true));
+    };
+    const fileLink = (id) => { if (W.__deepLink) W.__deepLink.open('mireloquin://replay/' + id); };
+    if (W.WatchAbout && typeof W.WatchAbout.use === 'function') {
+      W.WatchAbout.use({ api, me: () => (me.id ? { id: me.id, username: me.name, is_admin: me.admin } : null), toast: say, channel, file: fileLink,
+        link: (url) => { let u = url; try { u = new URL(url, W.CONFIG.BACKEND_URL).href; } catch (e) { /* as it is */ } invoke('open_url', { url: u }).catch((e) => say(String(e), true)); },
+        origin: W.CONFIG.BACKEND_URL });
+    }
+    if (W.WatchNext && typeof W.WatchNext.use === 'function') {
+      W.WatchNext.use({ api, channel, rec: (id) => { pushTrail(); openRec({ id }); }, file: (id) => { pushTrail(); fileLink(id); } });
+    }
     if (W.WatchLive && typeof W.WatchLive.use === 'function') {
       W.WatchLive.use({ url: wsUrl, token, signedIn: () => !!token(), shown: () => { const p = byId('tab-watch'); return !!p && !p.hidden && !document.hidden && !th.el; },
         osu: (id) => invoke('load_osu_file', { beatmapId: id, setId: null }).catch(() => AUTH().text('/api/osu-file/' + enc(id))),

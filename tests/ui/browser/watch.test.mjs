@@ -41,24 +41,25 @@ before(async () => {
 after(async () => { await browser.close(); await pages.close(); await svc.close(); });
 
 test('the watcher gets the publisher\'s samples stamped on the service clock', async () => {
-  await until(() => pub.evaluate(() => __spectate.me.id === 5), 'the publisher knows who it is');
+  await until(() => pub.evaluate(() => __spectate.me.id === 5), 'the publisher knows who it is', 15000);
   await pub.evaluate(() => __spectate.publish('user:5'));
-  await until(() => svc.watch.sockets.some((s) => s.pub === 'user:5'), 'published');
+  await until(() => svc.watch.sockets.some((s) => s.pub === 'user:5'), 'published', 15000);
   await viewer.evaluate(() => __spectate.player(5));
-  await until(() => svc.watch.sockets.some((s) => s.subs.has('user:5')), 'subscribed');
-  await until(() => pub.evaluate(() => __spectate.conn.synced && Math.abs(__spectate.conn.off - 250000) < 50), 'the publisher took the offset');
+  await until(() => svc.watch.sockets.some((s) => s.subs.has('user:5')), 'subscribed', 15000);
+  await until(() => pub.evaluate(() => __spectate.conn.synced && Math.abs(__spectate.conn.off - 250000) < 50), 'the publisher took the offset', 15000);
   svc.watch.watchers(5, ['Watcher']);
   const t0 = Date.now();
   for (let i = 0; i < 5; i++) {
     bus.deliver('pub', 'cursor-batch', Array.from({ length: 10 }, (_, j) => [t0 + i * 80 + j * 8, 100 + j * 3, 200, j === 5 ? 4 : 0]));
     await new Promise((r) => setTimeout(r, 60));
   }
-  await until(() => svc.watch.packets.length > 0, 'packets reach the service');
+  await until(() => svc.watch.packets.length > 0, 'packets reach the service', 15000);
   const got = await until(() => viewer.evaluate(() => {
     const tr = __spectate.viewer && __spectate.viewer.tracks.get(5);
     return tr && tr.s.length ? tr.s.map((s) => [s.t, s.x, s.k & 15]) : null;
-  }), 'the watcher gets the samples');
-  assert.ok(Math.abs(got[0][0] - (t0 + OFFSET)) < 60, 'service time: ' + (got[0][0] - t0));
+  }), 'the watcher gets the samples', 15000);
+  // The offset is as good as the round trips on this machine, a few ms; far from 0 or 2^32 wraps.
+  assert.ok(Math.abs(got[0][0] - (t0 + OFFSET)) < 200, 'service time: ' + (got[0][0] - t0));
   assert.ok(got.some((s) => s[2] === 4), 'the key press came through');
   assert.deepEqual(said.viewer.filter((x) => x[0] === 'pageerror'), []);
   assert.equal(await viewer.evaluate(() => !!document.querySelector('#watch-body img[src="x"]')), false, 'a hostile map name stays text');

@@ -159,3 +159,14 @@ test('messages: watcher packets unwrapped, garbage dropped, chat never logged, c
   assert.ok(r.logs.includes('server: {"t":"chatlog","ch":"duel:X","lines":2}'));
   assert.equal(logLine('x'.repeat(300), { t: 'err' }).length, 'server: '.length + 160);
 });
+
+test('a clip marks the 20 s before the position and the 10 s after; edges keep a second apart', () => {
+  const { clipAround, clipEdge } = require(path.join(UI, 'spectate.js'));
+  assert.deepEqual(clipAround(5000, 60000), { a: 0, b: 15000 });
+  assert.deepEqual(clipAround(24000, 25000), { a: 0, b: 25000 });
+  assert.deepEqual(clipAround(100000, 180000), { a: 80000, b: 110000 });
+  assert.deepEqual(clipAround(-50, 500), { a: 0, b: 500 }, 'a replay under a second: all of it');
+  assert.deepEqual(clipEdge({ a: 0, b: 15000 }, 'a', 20000, 60000), { a: 14000, b: 15000 });
+  assert.deepEqual(clipEdge({ a: 5000, b: 15000 }, 'b', 0, 60000), { a: 5000, b: 6000 });
+  assert.deepEqual(clipEdge({ a: 5000, b: 15000 }, 'b', 1e9, 60000), { a: 5000, b: 60000 });
+});
