@@ -163,14 +163,6 @@
       this.feedTo(this.now);
     }
 
-    play() { if (this.pos >= this.duration) this.seek(0); this.playing = true; }
-    pause() { this.playing = false; }
-    toggle() { if (this.playing) this.pause(); else this.play(); }
-    tick(dt) {
-      if (!this.playing) return;
-      this.seek(Math.min(this.duration, this.pos + Math.max(0, Number(dt) || 0) * this.speed));
-      if (this.pos >= this.duration) this.playing = false;
-    }
 
     markAt(ev, t) {
       const at = t === undefined ? this.now : t;
@@ -187,6 +179,21 @@
       return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
     }
   }
+
+  // The transport every replay clock shares: `seek`, `pos`, `duration`, `speed` and `playing` of
+  // its own, and these four on top.
+  const TRANSPORT = {
+    play() { if (this.pos >= this.duration) this.seek(0); this.playing = true; },
+    pause() { this.playing = false; },
+    toggle() { if (this.playing) this.pause(); else this.play(); },
+    tick(dt) {
+      if (!this.playing) return;
+      this.seek(Math.min(this.duration, this.pos + Math.max(0, Number(dt) || 0) * this.speed));
+      if (this.pos >= this.duration) this.playing = false;
+    },
+  };
+  const transport = (cls) => { for (const k of Object.keys(TRANSPORT)) cls.prototype[k] = TRANSPORT[k]; return cls; };
+  transport(Replay);
 
   function tries(rep, from = -Infinity, to = Infinity) {
     const out = {};
@@ -287,17 +294,11 @@
       this.pos = p;
       for (const pane of this.panes) pane.rep.seek(pane.start - this.lead + p + pane.rep.delay - pane.rep.t0);
     }
-    play() { if (this.pos >= this.duration) this.seek(0); this.playing = true; }
-    pause() { this.playing = false; }
-    toggle() { if (this.playing) this.pause(); else this.play(); }
-    tick(dt) {
-      if (!this.playing) return;
-      this.seek(Math.min(this.duration, this.pos + Math.max(0, Number(dt) || 0) * this.speed));
-      if (this.pos >= this.duration) this.playing = false;
-    }
   }
 
-  const CursorReplay = { Replay, Race, tries, bestTry, roundAt, standings, rateOf, KEEP, GAP, LEAD, TAIL };
+  transport(Race);
+
+  const CursorReplay = { Replay, Race, transport, tries, bestTry, roundAt, standings, rateOf, KEEP, GAP, LEAD, TAIL };
   if (typeof window !== 'undefined') window.CursorReplay = CursorReplay;
   if (typeof module === 'object' && module && module.exports) module.exports = CursorReplay;
 })();

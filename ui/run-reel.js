@@ -76,15 +76,10 @@
       this.pos = Math.min(Math.max(0, num(Number(pos)) ? Number(pos) : 0), this.duration);
       this.place();
     }
-    play() { if (this.pos >= this.duration) this.seek(0); this.playing = true; }
-    pause() { this.playing = false; }
-    toggle() { if (this.playing) this.pause(); else this.play(); }
-    tick(dt) {
-      if (!this.playing) return;
-      this.seek(Math.min(this.duration, this.pos + Math.max(0, Number(dt) || 0) * this.speed));
-      if (this.pos >= this.duration) this.playing = false;
-    }
   }
+
+  const CR = (typeof window !== 'undefined' && window.CursorReplay) || (typeof require === 'function' ? require('./cursor-replay.js') : null);
+  CR.transport(Reel);
 
   const RunReel = { Reel, REVIEW_MS };
   if (typeof window !== 'undefined') window.RunReel = RunReel;
