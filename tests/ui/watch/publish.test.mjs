@@ -164,3 +164,33 @@ test('the moderator search sends the typed text as one query value', async () =>
   assert.equal(r.page.document.querySelector('.ys-sug img'), null, 'a hostile name stays text');
   assert.equal(r.page.document.querySelector('.ys-sug [data-pick]').textContent, '<img src=x onerror=alert(1)>');
 });
+
+test('who may watch from presence: spectate false means nobody, neither means friends, invisible stops sharing', async () => {
+  const cases = [[{ spectate: false, status: 'online' }, false, 'nobody'], [{ status: 'online' }, true, 'friends'],
+    [{ spectate_vis: 'everyone', status: 'invisible' }, false, 'everyone'], [{ spectate_vis: 'everyone', spectate: false, status: 'online' }, true, 'everyone']];
+  for (const [presence, on, vis] of cases) {
+    const r = await rig({ answers: { '/api/me/presence': presence } });
+    await r.clock.tick(100);
+    assert.deepEqual(r.page.json('__spectate.state.share'), { on, vis }, JSON.stringify(presence));
+    assert.equal(r.page.run('__spectate.conn.wantPub'), on ? 'user:5' : '');
+    r.bus.close();
+  }
+});
+
+test('chat lines of the own channel merge into one pop-up every 2.5 s, titled by the last sender', async () => {
+  const r = await rig({ answers: { '/api/me/presence': { spectate: true, status: 'online' } } });
+  await r.clock.tick(100);
+  await r.ready();
+  const line = (mid, uid, name, text) => r.say({ t: 'chat', ch: 'user:5', mid, uid, name, text, at: 0 });
+  line(1, 7, 'A', 'first');
+  await r.clock.tick(10);
+  const first = r.bus.sent('notice-push').map((e) => e.payload.title);
+  assert.deepEqual(first, ['A']);
+  line(2, 8, 'B', 'two'); line(3, 5, 'Pub', 'mine'); line(4, 8, 'B', 'three'); line(5, 9, 'C', 'last <b>');
+  await r.clock.tick(1000);
+  assert.equal(r.bus.sent('notice-push').length, 1, 'held');
+  await r.clock.tick(1600);
+  const pops = r.bus.sent('notice-push').map((e) => e.payload);
+  assert.deepEqual(pops.slice(1).map((p) => [p.id, p.title, p.text, p.ttl]), [['sp-c5', 'C (+2 more)', 'last <b>', 7000]]);
+  r.bus.close();
+});
