@@ -189,7 +189,19 @@
     return { a: clip.a, b: Math.max(clip.a + 1000, Math.min(length, to)) };
   }
 
-  if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine, clipAround, clipEdge };
+  // How long a mute still holds.
+  function leftText(until, now) {
+    if (!until) return 'until you take it back';
+    const m = Math.max(1, Math.round((until - now) / 60000));
+    return m < 60 ? m + ' min left' : m < 1440 ? Math.round(m / 60) + ' h left' : Math.round(m / 1440) + ' d left';
+  }
+  // How long the stream has been on.
+  function liveFor(since, now) {
+    const m = Math.max(1, Math.floor((now - since) / 60000));
+    return m < 60 ? m + ' min' : Math.floor(m / 60) + ' h ' + (m % 60) + ' min';
+  }
+
+  if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine, clipAround, clipEdge, leftText, liveFor };
   if (!hasDoc || window.__spectateNoHub) return;
 
   // =============================================================================== the hub
@@ -1572,8 +1584,15 @@
         '<label class="ys-row"><span>' + esc(T('Title')) + '</span><input class="ys-title" maxlength="80" placeholder="' + esc(T('What are you playing?')) + '"></label>' +
         '<label class="ys-row"><input type="checkbox" class="ys-chat"> ' + esc(T('Chat')) + '</label>' +
         '<label class="ys-row"><input type="checkbox" class="ys-reqs"> ' + esc(T('Map requests')) + '</label>' +
-        '<div class="ys-rq"></div><div class="ys-mod"><h3>' + esc(T('Chat moderation')) + '</h3><div class="ys-mods"></div>' +
+        '<div class="ys-nums" data-no-i18n></div>' +
+        '<div class="ys-rq"></div><div class="ys-mod"><h3>' + esc(T('Chat moderation')) + '</h3><div class="ys-slow"></div><div class="ys-mods"></div>' +
         '<form class="ys-add"><input class="ys-who" autocomplete="off" placeholder="' + esc(T('Player name')) + '"><button type="submit">' + esc(T('Add')) + '</button><div class="ys-sug" hidden></div></form></div>' +
+        '<h4>' + esc(T('Muted')) + '</h4><div class="ys-mutes"></div><form class="ys-mute"><input class="ys-mwho" autocomplete="off" placeholder="' + esc(T('Player name')) + '">' +
+        '<select class="ys-mlen">' + [[5, '5 min'], [60, '1 hour'], [1440, '1 day'], [0, 'For good']].map(([v, l]) => '<option value="' + v + '">' + esc(T(l)) + '</option>').join('') + '</select>' +
+        '<button type="submit">' + esc(T('Mute')) + '</button></form>' +
+        '<h4>' + esc(T('Words not allowed')) + '</h4><textarea class="ys-words" maxlength="2100" placeholder="' + esc(T('spoiler, another word')) + '"></textarea>' +
+        '<button type="button" class="ys-wsave">' + esc(T('Save words')) + '</button><span class="ys-wnote"></span>' +
+        '<label class="ys-row"><input type="checkbox" class="ys-pops"> ' + esc(T('Pop-ups in the game')) + '</label>' +
         '<div class="ys-hz"></div><div class="ys-keys"><input class="ys-k1" maxlength="12" placeholder="Z"><input class="ys-k2" maxlength="12" placeholder="X"></div>' +
         '<div class="ys-own"></div></div>';
       body.__html = null;
@@ -1603,6 +1622,27 @@
       : '<p>' + esc(T('No moderators yet: you keep your chat clean yourself.')) + '</p>');
     setHtml(q('.ys-hz'), [60, 120, 240].map((v) => '<button type="button" data-hz="' + v + '" class="' + (hz() === v ? 'on' : '') + '">' + v + ' Hz</button>').join(''));
     q('.ys-own').hidden = !share.on;
+    if (share.ownEl && share.ownEl.parentNode !== q('.ys-own')) q('.ys-own').appendChild(share.ownEl);
+    const live = s && s.live;
+    const shownNums = share.on && (live || pub.watchers > 0);
+    const now = conn.serverNow();
+    setHtml(q('.ys-nums'), !shownNums ? '' : [
+      [T('Live for'), live && num(live.since) ? liveFor(live.since, now) : '—'],
+      [T('Watching now'), fmt(pub.watchers)], [T('Most at once'), fmt(Math.max(Number(live && live.peak) || 0, pub.watchers))],
+      [T('Watched in all'), live ? fmt(live.unique) : '—'], [T('Chat messages'), live ? fmt(live.chats) : '—'],
+      [T('Requests waiting'), (queue ? fmt(queue.length) : '—') + ' · ' + T(s && s.requests ? 'requests on' : 'requests off')],
+    ].map(([k, v]) => '<div><b>' + esc(v) + '</b> ' + esc(k) + '</div>').join(''));
+    setHtml(q('.ys-slow'), [[0, 'Off'], [3, '3 s'], [10, '10 s'], [30, '30 s'], [60, '1 min']].map(([v, l]) =>
+      '<button type="button" data-slow="' + v + '" class="' + ((Number(s && s.slow) || 0) === v ? 'on' : '') + '">' + esc(T(l)) + '</button>').join(''));
+    const mutes = s && Array.isArray(s.mutes) ? s.mutes : [];
+    setHtml(q('.ys-mutes'), mutes.length ? mutes.map((m) => '<div data-no-i18n>' + esc(m.username) + ' · ' + esc(T(leftText(m.until, now))) +
+      (m.by && m.by.username ? ' · by ' + esc(m.by.username) : '') + ' <button type="button" data-unmute="' + esc(m.id) + '">' + esc(T('Unmute')) + '</button></div>').join('')
+      : '<p>' + esc(T('Nobody is muted.')) + '</p>');
+    const words = s && Array.isArray(s.words) ? s.words : [];
+    const wf = q('.ys-words');
+    if (document.activeElement !== wf && wf.value !== words.join(', ')) wf.value = words.join(', ');
+    q('.ys-wnote').textContent = words.length ? words.length + T(' not allowed') : T('None');
+    q('.ys-pops').checked = popupsOn();
   }
   function wireStream(body) {
     const q = (s) => body.querySelector(s);
@@ -1611,6 +1651,9 @@
       const b = e.target.closest('button');
       if (!b) return;
       if (b.dataset.vis) { if (W.__presence && W.__presence.set) W.__presence.set({ spectate_vis: b.dataset.vis }); return; }
+      if (b.dataset.slow !== undefined) { patch({ slow: Number(b.dataset.slow) }); return; }
+      if (b.dataset.unmute) { api('/api/me/stream/mutes/' + enc(b.dataset.unmute), { method: 'DELETE' }).then((x) => { if (x) share.stream = x; say(T('Unmuted')); drawStream(); }, (err) => say(String(err && err.message || err), true)); return; }
+      if (b.classList.contains('ys-wsave')) { patch({ words: q('.ys-words').value }, 'Words saved'); return; }
       if (b.dataset.hz) { store.set('spec_hz', b.dataset.hz); drawStream(); if (pub.sampling) startCursor(); return; }
       const act = (id, p) => p.then(takeReqs, (err) => say(String(err && err.message || err), true));
       if (b.dataset.rqPlay) {
@@ -1622,6 +1665,24 @@
       else if (b.dataset.modDel) api('/api/me/stream/mods/' + enc(b.dataset.modDel), { method: 'DELETE' }).then((s) => { if (s) share.stream = s; say(T('No longer a moderator')); drawStream(); }, (err) => say(String(err && err.message || err), true));
     });
     q('.ys-title').addEventListener('change', (e) => patch({ title: e.target.value }, 'Title saved'));
+    q('.ys-pops').addEventListener('change', (e) => {
+      let n = {};
+      try { n = JSON.parse(store.get('app_notify')) || {}; } catch (err) { n = {}; }
+      n.spec = e.target.checked;
+      store.set('app_notify', JSON.stringify(n));
+      drawStream();
+    });
+    q('.ys-mute').addEventListener('submit', (e) => {
+      e.preventDefault();
+      const name = q('.ys-mwho').value.trim();
+      if (!name) return;
+      api('/api/me/stream/mutes', { method: 'POST', body: { name, minutes: Number(q('.ys-mlen').value) } }).then((x) => {
+        if (x) share.stream = x;
+        say(name + T(' is muted'));
+        q('.ys-mwho').value = '';
+        drawStream();
+      }, (err) => say(String(err && err.message || err), true));
+    });
     q('.ys-title').addEventListener('keydown', (e) => { if (e.key === 'Enter') e.target.blur(); });
     q('.ys-chat').addEventListener('change', (e) => patch({ chat: e.target.checked }));
     q('.ys-reqs').addEventListener('change', (e) => patch({ requests: e.target.checked }));

@@ -194,3 +194,25 @@ test('chat lines of the own channel merge into one pop-up every 2.5 s, titled by
   assert.deepEqual(pops.slice(1).map((p) => [p.id, p.title, p.text, p.ttl]), [['sp-c5', 'C (+2 more)', 'last <b>', 7000]]);
   r.bus.close();
 });
+
+test('the stream page: mutes with their time left, slow mode saved, the keys kept only in pairs', async () => {
+  const until = 1_700_000_000_000 + 90 * 60000;
+  const r = await rig({ answers: { '/api/me/presence': { spectate: true, status: 'online' },
+    '/api/me/stream': { chat: true, slow: 0, mutes: [{ id: 3, username: '<img src=x onerror=alert(1)>', until, by: { username: 'M' } }, { id: 4, username: 'y' }] } } });
+  await r.clock.tick(100);
+  const d = r.page.document;
+  const rows = Array.from(d.querySelectorAll('.ys-mutes div'), (x) => x.firstChild.textContent.trim());
+  assert.deepEqual(rows, ['<img src=x onerror=alert(1)> · 2 h left · by M', 'y · until you take it back']);
+  assert.equal(d.querySelector('.ys-mutes img'), null);
+  d.querySelector('[data-slow="10"]').click();
+  await r.clock.tick(10);
+  const patch = r.requests.find(([m, p]) => m === 'PATCH' && p === '/api/me/stream');
+  assert.deepEqual(JSON.parse(JSON.stringify(patch[2])), { slow: 10 });
+  const k1 = d.querySelector('.ys-k1'), k2 = d.querySelector('.ys-k2');
+  k1.value = ' Z '; k1.dispatchEvent(new r.w.Event('change'));
+  assert.equal(r.w.localStorage.getItem('osu_keys'), null, 'one key alone resets them');
+  k2.value = 'X'; k2.dispatchEvent(new r.w.Event('change'));
+  assert.equal(r.w.localStorage.getItem('osu_keys'), '["Z","X"]');
+  assert.deepEqual(r.said.at(-1), ['Keys saved: Z and X', false]);
+  r.bus.close();
+});

@@ -170,3 +170,11 @@ test('a clip marks the 20 s before the position and the 10 s after; edges keep a
   assert.deepEqual(clipEdge({ a: 5000, b: 15000 }, 'b', 0, 60000), { a: 5000, b: 6000 });
   assert.deepEqual(clipEdge({ a: 5000, b: 15000 }, 'b', 1e9, 60000), { a: 5000, b: 60000 });
 });
+
+test('a mute\'s time left and how long the stream has been on', () => {
+  const { leftText, liveFor } = require(path.join(UI, 'spectate.js'));
+  const now = 1e12;
+  assert.deepEqual([0, now + 90 * 60000, now + 30000, now + 59 * 60000, now + 3 * 86400000].map((u) => leftText(u, now)),
+    ['until you take it back', '2 h left', '1 min left', '59 min left', '3 d left']);
+  assert.deepEqual([now - 20000, now - 133 * 60000].map((s) => liveFor(s, now)), ['1 min', '2 h 13 min']);
+});
