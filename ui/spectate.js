@@ -954,7 +954,34 @@
     };
     watch.raf = W.requestAnimationFrame(step);
   }
+  // Who is shown of a match: everyone, one team, one player, or side by side.
+  function drawChips() {
+    const box = th.el && th.el.querySelector('.th-chips');
+    if (!box) return;
+    const e = watch.entry;
+    if (th.mode !== 'live' || !e || e.player) { setHtml(box, ''); return; }
+    const ps = e.players || [];
+    const teams = ps.length > 2;
+    const chip = (v, label, on, color) => '<button type="button" data-follow="' + esc(v) + '" class="' + (on ? 'on' : '') + '"' + (color ? ' style="color:' + color + '"' : '') + ' data-no-i18n>' + esc(label) + '</button>';
+    setHtml(box, chip('all', T('Everyone'), watch.follow === 'all') + (teams ? chip('t1', T('Team 1'), watch.follow === 't1') + chip('t2', T('Team 2'), watch.follow === 't2') : '') +
+      (ps.length > 1 ? chip('split', T('Side by side'), watch.follow === 'split') : '') + ps.map((p) => chip(String(p.id), p.username, watch.follow === p.id, watch.colors[p.id])).join(''));
+  }
+  // Lines of the watched chat float over the picture while the chat is not shown.
+  function floatLine(name, color, text, ms) {
+    const box = th.el && th.el.querySelector('.th-float');
+    if (!box) return;
+    const d = document.createElement('div');
+    d.className = 'th-fl';
+    d.innerHTML = '<b data-no-i18n></b> <span data-no-i18n></span>';
+    d.firstChild.textContent = name;
+    d.firstChild.style.color = color;
+    d.lastChild.textContent = text;
+    box.appendChild(d);
+    while (box.children.length > 4) box.firstChild.remove();
+    W.setTimeout(() => d.remove(), ms);
+  }
   function drawNumbers() {
+    drawChips();
     const bar = document.querySelector('#theater .th-net');
     if (!bar) return;
     const v = watch.viewer;
@@ -993,7 +1020,7 @@
     el.setAttribute('aria-label', T(mode === 'live' ? 'Watching live' : 'Replay'));
     el.innerHTML = '<div class="th-top"><button type="button" class="th-back" title="' + esc(T('Back to the list (Esc)')) + '">←</button><span class="th-what" data-no-i18n></span>' +
       '<span class="th-net" data-no-i18n></span><span class="th-eye" data-no-i18n></span></div>' +
-      '<div class="th-main"><div class="th-stage"><canvas class="th-canvas"></canvas><div class="th-float"></div></div><div class="th-chat"></div></div>' +
+      '<div class="th-chips"></div><div class="th-main"><div class="th-stage"><canvas class="th-canvas"></canvas><div class="th-float"></div></div><div class="th-chat"></div></div>' +
       '<div class="th-bottom"><div class="th-time" data-no-i18n></div><input type="range" class="th-range" min="0" max="0" step="1" hidden>' +
       '<button type="button" class="th-play" title="' + esc(T('Play or pause (Space)')) + '">▶</button>' +
       '<button type="button" class="th-slower" title="' + esc(T('Slower ([)')) + '">−</button><button type="button" class="th-speed" title="' + esc(T('Speed (click: back to 1×)')) + '" aria-label="' + esc(T('Speed: back to 1×')) + '">1×</button><button type="button" class="th-faster" title="' + esc(T('Faster (])')) + '">+</button>' +
@@ -1169,6 +1196,14 @@
     else if (b.classList.contains('th-slower')) stepSpeed(-1);
     else if (b.classList.contains('th-faster')) stepSpeed(1);
     else if (b.classList.contains('th-speed') && rep.obj) { rep.obj.speed = 1; drawControls(); }
+    else if (b.dataset.follow) {
+      const f = b.dataset.follow;
+      const v = /^\d+$/.test(f) ? Number(f) : f;
+      if (v === 'split') { follow('split'); watch.soundId = watch.soundId || ((watch.entry.players || [])[0] || {}).id || 0; }
+      else follow(v);
+      if (v === 'all' || v === 't1' || v === 't2') watch.soundId = 0;
+      drawChips();
+    }
     else if (b.classList.contains('th-clip')) markClip();
     else if (b.classList.contains('th-clipx')) { rep.clip = null; drawTheater(); }
     else if (b.classList.contains('th-clipsave')) saveClip();
@@ -1570,7 +1605,41 @@
   }
 
   // ========================================================================== Your stream page
-  const preview = { on: false, viewer: null };
+  const preview = { on: false, viewer: null, raf: 0, drawn: 0 };
+  // The Your stream preview: on exactly while the pane is seen by a signed-in player.
+  function previewTick() {
+    const pane = byId('tab-stream');
+    const want = !!token() && !!me.id && !!pane && !pane.hidden && !document.hidden && !!(W.CursorView && W.CursorView.Viewer);
+    if (want === preview.on) return;
+    preview.on = want;
+    if (want) {
+      preview.viewer = new W.CursorView.Viewer({ clock: () => conn.serverNow(), minDelay: 300, delay: 700 });
+      listenBatches();
+      if (!pub.sampling) startCursor();
+      const step = (now) => {
+        if (!preview.on) return;
+        preview.raf = W.requestAnimationFrame(step);
+        const c = document.querySelector('#stream-body .ys-canvas');
+        if (!c || !c.isConnected || now - preview.drawn < 33) return;
+        preview.drawn = now;
+        const mods = pub.mods;
+        const e = pub.bid ? loadMap(pub.bid, pub.sid) : null;
+        const rate = rateFor(mods);
+        const v = preview.viewer;
+        const map = e && e.state === 'ok' ? { parsed: e.parsed, mods, look: W.OsuMap && W.OsuMap.look ? W.OsuMap.look(e.parsed, mods) : null, rate,
+          time: (t) => v.mapTime(me.id, t, rate, e.parsed.objects, mods) } : null;
+        paint(c, v, { only: me.id, names: { [me.id]: me.name }, colors: { [me.id]: '#ff66aa' }, map, bg: pub.sid || undefined,
+          metas: { [me.id]: { mods, client: pub.client, bid: pub.bid, sid: pub.sid } } }, 0);
+      };
+      preview.raf = W.requestAnimationFrame(step);
+    } else {
+      W.cancelAnimationFrame(preview.raf);
+      preview.viewer = null;
+      const needed = conn.wantPub && (!conn.wantPub.startsWith('user:') || pub.watchers > 0 || pub.log);
+      if (!needed) stopCursor();
+    }
+    drawStream();
+  }
   const VIS = [['everyone', 'Public', 'Anyone signed in can watch you'], ['friends', 'Friends only', 'Your friends can watch you'], ['nobody', 'Off', 'Nobody can watch you: nothing is sent']];
   function drawStream() {
     const badge = byId('stream-badge');
@@ -1595,6 +1664,7 @@
         '<label class="ys-row"><input type="checkbox" class="ys-pops"> ' + esc(T('Pop-ups in the game')) + '</label>' +
         '<div class="ys-hz"></div><div class="ys-keys"><input class="ys-k1" maxlength="12" placeholder="Z"><input class="ys-k2" maxlength="12" placeholder="X"></div>' +
         '<div class="ys-own"></div></div>';
+      body.firstChild.insertAdjacentHTML('afterbegin', '<h3>' + esc(T('What your viewers see')) + '</h3><canvas class="ys-canvas"></canvas><p class="ys-pnote"></p>');
       body.__html = null;
       wireStream(body);
     }
@@ -1622,6 +1692,9 @@
       : '<p>' + esc(T('No moderators yet: you keep your chat clean yourself.')) + '</p>');
     setHtml(q('.ys-hz'), [60, 120, 240].map((v) => '<button type="button" data-hz="' + v + '" class="' + (hz() === v ? 'on' : '') + '">' + v + ' Hz</button>').join(''));
     q('.ys-own').hidden = !share.on;
+    const seen = preview.viewer && preview.viewer.tracks.get(me.id);
+    q('.ys-pnote').textContent = (seen ? '' : T('Play a map in osu!: your viewers see it here, the way they see it.') + ' ') +
+      (!share.on ? T('Nobody sees it now: you are off') : pub.watchers > 0 ? pub.watchers + T(' watching') : T('Nobody is watching yet'));
     if (share.ownEl && share.ownEl.parentNode !== q('.ys-own')) q('.ys-own').appendChild(share.ownEl);
     const live = s && s.live;
     const shownNums = share.on && (live || pub.watchers > 0);
@@ -1765,7 +1838,8 @@
     for (const t of document.querySelectorAll('.tab[data-tab="stream"], #watch-stream')) t.addEventListener('click', () => loadStream(true));
     if (W.SpectateChat) {
       const holder = document.createElement('div');
-      watchChat = W.SpectateChat.create(holder, { send: (m) => conn.wsSend(m), me: () => me.id });
+      watchChat = W.SpectateChat.create(holder, { send: (m) => conn.wsSend(m), me: () => me.id,
+        onMessage: (line) => { if (th.el && th.mode === 'live' && (!th.chat || th.view)) floatLine(line.name, W.SpectateChat.colorOf(line.uid), line.text, 6500); } });
       watchChat.el.remove();
       const own = byId('stream-body') || byId('wt-stream');
       if (own) {
@@ -1814,6 +1888,7 @@
     }, 6000);
     W.setInterval(() => { if (watch.ch && watch.entry && !watch.entry.player) readLists(); }, 3000);
     W.setInterval(() => { const p = byId('tab-stream'); if (p && !p.hidden && !document.hidden) loadStream(false); }, 5000);
+    W.setInterval(previewTick, 400);
     whoAmI();
     drawList();
   }

@@ -89,6 +89,17 @@ test('chat goes both ways; a line typed while disconnected stays with a red note
   await until(() => viewer.evaluate(() => __spectate.conn.ready), 'back', 8000);
 });
 
+test('with the chat hidden, lines float over the picture', async () => {
+  await until(() => pub.evaluate(() => __spectate.conn.ready), 'publisher ready', 8000);
+  await viewer.evaluate(() => document.activeElement && document.activeElement.blur());
+  await viewer.keyboard.press('c');
+  assert.equal(await viewer.evaluate(() => document.getElementById('theater').classList.contains('chat-off')), true);
+  await pub.evaluate(() => __spectate.conn.wsSend({ t: 'chat', ch: 'user:5', text: 'float <i>me</i>' }));
+  const line = await until(() => viewer.evaluate(() => { const f = document.querySelector('#theater .th-fl'); return f && f.textContent; }), 'a floating line');
+  assert.equal(line, 'Pub float <i>me</i>');
+  await viewer.keyboard.press('c');
+});
+
 test('the service refusing the own channel stops publishing quietly', async () => {
   await until(() => pub.evaluate(() => __spectate.conn.ready), 'publisher ready', 8000);
   said.pub.length = 0;
