@@ -1028,6 +1028,7 @@
       '<div class="th-clipbar" hidden><span class="th-cliptime" data-no-i18n></span><input class="th-clipname" maxlength="80" placeholder="' + esc(T('Name it (optional)')) + '">' +
       '<button type="button" class="th-clipplay">' + esc(T('Play it')) + '</button><button type="button" class="th-clipsave">' + esc(T('Share the clip')) + '</button>' +
       '<button type="button" class="th-clipx">' + esc(T('Cancel the clip (Esc)')) + '</button></div>' +
+      '<button type="button" class="th-gear" hidden title="' + esc(T('Settings: autoplay, loop, speed')) + '">⚙</button><div class="th-menu" hidden></div><div class="th-keys" hidden></div>' +
       '<button type="button" class="th-sound" title="' + esc(T('Sound on or off (M)')) + '">🔊</button><button type="button" class="th-chatbtn"></button>' +
       '<button type="button" class="th-viewbtn"></button><button type="button" class="th-full"></button></div>';
     document.body.appendChild(el);
@@ -1039,6 +1040,8 @@
     const V = W.ViewOpts;
     if (V && typeof V.useRemote === 'function') { try { V.useRemote({ get: () => api('/api/me/view'), put: (opts) => api('/api/me/view', { method: 'PUT', body: { opts } }) }); } catch (e) { /* not landed */ } }
     el.addEventListener('click', theaterClick);
+    el.addEventListener('change', (e) => { const k = e.target.dataset && e.target.dataset.pref; if (k) { prefs[k] = e.target.checked; savePrefs(); } });
+    el.addEventListener('click', (e) => { if (th.keysList && e.target.closest('.th-keys') && !e.target.closest('table')) { th.keysList = false; drawMenu(); } });
     el.addEventListener('pointermove', wake);
     el.addEventListener('pointerdown', wake);
     el.querySelector('.th-range').addEventListener('input', (e) => { const r = rep.obj; if (r) { r.seek(Number(e.target.value)); } });
@@ -1083,6 +1086,8 @@
     const replay = th.mode === 'replay';
     for (const s of ['.th-play', '.th-slower', '.th-speed', '.th-faster', '.th-range']) el.querySelector(s).hidden = !replay || !rep.obj;
     el.querySelector('.th-clip').hidden = !replay || !rep.obj || !canClip();
+    el.querySelector('.th-gear').hidden = !replay || !rep.obj;
+    drawMenu();
     drawClip();
     el.querySelector('.th-back').title = T(th.trail.length ? 'Back to the replay before' : replay ? 'Back (Esc)' : 'Back to the list (Esc)');
     drawControls();
@@ -1106,6 +1111,28 @@
     sp.classList.toggle('on', r.speed !== 1);
     el.querySelector('.th-slower').disabled = r.speed <= 0.25;
     el.querySelector('.th-faster').disabled = r.speed >= 2;
+  }
+  const KEYS = [['Space, K', 'Play or pause'], ['←, →', '5 s back or ahead'], ['J, L', '10 s back or ahead'], [', .', 'A frame back or ahead (paused)'],
+    ['0 … 9', 'To 0%, 10% … 90% of it'], ['[, ]', 'Slower or faster'], ['F', 'Full screen'], ['M', 'Sound on or off'], ['I', 'About and comments'],
+    ['V', 'View: what the picture shows'], ['?', 'These keys'], ['Esc', 'Close']];
+  function savePrefs() { store.set('watch_prefs', JSON.stringify(prefs)); }
+  function drawMenu() {
+    const el = th.el;
+    if (!el) return;
+    const m = el.querySelector('.th-menu');
+    m.hidden = !th.menu;
+    if (th.menu) {
+      const r = rep.obj;
+      setHtml(m, '<b>' + esc(T('Settings')) + '</b>' +
+        '<label title="' + esc(T('What comes next plays by itself at the end')) + '"><input type="checkbox" data-pref="autoplay"' + (prefs.autoplay ? ' checked' : '') + '> ' + esc(T('Autoplay')) + '</label>' +
+        '<div>' + esc(T('Up next after')) + ' ' + [5, 10, 20, 30].map((v) => '<button type="button" data-next="' + v + '" class="' + (prefs.next === v ? 'on' : '') + '">' + v + ' s</button>').join('') + '</div>' +
+        '<label title="' + esc(T('From the start again at the end')) + '"><input type="checkbox" data-pref="loop"' + (prefs.loop ? ' checked' : '') + '> ' + esc(T('Loop')) + '</label>' +
+        '<div>' + esc(T('Speed')) + ' ' + SPEEDS.map((v) => '<button type="button" data-speed="' + v + '" class="' + (r && r.speed === v ? 'on' : '') + '">' + esc(v === 1 ? T('Normal') : v + '×') + '</button>').join('') + '</div>' +
+        '<button type="button" data-menu="view">' + esc(T('View: what the picture shows')) + '</button><button type="button" data-menu="keys">' + esc(T('Keyboard shortcuts')) + ' <kbd>?</kbd></button>');
+    }
+    const k = el.querySelector('.th-keys');
+    k.hidden = !th.keysList;
+    if (th.keysList) setHtml(k, '<table>' + KEYS.map(([a, b]) => '<tr><td data-no-i18n>' + esc(a) + '</td><td>' + esc(T(b)) + '</td></tr>').join('') + '</table>');
   }
   function canClip() {
     if (rep.reel) return false;
@@ -1204,6 +1231,11 @@
       if (v === 'all' || v === 't1' || v === 't2') watch.soundId = 0;
       drawChips();
     }
+    else if (b.classList.contains('th-gear')) { th.menu = !th.menu; drawMenu(); }
+    else if (b.dataset.next) { prefs.next = Number(b.dataset.next); savePrefs(); drawMenu(); }
+    else if (b.dataset.speed && rep.obj) { rep.obj.speed = Number(b.dataset.speed); prefs.speed = rep.obj.speed; savePrefs(); drawMenu(); drawControls(); }
+    else if (b.dataset.menu === 'view') { th.menu = false; toggleView(); }
+    else if (b.dataset.menu === 'keys') { th.menu = false; th.keysList = true; drawMenu(); }
     else if (b.classList.contains('th-clip')) markClip();
     else if (b.classList.contains('th-clipx')) { rep.clip = null; drawTheater(); }
     else if (b.classList.contains('th-clipsave')) saveClip();
@@ -1255,7 +1287,7 @@
   function onKey(e) {
     if (!th.el) return;
     if (e.key === 'Escape') {
-      if (th.menu || th.keysList) { th.menu = false; th.keysList = false; }
+      if (th.menu || th.keysList) { th.menu = false; th.keysList = false; drawMenu(); }
       else if (th.view) toggleView();
       else if (th.about) th.about = false;
       else if (rep.clip) { rep.clip = null; drawTheater(); }
@@ -1275,7 +1307,7 @@
     if (k === 'm' || k === 'M') { toggleSound(); return; }
     const r = rep.obj;
     if (th.mode !== 'replay' || !r || (W.__replayVideo && W.__replayVideo.shown)) return;
-    if (k === '?') { th.keysList = !th.keysList; return; }
+    if (k === '?') { th.keysList = !th.keysList; drawMenu(); return; }
     const frameMs = 1000 / 60;
     if (k === ' ' && plain) { r.toggle(); e.preventDefault(); }
     else if (k === 'ArrowLeft' || k === 'ArrowRight') {
@@ -1808,6 +1840,42 @@
     });
   }
 
+  // ========================================================================== styles
+  const CSS = `
+.theater{position:fixed;inset:0;z-index:50;background:#0b0809;color:#eee;display:flex;flex-direction:column}
+.theater .th-top,.theater .th-bottom{display:flex;gap:8px;align-items:center;padding:8px 12px;background:rgba(20,14,16,.92);transition:opacity .3s}
+.theater.faded .th-top,.theater.faded .th-bottom{opacity:0}
+.theater .th-what{flex:1;min-width:0;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.theater .th-net,.theater .th-time{font-variant-numeric:tabular-nums;opacity:.8;font-size:13px}
+.theater .th-chips{display:flex;gap:6px;padding:0 12px;flex-wrap:wrap}.theater .th-chips:empty{display:none}
+.theater .th-chips button.on,.theater .th-speed.on{outline:2px solid #ff66aa}
+.theater .th-main{flex:1;display:flex;min-height:0}
+.theater .th-stage{position:relative;flex:1;min-width:0;display:flex;align-items:center;justify-content:center}
+.theater .th-canvas{max-width:100%;max-height:100%}
+.theater .th-float{position:absolute;left:16px;bottom:16px;display:flex;flex-direction:column;gap:4px;pointer-events:none}
+.theater .th-fl{background:rgba(0,0,0,.55);padding:3px 8px;border-radius:8px;font-size:13px}
+.theater .th-chat{width:340px;display:flex;flex-direction:column;gap:8px;padding:8px;overflow:hidden}
+.theater.chat-off .th-chat{display:none}
+.theater .th-range{flex:1}.theater .th-clipbar{display:flex;gap:6px;align-items:center}
+.theater button{background:#221a1d;color:inherit;border:0;border-radius:8px;padding:6px 10px;cursor:pointer}
+.theater button:disabled{opacity:.4}.theater .wa{width:380px;overflow-y:auto;padding:12px;background:#130e10}
+.wt-tabs{display:flex;gap:6px;margin:8px 0}.wt-tab.on{outline:2px solid #ff66aa}
+.lv-grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(240px,1fr));gap:10px}
+.lv{display:flex;flex-direction:column;gap:2px;text-align:left;border:0;border-radius:12px;background:#1a1316;color:inherit;padding:0 0 10px;overflow:hidden;cursor:pointer}
+.lv>span:not(.lv-thumb){padding:0 10px}.lv-thumb{display:block;aspect-ratio:16/9;background:#241c1f var(--cover) center/cover;position:relative}
+.lv-thumb canvas{position:absolute;inset:0;width:100%;height:100%;opacity:0;transition:opacity .3s}.lv-thumb canvas.on{opacity:1}
+.lv-title{font-weight:600}.lv-tags i{font-style:normal;font-size:11px;margin-right:4px;opacity:.7}
+.ys{display:flex;flex-direction:column;gap:8px}.ys-vis button.on,.ys-hz button.on,.ys-slow button.on{outline:2px solid #ff66aa}
+.ys-canvas{width:100%;max-width:640px;aspect-ratio:4/3;background:#120d0f;border-radius:10px}
+.ys-sug{display:flex;flex-direction:column}.ys-sug .on{outline:1px solid #ff66aa}`;
+  function style() {
+    if (byId('sp-style')) return;
+    const el = document.createElement('style');
+    el.id = 'sp-style';
+    el.textContent = CSS;
+    document.head.appendChild(el);
+  }
+
   // ========================================================================== start
   function onListClick(e) {
     const tb = e.target.closest('[data-wt-tab]');
@@ -1822,6 +1890,7 @@
     if (mt) W.__spectate.watch(mt.dataset.watch);
   }
   function start() {
+    style();
     const body = byId('watch-body');
     if (body) {
       body.addEventListener('click', onListClick);

@@ -83,3 +83,20 @@ test('a clip at 5 s covers 0 to 15 s and is saved at its service times; Esc drop
   assert.equal(t.q('#theater'), null);
   t.bus.close();
 });
+
+test('the settings menu keeps its choices in watch_prefs; Esc with it open closes only the menu', async () => {
+  const t = await rig();
+  t.q('.th-gear').click();
+  assert.equal(t.q('.th-menu').hidden, false);
+  t.q('[data-next="10"]').click();
+  const loop = t.q('[data-pref="loop"]');
+  loop.checked = true;
+  loop.dispatchEvent(new t.w.Event('change', { bubbles: true }));
+  assert.deepEqual(JSON.parse(t.w.localStorage.getItem('watch_prefs')), { autoplay: true, next: 10, loop: true, speed: 1 });
+  t.key('Escape');
+  assert.deepEqual([t.q('.th-menu').hidden, !!t.q('#theater')], [true, true]);
+  t.key('?');
+  assert.equal(t.q('.th-keys').hidden, false);
+  assert.equal(t.q('.th-keys tr:nth-child(5) td:last-child').textContent, 'To 0%, 10% … 90% of it');
+  t.bus.close();
+});
