@@ -61,6 +61,32 @@
     });
   }
 
+  const now = () => (st.hooks && typeof st.hooks.now === 'function' ? st.hooks.now() : 0);
+  // Times as a comment writes them: h:mm:ss from an hour on, else m:ss, seconds floored.
+  function timeText(ms) {
+    const s = Math.max(0, Math.floor((Number(ms) || 0) / 1000));
+    const h = Math.floor(s / 3600), m = Math.floor((s % 3600) / 60), ss = String(s % 60).padStart(2, '0');
+    return h ? h + ':' + String(m).padStart(2, '0') + ':' + ss : m + ':' + ss;
+  }
+  function ago(at) {
+    const m = Math.max(1, Math.round((Date.now() - at) / 60000));
+    return m < 60 ? m + 'm ago' : m < 1440 ? Math.round(m / 60) + 'h ago' : m < 43200 ? Math.round(m / 1440) + 'd ago' : date(at);
+  }
+  function commentHtml(c, me) {
+    const mine = me && c.user && c.user.id === me.id;
+    const owner = me && ((st.owners || []).some((o) => o.id === me.id));
+    const canDel = c.can_delete !== undefined ? !!c.can_delete : !!(mine || owner || (me && me.is_admin));
+    const replies = Array.isArray(c.replies) ? c.replies : [];
+    return '<div class="wa-c" data-cid="' + esc(c.id) + '" data-no-i18n>' + (c.pinned ? '<small>' + esc(t('Pinned by')) + '</small> ' : '') +
+      '<b>' + esc(c.user && c.user.username) + '</b>' + (c.creator ? ' <i>' + esc(t('Creator')) + '</i>' : '') + (num(c.at) ? ' <small>' + esc(ago(c.at)) + '</small>' : '') +
+      ' <span class="wa-body">' + bodyHtml(c.body, len()) + '</span> <button type="button" class="wa-clike" data-cid="' + esc(c.id) + '">♥ ' + fmt(c.likes) + '</button>' +
+      (canDel ? '<button type="button" class="wa-cdel" data-cid="' + esc(c.id) + '">' + esc(t('Delete')) + '</button>' : '') +
+      replies.map((x) => commentHtml(x, me)).join('') + '</div>';
+  }
+  function findComment(id) {
+    for (const c of st.comments || []) { if (String(c.id) === id) return [c, null]; for (const r of c.replies || []) if (String(r.id) === id) return [r, c]; }
+    return [null, null];
+  }
   const len = () => (st.hooks && typeof st.hooks.length === 'function' ? st.hooks.length() : null);
 
   function draw() {
@@ -107,9 +133,10 @@
     const count = num(soc.comments) ? soc.comments : cs ? cs.length : 0;
     const comments = '<h3>' + fmt(count) + ' ' + esc(t(count === 1 ? 'comment' : 'comments')) + '</h3>' +
       '<button type="button" class="wa-sort' + (st.sort === 'top' ? ' on' : '') + '" data-sort="top">' + esc(t('Top')) + '</button><button type="button" class="wa-sort' + (st.sort === 'new' ? ' on' : '') + '" data-sort="new">' + esc(t('Newest')) + '</button>' +
-      (me ? '<form class="wa-form"><textarea maxlength="1000"></textarea><button type="submit">' + esc(t('Comment')) + '</button></form>' : '') +
-      '<div class="wa-list">' + (cs || []).map((c) => '<div class="wa-c" data-no-i18n><b>' + esc(c.user && c.user.username) + '</b> ' + bodyHtml(c.body, len()) +
-        (Array.isArray(c.replies) ? c.replies.map((x) => '<div class="wa-c wa-r"><b>' + esc(x.user && x.user.username) + '</b> ' + bodyHtml(x.body, len()) + '</div>').join('') : '') + '</div>').join('') + '</div>';
+      (me ? '<form class="wa-form"><textarea maxlength="500" rows="2" placeholder="' + esc(t('Add a comment…')) + '"></textarea>' +
+        '<button type="button" class="wa-now" title="' + esc(t("Put the replay's time now in it: a link to that moment")) + '" data-no-i18n>' + timeText(now()) + '</button>' +
+        '<button type="submit">' + esc(t('Comment')) + '</button></form>' : '<p>' + esc(t('Sign in with osu! to comment.')) + '</p>') +
+      '<div class="wa-list">' + (cs === null ? '' : !cs.length ? '<p>' + esc(t('No comments yet. Be the first!')) + '</p>' : cs.map((c) => commentHtml(c, me)).join('')) + '</div>';
     const html = '<div class="wa-head"><b>' + esc(t('About')) + '</b><button type="button" class="wa-close" title="' + esc(t('Close (I)')) + '">×</button></div>' +
       '<h2 class="wa-title">' + title + '</h2><div class="wa-people">' + people + '</div>' +
       '<div class="wa-acts"><button type="button" class="wa-like" title="' + esc(t(soc.liked ? 'Liked' : 'Like')) + '">♥ <span data-no-i18n>' + fmt(soc.likes) + '</span></button>' +
@@ -139,6 +166,41 @@
       const id = Number(a.getAttribute('data-wa-direct')), set = Number(a.getAttribute('data-wa-set')) || null;
       const play = ways.playMap || (UU() && UU().playMap);
       if (play) Promise.resolve(play(id, set)).catch(() => {});
+      return;
+    }
+    if (a.classList.contains('wa-now')) {
+      const ta = st.el.querySelector('.wa-form textarea');
+      if (ta) { const at = ta.selectionStart || ta.value.length; const ins = timeText(now()) + ' '; ta.value = ta.value.slice(0, at) + ins + ta.value.slice(at); ta.focus(); }
+      return;
+    }
+    if (a.classList.contains('wa-clike')) {
+      if (!ways.me || !ways.me()) { ways.toast(t('Sign in with osu! to like it'), true); return; }
+      const [c] = findComment(a.dataset.cid);
+      if (!c) return;
+      const n = st.n;
+      call(q('/api/social/comments/' + enc(c.id) + '/like'), { method: 'POST', body: { on: !c.liked } }).then((d) => {
+        if (n !== st.n) return;
+        if (d) { c.liked = !!d.liked; c.likes = d.likes; }
+        draw();
+      }, (err) => ways.toast(String(err && err.message || err), true));
+      return;
+    }
+    if (a.classList.contains('wa-cdel')) {
+      const [c, parent] = findComment(a.dataset.cid);
+      if (!c) return;
+      const ask = ways.confirm || ((text) => Promise.resolve(window.confirm(text)));
+      const n = st.n;
+      Promise.resolve(ask(t('Delete this comment?'))).then((yes) => {
+        if (!yes) return null;
+        return call('/api/social/comments/' + enc(c.id), { method: 'DELETE' }).then((d) => {
+          if (n !== st.n) return;
+          if (parent) parent.replies = parent.replies.filter((x) => x !== c);
+          else st.comments = st.comments.filter((x) => x !== c);
+          const was = st.social && num(st.social.comments) ? st.social.comments : 0;
+          st.social = Object.assign({}, st.social, { comments: d && num(d.comments) ? d.comments : Math.max(0, was - 1) });
+          draw();
+        });
+      }).catch((err) => ways.toast(String(err && err.message || err), true));
       return;
     }
     if (a.classList.contains('wa-close')) { if (st.hooks && st.hooks.toggle) st.hooks.toggle(); return; }
@@ -179,6 +241,8 @@
     const ta = e.target.querySelector('textarea');
     const text = ta.value.trim();
     if (!text) return;
+    const btn = e.target.querySelector('[type=submit]');
+    btn.disabled = true;
     const n = st.n;
     call(q('/api/social/' + st.kind + '/' + enc(st.ref) + '/comments'), { method: 'POST', body: { text } }).then((d) => {
       if (n !== st.n) return;
@@ -186,7 +250,7 @@
       if (d && d.comment) st.comments = [d.comment].concat(st.comments || []);
       if (d && num(d.comments)) st.social = Object.assign({}, st.social, { comments: d.comments });
       draw();
-    }, (err) => ways.toast(String(err && err.message || err), true));
+    }, (err) => ways.toast(String(err && err.message || err), true)).then(() => { btn.disabled = false; });
   }
 
   function loadComments(n) {
@@ -217,11 +281,13 @@
     st.ref = info.osr ? info.osr.id : info.rec.id;
     st.token = info.osr ? info.osr.key || '' : info.rec.token || '';
     st.social = null; st.comments = null; st.rel = null; st.watched = false; st.sort = 'top';
+    st.owners = info.osr ? (info.osr.rec && info.osr.rec.user ? [info.osr.rec.user] : []) : (Array.isArray(info.rec.owners) ? info.rec.owners : []);
     const el = document.createElement('aside');
     el.className = 'wa';
     el.setAttribute('aria-label', t('About this replay'));
     el.addEventListener('click', onClick);
     el.addEventListener('submit', onSubmit);
+    st.timer = setInterval(() => { const b = el.querySelector('.wa-now'); if (b) { const x = timeText(now()); if (b.textContent !== x) b.textContent = x; } }, 500);
     (st.hooks.host || player).appendChild(el);
     st.el = el;
     draw();

@@ -4,8 +4,12 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { openWindow, flush } from '../../fakes/pages.mjs';
 
+const opened = [];
+test.after(() => { for (const p of opened) p.close(); });
+
 function rig(answers = {}) {
   const page = openWindow({ scripts: ['watch-about.js'] });
+  opened.push(page);
   const calls = [], played = [], seeks = [], toasts = [];
   const A = page.window.WatchAbout;
   A.use({
@@ -66,4 +70,22 @@ test('the osu!direct link opens the map through the app', async () => {
   assert.equal(r.A.open, true);
   r.A.detach();
   assert.equal(r.A.open, false);
+});
+
+test('deleting a comment without a count in the answer lowers the count by one, never below 0; the time button writes the time', async () => {
+  const r = rig({ '/api/social/file/r1/comments': { comments: [{ id: 1, user: { id: 1, username: 'Me' }, body: 'x', replies: [{ id: 2, user: { id: 3, username: 'O' }, body: 'y' }] }] },
+    '/api/social/file/r1': { likes: 0, views: 0, comments: 0, liked: false } });
+  r.A.use({ confirm: () => true });
+  r.A.attach(r.host, file(), { now: () => 3723000, length: () => 1e7 });
+  await flush();
+  assert.equal(r.host.querySelector('.wa-now').textContent, '1:02:03');
+  r.host.querySelector('.wa-now').click();
+  assert.equal(r.host.querySelector('.wa-form textarea').value, '1:02:03 ');
+  const dels = r.host.querySelectorAll('.wa-cdel');
+  assert.equal(dels.length, 1, 'only my own comment; the other\'s is not mine to delete');
+  dels[0].click();
+  await flush();
+  assert.ok(r.calls.some(([m, p]) => m === 'DELETE' && p === '/api/social/comments/1'));
+  assert.match(r.host.querySelector('h3:last-of-type').textContent, /^0 comments$/);
+  assert.match(r.host.querySelector('.wa-list').textContent, /No comments yet/);
 });
