@@ -100,3 +100,17 @@ test('the settings menu keeps its choices in watch_prefs; Esc with it open close
   assert.equal(t.q('.th-keys tr:nth-child(5) td:last-child').textContent, 'To 0%, 10% … 90% of it');
   t.bus.close();
 });
+
+test('a hidden hub pauses a match replay and plays it on when shown again', async () => {
+  const t = await rig();
+  const r = t.r();
+  assert.equal(r.playing, true);
+  let hidden = true;
+  Object.defineProperty(t.w.document, 'hidden', { configurable: true, get: () => hidden });
+  t.w.document.dispatchEvent(new t.w.Event('visibilitychange'));
+  assert.equal(r.playing, false);
+  hidden = false;
+  t.w.document.dispatchEvent(new t.w.Event('visibilitychange'));
+  assert.equal(r.playing, true);
+  t.bus.close();
+});
