@@ -980,8 +980,39 @@
     while (box.children.length > 4) box.firstChild.remove();
     W.setTimeout(() => d.remove(), ms);
   }
+  const clockText = (ms) => { const s = Math.max(0, Math.floor((Number(ms) || 0) / 1000)); return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0'); };
+  // A match's rules, its time left and a row per player at the picture's moment.
+  function drawMatch() {
+    const rules = th.el && th.el.querySelector('.th-rules');
+    const rowsEl = th.el && th.el.querySelector('.th-rows');
+    const e = watch.entry, v = watch.viewer;
+    if (!rules || !rowsEl) return;
+    if (!e || e.player || !v) { setHtml(rules, ''); setHtml(rowsEl, ''); return; }
+    const req = Array.isArray(e.mods) ? e.mods.join('') : String(e.mods || '');
+    const tn = e.tournament;
+    const line = (tn ? esc(tn.name || '') + ' · round ' + esc(tn.round) + ' · best of ' + esc(tn.best_of) + ' (' + esc(tn.a_points) + '–' + esc(tn.b_points) + ') · ' : '') +
+      (req ? esc(T('required +') + req + (e.free_mods ? T(' (other mods allowed)') : T(' only'))) : esc(T(e.free_mods ? 'free mods' : 'nomod')));
+    const picture = v.playhead() || conn.serverNow();
+    const left = num(e.ends_at) ? ' · ' + esc(T('Total time left')) + ' ' + clockText(e.ends_at - picture) : '';
+    setHtml(rules, line + left + ' · ping ' + conn.ping + 'ms · picture ' + (v.behind / 1000).toFixed(1) + 's behind live');
+    setHtml(rowsEl, (e.players || []).map((p) => {
+      const st = v.statAt(p.id);
+      const meta = watch.metas[p.id];
+      const mods = meta ? meta.mods || '' : null;
+      const good = mods !== null && [...req.matchAll(/[A-Z]{2}/g)].every((m) => mods.includes(m[0]));
+      const best = p.live_best ? (e.scoring === 'pp' ? (Number(p.live_best.pp) || 0).toFixed(1) + 'pp' : fmt(p.live_best.score)) : '—';
+      const h = st && Array.isArray(st.h) ? st.h : null;
+      const nums = st ? fmt(st.sc) + ' · ' + (h ? h.slice(0, 3).join(' ') + ' ' + h[3] + '✕' : '') + ' · ' + fmt(st.c) + 'x · ' + (Number(st.a) || 0).toFixed(2) + '% · UR ' + (Number(st.ur) || 0).toFixed(1) : '';
+      const budget = num(p.budget_left_ms) ? ' · budget ' + clockText(v.budgetAt(p.id, p.budget_left_ms, e.server_now || picture)) : '';
+      const status = v.status(p.id);
+      return '<div class="th-row" data-no-i18n><b style="color:' + (watch.colors[p.id] || '#fff') + '">' + esc(p.username) + '</b> ' + esc(best) + ' · ' + esc(nums) +
+        ' <span class="' + (mods === null ? '' : good ? 'good' : 'bad') + '">' + esc(mods === null ? 'mods ?' : mods ? '+' + mods : 'nomod') + '</span>' + esc(budget) +
+        (num(p.attempts) ? ' · ' + p.attempts + ' attempts' : '') + ' · ' + esc(status ? T(STATUS[status]) : '… waiting') + '</div>';
+    }).join(''));
+  }
   function drawNumbers() {
     drawChips();
+    drawMatch();
     const bar = document.querySelector('#theater .th-net');
     if (!bar) return;
     const v = watch.viewer;
@@ -1020,7 +1051,7 @@
     el.setAttribute('aria-label', T(mode === 'live' ? 'Watching live' : 'Replay'));
     el.innerHTML = '<div class="th-top"><button type="button" class="th-back" title="' + esc(T('Back to the list (Esc)')) + '">←</button><span class="th-what" data-no-i18n></span>' +
       '<span class="th-net" data-no-i18n></span><span class="th-eye" data-no-i18n></span></div>' +
-      '<div class="th-chips"></div><div class="th-main"><div class="th-stage"><canvas class="th-canvas"></canvas><div class="th-float"></div></div><div class="th-chat"></div></div>' +
+      '<div class="th-chips"></div><div class="th-rules" data-no-i18n></div><div class="th-rows"></div><div class="th-main"><div class="th-stage"><canvas class="th-canvas"></canvas><div class="th-float"></div></div><div class="th-chat"></div></div>' +
       '<div class="th-bottom"><div class="th-time" data-no-i18n></div><input type="range" class="th-range" min="0" max="0" step="1" hidden>' +
       '<button type="button" class="th-play" title="' + esc(T('Play or pause (Space)')) + '">▶</button>' +
       '<button type="button" class="th-slower" title="' + esc(T('Slower ([)')) + '">−</button><button type="button" class="th-speed" title="' + esc(T('Speed (click: back to 1×)')) + '" aria-label="' + esc(T('Speed: back to 1×')) + '">1×</button><button type="button" class="th-faster" title="' + esc(T('Faster (])')) + '">+</button>' +

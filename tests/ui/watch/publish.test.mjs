@@ -216,3 +216,28 @@ test('the stream page: mutes with their time left, slow mode saved, the keys kep
   assert.deepEqual(r.said.at(-1), ['Keys saved: Z and X', false]);
   r.bus.close();
 });
+
+test('watching a match: its rules, its players\' numbers and mods against the required ones', async () => {
+  const match = { code: 'M1', kind: 'duel', mode: '1v1', scoring: 'score', mods: ['HD'], free_mods: true, map: { beatmap_id: 0 }, viewers: 2,
+    players: [{ id: 7, username: 'A', team: 1, live_best: { score: 123456 }, attempts: 2 }, { id: 8, username: '<b>B</b>', team: 2 }] };
+  const r = await rig({ answers: { '/api/watch/live': { matches: [match] } } });
+  await r.clock.tick(100);
+  r.page.run('__spectate.watch("M1")');
+  await r.clock.tick(10);
+  await r.ready();
+  assert.deepEqual(r.texts('sub'), [{ t: 'sub', ch: 'duel:M1' }]);
+  r.say({ t: 'meta', ch: 'duel:M1', id: 7, mods: 'HDDT', map: 'x', bid: 0, sid: 0 });
+  r.say({ t: 'meta', ch: 'duel:M1', id: 8, mods: 'DT', map: 'x', bid: 0, sid: 0 });
+  await r.clock.tick(300);
+  const d = r.page.document;
+  assert.match(d.querySelector('.th-rules').textContent, /^required \+HD \(other mods allowed\)/);
+  const rows = Array.from(d.querySelectorAll('.th-row'));
+  assert.equal(rows.length, 2);
+  assert.match(rows[0].textContent, /^A 123,456 .*\+HDDT · 2 attempts · … waiting$/);
+  assert.equal(rows[0].querySelector('.good').textContent, '+HDDT');
+  assert.equal(rows[1].querySelector('.bad').textContent, '+DT');
+  assert.equal(rows[1].querySelector('b').textContent, '<b>B</b>');
+  d.querySelector('[data-follow="8"]').click();
+  assert.deepEqual(r.texts('sub').at(-1), { t: 'sub', ch: 'duel:M1', src: 8 });
+  r.bus.close();
+});
