@@ -1010,9 +1010,38 @@
         (num(p.attempts) ? ' · ' + p.attempts + ' attempts' : '') + ' · ' + esc(status ? T(STATUS[status]) : '… waiting') + '</div>';
     }).join(''));
   }
+  // A watched player's speedrun: the board beside the picture, with the record and their own run
+  // from the leaderboard (read at most once a minute per run and player).
+  const boards = new Map();
+  function drawRunBoard() {
+    const col = th.el && th.el.querySelector('.th-chat');
+    if (!col) return;
+    let box = col.querySelector('.th-board');
+    const e = watch.entry, v = watch.viewer;
+    const meta = e && e.player ? watch.metas[e.player.id] : null;
+    const CV = W.CursorView;
+    if (!meta || !meta.run || !CV || !CV.runBoard || !v) { if (box) box.remove(); return; }
+    if (!box) { box = document.createElement('div'); box.className = 'th-board'; col.insertBefore(box, col.firstChild); }
+    const id = e.player.id;
+    const key = CV.runKey(meta.run) + '|' + id;
+    let b = boards.get(key);
+    if (!b || Date.now() - b.at > 60000) {
+      b = { at: Date.now(), lead: null, mine: null };
+      boards.set(key, b);
+      api('/api/runs/leaderboard?limit=100&key=' + enc(CV.runKey(meta.run))).then((d) => {
+        const runs = (d && (d.runs || d.rows)) || [];
+        const row = (x, i) => x && { name: x.username, pp: x.total_pp, ms: x.duration_ms, rank: i + 1 };
+        b.lead = row(runs[0], 0);
+        const i = runs.findIndex((x) => x.user_id === id);
+        b.mine = i >= 0 ? row(runs[i], i) : null;
+      }, () => {});
+    }
+    setHtml(box, CV.runBoard(meta.run, v.statAt(id), { lead: b.lead, mine: b.mine }));
+  }
   function drawNumbers() {
     drawChips();
     drawMatch();
+    drawRunBoard();
     const bar = document.querySelector('#theater .th-net');
     if (!bar) return;
     const v = watch.viewer;

@@ -241,3 +241,22 @@ test('watching a match: its rules, its players\' numbers and mods against the re
   assert.deepEqual(r.texts('sub').at(-1), { t: 'sub', ch: 'duel:M1', src: 8 });
   r.bus.close();
 });
+
+test('a watched player\'s speedrun shows its board with the record, read once a minute', async () => {
+  const r = await rig({ answers: { '/api/watch/players': { players: [{ id: 7, username: 'Run', playing: true }] },
+    '/api/runs/leaderboard': { runs: [{ user_id: 3, username: 'Best', total_pp: 1000, duration_ms: 600000 }, { user_id: 7, username: 'Run', total_pp: 900, duration_ms: 700000 }] } } });
+  await r.clock.tick(100);
+  r.page.run('__spectate.player(7)');
+  await r.clock.tick(10);
+  await r.ready();
+  r.say({ t: 'meta', ch: 'user:7', id: 7, mods: '', map: 'x', bid: 0, sid: 0, run: { s: 'running', k: 'target', t: 1000, l: 0, v: '', m: 'osu', ms: 65000, pp: 120.5, n: 2, top: [], maps: [] } });
+  await r.clock.tick(600);
+  const board = r.page.document.querySelector('#theater .th-board');
+  assert.ok(board, 'the board is there');
+  assert.match(board.textContent, /Best/);
+  assert.match(board.textContent, /#2/);
+  await r.clock.tick(5000);
+  assert.equal(r.requests.filter(([, p]) => p.startsWith('/api/runs/leaderboard')).length, 1);
+  assert.equal(r.requests.find(([, p]) => p.startsWith('/api/runs/leaderboard'))[1], '/api/runs/leaderboard?limit=100&key=target%3A1000%3Aosu');
+  r.bus.close();
+});
