@@ -941,7 +941,16 @@
       const due = !V || typeof V.due !== 'function' || V.due(now);
       const one = typeof watch.follow === 'number' ? watch.follow : 0;
       const fm = one ? followedMap(one) : null;
-      if (canvas && due) {
+      const CV = W.CursorView;
+      if (canvas && due && watch.follow === 'split' && CV && typeof CV.split === 'function') {
+        watch.lastPaint = now;
+        watch.columns = splitColumns();
+        try {
+          CV.split(canvas, watch.columns, { names: watch.names, colors: watch.colors, metas: watch.metas, ear: watch.soundId,
+            show: V && typeof V.show === 'function' ? V.show() : undefined, bg: watch.entry.map && watch.entry.map.beatmapset_id,
+            skin: W.Skins && typeof W.Skins.lentSkin === 'function' ? W.Skins.lentSkin() : undefined });
+        } catch (e) { /* the drawing has not landed */ }
+      } else if (canvas && due) {
         const elapsed = Math.min(200, now - (watch.lastPaint || now));
         watch.lastPaint = now;
         const onlyIds = watch.follow === 't1' || watch.follow === 't2'
@@ -1038,6 +1047,12 @@
     }
     setHtml(box, CV.runBoard(meta.run, v.statAt(id), { lead: b.lead, mine: b.mine }));
   }
+  // Side by side: each side a column of its players, each over their own map.
+  function splitColumns() {
+    const ps = (watch.entry && watch.entry.players) || [];
+    return [1, 2].map((t) => ps.filter((p) => (p.team === 2 ? 2 : 1) === t).map((p) => ({ id: p.id, viewer: watch.viewer, map: followedMap(p.id).map })))
+      .filter((c) => c.length);
+  }
   function drawNumbers() {
     drawChips();
     drawMatch();
@@ -1103,6 +1118,15 @@
     el.addEventListener('change', (e) => { const k = e.target.dataset && e.target.dataset.pref; if (k) { prefs[k] = e.target.checked; savePrefs(); } });
     el.addEventListener('click', (e) => { if (th.keysList && e.target.closest('.th-keys') && !e.target.closest('table')) { th.keysList = false; drawMenu(); } });
     el.addEventListener('pointermove', wake);
+    el.querySelector('.th-canvas').addEventListener('click', (e) => {
+      const CV = W.CursorView;
+      if (watch.follow !== 'split' || !watch.columns || !CV || typeof CV.paneAt !== 'function') return;
+      const r = e.target.getBoundingClientRect();
+      let hit = null;
+      try { hit = CV.paneAt(e.target, watch.columns, e.clientX - r.left, e.clientY - r.top); } catch (err) { hit = null; }
+      const id = hit && (hit.id !== undefined ? hit.id : hit.pane && hit.pane.id);
+      if (id) watch.soundId = id;
+    });
     el.addEventListener('pointerdown', wake);
     el.querySelector('.th-range').addEventListener('input', (e) => { const r = rep.obj; if (r) { r.seek(Number(e.target.value)); } });
     drawTheater();
