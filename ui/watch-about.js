@@ -128,7 +128,11 @@
       : map.beatmap_id ? '<h3>' + esc(t('The map')) + '</h3><div class="wa-map" data-no-i18n>' + esc(mapLine(map)) + (map.creator ? ' · ' + esc(t('mapped by')) + ' ' + esc(map.creator) : '') +
         ' <a href="#" data-wa-link="' + esc(map.beatmapset_id ? 'https://osu.ppy.sh/beatmapsets/' + enc(map.beatmapset_id) + '#osu/' + enc(map.beatmap_id) : 'https://osu.ppy.sh/b/' + enc(map.beatmap_id)) + '">' + esc(t('Beatmap page')) + '</a>' +
         ' <a href="#" data-wa-direct="' + esc(map.beatmap_id) + '" data-wa-set="' + esc(map.beatmapset_id || '') + '" title="' + esc(t('Opens it in osu! (osu!direct: osu!supporter)')) + '">osu!direct</a></div>' : '';
-    const desc = o && o.rec ? '<div class="wa-desc" data-no-i18n>' + esc(o.rec.description || (who && me && who.id === me.id ? t('Write a few words about this play: what was hard, what you are proud of.') : t('No description.'))) + '</div>' : '';
+    const ownsIt = !!(me && o && o.rec && o.rec.user && o.rec.user.id === me.id);
+    const desc = !(o && o.rec) ? '' : st.edit && ownsIt
+      ? '<form class="wa-dform"><textarea maxlength="500" rows="4" placeholder="' + esc(t('Say something about this play')) + '"></textarea><button type="submit">' + esc(t('Save')) + '</button><button type="button" class="wa-dcancel">' + esc(t('Cancel')) + '</button></form>'
+      : '<div class="wa-desc" data-no-i18n>' + esc(o.rec.description || (ownsIt ? t('Write a few words about this play: what was hard, what you are proud of.') : t('No description.'))) + '</div>' +
+        (ownsIt ? '<button type="button" class="wa-dedit">' + esc(t('Edit')) + '</button>' : '');
     const cs = st.comments;
     const count = num(soc.comments) ? soc.comments : cs ? cs.length : 0;
     const comments = '<h3>' + fmt(count) + ' ' + esc(t(count === 1 ? 'comment' : 'comments')) + '</h3>' +
@@ -203,6 +207,14 @@
       }).catch((err) => ways.toast(String(err && err.message || err), true));
       return;
     }
+    if (a.classList.contains('wa-dedit')) {
+      st.edit = true;
+      draw();
+      const ta = st.el.querySelector('.wa-dform textarea');
+      if (ta) { ta.value = (info.osr.rec && info.osr.rec.description) || ''; ta.focus(); }
+      return;
+    }
+    if (a.classList.contains('wa-dcancel')) { st.edit = false; draw(); return; }
     if (a.classList.contains('wa-close')) { if (st.hooks && st.hooks.toggle) st.hooks.toggle(); return; }
     if (a.classList.contains('wa-share')) { if (st.hooks && st.hooks.share) st.hooks.share(); return; }
     if (a.classList.contains('wa-sort')) { st.sort = a.getAttribute('data-sort'); loadComments(st.n); return; }
@@ -236,6 +248,20 @@
   }
 
   function onSubmit(e) {
+    if (e.target.matches('.wa-dform')) {
+      e.preventDefault();
+      const text = e.target.querySelector('textarea').value;
+      const n = st.n;
+      const o = st.info.osr;
+      call('/api/replays/' + enc(o.id), { method: 'PATCH', body: { description: text } }).then((d) => {
+        if (n !== st.n) return;
+        o.rec.description = d && typeof d.description === 'string' ? d.description : text;
+        st.edit = false;
+        ways.toast(t('Saved'));
+        draw();
+      }, (err) => ways.toast(String(err && err.message || err), true));
+      return;
+    }
     if (!e.target.matches('.wa-form')) return;
     e.preventDefault();
     const ta = e.target.querySelector('textarea');
@@ -280,7 +306,7 @@
     st.kind = info.osr ? 'file' : 'rec';
     st.ref = info.osr ? info.osr.id : info.rec.id;
     st.token = info.osr ? info.osr.key || '' : info.rec.token || '';
-    st.social = null; st.comments = null; st.rel = null; st.watched = false; st.sort = 'top';
+    st.social = null; st.comments = null; st.rel = null; st.watched = false; st.sort = 'top'; st.edit = false;
     st.owners = info.osr ? (info.osr.rec && info.osr.rec.user ? [info.osr.rec.user] : []) : (Array.isArray(info.rec.owners) ? info.rec.owners : []);
     const el = document.createElement('aside');
     el.className = 'wa';

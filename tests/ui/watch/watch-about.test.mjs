@@ -89,3 +89,22 @@ test('deleting a comment without a count in the answer lowers the count by one, 
   assert.match(r.host.querySelector('h3:last-of-type').textContent, /^0 comments$/);
   assert.match(r.host.querySelector('.wa-list').textContent, /No comments yet/);
 });
+
+test('the owner edits the description; others read it', async () => {
+  const r = rig({ '/api/replays/r1': { description: 'hard <b>stream</b>' } });
+  const mine = file();
+  mine.osr.rec = { user: { id: 1, username: 'Me' }, description: '' };
+  r.A.attach(r.host, mine, {});
+  await flush();
+  assert.equal(r.host.querySelector('.wa-desc').textContent, 'Write a few words about this play: what was hard, what you are proud of.');
+  r.host.querySelector('.wa-dedit').click();
+  r.host.querySelector('.wa-dform textarea').value = 'hard <b>stream</b>';
+  r.host.querySelector('.wa-dform').dispatchEvent(new r.page.window.Event('submit', { cancelable: true, bubbles: true }));
+  await flush();
+  assert.ok(r.calls.some(([m, p]) => m === 'PATCH' && p === '/api/replays/r1'));
+  assert.equal(r.host.querySelector('.wa-desc').textContent, 'hard <b>stream</b>');
+  const other = rig();
+  other.A.attach(other.host, file(), {});
+  await flush();
+  assert.deepEqual([other.host.querySelector('.wa-desc').textContent, other.host.querySelector('.wa-dedit')], ['No description.', null]);
+});
