@@ -107,14 +107,15 @@
     const place = play.place;
     const a = around(others, place, K);
     const worth = (Number(play.top.pp) || 0) * Math.pow(0.95, place - 1);
-    const row = (p, pl, mine) => '<div class="wn-row' + (mine ? ' wn-play' : '') + '" data-no-i18n><b>#' + pl + '</b><i>' + esc(gradeShown(p.grade)) + '</i><span>' +
+    const row = (p, pl, mine) => '<div class="wn-row' + (mine ? ' wn-play' : '') + '" data-no-i18n><b data-place="' + pl + '">#' + pl + '</b><i>' + esc(gradeShown(p.grade)) + '</i><span>' +
       esc(p.title || t('A map')) + ' by ' + esc(p.artist || '') + '</span><span style="color:' + starColor(p.stars) + '">' + esc(p.version || '') + '</span><span>' +
       (Number(p.accuracy) || 0).toFixed(2) + '%</span><span>★ ' + (Number(p.stars) || 0).toFixed(2) + '</span><span>weight ' + Math.round(Math.pow(0.95, pl - 1) * 100) + '%</span><span>(' +
       Math.round((Number(p.pp) || 0) * Math.pow(0.95, pl - 1)) + 'pp)</span><b>' + Math.round(Number(p.pp) || 0) + 'pp</b></div>';
     const rows = a.rows.map((p, i) => row(p, a.start + 1 + i, false)).join('') + row(play.top, place, true);
     const osu = tops.osu || {};
-    return { steps: stepsOf(a.rows.length, place, a.start), html: '<div class="wn-top"><div class="wn-head" data-no-i18n>' + esc(who || '') + (osu.rank ? ' #' + esc(osu.rank) + ' · ' : ' ') +
-      esc(t('Top plays on osu!')) + '<b>+' + worth.toFixed(1) + 'pp</b></div>' + rows + '</div>' };
+    const total = num(Number(osu.pp)) && osu.pp ? Number(osu.pp) : null;
+    return { steps: stepsOf(a.rows.length, place, a.start), worth, total, html: '<div class="wn-top"><div class="wn-head" data-no-i18n>' + esc(who || '') + (osu.rank ? ' #' + esc(osu.rank) + ' · ' : ' ') +
+      esc(t('Top plays on osu!')) + '<b>+' + worth.toFixed(1) + 'pp</b>' + (total !== null ? '<span class="wn-total"></span>' : '') + '</div>' + rows + '</div>' };
   }
 
   async function show(player, info, hooks) {
@@ -162,17 +163,72 @@
     fit();
     if (typeof ResizeObserver === 'function') { st.ro = new ResizeObserver(fit); st.ro.observe(stage); }
     const calm = document.documentElement.classList.contains('calm') || document.body.classList.contains('calm');
-    const rise = top ? riseMs(top.steps, calm) : 0;
+    const riseLen = top ? riseMs(top.steps, calm) : 0;
+    if (top) rise(el, top, calm, n);
     const climbing = !!(top && picks.length);
     if (climbing) {
       el.classList.add('climbing');
-      setTimeout(() => { if (n === st.n) { el.classList.remove('climbing'); el.classList.add('picks'); fit(); } }, rise + 1200);
+      setTimeout(() => { if (n === st.n) { el.classList.remove('climbing'); el.classList.add('picks'); fit(); } }, riseLen + 1200);
     }
     const auto = typeof hooks.autoplay === 'function' ? hooks.autoplay() : false;
     if (picks.length && auto !== false && auto !== undefined && auto !== null) {
       const secs = num(auto) && auto > 0 ? auto : AUTO_S;
-      setTimeout(() => { if (n === st.n) countdown(el, secs); }, rise + (climbing ? 1200 : 0));
+      setTimeout(() => { if (n === st.n) countdown(el, secs); }, riseLen + (climbing ? 1200 : 0));
     }
+  }
+
+  // The play rising to its place: after the intro its row climbs from the foot, each row it
+  // passes slides one down, their place numbers change when half passed, and the total counts up.
+  function rise(el, top, calm, n) {
+    const box = el.querySelector('.wn-top');
+    if (!box) return;
+    const rows = Array.from(box.querySelectorAll('.wn-row:not(.wn-play)'));
+    const play = box.querySelector('.wn-play');
+    const worth = box.querySelector('.wn-head b');
+    const total = box.querySelector('.wn-total');
+    if (worth) worth.style.visibility = 'hidden';
+    setTimeout(() => { if (n === st.n && worth) worth.style.visibility = ''; }, 450);
+    const steps = top.steps;
+    const gap = 7;
+    const pitch = ((play && play.offsetHeight) || 54) + gap;
+    const climb = steps && !calm ? climbMs(steps) : 900;
+    const countUp = (f) => { if (total && num(top.total)) total.textContent = (top.total - top.worth * (1 - f)).toLocaleString('en', { minimumFractionDigits: 1, maximumFractionDigits: 1 }) + 'pp'; };
+    countUp(0);
+    const raf = typeof requestAnimationFrame === 'function' ? requestAnimationFrame : (f) => setTimeout(() => f(Date.now()), 16);
+    setTimeout(() => {
+      if (n !== st.n) return;
+      if (!steps || calm) {
+        const t0 = Date.now();
+        const tick = () => { if (n !== st.n) return; const f = Math.min(1, (Date.now() - t0) / 900); countUp(1 - Math.pow(1 - f, 3)); if (f < 1) raf(tick); else if (play) play.classList.add('landed'); };
+        raf(tick);
+        return;
+      }
+      const t0 = Date.now();
+      let lastY = 0, lastT = t0;
+      const first = rows.length - steps;
+      const tick = () => {
+        if (n !== st.n || !play) return;
+        const now = Date.now();
+        const f = Math.min(1, (now - t0) / climb);
+        const p = ease(f) * steps;
+        const y = -p * pitch;
+        const dt = Math.max(1, now - lastT);
+        const blur = Math.min(16, 1.5 * Math.abs(y - lastY) * 16.7 / dt);
+        play.style.transform = 'translateY(' + y.toFixed(1) + 'px)';
+        play.style.filter = f < 1 && blur > 0.4 ? 'blur(0 ' + blur.toFixed(1) + 'px)' : '';
+        lastY = y; lastT = now;
+        for (let j = first; j < rows.length; j++) {
+          const sj = Math.min(1, Math.max(0, p - (rows.length - 1 - j)));
+          rows[j].style.transform = 'translateY(' + (smooth(sj) * pitch).toFixed(1) + 'px)';
+          const b = rows[j].querySelector('b');
+          if (b && b.dataset.place) b.textContent = '#' + (Number(b.dataset.place) + (sj > 0.5 ? 1 : 0));
+        }
+        countUp(ease(f));
+        if (f < 1) raf(tick);
+        else { play.style.filter = ''; play.classList.add('landed'); }
+      };
+      raf(tick);
+    }, 900);
   }
 
   function countdown(el, secs) {
