@@ -1,15 +1,2077 @@
-// Stand-in: the Watch tab (__spectate, __spectateReplay). Not in this build yet; the real module replaces this file whole.
+// The Watch tab: the hub's one spectating socket, publishing the player's own play, sharing it
+// and the Your stream page, watching players and matches live, and the theater that also plays
+// match recordings and replay files. The socket's state machine (WatchSocket) has no page of its
+// own, so node tests drive it with a fake socket and clock.
 (function () {
-  const notYet = function (what) { if (typeof window.__say === 'function') window.__say(what + ' not in this build yet.', true); };
-  window.__spectate = {
-    frame() {},
-    player() { notYet('Watching players is'); },
-    watch() { notYet('Watching matches is'); },
+  'use strict';
+  const hasDoc = typeof window !== 'undefined' && typeof document !== 'undefined';
+  const num = (v) => typeof v === 'number' && Number.isFinite(v);
+  const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const enc = encodeURIComponent;
+
+  // "F-" and digits only is a player's own channel; any other code is a match.
+  function chFor(code) {
+    const c = String(code || '');
+    return /^F-\d+$/.test(c) ? 'user:' + c.slice(2) : 'duel:' + c;
+  }
+
+  // What the log keeps of a message: never other players' chat lines.
+  function logLine(text, m) {
+    if (m && m.t === 'chatlog') return 'server: {"t":"chatlog","ch":' + JSON.stringify(String(m.ch || '')) + ',"lines":' + (Array.isArray(m.msgs) ? m.msgs.length : 0) + '}';
+    return 'server: ' + String(text).slice(0, 160);
+  }
+  const UNLOGGED = new Set(['pong', 'st', 'chat', 'viewers']);
+
+  // One connection to the service's spectating socket.
+  // o: { WebSocket, url(), token(), now(), setTimeout, clearTimeout, setInterval, log(line),
+  //      onHello(), onMeta(forced), onCfg(), onMessage(m), onPacket(from, packet, bytes) }
+  class WatchSocket {
+    constructor(o) {
+      this.o = o;
+      this.ws = null;
+      this.ready = false;
+      this.wantPub = '';
+      this.wantSubs = new Map();
+      this.batchMs = 250;
+      this.maxHz = 120;
+      this.retry = 0;
+      this.off = 0;
+      this.synced = false;
+      this.rtts = [];
+      this.hist = [];
+      this.ping = 0;
+      this.reT = null;
+      this.kicks = [];
+      this.beat = null;
+    }
+
+    wanted() { return !!this.wantPub || this.wantSubs.size > 0; }
+    now() { return this.o.now(); }
+    log(line) { try { this.o.log(line); } catch (e) { /* logging never fails a caller */ } }
+
+    connect() {
+      if (this.ws || !this.o.token() || !this.wanted()) return;
+      this.o.clearTimeout(this.reT);
+      this.reT = null;
+      if (!this.beat) this.beat = this.o.setInterval(() => { if (this.ready) this.wsSend({ t: 'ping', c: this.now() }); }, 3000);
+      const url = this.o.url();
+      let ws;
+      try { ws = new this.o.WebSocket(url); } catch (e) { this.log('connecting to ' + url); this.closed(1006, String(e && e.message || e)); return; }
+      this.ws = ws;
+      ws.binaryType = 'arraybuffer';
+      this.log('connecting to ' + url);
+      ws.onopen = () => {
+        if (this.ws !== ws) return;
+        this.log('socket open, signing in');
+        ws.send(JSON.stringify({ t: 'auth', token: this.o.token() || '' }));
+      };
+      ws.onmessage = (e) => { if (this.ws === ws) this.incoming(e.data); };
+      ws.onerror = () => { if (this.ws === ws) this.log('socket error: the server could not be reached'); };
+      ws.onclose = (e) => { if (this.ws === ws) this.closed(e && e.code, e && e.reason); };
+    }
+
+    closed(code, reason) {
+      this.log('socket closed (' + (code == null ? '' : code) + ' ' + (reason || '') + ')');
+      this.ws = null;
+      this.ready = false;
+      for (const k of this.kicks) this.o.clearTimeout(k);
+      this.kicks = [];
+      if (!this.wanted()) return;
+      const wait = Math.min(15000, 1000 * Math.pow(2, this.retry));
+      this.retry++;
+      this.o.clearTimeout(this.reT);
+      this.reT = this.o.setTimeout(() => { this.reT = null; this.connect(); }, wait);
+    }
+
+    incoming(data) {
+      if (typeof data !== 'string') {
+        const C = typeof CursorCodec !== 'undefined' ? CursorCodec : null;
+        const u = C ? C.unwrap(data) : null;
+        if (!u) return;
+        try { this.o.onPacket(u.from, u.packet, u.packet.length + 5); } catch (e) { /* a bad packet */ }
+        return;
+      }
+      let m;
+      try { m = JSON.parse(data); } catch (e) { return; }
+      if (!m || typeof m !== 'object') return;
+      if (!UNLOGGED.has(m.t)) this.log(logLine(data, m));
+      if (m.t === 'hello') this.hello(m);
+      else if (m.t === 'pong') this.pong(m, this.now());
+      else if (m.t === 'cfg') { this.batchMs = m.batch_ms > 0 ? m.batch_ms : 250; if (this.o.onCfg) this.o.onCfg(); }
+      else if (this.o.onMessage) this.o.onMessage(m);
+    }
+
+    hello(m) {
+      this.ready = true;
+      this.retry = 0;
+      this.batchMs = num(m.batch_ms) && m.batch_ms > 0 ? m.batch_ms : 250;
+      this.maxHz = num(m.max_hz) && m.max_hz > 0 ? m.max_hz : 120;
+      if (this.o.onHello) this.o.onHello();
+      this.sync();
+      for (const at of [0, 250, 500, 750]) {
+        this.kicks.push(this.o.setTimeout(() => { if (this.ready) this.wsSend({ t: 'ping', c: this.now() }); }, at));
+      }
+    }
+
+    sync() {
+      if (!this.ready) return;
+      if (this.wantPub) {
+        this.wsSend({ t: 'pub', ch: this.wantPub });
+        if (this.o.onMeta) this.o.onMeta(true);
+      }
+      for (const [ch, src] of this.wantSubs) this.wsSend(src ? { t: 'sub', ch, src } : { t: 'sub', ch });
+    }
+
+    wsSend(m) {
+      const ws = this.ws;
+      if (!this.ready || !ws || (ws.readyState !== undefined && ws.readyState !== 1)) return false;
+      try { ws.send(typeof m === 'string' ? m : JSON.stringify(m)); return true; } catch (e) { return false; }
+    }
+
+    sendBytes(bytes) {
+      const ws = this.ws;
+      if (!this.ready || !ws || ws.readyState !== 1) return false;
+      if ((ws.bufferedAmount || 0) >= 65536) return false;
+      try { ws.send(bytes); return true; } catch (e) { return false; }
+    }
+
+    buffered() { return this.ws ? this.ws.bufferedAmount || 0 : 0; }
+
+    close() {
+      if (this.wanted()) return;
+      this.o.clearTimeout(this.reT);
+      this.reT = null;
+      const ws = this.ws;
+      if (!ws) return;
+      this.ws = null;
+      this.ready = false;
+      for (const k of this.kicks) this.o.clearTimeout(k);
+      this.kicks = [];
+      try { ws.close(); } catch (e) { /* already closed */ }
+      this.log('socket closed (1000 nothing is watched or sent)');
+    }
+
+    serverNow() { return this.now() + this.off; }
+
+    offAt(ms) {
+      for (let i = this.hist.length - 1; i >= 0; i--) if (this.hist[i].at <= ms) return this.hist[i].off;
+      return this.off;
+    }
+
+    pong(m, now) {
+      const rt = now - Number(m.c);
+      if (!(rt >= 0 && rt <= 5000) || !num(Number(m.s))) return;
+      const off = Number(m.s) + rt / 2 - now;
+      this.rtts.push({ rt, off });
+      if (this.rtts.length > 8) this.rtts.shift();
+      let best = this.rtts[0];
+      for (const r of this.rtts) if (r.rt < best.rt) best = r;
+      this.ping = Math.round(rt);
+      if (!this.synced || Math.abs(best.off - this.off) > 5) {
+        this.off = best.off;
+        this.hist.push({ at: now, off: best.off });
+        if (this.hist.length > 8) this.hist.shift();
+      }
+      this.synced = true;
+    }
+  }
+
+  // A clip marked at a position: the 20 s before it and the 10 s after, at least a second long.
+  function clipAround(pos, length) {
+    const b0 = Math.min(length, Math.max(pos, 0) + 10000);
+    const a = Math.max(0, b0 - 30000);
+    return { a, b: Math.max(b0, Math.min(length, a + 1000)) };
+  }
+  // A clip's edge dragged: the start between 0 and the end less a second, the end between the
+  // start plus a second and the length.
+  function clipEdge(clip, which, to, length) {
+    if (which === 'a') return { a: Math.min(Math.max(0, to), clip.b - 1000), b: clip.b };
+    return { a: clip.a, b: Math.max(clip.a + 1000, Math.min(length, to)) };
+  }
+
+  // How long a mute still holds.
+  function leftText(until, now) {
+    if (!until) return 'until you take it back';
+    const m = Math.max(1, Math.round((until - now) / 60000));
+    return m < 60 ? m + ' min left' : m < 1440 ? Math.round(m / 60) + ' h left' : Math.round(m / 1440) + ' d left';
+  }
+  // How long the stream has been on.
+  function liveFor(since, now) {
+    const m = Math.max(1, Math.floor((now - since) / 60000));
+    return m < 60 ? m + ' min' : Math.floor(m / 60) + ' h ' + (m % 60) + ' min';
+  }
+
+  if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine, clipAround, clipEdge, leftText, liveFor };
+  if (!hasDoc || window.__spectateNoHub) return;
+
+  // =============================================================================== the hub
+  const W = window;
+  const T = (s) => (typeof W.t === 'function' ? W.t(s) : s);
+  const APP = () => W.__APP__ || null;
+  const invoke = (cmd, args) => { const a = APP(); return a && a.core ? a.core.invoke(cmd, args) : Promise.reject('no app'); };
+  const listen = (name, fn) => { const a = APP(); if (a && a.event) a.event.listen(name, fn).catch(() => {}); };
+  const emit = (name, payload) => { const a = APP(); if (a && a.event) { try { const p = a.event.emit(name, payload); if (p && p.catch) p.catch(() => {}); } catch (e) { /* no bus */ } } };
+  const say = (text, bad) => { if (typeof W.__say === 'function') W.__say(text, bad); };
+  // shared.js keeps Auth and U as the page's own lexical globals, not window properties.
+  const AUTH = () => (typeof Auth !== 'undefined' ? Auth : W.Auth);
+  const UU = () => (typeof U !== 'undefined' ? U : W.U);
+  const api = (p, o) => AUTH().api(p, o);
+  const token = () => { try { const a = AUTH(); return a && a.token ? a.token : ''; } catch (e) { return ''; } };
+  const store = {
+    get(k) { try { return W.localStorage.getItem(k); } catch (e) { return null; } },
+    set(k, v) { try { W.localStorage.setItem(k, v); } catch (e) { /* private mode */ } },
+    del(k) { try { W.localStorage.removeItem(k); } catch (e) { /* private mode */ } },
   };
-  window.__spectateReplay = {
-    close() {},
-    open() { notYet('The replay theater is'); },
-    openRec() { notYet('The replay theater is'); },
-    openOsr() { notYet('The replay theater is'); },
+  const log = (line) => { invoke('debug_log', { line }).catch(() => {}); };
+  const byId = (id) => document.getElementById(id);
+  const setHtml = (node, html) => { if (node && node.__html !== html) { node.innerHTML = html; node.__html = html; } };
+  const fmt = (n) => (num(Number(n)) ? Math.round(Number(n)).toLocaleString('en') : '—');
+  const Audio = () => (W.SpectateAudio && W.SpectateAudio.shared) || null;
+  const wsUrl = () => String((W.CONFIG && W.CONFIG.BACKEND_URL) || '').replace(/^http/, 'ws') + '/ws/watch';
+
+  const me = { id: 0, name: '', admin: false };
+
+  const conn = new WatchSocket({
+    WebSocket: W.WebSocket, url: wsUrl, token, now: () => Date.now(),
+    setTimeout: (f, ms) => W.setTimeout(f, ms), clearTimeout: (t) => W.clearTimeout(t), setInterval: (f, ms) => W.setInterval(f, ms),
+    log, onMeta: (forced) => sendMeta(forced), onCfg: () => { if (pub.sampling) startCursor(); },
+    onMessage: (m) => route(m), onPacket: (from, packet, bytes) => watchPacket(from, packet, bytes),
+  });
+  Object.defineProperty(conn.o, 'WebSocket', { get: () => W.WebSocket });
+
+  // ======================================================================= publishing
+  const pub = {
+    doing: 2, lastSong: null, lastMoved: 0, mods: '', client: '', map: '', bid: 0, sid: 0, scr: null,
+    lastMetaKey: null, seq: 0, memo: { last: null }, sampling: false, listening: false, batches: 0, sentPacket: false,
+    rep: { key: null, at: 0, n: 0, errSent: 0, lastMt: null, lastMtAt: 0, firstSent: false },
+    clk: { on: false, trusted: false, base: 0 }, watchers: 0, names: [], log: false,
   };
+  const quiet = () => conn.wantPub.startsWith('user:') && pub.watchers === 0 && !pub.log;
+  const rateFor = (mods) => (/DT|NC/.test(mods) ? 1.5 : /HT|DC/.test(mods) ? 0.75 : 1);
+  function hz() { const v = Number(store.get('spec_hz')); return [60, 120, 240].includes(v) ? v : 120; }
+  function keys() {
+    try { const k = JSON.parse(store.get('osu_keys')); return Array.isArray(k) && k.length === 2 && k.every((x) => typeof x === 'string' && x) ? k : null; } catch (e) { return null; }
+  }
+
+  function startCursor() {
+    pub.sampling = true;
+    const args = { hz: Math.min(hz(), conn.maxHz), batchMs: conn.batchMs };
+    const k = keys();
+    if (k) args.keys = k;
+    invoke('cursor_start', args).catch((e) => log('cursor_start FAILED: ' + e));
+  }
+  function stopCursor() {
+    if (!pub.sampling) return;
+    pub.sampling = false;
+    invoke('cursor_stop', {}).catch(() => {});
+  }
+  function listenBatches() {
+    if (pub.listening) return;
+    pub.listening = true;
+    listen('cursor-batch', (e) => batch(e && e.payload));
+  }
+
+  function publish(ch) {
+    if (!ch || ch === conn.wantPub) return;
+    conn.wantPub = ch;
+    conn.connect();
+    conn.sync();
+    listenBatches();
+    startCursor();
+    drawStream();
+  }
+  function unpublish() {
+    if (!conn.wantPub) return;
+    const was = conn.wantPub;
+    if (conn.ready) conn.wsSend({ t: 'unpub' });
+    conn.wantPub = '';
+    if (!preview.on) stopCursor();
+    if (!was.startsWith('user:') && share.on) goIdle();
+    else conn.close();
+    drawStream();
+  }
+
+  function batch(samples) {
+    if (!Array.isArray(samples)) return;
+    pub.batches++;
+    if (pub.batches === 1) log('first batch from the game: ' + samples.length + ' samples');
+    if (!preview.on && (!conn.ready || !conn.wantPub)) return;
+    const list = samples.filter((s) => Array.isArray(s) && s.length >= 4).map((s) => ({
+      t: ((Math.round(s[0] + conn.offAt(s[0])) % 4294967296) + 4294967296) % 4294967296,
+      x: s[1], y: s[2], k: (s[3] & 15) | (pub.doing << 4),
+    }));
+    const kept = CursorCodec.thin(list, pub.memo, pub.doing === 2);
+    if (!kept.length) return;
+    const out = conn.ready && !!conn.wantPub && !quiet();
+    for (const p of CursorCodec.encode(kept, pub.seq)) {
+      pub.seq = (pub.seq + 1) % 65536;
+      if (preview.on && preview.viewer) { const d = CursorCodec.decode(p); if (d) preview.viewer.feed(me.id, d, p.length + 5); }
+      if (out && conn.buffered() < 65536 && conn.sendBytes(p)) {
+        if (!pub.sentPacket) { pub.sentPacket = true; log('first packet sent to the server (' + p.length + ' bytes)'); }
+      }
+    }
+  }
+
+  function runInfo() {
+    const R = W.Run && W.Run.state;
+    if (!R || !R.category) return null;
+    const s = R.status;
+    if (!['armed', 'running', 'finished', 'verified', 'failed'].includes(s)) return null;
+    if (s !== 'running' && s !== 'armed') {
+      const at = R.endedAt || R.startedAt;
+      if (!num(at) || Date.now() - at > 15 * 60000) return null;
+    }
+    let pp = 0;
+    try { pp = Number(W.Run.live()) || 0; } catch (e) { pp = 0; }
+    const c = R.category;
+    const plays = Array.isArray(R.plays) ? R.plays : [];
+    const pair = (p) => [String(p.title || '').slice(0, 60), Math.round(Number(p.pp) || 0)];
+    const clock = s === 'running' || s === 'armed' ? R.playMs : (num(R.finalMs) ? R.finalMs : R.playMs);
+    return {
+      s, k: c.kind === 'timed' ? 'timed' : 'target', t: c.kind === 'timed' ? 0 : Number(c.target_pp) || 0,
+      l: c.kind === 'timed' ? Number(c.limit_min) || 0 : 0, v: c.variant === 'nm' || c.variant === 'rx' ? c.variant : '',
+      m: c.mode || 'osu', ms: Math.round(Number(clock) || 0), pp: Math.round(pp * 10) / 10, n: plays.length,
+      top: plays.slice().sort((a, b) => (b.pp || 0) - (a.pp || 0)).slice(0, 3).map(pair), maps: plays.slice(-30).map(pair),
+    };
+  }
+  function sendMeta(forced) {
+    const run = runInfo();
+    const key = [pub.mods, pub.client, pub.bid, pub.scr].join('|') + '|' +
+      (run ? [run.s, run.pp, run.n, quiet() ? 0 : Math.floor(run.ms / 1000)].join(',') : '');
+    if (!conn.ready || !conn.wantPub) return;
+    if (!forced && key === pub.lastMetaKey) return;
+    pub.lastMetaKey = key;
+    const m = { t: 'meta', mods: pub.mods, client: pub.client, map: pub.map, bid: pub.bid, sid: pub.sid, scr: pub.scr, run };
+    if (run && quiet()) m.run = Object.assign({}, run, { ms: 0 });
+    conn.wsSend(m);
+  }
+  const setClient = (running, stable) => { if (running) { pub.client = stable ? 'stable' : 'lazer'; sendMeta(false); } };
+
+  function forgetPlay() { pub.clk.on = false; pub.clk.trusted = false; pub.rep.lastMt = null; }
+
+  function frame(f) {
+    if (!f || typeof f !== 'object') { forgetPlay(); return; }
+    const menu = f.menu || {};
+    const bm = menu.bm || {};
+    const now = Date.now();
+    if (menu.state !== 2) { pub.doing = 2; pub.lastSong = null; }
+    else {
+      const cur = bm.time && bm.time.current;
+      if (cur !== pub.lastSong) { pub.lastSong = cur; pub.lastMoved = now; }
+      pub.doing = now - pub.lastMoved > 400 ? 1 : 0;
+    }
+    const bid = Number(bm.id) || 0;
+    let changed = false;
+    if (bid !== pub.bid) {
+      pub.bid = bid; pub.sid = Number(bm.set) || 0;
+      const md = bm.metadata || {};
+      pub.map = bid ? [md.artist, md.title].filter(Boolean).join(' - ') + (md.difficulty ? ' [' + md.difficulty + ']' : '') : '';
+      changed = true;
+    }
+    let mods = String((menu.mods && menu.mods.str) || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
+    if (mods === 'NM') mods = '';
+    if (mods !== pub.mods) { pub.mods = mods; changed = true; }
+    if (menu.state !== undefined && menu.state !== pub.scr) { pub.scr = menu.state; changed = true; }
+    if (changed) sendMeta(false);
+    report(f, now);
+  }
+
+  function mapClock(f, now) {
+    const g = f.gameplay || {};
+    const hits = g.hits || {};
+    const total = ['300', '100', '50', '0'].reduce((n, k) => n + (Number(hits[k]) || 0), 0);
+    if (!pub.clk.on) { pub.clk = { on: true, trusted: false, base: total, at: now }; }
+    const cur = f.menu && f.menu.bm && f.menu.bm.time && f.menu.bm.time.current;
+    if (!num(cur)) return null;
+    if (total < pub.clk.base) pub.clk.base = total;
+    const first = Number(f.menu.bm.time.firstObj) || 0;
+    if (cur <= first + 50 || total > pub.clk.base) pub.clk.trusted = true;
+    return pub.clk.trusted ? Math.round(cur) : null;
+  }
+
+  function report(f, now) {
+    if (!f.menu || f.menu.state !== 2) { forgetPlay(); return; }
+    const live = conn.ready && !!conn.wantPub;
+    const mt = mapClock(f, now);
+    if ((!live && !preview.on) || !f.gameplay) return;
+    const g = f.gameplay;
+    const ko = g.keyOverlay || {};
+    const kk = ['k1', 'k2', 'm1', 'm2'];
+    const hits = g.hits || {};
+    const r = {
+      at: Math.round(now + conn.off), mt,
+      k: kk.map((k) => Number(ko[k] && ko[k].count) || 0),
+      kp: kk.reduce((b, k, i) => b | (ko[k] && ko[k].isPressed ? 1 << i : 0), 0),
+      h: ['300', '100', '50', '0'].map((k) => Number(hits[k]) || 0), sb: Number(hits.sliderBreaks) || 0,
+      c: Number(g.combo && g.combo.current) || 0, sc: Number(g.score) || 0, a: Math.round((Number(g.accuracy) || 0) * 100) / 100,
+      ur: Math.round((Number(hits.unstableRate) || 0) * 10) / 10, mc: Number(g.combo && g.combo.max) || 0,
+      pp: Math.round((Number(g.pp && g.pp.current) || 0) * 10) / 10,
+    };
+    const err = g.err;
+    if (!err || !num(err.n) || err.n < pub.rep.errSent) pub.rep.errSent = 0;
+    if (err && num(err.n) && err.n > pub.rep.errSent && Array.isArray(err.tail)) {
+      const n = Math.min(err.n - pub.rep.errSent, err.tail.length);
+      const he = err.tail.slice(err.tail.length - n).map((x) => Math.round(x));
+      if (he.length) r.he = he;
+    }
+    const R = W.Run && W.Run.state;
+    if (R && R.status === 'running') {
+      r.rm = Math.round(Number(R.playMs) || 0);
+      try { const v = Number(W.Run.live()); if (num(v)) r.rpp = Math.round(v * 10) / 10; } catch (e) { /* left out */ }
+    }
+    const hpv = g.hp ? (num(g.hp.smooth) ? g.hp.smooth : g.hp.normal) : undefined;
+    if (num(hpv)) r.hp = Math.round(Math.min(200, Math.max(0, hpv)) * 5) / 10;
+    const key = JSON.stringify([r.k, r.kp, r.h, r.c, r.a, r.sc]);
+    const rep = pub.rep;
+    const speed = rateFor(pub.mods);
+    const jumped = mt !== null && rep.lastMt !== null && Math.abs(mt - (rep.lastMt + (now - rep.lastMtAt) * speed)) > 250;
+    const since = now - rep.at;
+    if (since < (jumped ? 70 : 80) || (!jumped && key === rep.key && since < 500)) return;
+    rep.key = key; rep.at = now;
+    const goes = live && !quiet();
+    if (!goes && !preview.on) return;
+    if (err && num(err.n)) rep.errSent = err.n;
+    if (mt !== null) { rep.lastMt = mt; rep.lastMtAt = now; }
+    if (preview.on && preview.viewer) preview.viewer.feedStat(me.id, Object.assign({ id: me.id }, r));
+    if (!goes) return;
+    conn.wsSend(Object.assign({ t: 'st' }, r));
+    if (!rep.firstSent) {
+      rep.firstSent = true;
+      log('first game frame sent: inputs ' + r.k.join('/') + ', hits ' + r.h.join('/') + (ko.k1 ? '' : ' (tosu sent no key counters!)'));
+    }
+  }
+
+  function duel(d, meId) {
+    own.duel = d && d.status === 'live' && !d.tournament ? d : null;
+    const mine = d && d.status === 'live' && Array.isArray(d.players) && d.players.some((p) => p.id === meId && p.accepted);
+    if (mine) publish('duel:' + d.code);
+    else if (conn.wantPub.startsWith('duel:')) unpublish();
+  }
+  const own = { duel: null };
+
+  function runTick() {
+    if (conn.wantPub.startsWith('duel:')) return;
+    const R = W.Run && W.Run.state;
+    const ch = R && R.rec && (R.status === 'armed' || R.status === 'running') && me.id && token() ? 'run:' + me.id + '-' + R.rec : '';
+    if (ch && ch !== conn.wantPub) publish(ch);
+    else if (!ch && conn.wantPub.startsWith('run:')) unpublish();
+  }
+
+  // ====================================================================== sharing
+  const share = { vis: 'friends', on: false, subscribed: false, stream: null, reqs: null, readAt: 0, lines: [], feedT: null,
+    held: [], flushT: null, lastPop: 0, searchN: 0 };
+  const idleCh = () => (share.on && me.id && token() ? 'user:' + me.id : '');
+
+  function goIdle() {
+    const ch = idleCh();
+    if (!ch || (conn.wantPub && conn.wantPub !== ch)) return;
+    if (conn.wantPub !== ch) {
+      conn.wantPub = ch;
+      conn.connect();
+      conn.sync();
+    }
+    listenBatches();
+    if (pub.watchers > 0 || pub.log) startCursor();
+    drawStream();
+    loadStream(true);
+  }
+
+  function onPresence(p) {
+    if (!p || typeof p !== 'object') return;
+    share.vis = p.spectate_vis || (p.spectate === false ? 'nobody' : 'friends');
+    const was = share.on;
+    share.on = share.vis !== 'nobody' && p.status !== 'invisible';
+    if (share.on && !conn.wantPub) goIdle();
+    if (!share.on && was && conn.wantPub.startsWith('user:')) unpublish();
+    if (ownChat) ownChat.setChannel(share.on && me.id ? 'user:' + me.id : '', { mod: true });
+    drawStream();
+  }
+
+  function popupsOn() {
+    let spec = true;
+    try { const n = typeof W.__notifyPrefs === 'function' ? W.__notifyPrefs() : null; if (n && n.spec === false) spec = false; } catch (e) { /* defaults */ }
+    const dnd = typeof W.__dnd === 'function' ? W.__dnd() : !!W.__dnd;
+    return spec && !dnd;
+  }
+  function popup(id, icon, title, text, avatar) {
+    if (!popupsOn()) return;
+    emit('notice-push', { id: 'sp-' + id, icon, avatar: avatar || '', title, text: text || '', ttl: 7000, actions: [] });
+  }
+  const avatarOf = (id) => 'https://a.ppy.sh/' + enc(id);
+  function feedLine(k, text) {
+    share.lines.push({ k, t: String(text).slice(0, 200) });
+    if (share.lines.length > 30) share.lines.shift();
+    feedSoon();
+  }
+  function feedSoon() {
+    if (share.feedT) return;
+    share.feedT = W.setTimeout(() => {
+      share.feedT = null;
+      const q = share.reqs && Array.isArray(share.reqs.queue) ? share.reqs.queue : [];
+      emit('stream-feed', {
+        live: share.on && !!me.id, viewers: pub.watchers, names: pub.names.filter((n) => n !== me.name), lines: share.lines.slice(),
+        queue: q.slice(0, 5).map((r) => ({ title: reqTitle(r), by: (r.by && r.by.username) || '' })),
+      });
+    }, 50);
+  }
+  const reqTitle = (r) => (r.artist || '') + ' - ' + (r.title || '') + ' [' + (r.version || '') + ']';
+
+  function onWatchers(m) {
+    const was = pub.watchers > 0 || pub.log;
+    const n = Number(m.n) || 0;
+    const names = Array.isArray(m.names) ? m.names.map(String) : [];
+    const fresh = names.filter((x) => !pub.names.includes(x) && x !== me.name);
+    pub.watchers = n; pub.log = !!m.log;
+    const now = n > 0 || pub.log;
+    if (!was && now) { pub.rep.key = null; pub.rep.at = 0; sendMeta(true); }
+    if (conn.wantPub && conn.wantPub === idleCh()) {
+      if (now && !was) startCursor();
+      else if (!now && !preview.on) stopCursor();
+    }
+    pub.names = names;
+    if (fresh.length) {
+      popup('w:' + fresh.join(','), '👁', fresh.length === 1 ? fresh[0] + T(' is watching you') : fresh.length + T(' more are watching you'),
+        fresh.length > 1 ? fresh.slice(0, 4).join(', ') : '');
+      for (const x of fresh.slice(0, 3)) feedLine('join', '👁 ' + x + T(' is watching you'));
+    }
+    drawStream();
+    feedSoon();
+  }
+
+  function chatPop(line) {
+    if (!me.id || !line || line.uid === me.id) return;
+    share.held.push(line);
+    if (share.flushT) return;
+    share.flushT = W.setTimeout(() => {
+      share.flushT = null;
+      const held = share.held;
+      share.held = [];
+      const last = held[held.length - 1];
+      share.lastPop = Date.now();
+      popup('c' + last.mid, '💬', last.name + (held.length > 1 ? ' (+' + (held.length - 1) + ' more)' : ''), last.text, avatarOf(last.uid));
+    }, Math.max(0, 2500 - (Date.now() - share.lastPop)));
+  }
+
+  function takeReqs(d) {
+    if (!d || typeof d !== 'object') return;
+    const held = share.reqs;
+    const ids = new Set(held && Array.isArray(held.queue) ? held.queue.map((r) => r.id) : []);
+    const q = Array.isArray(d.queue) ? d.queue : [];
+    const fresh = held ? q.filter((r) => !ids.has(r.id) && !(r.by && r.by.id === me.id)) : [];
+    share.reqs = d;
+    for (const r of fresh.slice(-2)) feedLine('req', '🎵 ' + ((r.by && r.by.username) || '') + T(' requested ') + reqTitle(r));
+    const last = fresh[fresh.length - 1];
+    if (last) popup('r:' + last.id, '🎵', ((last.by && last.by.username) || '') + T(' requested a map'), reqTitle(last), last.by && last.by.id ? avatarOf(last.by.id) : '');
+    drawStream();
+    feedSoon();
+  }
+
+  function loadStream(forced) {
+    if (!token() || !me.id) return;
+    if (!forced && Date.now() - share.readAt < 4000) return;
+    share.readAt = Date.now();
+    const id = me.id;
+    api('/api/me/stream').then((s) => { if (me.id === id && s) share.stream = s; }, () => {}).then(() => {
+      if (me.id !== id || share.reqs) return null;
+      return api('/api/streams/' + enc(id) + '/requests').then((d) => { if (me.id === id) share.reqs = d || null; }, () => {});
+    }).then(() => drawStream());
+  }
+
+  // ========================================================================== identity
+  function whoAmI() {
+    share.stream = null; share.reqs = null;
+    if (!token()) {
+      if (conn.wantPub.startsWith('user:')) unpublish();
+      share.on = false; me.id = 0; me.name = ''; me.admin = false;
+      if (ownChat) ownChat.setChannel('');
+      drawStream();
+      drawList();
+      return;
+    }
+    api('/api/me').then((d) => {
+      const u = d && d.user;
+      if (!u || !u.id) return;
+      me.id = Number(u.id) || 0; me.name = String(u.username || ''); me.admin = !!u.is_admin;
+      if (!share.subscribed) {
+        if (W.__presence && typeof W.__presence.subscribe === 'function') { share.subscribed = true; W.__presence.subscribe(onPresence); }
+        else api('/api/me/presence').then(onPresence, () => {});
+      }
+      drawStream();
+      readLists();
+    }, () => {});
+  }
+
+  // ========================================================================== routing
+  function route(m) {
+    const t = m.t;
+    if (t === 'st') { if (m.ch === watch.ch && watch.viewer) watch.viewer.feedStat(m.id, m); return; }
+    if (t === 'meta') { if (m.ch === watch.ch) onWatchMeta(m); return; }
+    if (t === 'watchers') { onWatchers(m); return; }
+    if (t === 'reqs' || t === 'stream') {
+      if (me.id && m.ch === 'user:' + me.id) { if (t === 'reqs') takeReqs(m); else loadStream(true); }
+      if (reqs) reqs.handle(m);
+      if (watchChat) watchChat.handle(m);
+      if (t === 'stream' && m.ch === watch.ch) watch.title = m.title ? String(m.title) : '';
+      return;
+    }
+    if (t === 'err' && String(m.ch || '').startsWith('user:') && m.ch === conn.wantPub) {
+      conn.wantPub = '';
+      drawStream();
+      return;
+    }
+    if (['chat', 'chatlog', 'chatdel', 'chatclear', 'chatmuted', 'chatrole', 'viewers', 'subbed', 'err'].includes(t)) {
+      if (t === 'viewers' && m.ch === watch.ch) watch.viewers = Number(m.n) || 0;
+      const a = watchChat ? watchChat.handle(m) : false;
+      const b = ownChat ? ownChat.handle(m) : false;
+      if (!a && !b) {
+        if (t === 'chat') chatPop(m);
+        else if (t === 'err') say(String(m.error || ''), true);
+      }
+    }
+  }
+
+  // ========================================================================== maps
+  const maps = new Map();
+  function loadMap(bid, sid) {
+    bid = Number(bid) || 0;
+    if (!bid) return null;
+    let e = maps.get(bid);
+    if (e) return e;
+    e = { state: 'loading', parsed: null, text: '' };
+    e.p = invoke('load_osu_file', { beatmapId: bid, setId: Number(sid) || null })
+      .catch(() => AUTH().text('/api/osu-file/' + enc(bid)))
+      .then((text) => {
+        const parsed = W.OsuMap ? W.OsuMap.parse(String(text)) : null;
+        if (parsed && parsed.objects && parsed.objects.length) { e.state = 'ok'; e.parsed = parsed; e.text = String(text); }
+        else e.state = 'none';
+      }, () => { e.state = 'none'; });
+    maps.set(bid, e);
+    return e;
+  }
+  const mapP = (bid, sid) => { const e = loadMap(bid, sid); return e ? e.p.then(() => (e.state === 'ok' ? e.parsed : null)) : Promise.resolve(null); };
+  const songLoader = (bid, sid, md5) => () => invoke('load_map_audio', { beatmapId: bid, setId: sid || null, md5: md5 || null })
+    .then((b) => new Blob([b]), () => (sid ? W.CONFIG.BACKEND_URL + '/api/map-audio/' + enc(sid) + '?b=' + enc(bid) : null));
+
+  function paint(canvas, viewer, opts, elapsed) {
+    const CV = W.CursorView;
+    if (!CV || typeof CV.draw !== 'function') return;
+    const V = W.ViewOpts;
+    const o = Object.assign({}, opts, { show: V && typeof V.show === 'function' ? V.show() : undefined });
+    if (W.Skins && typeof W.Skins.lentSkin === 'function') { const s = W.Skins.lentSkin(); if (s) o.skin = s; }
+    const blur = V && V.v && V.v.blur && elapsed > 0;
+    if (!blur) { try { CV.draw(canvas, viewer, o); } catch (e) { /* the drawing has not landed */ } return; }
+    const span = Math.min(elapsed, 1000 / 30);
+    const t = viewer.playhead();
+    const ctx = canvas.getContext && canvas.getContext('2d');
+    if (!ctx || typeof OffscreenCanvas !== 'function') { CV.draw(canvas, viewer, o); return; }
+    const layer = new OffscreenCanvas(canvas.width, canvas.height);
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    ctx.save();
+    ctx.globalCompositeOperation = 'lighter';
+    ctx.globalAlpha = 1 / 3;
+    for (let s = 0; s < 3; s++) {
+      try { CV.draw(layer, viewer, Object.assign({}, o, { at: t - span * (2 - s) / 3 })); } catch (e) { /* drawing */ }
+      ctx.drawImage(layer, 0, 0);
+    }
+    ctx.restore();
+  }
+
+  function sound(viewer, id, ids, mods, map, speed = 1, lead = false, fail = null) {
+    const A = Audio();
+    if (!A) return;
+    if (!viewer || !id || !ids) { A.stop(); return; }
+    const key = ids.md5 || (ids.sid + ':' + ids.bid);
+    A.music(key, songLoader(ids.bid, ids.sid, ids.md5));
+    if (!lead) speed *= viewer.speed || 1;
+    const rate = W.SpectateAudio.rateOf(mods, map && map.rate);
+    const objs = map && map.parsed ? map.parsed.objects : undefined;
+    const mt = viewer.stats && viewer.stats.get(id) ? viewer.mapTime(id, viewer.playhead(), rate, objs, mods) : null;
+    if (fail && viewer.playhead() >= fail.at) {
+      A.failing((viewer.playhead() - fail.at) / fail.ms, rate * speed, speed > 0, mt);
+      return;
+    }
+    A.sync(mt, rate * speed, viewer.status(id) === 'playing' && speed > 0, /NC|DC/.test(mods || ''), lead);
+    A.step(viewer, id, map, mods);
+  }
+
+  // ========================================================================== watching
+  const TEAM = { 1: ['#ff66aa', '#ff8cc2', '#ff4d8d', '#ffb3d6', '#d6336c'], 2: ['#66ccff', '#8fd8ff', '#3fb4f0', '#b3e6ff', '#2a9bd8'] };
+  const SCREENS = { 0: 'Main menu', 1: 'Editor', 2: 'Playing', 4: 'Editor', 5: 'Song select', 7: 'Results', 11: 'Multiplayer', 12: 'Multiplayer', 13: 'Song select' };
+  const STATUS = { playing: 'Playing', paused: 'Paused', menus: 'In the menus', away: 'Away from the game' };
+  const SORTS = [['watchers', 'Most watched'], ['watchers_low', 'Fewest watching'], ['rank', 'Highest rank'], ['rank_low', 'Lowest rank'], ['name', 'A–Z']];
+  const lists = { friendIds: [], friendsAt: 0, friends: [], top: [], everyone: [], total: 0, runners: [], matches: [], readAt: 0, n: 48, q: '' };
+  const watch = { code: '', ch: '', entry: null, viewer: null, follow: 'all', src: 0, soundId: 0, metas: {}, names: {}, colors: {}, viewers: 0, title: '', raf: 0, numT: 0, lastPaint: 0 };
+  let watchChat = null, ownChat = null, reqs = null;
+
+  const tab = () => { const v = store.get('watch_filter'); return ['everyone', 'friends', 'matches', 'runs'].includes(v) ? v : 'everyone'; };
+  const sortBy = () => { const v = store.get('watch_sort'); return SORTS.some((s) => s[0] === v) ? v : 'watchers'; };
+
+  function playerEntry(p) {
+    return { code: 'F-' + p.id, player: p, mode: 'player', scoring: 'score', mods: '', free_mods: true,
+      map: { beatmap_id: p.bid, beatmapset_id: p.sid, title: p.map }, players: [{ id: p.id, username: p.username, avatar_url: p.avatar_url, team: 1 }] };
+  }
+  function shown() {
+    const out = [];
+    const seen = new Set();
+    const add = (e) => { if (e && !seen.has(e.code)) { seen.add(e.code); out.push(e); } };
+    for (const m of lists.matches) add(m);
+    for (const p of lists.friends.concat(lists.everyone, lists.top)) add(playerEntry(p));
+    const d = own.duel;
+    if (d) {
+      const i = out.findIndex((e) => e.code === d.code);
+      if (i >= 0) out[i] = Object.assign({}, out[i], { own: true });
+      else out.unshift({ code: d.code, own: true, mode: d.mode, scoring: d.scoring, mods: d.mods, free_mods: d.free_mods, map: d.map,
+        ends_at: d.ends_at, budget_ms: d.budget_ms, server_now: d.server_now, players: d.players || [] });
+      const j = out.findIndex((e) => e.code === d.code);
+      if (j > 0) out.unshift(out.splice(j, 1)[0]);
+    }
+    return out;
+  }
+
+  async function readLists() {
+    if (!token()) { Object.assign(lists, { friends: [], top: [], everyone: [], total: 0, runners: [], matches: [] }); drawList(); return; }
+    const soft = (p) => p.then((x) => x, () => undefined);
+    if (Date.now() - lists.friendsAt > 60000) {
+      const f = await soft(api('/api/friends'));
+      if (f && Array.isArray(f.friends)) { lists.friendIds = f.friends.map((x) => x.id); lists.friendsAt = Date.now(); }
+    }
+    let fr = await soft(api('/api/watch/players?scope=friends'));
+    if (fr && Array.isArray(fr.players)) lists.friends = fr.players;
+    else { fr = await soft(api('/api/watch/friends')); lists.friends = fr && Array.isArray(fr.friends) ? fr.friends : []; }
+    const top = await soft(api('/api/watch/players?sort=watchers&limit=12'));
+    lists.top = top && Array.isArray(top.players) ? top.players : [];
+    if (tab() === 'everyone') {
+      let p = '/api/watch/players?sort=' + enc(sortBy()) + '&limit=' + lists.n;
+      if (store.get('watch_live') === '1') p += '&live=1';
+      if (lists.q) p += '&q=' + enc(lists.q);
+      const ev = await soft(api(p));
+      lists.everyone = ev && Array.isArray(ev.players) ? ev.players : [];
+      lists.total = ev && num(ev.total) ? ev.total : lists.everyone.length;
+    }
+    if (tab() === 'runs') {
+      const r = await soft(api('/api/watch/players?sort=watchers&limit=100'));
+      lists.runners = r && Array.isArray(r.players) ? r.players.filter((x) => x.run) : [];
+    }
+    lists.readAt = Date.now();
+    let mt = await soft(api('/api/watch/live'));
+    if (mt && Array.isArray(mt.matches)) lists.matches = mt.matches;
+    else { mt = await soft(api('/api/duels/live')); if (mt && Array.isArray(mt.duels)) lists.matches = mt.duels; }
+    if (watch.code && !shown().some((e) => e.code === watch.code)) stopWatching();
+    drawList();
+    if (W.WatchLive && typeof W.WatchLive.lists === 'function') {
+      try { W.WatchLive.lists({ players: lists.top.concat(lists.friends, lists.everyone), matches: lists.matches, friends: lists.friends }); } catch (e) { /* previews */ }
+    }
+  }
+
+  function kindOf(e) {
+    if (e.tournament) return e.tournament.name || 'Tournament';
+    if (e.kind === 'ranked') return T('Ranked') + ' ' + ((e.ranked && e.ranked.name) || '');
+    return (e.mode || '1v1') + T(' duel');
+  }
+  const mapLine = (m) => (m ? (m.artist ? m.artist + ' - ' : '') + (m.title || '') + (m.version ? ' [' + m.version + ']' : '') : '');
+
+  function playerCard(p) {
+    const live = p.live || {};
+    const how = [num(live.a) ? live.a.toFixed(2) + '%' : '', num(live.c) ? live.c + 'x' : '', num(live.pp) ? Math.round(live.pp) + 'pp' : ''].filter(Boolean).join(' · ');
+    const badge = W.WatchLive && W.WatchLive.runBadge ? W.WatchLive.runBadge(p, lists.readAt) : '';
+    const tags = [p.client === 'lazer' ? 'osu!lazer' : p.client === 'stable' ? 'osu!stable' : '', p.mods ? '+' + p.mods : '', p.duel ? T('In a duel') : ''].filter(Boolean);
+    return '<button type="button" class="lv' + (p.playing ? ' playing' : '') + '" data-watch-code="F-' + esc(p.id) + '" data-player="' + esc(p.id) + '" data-name="' + esc(p.username) + '" data-sid="' + esc(p.sid || '') + '">' +
+      '<span class="lv-thumb"' + (p.sid ? ' style="--cover:url(&quot;https://assets.ppy.sh/beatmaps/' + esc(enc(p.sid)) + '/covers/card.jpg&quot;)"' : '') + '></span>' +
+      '<span class="lv-state">' + esc(p.playing ? T('Live') : T(SCREENS[p.scr] || 'Online')) + '</span>' +
+      '<span class="lv-n" data-no-i18n>' + esc(p.watchers ? p.watchers + (p.watchers === 1 ? T(' viewer') : T(' viewers')) : '') + '</span>' +
+      '<span class="lv-how" data-no-i18n>' + esc(how) + '</span>' + badge +
+      '<span class="lv-title" data-no-i18n>' + esc(p.title || p.map || T('No map selected')) + '</span>' +
+      '<span class="lv-name" data-no-i18n>' + esc(p.username) + (p.rank ? ' #' + esc(p.rank) : '') + '</span>' +
+      (p.self ? '<span class="lv-you">' + esc(T('You')) + '</span>' : p.friend ? '<span class="lv-you">' + esc(T('Friend')) + '</span>' : '') +
+      (p.title && p.map ? '<span class="lv-map" data-no-i18n>' + esc(p.map) + '</span>' : '') +
+      '<span class="lv-tags" data-no-i18n>' + tags.map((x) => '<i>' + esc(x) + '</i>').join('') + '</span></button>';
+  }
+  function matchCard(e) {
+    const side = (n) => (e.players || []).filter((p) => (p.team === 2 ? 2 : 1) === n).map((p) => p.username).join(', ');
+    return '<button type="button" class="lv match" data-watch-code="' + esc(e.code) + '"><span class="lv-state">' + esc(T('Live')) + '</span>' +
+      '<span class="lv-kind" data-no-i18n>' + esc(kindOf(e)) + '</span><span class="lv-n" data-no-i18n>' + esc(e.viewers ? e.viewers + (e.viewers === 1 ? T(' viewer') : T(' viewers')) : '') + '</span>' +
+      '<span class="lv-title" data-no-i18n>' + esc(side(1)) + ' vs ' + esc(side(2)) + '</span>' + (e.own ? '<span class="lv-you">' + esc(T('Your match')) + '</span>' : '') +
+      '<span class="lv-map" data-no-i18n>' + esc(mapLine(e.map)) + '</span></button>';
+  }
+  const emptyCard = (a, b) => '<div class="card empty"><b>' + esc(T(a)) + '</b><p>' + esc(T(b)) + '</p></div>';
+
+  function drawList() {
+    const body = byId('watch-body');
+    if (!body) return;
+    if (!token()) {
+      setHtml(body, '<div class="card"><b>' + esc(T('Watch')) + '</b><p>' + esc(T('Sign in on the Account tab to watch people play.')) + '</p></div>');
+      closeTheater();
+      return;
+    }
+    if (!body.querySelector('#wt-list')) {
+      body.innerHTML = '<div id="wt-hero"></div><div id="wt-follow"></div><div id="wt-tabs" class="wt-tabs"></div><div id="wt-tools"></div><div id="sp-rows"></div><div id="wt-stream"></div><div id="wt-list" hidden></div>';
+      body.__html = null;
+    }
+    const cur = tab();
+    const others = (l) => l.filter((p) => !p.self && p.id !== me.id);
+    const friendsPlaying = others(lists.friends);
+    const matches = lists.matches;
+    const mineOrFriends = matches.filter((m) => m.own || (m.players || []).some((p) => p.id === me.id || lists.friendIds.includes(p.id)));
+    const runners = others(cur === 'runs' ? lists.runners : lists.top.concat(lists.friends, lists.everyone).filter((p) => p.run));
+    const counts = { everyone: lists.total, friends: friendsPlaying.length + mineOrFriends.length, matches: matches.length, runs: runners.length };
+    setHtml(byId('wt-tabs'), [['everyone', 'Everyone'], ['friends', 'Friends'], ['matches', 'Matches'], ['runs', 'Speedruns']].map(([k, n]) =>
+      '<button type="button" class="wt-tab' + (k === cur ? ' on' : '') + '" data-wt-tab="' + k + '">' + esc(T(n)) + ' <b data-no-i18n>' + esc(counts[k] || 0) + '</b></button>').join(''));
+    const tools = byId('wt-tools');
+    if (cur === 'everyone') {
+      if (!tools.querySelector('input')) {
+        tools.innerHTML = '<input type="search" maxlength="30" placeholder="' + esc(T('Find a player')) + '"><select title="' + esc(T('Sort')) + '">' +
+          SORTS.map(([k, n]) => '<option value="' + k + '">' + esc(T(n)) + '</option>').join('') + '</select><label><input type="checkbox" class="wt-live"> ' +
+          esc(T('Playing now')) + '</label>';
+        tools.__html = null;
+      }
+      tools.querySelector('select').value = sortBy();
+      tools.querySelector('.wt-live').checked = store.get('watch_live') === '1';
+      tools.querySelector('.wt-live').title = T('Only who plays a map right now');
+    } else if (tools.innerHTML) { tools.innerHTML = ''; }
+    let rows = '';
+    const sec = (title, html) => (html ? '<h3>' + esc(T(title)) + '</h3><div class="lv-grid">' + html + '</div>' : '');
+    if (cur === 'friends') {
+      const mine = lists.friends.find((p) => p.self || p.id === me.id);
+      rows = sec('Matches', mineOrFriends.map(matchCard).join('')) + sec('Friends playing', friendsPlaying.map(playerCard).join(''));
+      if (!rows) rows = emptyCard('None of your friends is live', 'Friends show up here as soon as they play with the app open. Everyone else is in the Everyone tab.');
+      rows += mine ? sec('You', playerCard(mine)) : '';
+    } else if (cur === 'matches') {
+      rows = sec('Tournaments', matches.filter((m) => m.tournament).map(matchCard).join('')) +
+        sec('Ranked', matches.filter((m) => !m.tournament && m.kind === 'ranked').map(matchCard).join('')) +
+        sec('Duels', matches.filter((m) => !m.tournament && m.kind !== 'ranked').map(matchCard).join(''));
+      if (!rows) rows = emptyCard('No match on right now', 'Ranked and tournament matches, and your friends\' duels, show up here when they start.');
+    } else if (cur === 'runs') {
+      rows = runners.length ? '<div class="lv-grid">' + runners.map(playerCard).join('') + '</div>'
+        : emptyCard('Nobody is in a speedrun right now', 'Players racing a speedrun show up here, with its clock and pp as they play.');
+    } else {
+      const ev = others(lists.everyone);
+      rows = ev.length ? '<div class="lv-grid">' + ev.map(playerCard).join('') + '</div>' : lists.q
+        ? '<div class="card empty"><b>' + esc(T('Nobody called ') + '"' + lists.q + '"' + T(' is live')) + '</b><p>' + esc(T('Only players who let others watch them can be found here.')) + '</p></div>'
+        : emptyCard('Nobody is live right now', 'Players who let everyone watch them show up here when they play.');
+      if (lists.total > lists.everyone.length) rows += '<button type="button" class="btn ghost wt-more">' + esc(T('Show more (') + (lists.total - lists.everyone.length) + T(' more)')) + '</button>';
+    }
+    setHtml(byId('sp-rows'), rows);
+    drawTheater();
+    drawStream();
+  }
+
+  function entryOf(code) { return shown().find((e) => e.code === code) || null; }
+
+  function startWatching(entry, followId) {
+    stopWatching();
+    const V = W.CursorView;
+    if (!V || !V.Viewer) { say(T('Watching needs the replay view, which is not in this build yet.'), true); return; }
+    watch.code = entry.code; watch.ch = chFor(entry.code); watch.entry = entry;
+    watch.metas = {}; watch.names = {}; watch.colors = {}; watch.follow = 'all'; watch.src = 0; watch.soundId = 0; watch.title = entry.player ? entry.player.title || '' : '';
+    const count = { 1: 0, 2: 0 };
+    for (const p of entry.players || []) {
+      const team = p.team === 2 ? 2 : 1;
+      watch.names[p.id] = p.username;
+      watch.colors[p.id] = TEAM[team][count[team]++ % 5];
+    }
+    if (entry.map && entry.map.beatmap_id) loadMap(entry.map.beatmap_id, entry.map.beatmapset_id);
+    watch.viewer = new V.Viewer({ clock: () => conn.serverNow(), minDelay: 300, delay: 700 });
+    if (entry.player) { watch.follow = entry.player.id; watch.src = entry.player.id; watch.soundId = entry.player.id; }
+    else if (followId) { watch.follow = followId; watch.src = followId; watch.soundId = followId; }
+    if (watchChat) watchChat.setChannel(watch.ch, { mod: entry.player && entry.player.id === me.id });
+    if (reqs) { if (entry.player) reqs.show(entry.player.id); else reqs.hide(); }
+    conn.wantSubs.clear();
+    conn.wantSubs.set(watch.ch, watch.src);
+    conn.connect();
+    conn.sync();
+    openTheater('live');
+    watch.numT = W.setInterval(drawNumbers, 250);
+    loop();
+    drawList();
+  }
+  function stopWatching() {
+    if (!watch.ch) return;
+    W.cancelAnimationFrame(watch.raf);
+    W.clearInterval(watch.numT);
+    if (conn.ready) conn.wsSend({ t: 'unsub', ch: watch.ch });
+    conn.wantSubs.delete(watch.ch);
+    watch.code = ''; watch.ch = ''; watch.entry = null; watch.viewer = null; watch.viewers = 0;
+    if (watchChat) watchChat.setChannel('');
+    if (reqs) reqs.hide();
+    if (!rep.on && Audio()) Audio().stop();
+    conn.close();
+  }
+  function follow(choice) {
+    if (!watch.ch) return;
+    watch.follow = choice;
+    watch.src = typeof choice === 'number' ? choice : 0;
+    if (typeof choice === 'number') watch.soundId = choice;
+    if (watch.viewer && (choice === 'all' || typeof choice === 'number')) watch.viewer.clear();
+    conn.wantSubs.set(watch.ch, watch.src);
+    conn.wsSend(watch.src ? { t: 'sub', ch: watch.ch, src: watch.src } : { t: 'sub', ch: watch.ch });
+  }
+  function watchPacket(from, packet) {
+    if (!watch.viewer) return;
+    const d = CursorCodec.decode(packet);
+    if (d) watch.viewer.feed(from, d, packet.length + 5);
+  }
+  function onWatchMeta(m) {
+    if (!(m.id in watch.metas) || !watch.viewer) watch.metas[m.id] = m;
+    else watch.viewer.queueMeta(m.id, m);
+    if (m.bid) {
+      loadMap(m.bid, m.sid);
+      if (m.sid && Audio()) Audio().prefetch(m.sid + ':' + m.bid, songLoader(m.bid, m.sid, null));
+    }
+  }
+  function followedMap(id) {
+    const meta = watch.metas[id] || {};
+    const e = watch.entry || {};
+    const bid = e.player ? meta.bid || (e.map && e.map.beatmap_id) : e.map && e.map.beatmap_id;
+    const sid = e.player ? meta.sid || (e.map && e.map.beatmapset_id) : e.map && e.map.beatmapset_id;
+    const entry = bid ? loadMap(bid, sid) : null;
+    const mods = meta.mods !== undefined ? meta.mods : (Array.isArray(e.mods) ? e.mods.join('') : e.mods || '');
+    if (!entry || entry.state !== 'ok') return { ids: bid ? { bid, sid } : null, mods, map: null };
+    const rate = rateFor(mods);
+    const look = W.OsuMap && W.OsuMap.look ? W.OsuMap.look(entry.parsed, mods) : null;
+    const v = watch.viewer;
+    return { ids: { bid, sid }, mods, map: { parsed: entry.parsed, mods, look, rate, time: (t) => v.mapTime(id, t, rate, entry.parsed.objects, mods) } };
+  }
+  function loop() {
+    const step = (now) => {
+      if (!watch.viewer) return;
+      watch.raf = W.requestAnimationFrame(step);
+      for (const d of watch.viewer.dueMetas()) watch.metas[d.id] = d.m;
+      const canvas = document.querySelector('#theater .th-canvas');
+      const V = W.ViewOpts;
+      const due = !V || typeof V.due !== 'function' || V.due(now);
+      const one = typeof watch.follow === 'number' ? watch.follow : 0;
+      const fm = one ? followedMap(one) : null;
+      const CV = W.CursorView;
+      if (canvas && due && watch.follow === 'split' && CV && typeof CV.split === 'function') {
+        watch.lastPaint = now;
+        watch.columns = splitColumns();
+        try {
+          CV.split(canvas, watch.columns, { names: watch.names, colors: watch.colors, metas: watch.metas, ear: watch.soundId,
+            show: V && typeof V.show === 'function' ? V.show() : undefined, bg: watch.entry.map && watch.entry.map.beatmapset_id,
+            skin: W.Skins && typeof W.Skins.lentSkin === 'function' ? W.Skins.lentSkin() : undefined });
+        } catch (e) { /* the drawing has not landed */ }
+      } else if (canvas && due) {
+        const elapsed = Math.min(200, now - (watch.lastPaint || now));
+        watch.lastPaint = now;
+        const onlyIds = watch.follow === 't1' || watch.follow === 't2'
+          ? (watch.entry.players || []).filter((p) => (p.team === 2 ? 't2' : 't1') === watch.follow).map((p) => p.id) : null;
+        paint(canvas, watch.viewer, { only: one || undefined, ids: onlyIds || undefined, names: watch.names, colors: watch.colors, map: fm && fm.map, metas: watch.metas,
+          bg: fm && fm.ids ? fm.ids.sid : watch.entry.map && watch.entry.map.beatmapset_id }, elapsed);
+      }
+      const sid = watch.soundId;
+      if (sid) { const s = followedMap(sid); sound(watch.viewer, sid, s.ids, s.mods, s.map); } else if (Audio()) Audio().stop();
+    };
+    watch.raf = W.requestAnimationFrame(step);
+  }
+  // Who is shown of a match: everyone, one team, one player, or side by side.
+  function drawChips() {
+    const box = th.el && th.el.querySelector('.th-chips');
+    if (!box) return;
+    const e = watch.entry;
+    if (th.mode !== 'live' || !e || e.player) { setHtml(box, ''); return; }
+    const ps = e.players || [];
+    const teams = ps.length > 2;
+    const chip = (v, label, on, color) => '<button type="button" data-follow="' + esc(v) + '" class="' + (on ? 'on' : '') + '"' + (color ? ' style="color:' + color + '"' : '') + ' data-no-i18n>' + esc(label) + '</button>';
+    setHtml(box, chip('all', T('Everyone'), watch.follow === 'all') + (teams ? chip('t1', T('Team 1'), watch.follow === 't1') + chip('t2', T('Team 2'), watch.follow === 't2') : '') +
+      (ps.length > 1 ? chip('split', T('Side by side'), watch.follow === 'split') : '') + ps.map((p) => chip(String(p.id), p.username, watch.follow === p.id, watch.colors[p.id])).join(''));
+  }
+  // Lines of the watched chat float over the picture while the chat is not shown.
+  function floatLine(name, color, text, ms) {
+    const box = th.el && th.el.querySelector('.th-float');
+    if (!box) return;
+    const d = document.createElement('div');
+    d.className = 'th-fl';
+    d.innerHTML = '<b data-no-i18n></b> <span data-no-i18n></span>';
+    d.firstChild.textContent = name;
+    d.firstChild.style.color = color;
+    d.lastChild.textContent = text;
+    box.appendChild(d);
+    while (box.children.length > 4) box.firstChild.remove();
+    W.setTimeout(() => d.remove(), ms);
+  }
+  const clockText = (ms) => { const s = Math.max(0, Math.floor((Number(ms) || 0) / 1000)); return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0'); };
+  // A match's rules, its time left and a row per player at the picture's moment.
+  function drawMatch() {
+    const rules = th.el && th.el.querySelector('.th-rules');
+    const rowsEl = th.el && th.el.querySelector('.th-rows');
+    const e = watch.entry, v = watch.viewer;
+    if (!rules || !rowsEl) return;
+    if (!e || e.player || !v) { setHtml(rules, ''); setHtml(rowsEl, ''); return; }
+    const req = Array.isArray(e.mods) ? e.mods.join('') : String(e.mods || '');
+    const tn = e.tournament;
+    const line = (tn ? esc(tn.name || '') + ' · round ' + esc(tn.round) + ' · best of ' + esc(tn.best_of) + ' (' + esc(tn.a_points) + '–' + esc(tn.b_points) + ') · ' : '') +
+      (req ? esc(T('required +') + req + (e.free_mods ? T(' (other mods allowed)') : T(' only'))) : esc(T(e.free_mods ? 'free mods' : 'nomod')));
+    const picture = v.playhead() || conn.serverNow();
+    const left = num(e.ends_at) ? ' · ' + esc(T('Total time left')) + ' ' + clockText(e.ends_at - picture) : '';
+    setHtml(rules, line + left + ' · ping ' + conn.ping + 'ms · picture ' + (v.behind / 1000).toFixed(1) + 's behind live');
+    setHtml(rowsEl, (e.players || []).map((p) => {
+      const st = v.statAt(p.id);
+      const meta = watch.metas[p.id];
+      const mods = meta ? meta.mods || '' : null;
+      const good = mods !== null && [...req.matchAll(/[A-Z]{2}/g)].every((m) => mods.includes(m[0]));
+      const best = p.live_best ? (e.scoring === 'pp' ? (Number(p.live_best.pp) || 0).toFixed(1) + 'pp' : fmt(p.live_best.score)) : '—';
+      const h = st && Array.isArray(st.h) ? st.h : null;
+      const nums = st ? fmt(st.sc) + ' · ' + (h ? h.slice(0, 3).join(' ') + ' ' + h[3] + '✕' : '') + ' · ' + fmt(st.c) + 'x · ' + (Number(st.a) || 0).toFixed(2) + '% · UR ' + (Number(st.ur) || 0).toFixed(1) : '';
+      const budget = num(p.budget_left_ms) ? ' · budget ' + clockText(v.budgetAt(p.id, p.budget_left_ms, e.server_now || picture)) : '';
+      const status = v.status(p.id);
+      return '<div class="th-row" data-no-i18n><b style="color:' + (watch.colors[p.id] || '#fff') + '">' + esc(p.username) + '</b> ' + esc(best) + ' · ' + esc(nums) +
+        ' <span class="' + (mods === null ? '' : good ? 'good' : 'bad') + '">' + esc(mods === null ? 'mods ?' : mods ? '+' + mods : 'nomod') + '</span>' + esc(budget) +
+        (num(p.attempts) ? ' · ' + p.attempts + ' attempts' : '') + ' · ' + esc(status ? T(STATUS[status]) : '… waiting') + '</div>';
+    }).join(''));
+  }
+  // A watched player's speedrun: the board beside the picture, with the record and their own run
+  // from the leaderboard (read at most once a minute per run and player).
+  const boards = new Map();
+  function drawRunBoard() {
+    const col = th.el && th.el.querySelector('.th-chat');
+    if (!col) return;
+    let box = col.querySelector('.th-board');
+    const e = watch.entry, v = watch.viewer;
+    const meta = e && e.player ? watch.metas[e.player.id] : null;
+    const CV = W.CursorView;
+    if (!meta || !meta.run || !CV || !CV.runBoard || !v) { if (box) box.remove(); return; }
+    if (!box) { box = document.createElement('div'); box.className = 'th-board'; col.insertBefore(box, col.firstChild); }
+    const id = e.player.id;
+    const key = CV.runKey(meta.run) + '|' + id;
+    let b = boards.get(key);
+    if (!b || Date.now() - b.at > 60000) {
+      b = { at: Date.now(), lead: null, mine: null };
+      boards.set(key, b);
+      api('/api/runs/leaderboard?limit=100&key=' + enc(CV.runKey(meta.run))).then((d) => {
+        const runs = (d && (d.runs || d.rows)) || [];
+        const row = (x, i) => x && { name: x.username, pp: x.total_pp, ms: x.duration_ms, rank: i + 1 };
+        b.lead = row(runs[0], 0);
+        const i = runs.findIndex((x) => x.user_id === id);
+        b.mine = i >= 0 ? row(runs[i], i) : null;
+      }, () => {});
+    }
+    setHtml(box, CV.runBoard(meta.run, v.statAt(id), { lead: b.lead, mine: b.mine }));
+  }
+  // Side by side: each side a column of its players, each over their own map.
+  function splitColumns() {
+    const ps = (watch.entry && watch.entry.players) || [];
+    return [1, 2].map((t) => ps.filter((p) => (p.team === 2 ? 2 : 1) === t).map((p) => ({ id: p.id, viewer: watch.viewer, map: followedMap(p.id).map })))
+      .filter((c) => c.length);
+  }
+  function drawNumbers() {
+    drawChips();
+    drawMatch();
+    drawRunBoard();
+    const bar = document.querySelector('#theater .th-net');
+    if (!bar) return;
+    const v = watch.viewer;
+    bar.textContent = conn.ping + ' ms · ' + (v ? (v.behind / 1000).toFixed(1) : '?') + ' s delay';
+    bar.title = T('Your ping, and how far behind live the picture runs (so it never stutters)');
+    const eye = document.querySelector('#theater .th-eye');
+    if (eye) eye.textContent = String(watch.viewers);
+    const head = document.querySelector('#theater .th-what');
+    const e = watch.entry;
+    if (head && e) {
+      if (e.player) {
+        const meta = watch.metas[e.player.id] || {};
+        const st = v ? v.status(e.player.id) : null;
+        head.textContent = e.player.username + (watch.title ? ' · ' + watch.title : '') + ' · ' + (st ? T(STATUS[st]) : T('Waiting for their game…')) + ' · ' +
+          (meta.map || e.player.map || T('no map yet')) + (meta.mods ? ' +' + meta.mods : '') + (meta.client ? ' · ' + (meta.client === 'lazer' ? 'osu!lazer' : 'osu!stable') : '');
+      } else {
+        const side = (n) => (e.players || []).filter((p) => (p.team === 2 ? 2 : 1) === n).map((p) => p.username).join(' & ');
+        head.textContent = kindOf(e) + (e.own ? T(' · Your match') : '') + ' · ' + side(1) + ' vs ' + side(2) + ' · ' + mapLine(e.map);
+      }
+    }
+  }
+
+  // ========================================================================== the theater
+  const th = { mode: '', el: null, chat: store.get('watch_chat') !== '0', view: false, about: false, menu: false, keysList: false, fadeT: null, full: false, trail: [] };
+  const prefs = (() => { try { return Object.assign({ autoplay: true, next: 20, loop: false, speed: 1 }, JSON.parse(store.get('watch_prefs')) || {}); } catch (e) { return { autoplay: true, next: 20, loop: false, speed: 1 }; } })();
+  const SPEEDS = [0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
+
+  function openTheater(mode) {
+    if (th.el && th.mode === mode) return;
+    if (th.el) th.el.remove();
+    th.mode = mode;
+    const el = document.createElement('div');
+    el.id = 'theater';
+    el.className = 'theater';
+    el.setAttribute('role', 'dialog');
+    el.setAttribute('aria-label', T(mode === 'live' ? 'Watching live' : 'Replay'));
+    el.innerHTML = '<div class="th-top"><button type="button" class="th-back" title="' + esc(T('Back to the list (Esc)')) + '">←</button><span class="th-what" data-no-i18n></span>' +
+      '<span class="th-net" data-no-i18n></span><span class="th-eye" data-no-i18n></span></div>' +
+      '<div class="th-chips"></div><div class="th-rules" data-no-i18n></div><div class="th-rows"></div><div class="th-main"><div class="th-stage"><canvas class="th-canvas"></canvas><div class="th-float"></div></div><div class="th-chat"></div></div>' +
+      '<div class="th-bottom"><div class="th-time" data-no-i18n></div><input type="range" class="th-range" min="0" max="0" step="1" hidden>' +
+      '<button type="button" class="th-play" title="' + esc(T('Play or pause (Space)')) + '">▶</button>' +
+      '<button type="button" class="th-slower" title="' + esc(T('Slower ([)')) + '">−</button><button type="button" class="th-speed" title="' + esc(T('Speed (click: back to 1×)')) + '" aria-label="' + esc(T('Speed: back to 1×')) + '">1×</button><button type="button" class="th-faster" title="' + esc(T('Faster (])')) + '">+</button>' +
+      '<button type="button" class="th-clip" hidden title="' + esc(T('Cut a part of it: share that part by a link, or make a video of it')) + '">' + esc(T('Clip')) + '</button>' +
+      '<div class="th-clipbar" hidden><span class="th-cliptime" data-no-i18n></span><input class="th-clipname" maxlength="80" placeholder="' + esc(T('Name it (optional)')) + '">' +
+      '<button type="button" class="th-clipplay">' + esc(T('Play it')) + '</button><button type="button" class="th-clipsave">' + esc(T('Share the clip')) + '</button>' +
+      '<button type="button" class="th-clipx">' + esc(T('Cancel the clip (Esc)')) + '</button></div>' +
+      '<button type="button" class="th-gear" hidden title="' + esc(T('Settings: autoplay, loop, speed')) + '">⚙</button><div class="th-menu" hidden></div><div class="th-keys" hidden></div>' +
+      '<button type="button" class="th-sound" title="' + esc(T('Sound on or off (M)')) + '">🔊</button><button type="button" class="th-chatbtn"></button>' +
+      '<button type="button" class="th-viewbtn"></button><button type="button" class="th-full"></button></div>';
+    document.body.appendChild(el);
+    document.body.classList.add('theater-open');
+    th.el = el;
+    const chatCol = el.querySelector('.th-chat');
+    if (reqs) chatCol.appendChild(reqs.el);
+    if (mode === 'live' && watchChat) chatCol.appendChild(watchChat.el);
+    const V = W.ViewOpts;
+    if (V && typeof V.useRemote === 'function') { try { V.useRemote({ get: () => api('/api/me/view'), put: (opts) => api('/api/me/view', { method: 'PUT', body: { opts } }) }); } catch (e) { /* not landed */ } }
+    el.addEventListener('click', theaterClick);
+    el.addEventListener('change', (e) => { const k = e.target.dataset && e.target.dataset.pref; if (k) { prefs[k] = e.target.checked; savePrefs(); } });
+    el.addEventListener('click', (e) => { if (th.keysList && e.target.closest('.th-keys') && !e.target.closest('table')) { th.keysList = false; drawMenu(); } });
+    el.addEventListener('pointermove', wake);
+    el.querySelector('.th-canvas').addEventListener('click', (e) => {
+      const CV = W.CursorView;
+      if (watch.follow !== 'split' || !watch.columns || !CV || typeof CV.paneAt !== 'function') return;
+      const r = e.target.getBoundingClientRect();
+      let hit = null;
+      try { hit = CV.paneAt(e.target, watch.columns, e.clientX - r.left, e.clientY - r.top); } catch (err) { hit = null; }
+      const id = hit && (hit.id !== undefined ? hit.id : hit.pane && hit.pane.id);
+      if (id) watch.soundId = id;
+    });
+    el.addEventListener('pointerdown', wake);
+    el.querySelector('.th-range').addEventListener('input', (e) => { const r = rep.obj; if (r) { r.seek(Number(e.target.value)); } });
+    drawTheater();
+    wake();
+  }
+  function closeTheater() {
+    if (!th.keep) th.trail = [];
+    if (th.el) {
+      th.el.remove();
+      th.el = null;
+      th.mode = '';
+      document.body.classList.remove('theater-open');
+      if (W.Skins && typeof W.Skins.watching === 'function') { try { W.Skins.watching(0); } catch (e) { /* not landed */ } }
+      if (th.full) setFull(false);
+    }
+    stopWatching();
+    closeReplay();
+  }
+  function setFull(on) {
+    th.full = on;
+    document.body.classList.toggle('th-full', on);
+    try { const a = APP(); if (a && a.window) a.window.getCurrentWindow().setFullscreen(on); } catch (e) { /* no window */ }
+    drawTheater();
+  }
+  function drawTheater() {
+    const el = th.el;
+    if (!el) return;
+    const chatShown = th.chat && !th.view && th.mode === 'live';
+    el.classList.toggle('chat-off', !chatShown);
+    const cb = el.querySelector('.th-chatbtn');
+    cb.hidden = th.mode !== 'live';
+    cb.textContent = '💬';
+    cb.title = T(chatShown ? 'Hide the chat (C)' : 'Show the chat (C)');
+    cb.classList.toggle('on', chatShown);
+    el.querySelector('.th-viewbtn').textContent = '👁';
+    el.querySelector('.th-viewbtn').title = T(th.view ? 'Hide what the picture shows (V)' : 'What the picture shows (V)');
+    el.querySelector('.th-full').textContent = '⛶';
+    el.querySelector('.th-full').title = T(th.full ? 'Leave full screen (F)' : 'Full screen (F)');
+    const A = Audio();
+    el.querySelector('.th-sound').textContent = A && !A.v.on ? '🔇' : '🔊';
+    const replay = th.mode === 'replay';
+    for (const s of ['.th-play', '.th-slower', '.th-speed', '.th-faster', '.th-range']) el.querySelector(s).hidden = !replay || !rep.obj;
+    el.querySelector('.th-clip').hidden = !replay || !rep.obj || !canClip();
+    el.querySelector('.th-gear').hidden = !replay || !rep.obj;
+    drawMenu();
+    drawClip();
+    el.querySelector('.th-back').title = T(th.trail.length ? 'Back to the replay before' : replay ? 'Back (Esc)' : 'Back to the list (Esc)');
+    drawControls();
+  }
+  function drawControls() {
+    const el = th.el;
+    const r = rep.obj;
+    if (!el || th.mode !== 'replay') return;
+    const time = el.querySelector('.th-time');
+    if (rep.error) { time.textContent = rep.error; return; }
+    if (!r) { time.textContent = T(rep.waiting || 'Loading the replay…'); return; }
+    const clock = W.CursorReplay.Replay.clock;
+    const text = clock(r.pos) + ' / ' + clock(r.duration);
+    if (time.textContent !== text) time.textContent = text;
+    const range = el.querySelector('.th-range');
+    if (String(range.max) !== String(Math.round(r.duration))) range.max = String(Math.round(r.duration));
+    if (document.activeElement !== range) range.value = String(Math.round(r.pos));
+    el.querySelector('.th-play').textContent = r.playing ? '❚❚' : '▶';
+    const sp = el.querySelector('.th-speed');
+    sp.textContent = r.speed + '×';
+    sp.classList.toggle('on', r.speed !== 1);
+    el.querySelector('.th-slower').disabled = r.speed <= 0.25;
+    el.querySelector('.th-faster').disabled = r.speed >= 2;
+  }
+  const KEYS = [['Space, K', 'Play or pause'], ['←, →', '5 s back or ahead'], ['J, L', '10 s back or ahead'], [', .', 'A frame back or ahead (paused)'],
+    ['0 … 9', 'To 0%, 10% … 90% of it'], ['[, ]', 'Slower or faster'], ['F', 'Full screen'], ['M', 'Sound on or off'], ['I', 'About and comments'],
+    ['V', 'View: what the picture shows'], ['?', 'These keys'], ['Esc', 'Close']];
+  function savePrefs() { store.set('watch_prefs', JSON.stringify(prefs)); }
+  function drawMenu() {
+    const el = th.el;
+    if (!el) return;
+    const m = el.querySelector('.th-menu');
+    m.hidden = !th.menu;
+    if (th.menu) {
+      const r = rep.obj;
+      setHtml(m, '<b>' + esc(T('Settings')) + '</b>' +
+        '<label title="' + esc(T('What comes next plays by itself at the end')) + '"><input type="checkbox" data-pref="autoplay"' + (prefs.autoplay ? ' checked' : '') + '> ' + esc(T('Autoplay')) + '</label>' +
+        '<div>' + esc(T('Up next after')) + ' ' + [5, 10, 20, 30].map((v) => '<button type="button" data-next="' + v + '" class="' + (prefs.next === v ? 'on' : '') + '">' + v + ' s</button>').join('') + '</div>' +
+        '<label title="' + esc(T('From the start again at the end')) + '"><input type="checkbox" data-pref="loop"' + (prefs.loop ? ' checked' : '') + '> ' + esc(T('Loop')) + '</label>' +
+        '<div>' + esc(T('Speed')) + ' ' + SPEEDS.map((v) => '<button type="button" data-speed="' + v + '" class="' + (r && r.speed === v ? 'on' : '') + '">' + esc(v === 1 ? T('Normal') : v + '×') + '</button>').join('') + '</div>' +
+        '<button type="button" data-menu="view">' + esc(T('View: what the picture shows')) + '</button><button type="button" data-menu="keys">' + esc(T('Keyboard shortcuts')) + ' <kbd>?</kbd></button>');
+    }
+    const k = el.querySelector('.th-keys');
+    k.hidden = !th.keysList;
+    if (th.keysList) setHtml(k, '<table>' + KEYS.map(([a, b]) => '<tr><td data-no-i18n>' + esc(a) + '</td><td>' + esc(T(b)) + '</td></tr>').join('') + '</table>');
+  }
+  function canClip() {
+    if (rep.reel) return false;
+    if (rep.kind === 'rec') return !!(rep.card && rep.card.mine && rep.card.kind !== 'clip');
+    return rep.kind === 'osr' && !!rep.savedId && !!token();
+  }
+  const CR = () => W.CursorReplay && W.CursorReplay.Replay;
+  function drawClip() {
+    const bar = th.el && th.el.querySelector('.th-clipbar');
+    if (!bar) return;
+    const c = rep.clip;
+    bar.hidden = !c;
+    if (!c || !CR()) return;
+    const clock = CR().clock;
+    bar.querySelector('.th-cliptime').textContent = clock(c.a) + ' – ' + clock(c.b) + ' · ' + clock(c.b - c.a);
+    const save = bar.querySelector('.th-clipsave');
+    save.disabled = !!c.busy;
+    save.textContent = T(c.busy ? 'Saving…' : 'Share the clip');
+  }
+  function markClip() {
+    const r = rep.obj;
+    if (!r) return;
+    if (rep.clip) { rep.clip = null; drawTheater(); return; }
+    rep.clip = Object.assign(clipAround(r.pos, r.duration), { name: '', busy: false, preview: false });
+    drawTheater();
+  }
+  function saveClip() {
+    const c = rep.clip, r = rep.obj;
+    if (!c || c.busy || !r) return;
+    c.name = (th.el.querySelector('.th-clipname').value || '').trim().slice(0, 80);
+    c.busy = true;
+    drawClip();
+    let p;
+    if (rep.kind === 'rec') {
+      const edge = (pos) => Math.round(r.t0 + r.realOf(pos) - r.delay);
+      const body = { from: edge(c.a), to: edge(c.b) };
+      if (c.name) body.title = c.name;
+      p = api('/api/recordings/' + enc(rep.card.id) + '/clip', { method: 'POST', body });
+    } else {
+      const body = { from: Math.round(r.at(c.a)), to: Math.round(r.at(c.b)) };
+      if (c.name) body.name = c.name;
+      p = api('/api/replays/' + enc(rep.savedId) + '/clip' + (rep.key ? '?k=' + enc(rep.key) : ''), { method: 'POST', body });
+    }
+    p.then((d) => {
+      const link = d && d.link;
+      rep.clip = null;
+      if (link) invoke('copy_text', { text: link }).then(() => say(T('Clip saved and its link copied: paste it in Discord, or anywhere')), () => say(link));
+      if (W.__library && typeof W.__library.refresh === 'function') W.__library.refresh();
+      drawTheater();
+    }, (e) => { c.busy = false; say(String(e && e.message || e), true); drawClip(); });
+  }
+  function stepSpeed(dir) {
+    const r = rep.obj;
+    if (!r) return;
+    const next = dir > 0 ? SPEEDS.find((s) => s > r.speed + 1e-6) : SPEEDS.slice().reverse().find((s) => s < r.speed - 1e-6);
+    if (next !== undefined) r.speed = next;
+    drawControls();
+  }
+  function toggleSound() {
+    const A = Audio();
+    if (!A) return;
+    A.set('on', !A.v.on);
+    say(T(A.v.on ? 'Sound on' : 'Sound off'));
+    drawTheater();
+  }
+  function toggleChat() {
+    if (th.view) { th.view = false; th.chat = true; } else th.chat = !th.chat;
+    store.set('watch_chat', th.chat ? '1' : '0');
+    drawTheater();
+    if (th.chat && watchChat) watchChat.focus();
+  }
+  function toggleView() {
+    th.view = !th.view;
+    if (th.view) th.about = false;
+    const V = W.ViewOpts;
+    if (V && typeof V.panel === 'function') { try { const p = V.panel(); if (p) p.hidden = !th.view; } catch (e) { /* not landed */ } }
+    drawTheater();
+  }
+  function theaterClick(e) {
+    const b = e.target.closest('button');
+    if (!b) return;
+    if (b.classList.contains('th-back')) back();
+    else if (b.classList.contains('th-sound')) toggleSound();
+    else if (b.classList.contains('th-chatbtn')) toggleChat();
+    else if (b.classList.contains('th-viewbtn')) toggleView();
+    else if (b.classList.contains('th-full')) setFull(!th.full);
+    else if (b.classList.contains('th-play') && rep.obj) { rep.obj.toggle(); drawControls(); }
+    else if (b.classList.contains('th-slower')) stepSpeed(-1);
+    else if (b.classList.contains('th-faster')) stepSpeed(1);
+    else if (b.classList.contains('th-speed') && rep.obj) { rep.obj.speed = 1; drawControls(); }
+    else if (b.dataset.follow) {
+      const f = b.dataset.follow;
+      const v = /^\d+$/.test(f) ? Number(f) : f;
+      if (v === 'split') { follow('split'); watch.soundId = watch.soundId || ((watch.entry.players || [])[0] || {}).id || 0; }
+      else follow(v);
+      if (v === 'all' || v === 't1' || v === 't2') watch.soundId = 0;
+      drawChips();
+    }
+    else if (b.classList.contains('th-gear')) { th.menu = !th.menu; drawMenu(); }
+    else if (b.dataset.next) { prefs.next = Number(b.dataset.next); savePrefs(); drawMenu(); }
+    else if (b.dataset.speed && rep.obj) { rep.obj.speed = Number(b.dataset.speed); prefs.speed = rep.obj.speed; savePrefs(); drawMenu(); drawControls(); }
+    else if (b.dataset.menu === 'view') { th.menu = false; toggleView(); }
+    else if (b.dataset.menu === 'keys') { th.menu = false; th.keysList = true; drawMenu(); }
+    else if (b.classList.contains('th-clip')) markClip();
+    else if (b.classList.contains('th-clipx')) { rep.clip = null; drawTheater(); }
+    else if (b.classList.contains('th-clipsave')) saveClip();
+    else if (b.classList.contains('th-clipplay') && rep.clip && rep.obj) { rep.clip.preview = true; rep.obj.seek(rep.clip.a); rep.obj.play(); }
+  }
+  // The replay being left, kept so Back returns to it (only those that have a link).
+  function linkOfReplay() {
+    if (rep.kind === 'rec' && rep.card) return rep.card.token ? 'mireloquin://rp/' + rep.card.token : 'mireloquin://rec/' + rep.card.id;
+    if (rep.kind === 'osr' && rep.savedId) return 'mireloquin://replay/' + rep.savedId + (rep.key ? '?k=' + rep.key : '');
+    return '';
+  }
+  function pushTrail() {
+    const link = linkOfReplay();
+    const r = rep.obj;
+    if (link) {
+      const len = r ? r.duration : 0;
+      th.trail.push({ link, pos: !len || (r && r.pos > len - 3000) ? 0 : r.pos });
+      if (th.trail.length > 50) th.trail.shift();
+    }
+    th.keep = true;
+  }
+  function takeTrail() {
+    const keep = th.keep;
+    th.keep = false;
+    if (!keep) th.trail = [];
+    const resume = th.resume;
+    th.resume = null;
+    return resume;
+  }
+  function back() {
+    const last = th.trail.pop();
+    if (last && W.__deepLink) { th.keep = true; th.resume = last.pos; W.__deepLink.open(last.link); return; }
+    closeTheater();
+    drawList();
+  }
+  function wake() {
+    if (!th.el) return;
+    th.el.classList.remove('faded');
+    W.clearTimeout(th.fadeT);
+    const r = rep.obj;
+    const slow = r && !r.playing && rep.kind !== 'osr';
+    th.fadeT = W.setTimeout(() => {
+      const a = document.activeElement;
+      const busy = th.menu || (a && th.el && th.el.contains(a) && (a.tagName === 'TEXTAREA' || a.tagName === 'SELECT' || (a.tagName === 'INPUT' && a.type !== 'range')));
+      if (busy || (th.el && th.el.querySelector('.th-top:hover, .th-bottom:hover'))) { wake(); return; }
+      if (th.el) th.el.classList.add('faded');
+    }, slow ? 4000 : 1500);
+  }
+  function onKey(e) {
+    if (!th.el) return;
+    if (e.key === 'Escape') {
+      if (th.menu || th.keysList) { th.menu = false; th.keysList = false; drawMenu(); }
+      else if (th.view) toggleView();
+      else if (th.about) th.about = false;
+      else if (rep.clip) { rep.clip = null; drawTheater(); }
+      else if (th.full) setFull(false);
+      else { closeTheater(); drawList(); }
+      e.preventDefault();
+      return;
+    }
+    const a = e.target;
+    if (a && (a.tagName === 'TEXTAREA' || a.tagName === 'SELECT' || (a.tagName === 'INPUT' && a.type !== 'range') || a.isContentEditable)) return;
+    wake();
+    const k = e.key;
+    const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
+    if (k === 'f' || k === 'F') { setFull(!th.full); return; }
+    if ((k === 'v' || k === 'V') && plain) { toggleView(); return; }
+    if ((k === 'c' || k === 'C') && th.mode === 'live' && plain) { toggleChat(); return; }
+    if (k === 'm' || k === 'M') { toggleSound(); return; }
+    const r = rep.obj;
+    if (th.mode !== 'replay' || !r || (W.__replayVideo && W.__replayVideo.shown)) return;
+    if (k === '?') { th.keysList = !th.keysList; drawMenu(); return; }
+    const frameMs = 1000 / 60;
+    if (k === ' ' && plain) { r.toggle(); e.preventDefault(); }
+    else if (k === 'ArrowLeft' || k === 'ArrowRight') {
+      const dir = k === 'ArrowLeft' ? -1 : 1;
+      if (e.ctrlKey || e.metaKey) { r.pause(); r.seek(r.pos + dir * frameMs); } else if (!e.altKey) r.seek(r.pos + dir * 5000);
+      e.preventDefault();
+    } else if (!plain) return;
+    else if (k === 'k' || k === 'K') r.toggle();
+    else if (k === 'j' || k === 'J') r.seek(r.pos - 10000);
+    else if (k === 'l' || k === 'L') r.seek(r.pos + 10000);
+    else if (k === ',' || k === '.') { r.pause(); r.seek(r.pos + (k === ',' ? -frameMs : frameMs)); }
+    else if (/^[0-9]$/.test(k)) r.seek(r.duration * Number(k) / 10);
+    else if (k === '[' || k === '-') stepSpeed(-1);
+    else if (k === ']' || k === '+' || k === '=') stepSpeed(1);
+    drawControls();
+  }
+
+  // ========================================================================== replays
+  const rep = { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, n: 0, raf: 0, last: 0 };
+  function closeReplay() {
+    rep.n++;
+    W.cancelAnimationFrame(rep.raf);
+    if (W.WatchAbout && W.WatchAbout.open) { try { W.WatchAbout.detach(); } catch (e) { /* not landed */ } }
+    if (W.WatchNext && W.WatchNext.open) { try { W.WatchNext.hide(); } catch (e) { /* not landed */ } }
+    const was = rep.on;
+    Object.assign(rep, { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, reel: null, reelView: null, note: '',
+      about: '', info: null, watched: false, ended: false });
+    const pane = th.el && th.el.querySelector('.wa');
+    if (pane) pane.remove();
+    if (was && !watch.viewer && Audio()) Audio().stop();
+  }
+  function replayLoop() {
+    const n = rep.n;
+    rep.last = 0;
+    const step = (now) => {
+      if (rep.n !== n || !rep.obj) return;
+      rep.raf = W.requestAnimationFrame(step);
+      const r = rep.obj;
+      let dt = rep.last ? Math.min(200, now - rep.last) : 0;
+      rep.last = now;
+      const A = Audio();
+      if (A && r.playing) dt = A.follow(dt);
+      r.tick(dt);
+      const c = rep.clip;
+      if (c && c.preview && (r.pos >= c.b || r.pos < c.a - 500)) { if (r.pos >= c.b) r.pause(); c.preview = false; }
+      if (r.playing && !rep.watched) { rep.watched = true; if (rep.about && W.WatchAbout) { try { W.WatchAbout.started(); } catch (e) { /* not landed */ } } }
+      if (!r.playing && r.pos >= r.duration && prefs.loop && !rep.clip) r.play();
+      else if (!r.playing && r.pos >= r.duration) {
+        if (!rep.ended) { rep.ended = true; showNext(); }
+      } else if (rep.ended && (r.playing || r.pos < r.duration)) { rep.ended = false; if (W.WatchNext) W.WatchNext.hide(); }
+      const canvas = document.querySelector('#theater .th-canvas');
+      const one = rep.follow || 0;
+      const seg = rep.reel ? rep.reel.seg : null;
+      const viewer = r.viewer || (seg && seg.player && seg.player.viewer);
+      if (canvas && viewer) paint(canvas, viewer, { only: one || undefined, names: rep.names, colors: rep.colors, metas: r.metas || (seg && seg.player && seg.player.metas) }, r.playing ? dt * r.speed : 0);
+      if (rep.reelView) { const col = document.querySelector('#theater .th-chat'); if (col) rep.reelView.draw(null, col); }
+      drawControls();
+    };
+    rep.raf = W.requestAnimationFrame(step);
+  }
+  function describe(card) {
+    const info = card.info || {};
+    const q = String(info.queue || '');
+    const kind = card.kind === 'clip' ? (info.source && info.source.kind) || 'duel' : card.kind;
+    const players = kind === 'ranked' && info.teams ? [1, 2].flatMap((t) => (info.teams[t] || []).map((p) => Object.assign({}, p, { team: t })))
+      : kind === 'run' ? [Object.assign({ username: 'Runner' }, info.player || {}, { team: 1 })] : info.players || [];
+    const first = (info.rounds || [])[0] || {};
+    return { code: 'REC-' + card.id, kind, card, solo: kind === 'run', status: 'done', mods: '', mode: info.mode || q.replace(/rx$/, '') || '1v1',
+      relax: /rx$/.test(q), scoring: info.scoring || (first.unit === 'pp' ? 'pp' : 'score'), players, map: info.map || (info.rounds && info.rounds[0]) || { beatmap_id: 0, beatmapset_id: 0 } };
+  }
+  function namesOf(players) {
+    rep.names = {}; rep.colors = {};
+    const count = { 1: 0, 2: 0 };
+    for (const p of players || []) {
+      const team = p.team === 2 ? 2 : 1;
+      rep.names[p.id] = p.username;
+      rep.colors[p.id] = TEAM[team][count[team]++ % 5];
+    }
+  }
+  function attachAbout(info, key) {
+    rep.info = info;
+    if (!W.WatchAbout || !th.el || rep.about === key) return;
+    rep.about = key;
+    const r = () => rep.obj;
+    try {
+      W.WatchAbout.attach(th.el.querySelector('.th-main'), info, {
+        label: rep.kind === 'osr' ? T('Replay') : kindWord(), share: () => copyLink(), watch: () => { if (r()) r().play(); },
+        view: () => toggleView(), toggle: () => { th.about = !th.about; drawTheater(); }, close: () => {},
+        now: () => (r() ? r().pos : 0), length: () => (r() ? r().duration : 0), seek: (ms) => { if (r()) { r().seek(ms); r().play(); } },
+      });
+    } catch (e) { /* the page has no About */ }
+  }
+  function kindWord() {
+    const d = rep.desc;
+    if (!d) return T('Replay');
+    const q = { '1v1': '1v1', '2v2': '2v2', '1v1rx': '1v1 Relax', '2v2rx': '2v2 Relax' };
+    const info = (d.card && d.card.info) || {};
+    const base = d.kind === 'run' ? T('Speedrun') : d.kind === 'ranked' ? T('Ranked') + ' ' + (q[info.queue] || info.queue || '') : (d.mode || '1v1') + T(' duel');
+    return base + (d.card && d.card.kind === 'clip' ? T(' · Clip') : '');
+  }
+  function copyLink() {
+    const c = rep.card;
+    let link = '';
+    if (c && c.token) link = W.CONFIG.BACKEND_URL + '/rp/' + c.token;
+    else if (c && c.mine && c.mine.link) link = c.mine.link;
+    else if (rep.kind === 'osr' && rep.savedId) link = W.CONFIG.BACKEND_URL + '/replay/' + rep.savedId;
+    if (!link) return;
+    invoke('copy_text', { text: link }).then(() => say(T('Link copied: paste it in Discord, or anywhere')), () => say(link));
+  }
+  function showNext() {
+    if (!W.WatchNext || !th.el || !rep.info) return;
+    const r = rep.obj;
+    try {
+      W.WatchNext.show(th.el.querySelector('.th-main'), rep.info, { again: () => { r.seek(0); r.play(); }, autoplay: () => (prefs.autoplay ? prefs.next : false) });
+    } catch (e) { /* not landed */ }
+  }
+  function startReplay(text, desc, start) {
+    const R = W.CursorReplay;
+    if (!R || !R.Replay) { rep.error = T('The replay could not be loaded.'); drawTheater(); return; }
+    const r = new R.Replay(text, { cut: !!(desc && desc.solo), delay: 1500 });
+    if (r.empty) { rep.error = T(desc && desc.card ? 'This replay is empty: nobody had the app sending their cursor.' : 'This recording is empty: nobody had the app sending their cursor.'); drawTheater(); return; }
+    rep.obj = r;
+    r.seek(start(r));
+    r.play();
+    drawTheater();
+    replayLoop();
+  }
+  async function openCode(code) {
+    stopWatching();
+    closeReplay();
+    const n = rep.n;
+    let m;
+    try { m = await api('/api/watch/' + enc(code)); } catch (e) { say(String(e && e.message || e), true); return; }
+    if (rep.n !== n) return;
+    rep.on = true; rep.kind = 'match'; rep.desc = m; rep.follow = 0;
+    namesOf(m && m.players);
+    if (m && m.map && m.map.beatmap_id) loadMap(m.map.beatmap_id, m.map.beatmapset_id);
+    openTheater('replay');
+    try {
+      const text = await AUTH().text('/api/watch/' + enc(code) + '/recording?plain=1');
+      if (rep.n !== n) return;
+      startReplay(text, null, (r) => Math.min(r.duration, r.delay + 500));
+    } catch (e) { if (rep.n === n) { rep.error = String(e && e.message || e); drawTheater(); } }
+  }
+  async function openRec(src) {
+    src = src || {};
+    const resume = takeTrail();
+    if (num(resume) && !num(src.resume)) src = Object.assign({}, src, { resume });
+    stopWatching();
+    closeReplay();
+    const n = rep.n;
+    let card = src.card;
+    if (!card) {
+      try { card = await api(src.token ? '/api/rp/' + enc(src.token) : '/api/recordings/' + enc(src.id)); } catch (e) {
+        say((e && e.message) || T('That replay is not there any more.'), true); return;
+      }
+      if (!card) { say(T('That replay is not there any more.'), true); return; }
+      if (src.token) card.token = src.token;
+    }
+    if (rep.n !== n) return;
+    const desc = describe(card);
+    rep.on = true; rep.kind = 'rec'; rep.desc = desc; rep.card = card;
+    rep.follow = desc.solo && desc.players[0] ? desc.players[0].id : 0;
+    namesOf(desc.players);
+    if (desc.map && desc.map.beatmap_id) loadMap(desc.map.beatmap_id, desc.map.beatmapset_id);
+    openTheater('replay');
+    if (desc.solo && src.text === undefined && !src.video && await openReel(card, desc, n, src.resume)) return;
+    if (rep.n !== n) return;
+    let text = src.text;
+    if (text === undefined) {
+      try { text = await AUTH().text(card.token ? '/api/rp/' + enc(card.token) + '/data?plain=1' : '/api/recordings/' + enc(card.id) + '/data?plain=1'); } catch (e) {
+        if (rep.n === n) { rep.error = (e && e.message) || T('The replay could not be loaded.'); drawTheater(); }
+        return;
+      }
+    }
+    if (rep.n !== n) return;
+    startReplay(text, desc, (r) => {
+      attachAbout({ rec: card, map: desc.map, solo: desc.solo, players: desc.players }, 'rec:' + card.id);
+      if (num(src.resume)) return src.resume;
+      if (card.kind === 'clip' && num(card.info && card.info.from)) return r.posOf(card.info.from - r.t0 + r.delay);
+      if (desc.kind === 'duel') return Math.max(0, r.firstPlay - 4000);
+      return 0;
+    });
+  }
+  // A speedrun as a reel of its replay files, when the service has one: the first play loads,
+  // the reel starts, the others load three at a time.
+  async function openReel(card, desc, n, resume) {
+    if (!W.RunReel || !W.RunReelView || !W.OsrPlay || !W.Osr) return false;
+    const tq = card.token ? '?token=' + enc(card.token) : '';
+    let d;
+    try { d = await api('/api/recordings/' + enc(card.id) + '/reel' + tq); } catch (e) { return false; }
+    if (rep.n !== n) return true;
+    const plays = d && Array.isArray(d.plays) ? d.plays : [];
+    if (!plays.some((p) => p && p.osr)) return false;
+    desc.plays = plays;
+    const runner = desc.players[0] || { id: 0, username: 'Runner' };
+    const segs = plays.map((p) => ({ map: { beatmap_id: p.beatmap_id, beatmapset_id: p.beatmapset_id, artist: p.artist, title: p.title, version: p.version, stars: p.stars }, pp: p.pp }));
+    rep.note = T('Loading the run…');
+    drawTheater();
+    const tk = token();
+    const load = async (i) => {
+      const p = plays[i];
+      if (!p || !p.osr) return {};
+      try {
+        const [bytes, map] = await Promise.all([
+          fetch(W.CONFIG.BACKEND_URL + '/api/recordings/' + enc(card.id) + '/reel/' + i + tq, { headers: tk ? { Authorization: 'Bearer ' + tk } : {} })
+            .then((r) => { if (!r.ok) throw new Error('HTTP ' + r.status); return r.arrayBuffer(); }),
+          mapP(p.beatmap_id, p.beatmapset_id),
+        ]);
+        const player = new W.OsrPlay.Player(W.Osr.parse(new Uint8Array(bytes)), map, { id: runner.id });
+        return { player };
+      } catch (e) { return {}; }
+    };
+    const first = await load(0);
+    if (rep.n !== n) return true;
+    const reel = new W.RunReel.Reel(card.info || {}, segs);
+    reel.fill(0, first);
+    rep.obj = reel;
+    rep.reel = reel;
+    rep.reelView = W.RunReelView.create(reel, { title: card.title, player: runner });
+    rep.note = '';
+    let next = 1;
+    const worker = async () => {
+      while (next < plays.length) {
+        const i = next++;
+        const seg = await load(i);
+        if (rep.n !== n) return;
+        reel.fill(i, seg);
+      }
+    };
+    for (let k = 0; k < 3; k++) worker();
+    reel.seek(num(resume) ? resume : 0);
+    reel.play();
+    drawTheater();
+    replayLoop();
+    return true;
+  }
+
+  async function openOsr(src) {
+    src = src || {};
+    if (!W.Osr || !W.OsrPlay) return;
+    let rp;
+    try { rp = W.Osr.parse(new Uint8Array(src.bytes)); } catch (e) { say((e && e.message) || T('This is not an osu! replay file.'), true); return; }
+    if (rp.mode !== 0) { say(T('Only osu! (standard) replays can be watched here.'), true); return; }
+    if (!rp.frames || !rp.frames.length) { say(T('This replay has no cursor in it.'), true); return; }
+    const resume = takeTrail();
+    stopWatching();
+    closeReplay();
+    const n = rep.n;
+    rep.savedId = src.savedId || null; rep.key = src.key || '';
+    rep.on = true; rep.kind = 'osr'; rep.waiting = 'Loading the map…'; rep.follow = 0; rep.names = {}; rep.colors = {};
+    openTheater('replay');
+    const found = await findMap(rp, n);
+    if (rep.n !== n) return;
+    const parsed = found.text && W.OsuMap ? W.OsuMap.parse(found.text) : null;
+    let player;
+    try { player = new W.OsrPlay.Player(rp, parsed && parsed.objects && parsed.objects.length ? parsed : null, src.part ? { part: src.part } : {}); } catch (e) {
+      rep.error = String((e && e.message) || e); drawTheater(); return;
+    }
+    rep.note = found.note || (parsed ? '' : T('The map of this replay could not be found: only the cursor and the keys are shown.'));
+    rep.obj = player;
+    rep.waiting = '';
+    if (num(resume)) player.seek(resume);
+    else if (!src.part && typeof player.skipIntro === 'function') { try { player.skipIntro(); } catch (e) { /* plays from 0 */ } }
+    player.play();
+    drawTheater();
+    replayLoop();
+    if (rep.savedId) attachAbout({ osr: { id: rep.savedId, key: rep.key, rp, rec: null, pp: null }, map: found.bid ? { beatmap_id: found.bid, beatmapset_id: found.sid } : {} }, 'file:' + rep.savedId);
+    if (parsed && found.text) ppLine(rp, player, found.text, n);
+  }
+  // This PC and the service race for the map; a copy found by id counts only when its MD5 matches.
+  function findMap(rp, n) {
+    const md5 = String(rp.beatmapMd5 || '').toLowerCase();
+    const CHANGED = T('This map was changed after the play, so some hits may be off.');
+    return new Promise((resolve) => {
+      let done = false, localDone = false, serviceDone = false, loose = null, note = '';
+      const finish = (v) => { if (!done) { done = true; W.clearTimeout(cap); resolve(v); } };
+      const fallback = () => (loose ? { text: loose, note: CHANGED } : { text: '', note });
+      const both = () => { if (localDone && serviceDone) finish(fallback()); };
+      const cap = W.setTimeout(() => finish(fallback()), 25000);
+      invoke('local_map', { md5 }).then((m) => {
+        localDone = true;
+        if (m && m.osu) finish({ text: m.osu, bid: m.beatmap_id, sid: m.set_id, song: m.song });
+        else both();
+      }, () => { localDone = true; both(); });
+      const ask = async (tries) => {
+        if (done || rep.n !== n) return;
+        let desc = null;
+        try {
+          const r = await api('/api/beatmaps/md5/' + enc(md5));
+          desc = r && r.beatmap;
+        } catch (e) {
+          const msg = String((e && e.message) || e);
+          note = msg === 'logged out' ? T('Sign in to see the map under the cursor.') : msg;
+          if (msg === 'logged out' || /not on osu!/.test(msg) || tries >= 2) { serviceDone = true; both(); return; }
+          W.setTimeout(() => ask(tries + 1), tries === 0 ? 1500 : 3000);
+          return;
+        }
+        if (!desc || done) { serviceDone = true; both(); return; }
+        const id = desc.beatmap_id || desc.id;
+        for (const get of [() => invoke('load_osu_file', { beatmapId: id, setId: desc.beatmapset_id || null }), () => AUTH().text('/api/osu-file/' + enc(id))]) {
+          let text = null;
+          try { text = await get(); } catch (e) { text = null; }
+          if (done || typeof text !== 'string' || !text) continue;
+          if (W.Osr.md5(text) === md5) { finish({ text, bid: id, sid: desc.beatmapset_id }); return; }
+          if (!loose) loose = text;
+        }
+        // A copy that does not match waits for this PC's search (25 s at most).
+        serviceDone = true;
+        both();
+      };
+      ask(0);
+    });
+  }
+  async function ppLine(rp, player, text, n) {
+    if (!W.OsrPlay.ppStates || !player.judged) return;
+    const da = rp.lazer && Array.isArray(rp.lazer.mods) ? rp.lazer.mods.find((m) => m.acronym === 'DA') : null;
+    const set = (k) => { const v = da && da.settings ? Number(da.settings[k]) : NaN; return Number.isFinite(v) ? v : null; };
+    try {
+      const { states, times } = W.OsrPlay.ppStates(player.map, player.judged);
+      const pp = await invoke('replay_pp', { osu: text, mods: rp.mods >>> 0, rate: player.rate, lazer: rp.version >= 30000000,
+        cs: set('circle_size'), ar: set('approach_rate'), od: set('overall_difficulty'), hp: set('drain_rate'), states });
+      if (rep.n !== n || !Array.isArray(pp) || !pp.length) return;
+      const line = pp.map((v, i) => ({ t: times[i], pp: v }));
+      if (typeof player.setPp === 'function') player.setPp(line);
+    } catch (e) { /* no pp line */ }
+  }
+
+  // ========================================================================== Your stream page
+  const preview = { on: false, viewer: null, raf: 0, drawn: 0 };
+  // The Your stream preview: on exactly while the pane is seen by a signed-in player.
+  function previewTick() {
+    const pane = byId('tab-stream');
+    const want = !!token() && !!me.id && !!pane && !pane.hidden && !document.hidden && !!(W.CursorView && W.CursorView.Viewer);
+    if (want === preview.on) return;
+    preview.on = want;
+    if (want) {
+      preview.viewer = new W.CursorView.Viewer({ clock: () => conn.serverNow(), minDelay: 300, delay: 700 });
+      listenBatches();
+      if (!pub.sampling) startCursor();
+      const step = (now) => {
+        if (!preview.on) return;
+        preview.raf = W.requestAnimationFrame(step);
+        const c = document.querySelector('#stream-body .ys-canvas');
+        if (!c || !c.isConnected || now - preview.drawn < 33) return;
+        preview.drawn = now;
+        const mods = pub.mods;
+        const e = pub.bid ? loadMap(pub.bid, pub.sid) : null;
+        const rate = rateFor(mods);
+        const v = preview.viewer;
+        const map = e && e.state === 'ok' ? { parsed: e.parsed, mods, look: W.OsuMap && W.OsuMap.look ? W.OsuMap.look(e.parsed, mods) : null, rate,
+          time: (t) => v.mapTime(me.id, t, rate, e.parsed.objects, mods) } : null;
+        paint(c, v, { only: me.id, names: { [me.id]: me.name }, colors: { [me.id]: '#ff66aa' }, map, bg: pub.sid || undefined,
+          metas: { [me.id]: { mods, client: pub.client, bid: pub.bid, sid: pub.sid } } }, 0);
+      };
+      preview.raf = W.requestAnimationFrame(step);
+    } else {
+      W.cancelAnimationFrame(preview.raf);
+      preview.viewer = null;
+      const needed = conn.wantPub && (!conn.wantPub.startsWith('user:') || pub.watchers > 0 || pub.log);
+      if (!needed) stopCursor();
+    }
+    drawStream();
+  }
+  const VIS = [['everyone', 'Public', 'Anyone signed in can watch you'], ['friends', 'Friends only', 'Your friends can watch you'], ['nobody', 'Off', 'Nobody can watch you: nothing is sent']];
+  function drawStream() {
+    const badge = byId('stream-badge');
+    const watched = share.on && pub.watchers > 0;
+    if (badge) { badge.hidden = !watched; badge.textContent = watched ? String(pub.watchers) : ''; }
+    const body = byId('stream-body') || byId('wt-stream');
+    if (!body) return;
+    if (!token() || !me.id) { setHtml(body, ''); return; }
+    if (!body.querySelector('.ys')) {
+      body.innerHTML = '<div class="ys"><div class="ys-state"></div><div class="ys-vis"></div><div class="ys-names"></div>' +
+        '<label class="ys-row"><span>' + esc(T('Title')) + '</span><input class="ys-title" maxlength="80" placeholder="' + esc(T('What are you playing?')) + '"></label>' +
+        '<label class="ys-row"><input type="checkbox" class="ys-chat"> ' + esc(T('Chat')) + '</label>' +
+        '<label class="ys-row"><input type="checkbox" class="ys-reqs"> ' + esc(T('Map requests')) + '</label>' +
+        '<div class="ys-nums" data-no-i18n></div>' +
+        '<div class="ys-rq"></div><div class="ys-mod"><h3>' + esc(T('Chat moderation')) + '</h3><div class="ys-slow"></div><div class="ys-mods"></div>' +
+        '<form class="ys-add"><input class="ys-who" autocomplete="off" placeholder="' + esc(T('Player name')) + '"><button type="submit">' + esc(T('Add')) + '</button><div class="ys-sug" hidden></div></form></div>' +
+        '<h4>' + esc(T('Muted')) + '</h4><div class="ys-mutes"></div><form class="ys-mute"><input class="ys-mwho" autocomplete="off" placeholder="' + esc(T('Player name')) + '">' +
+        '<select class="ys-mlen">' + [[5, '5 min'], [60, '1 hour'], [1440, '1 day'], [0, 'For good']].map(([v, l]) => '<option value="' + v + '">' + esc(T(l)) + '</option>').join('') + '</select>' +
+        '<button type="submit">' + esc(T('Mute')) + '</button></form>' +
+        '<h4>' + esc(T('Words not allowed')) + '</h4><textarea class="ys-words" maxlength="2100" placeholder="' + esc(T('spoiler, another word')) + '"></textarea>' +
+        '<button type="button" class="ys-wsave">' + esc(T('Save words')) + '</button><span class="ys-wnote"></span>' +
+        '<label class="ys-row"><input type="checkbox" class="ys-pops"> ' + esc(T('Pop-ups in the game')) + '</label>' +
+        '<div class="ys-hz"></div><div class="ys-keys"><input class="ys-k1" maxlength="12" placeholder="Z"><input class="ys-k2" maxlength="12" placeholder="X"></div>' +
+        '<div class="ys-own"></div></div>';
+      body.firstChild.insertAdjacentHTML('afterbegin', '<h3>' + esc(T('What your viewers see')) + '</h3><canvas class="ys-canvas"></canvas><p class="ys-pnote"></p>');
+      body.__html = null;
+      wireStream(body);
+    }
+    const q = (s) => body.querySelector(s);
+    const published = share.on && conn.wantPub === idleCh() && conn.ready;
+    q('.ys-state').textContent = !share.on ? T('Off: nobody can watch you') : published ? T(share.vis === 'everyone' ? 'Live for everyone' : 'Live for your friends') : T('Connecting…');
+    setHtml(q('.ys-vis'), VIS.map(([v, label, tip]) => '<button type="button" data-vis="' + v + '" title="' + esc(T(tip)) + '" class="' + (share.vis === v ? 'on' : '') + '">' + esc(T(label)) + '</button>').join(''));
+    q('.ys-names').textContent = !share.on ? T('Choose who may watch you. Nothing is sent while nobody watches.')
+      : pub.watchers > 0 ? T('Watching now: ') + pub.names.join(', ') + (pub.watchers > pub.names.length ? T(' and more') : '')
+        : T('Nobody is watching right now. Your viewers\' messages show up beside') + (popupsOn() ? T(' and in the game.') : '.');
+    const s = share.stream;
+    const title = q('.ys-title');
+    if (document.activeElement !== title) title.value = s && s.title ? s.title : '';
+    q('.ys-chat').disabled = !s; q('.ys-reqs').disabled = !s;
+    q('.ys-chat').checked = !s || s.chat !== false; q('.ys-reqs').checked = !!(s && s.requests);
+    const queue = share.reqs && Array.isArray(share.reqs.queue) ? share.reqs.queue : null;
+    setHtml(q('.ys-rq'), '<h3>' + esc(T('Map requests')) + ' <b data-no-i18n>' + (queue ? queue.length : 0) + ' ' + esc(T('waiting')) + '</b></h3>' + (!queue || !queue.length
+      ? '<p>' + esc(T(!s ? 'Loading…' : !s.requests ? 'Turn on map requests and your viewers can send you maps to play.' : !share.on ? 'Choose who can watch you: requests come from your viewers.' : 'No requests yet. Your viewers send them from your stream.')) + '</p>'
+      : queue.map((r) => '<div class="ys-req" data-no-i18n><span>' + esc(r.title || T('A map')) + '</span> <span>' + esc(r.artist || '') + '</span> <span>[' + esc(r.version || '') + ']</span>' +
+        (num(r.stars) ? ' <span>★' + r.stars.toFixed(2) + '</span>' : '') + ' <span>' + esc((r.by && r.by.username) || '') + '</span>' +
+        '<button type="button" data-rq-play="' + esc(r.id) + '" title="' + esc(T('Opens it in osu! (downloads it first when you do not have it)')) + '">' + esc(T('▶ Play')) + '</button>' +
+        '<button type="button" data-rq-skip="' + esc(r.id) + '">' + esc(T('Skip')) + '</button><button type="button" data-rq-del="' + esc(r.id) + '" title="' + esc(T('Take it off the list')) + '" aria-label="' + esc(T('Take it off the list')) + '">✕</button></div>').join('')));
+    const mods = s && Array.isArray(s.mods) ? s.mods : [];
+    setHtml(q('.ys-mods'), mods.length ? mods.map((m) => '<div data-no-i18n>' + esc(m.username) + ' <button type="button" data-mod-del="' + esc(m.id) + '" title="' + esc(T('No longer a moderator')) + '">' + esc(T('Remove')) + '</button></div>').join('')
+      : '<p>' + esc(T('No moderators yet: you keep your chat clean yourself.')) + '</p>');
+    setHtml(q('.ys-hz'), [60, 120, 240].map((v) => '<button type="button" data-hz="' + v + '" class="' + (hz() === v ? 'on' : '') + '">' + v + ' Hz</button>').join(''));
+    q('.ys-own').hidden = !share.on;
+    const seen = preview.viewer && preview.viewer.tracks.get(me.id);
+    q('.ys-pnote').textContent = (seen ? '' : T('Play a map in osu!: your viewers see it here, the way they see it.') + ' ') +
+      (!share.on ? T('Nobody sees it now: you are off') : pub.watchers > 0 ? pub.watchers + T(' watching') : T('Nobody is watching yet'));
+    if (share.ownEl && share.ownEl.parentNode !== q('.ys-own')) q('.ys-own').appendChild(share.ownEl);
+    const live = s && s.live;
+    const shownNums = share.on && (live || pub.watchers > 0);
+    const now = conn.serverNow();
+    setHtml(q('.ys-nums'), !shownNums ? '' : [
+      [T('Live for'), live && num(live.since) ? liveFor(live.since, now) : '—'],
+      [T('Watching now'), fmt(pub.watchers)], [T('Most at once'), fmt(Math.max(Number(live && live.peak) || 0, pub.watchers))],
+      [T('Watched in all'), live ? fmt(live.unique) : '—'], [T('Chat messages'), live ? fmt(live.chats) : '—'],
+      [T('Requests waiting'), (queue ? fmt(queue.length) : '—') + ' · ' + T(s && s.requests ? 'requests on' : 'requests off')],
+    ].map(([k, v]) => '<div><b>' + esc(v) + '</b> ' + esc(k) + '</div>').join(''));
+    setHtml(q('.ys-slow'), [[0, 'Off'], [3, '3 s'], [10, '10 s'], [30, '30 s'], [60, '1 min']].map(([v, l]) =>
+      '<button type="button" data-slow="' + v + '" class="' + ((Number(s && s.slow) || 0) === v ? 'on' : '') + '">' + esc(T(l)) + '</button>').join(''));
+    const mutes = s && Array.isArray(s.mutes) ? s.mutes : [];
+    setHtml(q('.ys-mutes'), mutes.length ? mutes.map((m) => '<div data-no-i18n>' + esc(m.username) + ' · ' + esc(T(leftText(m.until, now))) +
+      (m.by && m.by.username ? ' · by ' + esc(m.by.username) : '') + ' <button type="button" data-unmute="' + esc(m.id) + '">' + esc(T('Unmute')) + '</button></div>').join('')
+      : '<p>' + esc(T('Nobody is muted.')) + '</p>');
+    const words = s && Array.isArray(s.words) ? s.words : [];
+    const wf = q('.ys-words');
+    if (document.activeElement !== wf && wf.value !== words.join(', ')) wf.value = words.join(', ');
+    q('.ys-wnote').textContent = words.length ? words.length + T(' not allowed') : T('None');
+    q('.ys-pops').checked = popupsOn();
+  }
+  function wireStream(body) {
+    const q = (s) => body.querySelector(s);
+    const patch = (b, ok) => api('/api/me/stream', { method: 'PATCH', body: b }).then((s) => { if (s) share.stream = s; if (ok) say(T(ok)); drawStream(); }, (e) => say(String(e && e.message || e), true));
+    body.addEventListener('click', (e) => {
+      const b = e.target.closest('button');
+      if (!b) return;
+      if (b.dataset.vis) { if (W.__presence && W.__presence.set) W.__presence.set({ spectate_vis: b.dataset.vis }); return; }
+      if (b.dataset.slow !== undefined) { patch({ slow: Number(b.dataset.slow) }); return; }
+      if (b.dataset.unmute) { api('/api/me/stream/mutes/' + enc(b.dataset.unmute), { method: 'DELETE' }).then((x) => { if (x) share.stream = x; say(T('Unmuted')); drawStream(); }, (err) => say(String(err && err.message || err), true)); return; }
+      if (b.classList.contains('ys-wsave')) { patch({ words: q('.ys-words').value }, 'Words saved'); return; }
+      if (b.dataset.hz) { store.set('spec_hz', b.dataset.hz); drawStream(); if (pub.sampling) startCursor(); return; }
+      const act = (id, p) => p.then(takeReqs, (err) => say(String(err && err.message || err), true));
+      if (b.dataset.rqPlay) {
+        const r = ((share.reqs && share.reqs.queue) || []).find((x) => String(x.id) === b.dataset.rqPlay);
+        if (!r || !UU() || !UU().playMap) return;
+        UU().playMap(r.beatmap_id, r.beatmapset_id).then(() => act(r.id, api('/api/streams/requests/' + enc(r.id), { method: 'POST', body: { status: 'played' } })), () => {});
+      } else if (b.dataset.rqSkip) act(b.dataset.rqSkip, api('/api/streams/requests/' + enc(b.dataset.rqSkip), { method: 'POST', body: { status: 'skipped' } }));
+      else if (b.dataset.rqDel) act(b.dataset.rqDel, api('/api/streams/requests/' + enc(b.dataset.rqDel), { method: 'DELETE' }));
+      else if (b.dataset.modDel) api('/api/me/stream/mods/' + enc(b.dataset.modDel), { method: 'DELETE' }).then((s) => { if (s) share.stream = s; say(T('No longer a moderator')); drawStream(); }, (err) => say(String(err && err.message || err), true));
+    });
+    q('.ys-title').addEventListener('change', (e) => patch({ title: e.target.value }, 'Title saved'));
+    q('.ys-pops').addEventListener('change', (e) => {
+      let n = {};
+      try { n = JSON.parse(store.get('app_notify')) || {}; } catch (err) { n = {}; }
+      n.spec = e.target.checked;
+      store.set('app_notify', JSON.stringify(n));
+      drawStream();
+    });
+    q('.ys-mute').addEventListener('submit', (e) => {
+      e.preventDefault();
+      const name = q('.ys-mwho').value.trim();
+      if (!name) return;
+      api('/api/me/stream/mutes', { method: 'POST', body: { name, minutes: Number(q('.ys-mlen').value) } }).then((x) => {
+        if (x) share.stream = x;
+        say(name + T(' is muted'));
+        q('.ys-mwho').value = '';
+        drawStream();
+      }, (err) => say(String(err && err.message || err), true));
+    });
+    q('.ys-title').addEventListener('keydown', (e) => { if (e.key === 'Enter') e.target.blur(); });
+    q('.ys-chat').addEventListener('change', (e) => patch({ chat: e.target.checked }));
+    q('.ys-reqs').addEventListener('change', (e) => patch({ requests: e.target.checked }));
+    const saveKeys = () => {
+      const a = q('.ys-k1').value.trim(), b = q('.ys-k2').value.trim();
+      if (a && b) { store.set('osu_keys', JSON.stringify([a, b])); say(T('Keys saved: ') + a + T(' and ') + b); }
+      else { store.del('osu_keys'); say(T('Keys reset: osu!stable\'s own binds, else Z and X')); }
+    };
+    q('.ys-k1').addEventListener('change', saveKeys);
+    q('.ys-k2').addEventListener('change', saveKeys);
+    const k = keys();
+    if (k) { q('.ys-k1').value = k[0]; q('.ys-k2').value = k[1]; }
+    // Player search for the moderator form: the typed text is one query value, never more.
+    const who = q('.ys-who'), sug = q('.ys-sug');
+    let pick = null, searchT = null;
+    who.addEventListener('input', () => {
+      pick = null;
+      W.clearTimeout(searchT);
+      const text = who.value.trim();
+      if (text.length < 2) { sug.hidden = true; return; }
+      const n = ++share.searchN;
+      searchT = W.setTimeout(() => {
+        api('/api/users/search?q=' + enc(text)).then((d) => {
+          if (n !== share.searchN || who.value.trim() !== text) return;
+          const listed = new Set(((share.stream && share.stream.mods) || []).map((m) => m.id));
+          const users = ((d && d.users) || []).filter((u) => u.id !== me.id && !listed.has(u.id));
+          sug.hidden = false;
+          setHtml(sug, users.length ? users.map((u, i) => '<button type="button" data-pick="' + esc(u.id) + '" class="' + (i === 0 ? 'on' : '') + '" data-no-i18n>' + esc(u.username) + '</button>').join('')
+            : '<p>' + esc(T('No player by that name has signed in to Mireloquin.')) + '</p>');
+        }, () => {});
+      }, 160);
+    });
+    sug.addEventListener('click', (e) => {
+      const b = e.target.closest('[data-pick]');
+      if (!b) return;
+      pick = Number(b.dataset.pick);
+      who.value = b.textContent;
+      q('.ys-add').requestSubmit ? q('.ys-add').requestSubmit() : q('.ys-add').dispatchEvent(new Event('submit', { cancelable: true }));
+    });
+    q('.ys-add').addEventListener('submit', (e) => {
+      e.preventDefault();
+      const name = who.value.trim();
+      if (!name) return;
+      api('/api/me/stream/mods', { method: 'POST', body: pick ? { id: pick } : { name } }).then((s) => {
+        if (s) share.stream = s;
+        say(name + T(' moderates your chat now'));
+        who.value = ''; sug.hidden = true;
+        drawStream();
+      }, (err) => say(String(err && err.message || err), true));
+    });
+  }
+
+  // ========================================================================== styles
+  const CSS = `
+.theater{position:fixed;inset:0;z-index:50;background:#0b0809;color:#eee;display:flex;flex-direction:column}
+.theater .th-top,.theater .th-bottom{display:flex;gap:8px;align-items:center;padding:8px 12px;background:rgba(20,14,16,.92);transition:opacity .3s}
+.theater.faded .th-top,.theater.faded .th-bottom{opacity:0}
+.theater .th-what{flex:1;min-width:0;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+.theater .th-net,.theater .th-time{font-variant-numeric:tabular-nums;opacity:.8;font-size:13px}
+.theater .th-chips{display:flex;gap:6px;padding:0 12px;flex-wrap:wrap}.theater .th-chips:empty{display:none}
+.theater .th-chips button.on,.theater .th-speed.on{outline:2px solid #ff66aa}
+.theater .th-main{flex:1;display:flex;min-height:0}
+.theater .th-stage{position:relative;flex:1;min-width:0;display:flex;align-items:center;justify-content:center}
+.theater .th-canvas{max-width:100%;max-height:100%}
+.theater .th-float{position:absolute;left:16px;bottom:16px;display:flex;flex-direction:column;gap:4px;pointer-events:none}
+.theater .th-fl{background:rgba(0,0,0,.55);padding:3px 8px;border-radius:8px;font-size:13px}
+.theater .th-chat{width:340px;display:flex;flex-direction:column;gap:8px;padding:8px;overflow:hidden}
+.theater.chat-off .th-chat{display:none}
+.theater .th-range{flex:1}.theater .th-clipbar{display:flex;gap:6px;align-items:center}
+.theater button{background:#221a1d;color:inherit;border:0;border-radius:8px;padding:6px 10px;cursor:pointer}
+.theater button:disabled{opacity:.4}.theater .wa{width:380px;overflow-y:auto;padding:12px;background:#130e10}
+.wt-tabs{display:flex;gap:6px;margin:8px 0}.wt-tab.on{outline:2px solid #ff66aa}
+.lv-grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(240px,1fr));gap:10px}
+.lv{display:flex;flex-direction:column;gap:2px;text-align:left;border:0;border-radius:12px;background:#1a1316;color:inherit;padding:0 0 10px;overflow:hidden;cursor:pointer}
+.lv>span:not(.lv-thumb){padding:0 10px}.lv-thumb{display:block;aspect-ratio:16/9;background:#241c1f var(--cover) center/cover;position:relative}
+.lv-thumb canvas{position:absolute;inset:0;width:100%;height:100%;opacity:0;transition:opacity .3s}.lv-thumb canvas.on{opacity:1}
+.lv-title{font-weight:600}.lv-tags i{font-style:normal;font-size:11px;margin-right:4px;opacity:.7}
+.ys{display:flex;flex-direction:column;gap:8px}.ys-vis button.on,.ys-hz button.on,.ys-slow button.on{outline:2px solid #ff66aa}
+.ys-canvas{width:100%;max-width:640px;aspect-ratio:4/3;background:#120d0f;border-radius:10px}
+.ys-sug{display:flex;flex-direction:column}.ys-sug .on{outline:1px solid #ff66aa}`;
+  function style() {
+    if (byId('sp-style')) return;
+    const el = document.createElement('style');
+    el.id = 'sp-style';
+    el.textContent = CSS;
+    document.head.appendChild(el);
+  }
+
+  // ========================================================================== start
+  function onListClick(e) {
+    const tb = e.target.closest('[data-wt-tab]');
+    if (tb) { store.set('watch_filter', tb.dataset.wtTab); readLists(); return; }
+    if (e.target.closest('.wt-more')) { lists.n += 48; readLists(); return; }
+    const c = e.target.closest('[data-watch-code]');
+    if (c) { const en = entryOf(c.dataset.watchCode); if (en) startWatching(en); return; }
+    // The list's top and the friends' strip.
+    const pl = e.target.closest('[data-player]');
+    if (pl) { W.__spectate.player(Number(pl.dataset.player)); return; }
+    const mt = e.target.closest('[data-watch]');
+    if (mt) W.__spectate.watch(mt.dataset.watch);
+  }
+  function start() {
+    style();
+    const body = byId('watch-body');
+    if (body) {
+      body.addEventListener('click', onListClick);
+      let qT = null;
+      body.addEventListener('input', (e) => {
+        if (e.target.matches('#wt-tools input[type=search]')) { W.clearTimeout(qT); qT = W.setTimeout(() => { lists.q = e.target.value.trim().slice(0, 30); readLists(); }, 250); }
+      });
+      body.addEventListener('change', (e) => {
+        if (e.target.matches('#wt-tools select')) { store.set('watch_sort', e.target.value); readLists(); }
+        else if (e.target.matches('#wt-tools .wt-live')) { store.set('watch_live', e.target.checked ? '1' : '0'); readLists(); }
+      });
+    }
+    for (const t of document.querySelectorAll('.tab[data-tab="watch"]')) t.addEventListener('click', () => readLists());
+    for (const t of document.querySelectorAll('.tab[data-tab="stream"], #watch-stream')) t.addEventListener('click', () => loadStream(true));
+    if (W.SpectateChat) {
+      const holder = document.createElement('div');
+      watchChat = W.SpectateChat.create(holder, { send: (m) => conn.wsSend(m), me: () => me.id,
+        onMessage: (line) => { if (th.el && th.mode === 'live' && (!th.chat || th.view)) floatLine(line.name, W.SpectateChat.colorOf(line.uid), line.text, 6500); } });
+      watchChat.el.remove();
+      const own = byId('stream-body') || byId('wt-stream');
+      if (own) {
+        const h = document.createElement('div');
+        ownChat = W.SpectateChat.create(h, { send: (m) => conn.wsSend(m), me: () => me.id, title: 'Your chat', placeholder: 'Answer your watchers…',
+          onMessage: (line, mine) => { if (!mine) { feedLine('chat', line.name + ': ' + line.text); chatPop(line); } } });
+        ownChat.el.remove();
+        share.ownEl = ownChat.el;
+      }
+    }
+    if (W.StreamReqs) reqs = W.StreamReqs.create({ api, me: () => me.id, toast: say });
+    const channel = (id) => {
+      if (W.ChannelPage && typeof W.ChannelPage.show === 'function') { closeTheater(); W.ChannelPage.show(id); }
+      else invoke('open_url', { url: W.CONFIG.BACKEND_URL + '/u/' + enc(id) }).catch((e) => say(String(e), true));
+    };
+    const fileLink = (id) => { if (W.__deepLink) W.__deepLink.open('mireloquin://replay/' + id); };
+    if (W.WatchAbout && typeof W.WatchAbout.use === 'function') {
+      W.WatchAbout.use({ api, me: () => (me.id ? { id: me.id, username: me.name, is_admin: me.admin } : null), toast: say, channel, file: fileLink,
+        link: (url) => { let u = url; try { u = new URL(url, W.CONFIG.BACKEND_URL).href; } catch (e) { /* as it is */ } invoke('open_url', { url: u }).catch((e) => say(String(e), true)); },
+        origin: W.CONFIG.BACKEND_URL });
+    }
+    if (W.WatchNext && typeof W.WatchNext.use === 'function') {
+      W.WatchNext.use({ api, channel, rec: (id) => { pushTrail(); openRec({ id }); }, file: (id) => { pushTrail(); fileLink(id); } });
+    }
+    if (W.WatchLive && typeof W.WatchLive.use === 'function') {
+      W.WatchLive.use({ url: wsUrl, token, signedIn: () => !!token(), shown: () => { const p = byId('tab-watch'); return !!p && !p.hidden && !document.hidden && !th.el; },
+        osu: (id) => invoke('load_osu_file', { beatmapId: id, setId: null }).catch(() => AUTH().text('/api/osu-file/' + enc(id))),
+        hero: '#wt-hero', follow: '#wt-follow', cards: '#sp-rows' });
+    }
+    document.addEventListener('keydown', onKey);
+    document.addEventListener('visibilitychange', () => {
+      const r = rep.obj;
+      if (!r || rep.kind === 'osr') return;
+      if (document.hidden) { rep.wasPlaying = r.playing; r.pause(); if (Audio()) Audio().stop(); }
+      else if (rep.wasPlaying) { r.play(); rep.wasPlaying = false; }
+    });
+    W.addEventListener('storage', (e) => { if (e.key === 'token') whoAmI(); });
+    listen('osu-client', (e) => { const p = e && e.payload; if (p) setClient(p.running, p.stable); });
+    listen('stream-feed-request', () => feedSoon());
+    invoke('overlay_env', {}).then((env) => { if (env) setClient(env.running, env.stable); }, () => {});
+    W.setInterval(runTick, 1000);
+    W.setInterval(() => sendMeta(false), 1000);
+    W.setInterval(() => {
+      const pane = byId('tab-watch');
+      if (token() && (watch.ch || (pane && !pane.hidden))) readLists();
+    }, 6000);
+    W.setInterval(() => { if (watch.ch && watch.entry && !watch.entry.player) readLists(); }, 3000);
+    W.setInterval(() => { const p = byId('tab-stream'); if (p && !p.hidden && !document.hidden) loadStream(false); }, 5000);
+    W.setInterval(previewTick, 400);
+    whoAmI();
+    drawList();
+  }
+
+  W.__spectate = {
+    frame, duel, publish, unpublish, startCursor, stopCursor, chFor, conn, me,
+    player(id) {
+      const go = () => {
+        const en = entryOf('F-' + id);
+        if (en) startWatching(en);
+        else say(T('They are not playing with the app open right now (or they do not let you watch).'), true);
+      };
+      const t = document.querySelector('.tab[data-tab="watch"]');
+      if (t) t.click();
+      readLists().then(go, go);
+    },
+    watch(code, id) {
+      const t = document.querySelector('.tab[data-tab="watch"]');
+      if (t) t.click();
+      const go = () => { const en = entryOf(code); if (en) startWatching(en, id); const b = byId('watch-body'); if (b && b.scrollIntoView) b.scrollIntoView(); };
+      if (entryOf(code)) go(); else readLists().then(go, go);
+    },
+    follow, stop: () => { stopWatching(); closeTheater(); },
+    get viewer() { return watch.viewer; },
+    get state() { return { watch: Object.assign({}, watch, { viewer: !!watch.viewer }), pub: { watchers: pub.watchers, doing: pub.doing, seq: pub.seq }, share: { on: share.on, vis: share.vis } }; },
+  };
+  W.__spectateReplay = {
+    open: openCode, openRec, openOsr, close: () => { closeReplay(); if (th.mode === 'replay') closeTheater(); },
+    get state() { return rep; }, recSource: null,
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+  else start();
 })();

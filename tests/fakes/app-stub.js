@@ -58,7 +58,7 @@
   function windowObject(label) {
     const w = { label };
     for (const method of ['minimize', 'toggleMaximize', 'startDragging', 'show', 'hide', 'setFocus',
-      'setIgnoreCursorEvents', 'setAlwaysOnTop', 'setFocusable']) {
+      'setIgnoreCursorEvents', 'setAlwaysOnTop', 'setFocusable', 'setFullscreen']) {
       w[method] = (...args) => {
         if (method === 'show' || method === 'hide') geo(label).visible = method === 'show';
         return send('window', { method, args });

@@ -9,6 +9,7 @@ import { WebSocketServer } from 'ws';
 import { attachLive } from './service-live.mjs';
 import { mapsState, routeMaps } from './service-maps.mjs';
 import { layoutRoute } from './service-layouts.mjs';
+import { serveWatch } from './service-watch.mjs';
 
 // A 1x1 PNG: enough for an <img> to load.
 export const TINY_PNG = Buffer.from(
@@ -324,6 +325,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       const s = { ws, path: url.pathname, query: Object.fromEntries(url.searchParams), origin: req.headers.origin ?? null };
       svc.sockets.push(s);
       if (s.path === '/ws') attachLive(svc, s);
+      if (s.path === '/ws/watch') serveWatch(svc, s);
       ws.on('message', (data) => {
         const text = data.toString();
         let message = text;

@@ -14,14 +14,11 @@ const doc = new JSDOM(HTML).window.document;
 // Stand-ins for modules other work builds. Landing a module replaces its file and removes its
 // name here (tests/ui/hub/README.md).
 const STUBS = [
-  'cursor-codec.js', 'cursor-replay.js', 'duel.js', 'lobby.js', 'mappick.js', 'modrules.js',
+  'duel.js', 'lobby.js', 'mappick.js', 'modrules.js',
   'mp4mux.js', 'playinfo.js', 'ranked.js',
-  'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js',
-  'replay-video.js', 'run-reel.js',
+  'reorder.css', 'reorder.js',
+  'replay-video.js',
   'rundetail.js',
-  'spectate-audio.js', 'spectate-chat.js',
-  'spectate.js', 'stream-reqs.js',
-  'watch-about.js', 'watch-live.js', 'watch-next.js'
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
 

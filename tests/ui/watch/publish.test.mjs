@@ -1,0 +1,262 @@
+// Publishing and sharing in jsdom with a fake socket and clock: samples stamped on the service
+// clock modulo 2^32 with what the player does, packets dropped behind a full socket buffer,
+// which channel wins, the map clock's trust, report pacing, quiet sharing, watchers' pop-ups,
+// and the player search percent-encoded.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
+
+const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
+
+async function rig({ me = { id: 5, username: 'Pub' }, answers = {} } = {}) {
+  const clock = new FakeClock();
+  const sockets = [];
+  const requests = [];
+  const bus = createBus({ commands: {
+    debug_log: () => null, cursor_start: () => null, cursor_stop: () => null, overlay_env: () => ({ running: true, stable: true }),
+    backend_request: ({ method, path, body }) => {
+      requests.push([method, path, body]);
+      const k = Object.keys(answers).find((x) => path === x || path.startsWith(x + '?'));
+      if (path === '/api/me') return { status: 200, body: JSON.stringify({ user: me }) };
+      return k ? { status: 200, body: JSON.stringify(answers[k]) } : { status: 404, body: '{"error":"not found"}' };
+    },
+  } });
+  const said = [];
+  const page = openWindow({ bus, clock, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts: SCRIPTS,
+    html: '<section id="tab-watch"><div id="watch-body"></div></section><section id="tab-stream"><div id="stream-body"></div></section><b id="stream-badge"></b>',
+    before(win) {
+      win.__say = (t, b) => said.push([t, !!b]);
+      win.requestAnimationFrame = (f) => win.setTimeout(() => f(win.Date.now()), 16);
+      win.cancelAnimationFrame = (id) => win.clearTimeout(id);
+      win.WebSocket = class {
+        constructor(url) { this.url = url; this.readyState = 0; this.sent = []; this.bufferedAmount = 0; sockets.push(this); }
+        send(x) { this.sent.push(typeof x === 'string' ? JSON.parse(x) : new Uint8Array(x)); }
+        close() { this.readyState = 3; }
+      };
+    } });
+  await clock.tick(10);
+  const w = page.window;
+  const ws = () => sockets.at(-1);
+  const ready = async (hello = {}) => { const s = ws(); s.readyState = 1; s.onopen(); s.onmessage({ data: JSON.stringify({ t: 'hello', ...hello }) }); await flush(); };
+  const say = (m) => ws().onmessage({ data: JSON.stringify(m) });
+  const pongs = async (off) => { const now = w.Date.now(); for (const p of ws().sent.filter((m) => m.t === 'ping')) say({ t: 'pong', c: p.c, s: now + off - (now - p.c) / 2 }); };
+  const bins = () => ws().sent.filter((m) => m instanceof Uint8Array || ArrayBuffer.isView(m));
+  const texts = (t) => ws().sent.filter((m) => m && m.t === t);
+  const batch = (samples) => bus.deliver('hub', 'cursor-batch', samples);
+  return { page, w, clock, bus, sockets, ws, ready, say, pongs, bins, texts, batch, said, requests };
+}
+const decode = (r, b) => JSON.parse(JSON.stringify(r.w.CursorCodec.decode(Uint8Array.from(b))));
+const frame = (o = {}) => ({ menu: { state: 2, bm: { id: 7, set: 3, metadata: { artist: 'A', title: 'T', difficulty: 'D' }, time: { current: o.cur ?? 5000, firstObj: o.first ?? 1200 } }, mods: { str: o.mods ?? 'HD,DT' } },
+  gameplay: { score: 10, accuracy: 99.123, combo: { current: 3, max: 4 }, hits: { 300: o.h ?? 1, 100: 0, 50: 0, 0: 0 }, pp: { current: 1.26 }, keyOverlay: o.ko === undefined ? { k1: { count: o.k1 ?? 1, isPressed: true } } : o.ko } });
+
+test('samples are stamped on the service clock modulo 2^32, carry what the player does, and are thinned', async () => {
+  const r = await rig();
+  r.w.__spectate.publish('duel:AB');
+  await r.clock.tick(10);
+  await r.ready();
+  await r.clock.tick(1);
+  const now = r.w.Date.now();
+  // offset so that now + offset rounds to 2^32 * 395 + 5
+  const target = 2 ** 32 * 395 + 5;
+  await r.pongs(target - now);
+  assert.equal(r.w.__spectate.conn.off, target - now);
+  assert.equal(r.w.__spectate.conn.hist.length, 1);
+  r.batch([[now, 10, 10, 0xf1], [now + 8, 10, 10, 0xf1], [now + 16, 11, 10, 2]]);
+  await flush();
+  const [p] = r.bins();
+  const d = decode(r, p);
+  assert.deepEqual(d.samples.map((s) => [s.t, s.k]), [[5, 1 | (2 << 4)], [21, 2 | (2 << 4)]], 'in the menus: doing 2; a still repeat thinned');
+  r.w.__spectate.frame(frame());
+  await r.clock.tick(500);
+  r.w.__spectate.frame(frame());
+  r.batch([[now + 900, 50, 50, 0]]);
+  await flush();
+  assert.equal(decode(r, r.bins().at(-1)).samples[0].k >> 4, 1, 'the song clock stood still over 400 ms: paused');
+});
+
+test('behind a full socket buffer packets are dropped and the sequence goes on', async () => {
+  const r = await rig();
+  r.w.__spectate.publish('duel:AB');
+  await r.clock.tick(10);
+  await r.ready();
+  const now = r.w.Date.now();
+  r.batch([[now, 1, 1, 0]]);
+  await flush();
+  r.ws().bufferedAmount = 65536;
+  r.batch([[now + 300, 50, 1, 0]]);
+  await flush();
+  r.ws().bufferedAmount = 0;
+  r.batch([[now + 600, 90, 1, 0]]);
+  await flush();
+  assert.deepEqual(r.bins().map((b) => decode(r, b).seq), [0, 2]);
+});
+
+test('a live duel takes the channel from sharing without an unpub, and gives it back with one', async () => {
+  const r = await rig({ answers: { '/api/me/presence': { spectate_vis: 'everyone', status: 'online' }, '/api/me/stream': { chat: true } } });
+  await r.clock.tick(100);
+  assert.equal(r.w.__spectate.conn.wantPub, 'user:5');
+  await r.ready();
+  const duel = { code: 'AB', status: 'live', players: [{ id: 5, accepted: true }] };
+  r.w.__spectate.duel(duel, 5);
+  assert.deepEqual(r.texts('pub').map((m) => m.ch), ['user:5', 'duel:AB']);
+  assert.equal(r.texts('unpub').length, 0);
+  r.w.__spectate.duel(Object.assign({}, duel, { status: 'done' }), 5);
+  assert.equal(r.texts('unpub').length, 1);
+  assert.equal(r.w.__spectate.conn.wantPub, 'user:5');
+});
+
+test('quiet sharing sends nothing of the play until somebody watches; new watchers pop up once', async () => {
+  const r = await rig({ answers: { '/api/me/presence': { spectate: true, status: 'online' } } });
+  await r.clock.tick(100);
+  await r.ready();
+  const now = r.w.Date.now();
+  r.batch([[now, 1, 1, 0]]);
+  r.w.__spectate.frame(frame());
+  await r.clock.tick(100);
+  assert.deepEqual([r.bins().length, r.texts('st').length], [0, 0]);
+  r.say({ t: 'watchers', n: 6, names: ['Pub', 'a', 'b', 'c', 'd', 'e'] });
+  await flush();
+  const pops = r.bus.sent('notice-push').map((e) => e.payload);
+  assert.deepEqual(pops.map((p) => [p.title, p.text]), [['5 more are watching you', 'a, b, c, d']], 'the player\'s own name is no news');
+  r.batch([[now + 500, 5, 1, 0]]);
+  r.w.__spectate.frame(frame());
+  await r.clock.tick(100);
+  assert.ok(r.bins().length >= 1 && r.texts('st').length >= 1);
+  await r.clock.tick(100);
+  const feed = r.bus.sent('stream-feed').at(-1).payload;
+  assert.deepEqual(feed.lines.map((l) => l.t), ['👁 a is watching you', '👁 b is watching you', '👁 c is watching you']);
+});
+
+test('the map clock is trusted at the first object or a hit; reports pace at 80 ms with a 500 ms heartbeat', async () => {
+  const r = await rig();
+  r.w.__spectate.publish('duel:AB');
+  await r.clock.tick(10);
+  await r.ready();
+  r.w.__spectate.frame(frame({ cur: 60000 }));
+  await r.clock.tick(100);
+  r.w.__spectate.frame(frame({ cur: 60100, k1: 2 }));
+  await r.clock.tick(100);
+  r.w.__spectate.frame(frame({ cur: 1250, k1: 3 }));
+  const mts = r.texts('st').map((m) => m.mt);
+  assert.deepEqual(mts, [null, null, 1250]);
+  await r.clock.tick(30);
+  r.w.__spectate.frame(frame({ cur: 1280, k1: 3 }));
+  assert.equal(r.texts('st').length, 3, 'unchanged and under 500 ms: skipped');
+  await r.clock.tick(500);
+  r.w.__spectate.frame(frame({ cur: 1800, k1: 3 }));
+  assert.equal(r.texts('st').length, 4, 'heartbeat');
+  const st = r.texts('st')[0];
+  assert.deepEqual([st.k, st.kp, st.h, st.a, st.pp], [[1, 0, 0, 0], 1, [1, 0, 0, 0], 99.12, 1.3]);
+  const meta = r.texts('meta').at(-1);
+  assert.deepEqual([meta.mods, meta.map, meta.bid, meta.sid, meta.client], ['HDDT', 'A - T [D]', 7, 3, 'stable']);
+});
+
+test('the moderator search sends the typed text as one query value', async () => {
+  const r = await rig({ answers: { '/api/me/presence': { spectate: true, status: 'online' }, '/api/me/stream': { chat: true, mods: [] },
+    '/api/users/search': { users: [{ id: 8, username: '<img src=x onerror=alert(1)>' }] } } });
+  await r.clock.tick(100);
+  const who = r.page.document.querySelector('.ys-who');
+  who.value = 'a&b#c?d=e';
+  who.dispatchEvent(new r.w.Event('input'));
+  await r.clock.tick(200);
+  const asked = r.requests.filter(([, p]) => p.startsWith('/api/users/search'));
+  assert.deepEqual(asked.map(([, p]) => p), ['/api/users/search?q=a%26b%23c%3Fd%3De']);
+  assert.equal(r.page.document.querySelector('.ys-sug img'), null, 'a hostile name stays text');
+  assert.equal(r.page.document.querySelector('.ys-sug [data-pick]').textContent, '<img src=x onerror=alert(1)>');
+});
+
+test('who may watch from presence: spectate false means nobody, neither means friends, invisible stops sharing', async () => {
+  const cases = [[{ spectate: false, status: 'online' }, false, 'nobody'], [{ status: 'online' }, true, 'friends'],
+    [{ spectate_vis: 'everyone', status: 'invisible' }, false, 'everyone'], [{ spectate_vis: 'everyone', spectate: false, status: 'online' }, true, 'everyone']];
+  for (const [presence, on, vis] of cases) {
+    const r = await rig({ answers: { '/api/me/presence': presence } });
+    await r.clock.tick(100);
+    assert.deepEqual(r.page.json('__spectate.state.share'), { on, vis }, JSON.stringify(presence));
+    assert.equal(r.page.run('__spectate.conn.wantPub'), on ? 'user:5' : '');
+    r.bus.close();
+  }
+});
+
+test('chat lines of the own channel merge into one pop-up every 2.5 s, titled by the last sender', async () => {
+  const r = await rig({ answers: { '/api/me/presence': { spectate: true, status: 'online' } } });
+  await r.clock.tick(100);
+  await r.ready();
+  const line = (mid, uid, name, text) => r.say({ t: 'chat', ch: 'user:5', mid, uid, name, text, at: 0 });
+  line(1, 7, 'A', 'first');
+  await r.clock.tick(10);
+  const first = r.bus.sent('notice-push').map((e) => e.payload.title);
+  assert.deepEqual(first, ['A']);
+  line(2, 8, 'B', 'two'); line(3, 5, 'Pub', 'mine'); line(4, 8, 'B', 'three'); line(5, 9, 'C', 'last <b>');
+  await r.clock.tick(1000);
+  assert.equal(r.bus.sent('notice-push').length, 1, 'held');
+  await r.clock.tick(1600);
+  const pops = r.bus.sent('notice-push').map((e) => e.payload);
+  assert.deepEqual(pops.slice(1).map((p) => [p.id, p.title, p.text, p.ttl]), [['sp-c5', 'C (+2 more)', 'last <b>', 7000]]);
+  r.bus.close();
+});
+
+test('the stream page: mutes with their time left, slow mode saved, the keys kept only in pairs', async () => {
+  const until = 1_700_000_000_000 + 90 * 60000;
+  const r = await rig({ answers: { '/api/me/presence': { spectate: true, status: 'online' },
+    '/api/me/stream': { chat: true, slow: 0, mutes: [{ id: 3, username: '<img src=x onerror=alert(1)>', until, by: { username: 'M' } }, { id: 4, username: 'y' }] } } });
+  await r.clock.tick(100);
+  const d = r.page.document;
+  const rows = Array.from(d.querySelectorAll('.ys-mutes div'), (x) => x.firstChild.textContent.trim());
+  assert.deepEqual(rows, ['<img src=x onerror=alert(1)> · 2 h left · by M', 'y · until you take it back']);
+  assert.equal(d.querySelector('.ys-mutes img'), null);
+  d.querySelector('[data-slow="10"]').click();
+  await r.clock.tick(10);
+  const patch = r.requests.find(([m, p]) => m === 'PATCH' && p === '/api/me/stream');
+  assert.deepEqual(JSON.parse(JSON.stringify(patch[2])), { slow: 10 });
+  const k1 = d.querySelector('.ys-k1'), k2 = d.querySelector('.ys-k2');
+  k1.value = ' Z '; k1.dispatchEvent(new r.w.Event('change'));
+  assert.equal(r.w.localStorage.getItem('osu_keys'), null, 'one key alone resets them');
+  k2.value = 'X'; k2.dispatchEvent(new r.w.Event('change'));
+  assert.equal(r.w.localStorage.getItem('osu_keys'), '["Z","X"]');
+  assert.deepEqual(r.said.at(-1), ['Keys saved: Z and X', false]);
+  r.bus.close();
+});
+
+test('watching a match: its rules, its players\' numbers and mods against the required ones', async () => {
+  const match = { code: 'M1', kind: 'duel', mode: '1v1', scoring: 'score', mods: ['HD'], free_mods: true, map: { beatmap_id: 0 }, viewers: 2,
+    players: [{ id: 7, username: 'A', team: 1, live_best: { score: 123456 }, attempts: 2 }, { id: 8, username: '<b>B</b>', team: 2 }] };
+  const r = await rig({ answers: { '/api/watch/live': { matches: [match] } } });
+  await r.clock.tick(100);
+  r.page.run('__spectate.watch("M1")');
+  await r.clock.tick(10);
+  await r.ready();
+  assert.deepEqual(r.texts('sub'), [{ t: 'sub', ch: 'duel:M1' }]);
+  r.say({ t: 'meta', ch: 'duel:M1', id: 7, mods: 'HDDT', map: 'x', bid: 0, sid: 0 });
+  r.say({ t: 'meta', ch: 'duel:M1', id: 8, mods: 'DT', map: 'x', bid: 0, sid: 0 });
+  await r.clock.tick(300);
+  const d = r.page.document;
+  assert.match(d.querySelector('.th-rules').textContent, /^required \+HD \(other mods allowed\)/);
+  const rows = Array.from(d.querySelectorAll('.th-row'));
+  assert.equal(rows.length, 2);
+  assert.match(rows[0].textContent, /^A 123,456 .*\+HDDT · 2 attempts · … waiting$/);
+  assert.equal(rows[0].querySelector('.good').textContent, '+HDDT');
+  assert.equal(rows[1].querySelector('.bad').textContent, '+DT');
+  assert.equal(rows[1].querySelector('b').textContent, '<b>B</b>');
+  d.querySelector('[data-follow="8"]').click();
+  assert.deepEqual(r.texts('sub').at(-1), { t: 'sub', ch: 'duel:M1', src: 8 });
+  r.bus.close();
+});
+
+test('a watched player\'s speedrun shows its board with the record, read once a minute', async () => {
+  const r = await rig({ answers: { '/api/watch/players': { players: [{ id: 7, username: 'Run', playing: true }] },
+    '/api/runs/leaderboard': { runs: [{ user_id: 3, username: 'Best', total_pp: 1000, duration_ms: 600000 }, { user_id: 7, username: 'Run', total_pp: 900, duration_ms: 700000 }] } } });
+  await r.clock.tick(100);
+  r.page.run('__spectate.player(7)');
+  await r.clock.tick(10);
+  await r.ready();
+  r.say({ t: 'meta', ch: 'user:7', id: 7, mods: '', map: 'x', bid: 0, sid: 0, run: { s: 'running', k: 'target', t: 1000, l: 0, v: '', m: 'osu', ms: 65000, pp: 120.5, n: 2, top: [], maps: [] } });
+  await r.clock.tick(600);
+  const board = r.page.document.querySelector('#theater .th-board');
+  assert.ok(board, 'the board is there');
+  assert.match(board.textContent, /Best/);
+  assert.match(board.textContent, /#2/);
+  await r.clock.tick(5000);
+  assert.equal(r.requests.filter(([, p]) => p.startsWith('/api/runs/leaderboard')).length, 1);
+  assert.equal(r.requests.find(([, p]) => p.startsWith('/api/runs/leaderboard'))[1], '/api/runs/leaderboard?limit=100&key=target%3A1000%3Aosu');
+  r.bus.close();
+});

@@ -1,0 +1,67 @@
+// A speedrun opened as a reel: the first play loads, then the others three at a time, each file
+// fetched with the bearer token; without any play file the recording plays instead.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { createBus, openWindow, SharedStorage, flush, REPO } from '../../fakes/pages.mjs';
+
+const FIX = join(REPO, 'tests', 'fixtures', 'pairs');
+const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
+  'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'run-reel.js', 'reel-view.js', 'spectate.js'];
+const osr = readFileSync(join(FIX, 'slider.osr'));
+const osu = readFileSync(join(FIX, 'slider.osu'), 'utf8');
+
+function rig(reel) {
+  const fetches = [];
+  let inFlight = 0, most = 0;
+  const texts = [];
+  const bus = createBus({ commands: {
+    debug_log: () => null, overlay_env: () => null, load_osu_file: () => osu,
+    backend_request: ({ path }) => {
+      texts.push(path);
+      if (path === '/api/me') return { status: 200, body: '{"user":{"id":5,"username":"Runner"}}' };
+      if (path.startsWith('/api/recordings/3/reel')) return { status: 200, body: JSON.stringify(reel) };
+      if (path.startsWith('/api/recordings/3/data')) return { status: 200, body: '{"v":1}\n' };
+      return { status: 404, body: '{}' };
+    },
+  } });
+  const page = openWindow({ bus, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts: SCRIPTS,
+    html: '<div id="watch-body"></div>',
+    before(win) {
+      win.TextDecoder = TextDecoder;
+      win.requestAnimationFrame = (f) => win.setTimeout(() => f(win.Date.now()), 16);
+      win.cancelAnimationFrame = (id) => win.clearTimeout(id);
+      win.fetch = (url, o) => {
+        fetches.push([url, o && o.headers && o.headers.Authorization]);
+        inFlight++; most = Math.max(most, inFlight);
+        return new Promise((r) => setTimeout(() => { inFlight--; r({ ok: true, status: 200, arrayBuffer: async () => osr.buffer.slice(osr.byteOffset, osr.byteOffset + osr.length) }); }, 30));
+      };
+    } });
+  return { page, bus, fetches, texts, most: () => most };
+}
+const card = { id: 3, kind: 'run', title: 'Run', info: { player: { id: 5, username: 'Runner' }, kind: 'target', target_pp: 1000 } };
+const settle = async (ms) => { const end = Date.now() + ms; while (Date.now() < end) { await flush(); await new Promise((r) => setTimeout(r, 20)); } };
+
+test('the reel loads its first play, then three at a time, with the bearer token', async () => {
+  const plays = Array.from({ length: 6 }, (_, i) => ({ beatmap_id: 100 + i, beatmapset_id: 9, title: 'M' + i, osr: i !== 2, pp: 10 }));
+  const r = rig({ plays });
+  r.page.run(`__spectateReplay.openRec({ card: ${JSON.stringify(card)} })`);
+  await settle(600);
+  const st = r.page.json('(() => { const s = __spectateReplay.state; return { segs: s.obj && s.obj.segs ? s.obj.segs.length : 0, filled: s.obj && s.obj.segs ? s.obj.segs.filter((x) => x.player).length : 0 }; })()');
+  assert.deepEqual(st, { segs: 6, filled: 5 });
+  assert.deepEqual(r.fetches.map(([u]) => u.replace('http://svc.test', '')), [0, 1, 3, 4, 5].map((i) => '/api/recordings/3/reel/' + i));
+  assert.ok(r.fetches.every(([, auth]) => auth === 'Bearer tk'));
+  assert.ok(r.most() <= 3, 'at most three at once: ' + r.most());
+  assert.ok(!r.texts.some((p) => p.includes('/data')), 'the recording is not read');
+  r.bus.close();
+});
+
+test('a reel without any play file plays the recording instead', async () => {
+  const r = rig({ plays: [{ beatmap_id: 1, osr: false }] });
+  r.page.run(`__spectateReplay.openRec({ card: ${JSON.stringify(card)} })`);
+  await settle(300);
+  assert.ok(r.texts.some((p) => p === '/api/recordings/3/data?plain=1'));
+  assert.equal(r.page.json('__spectateReplay.state.error'), 'This replay is empty: nobody had the app sending their cursor.');
+  r.bus.close();
+});
