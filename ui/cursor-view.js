@@ -2716,6 +2716,292 @@
     ctx.restore();
   }
 
+  // ---- a skin's own HUD layout ----------------------------------------------------------------
+
+  // By the end of the class name; the whole-name ones below.
+  const PART_ENDS = [['ScoreCounter', 'score'], ['AccuracyCounter', 'acc'], ['ComboCounter', 'combo'],
+    ['HealthDisplay', 'hp'], ['PerformancePointsCounter', 'pp'], ['JudgementCounterDisplay', 'hits'],
+    ['KeyCounterDisplay', 'keys'], ['HitErrorMeter', 'errors'], ['SongProgress', 'progress'],
+    ['UnstableRateCounter', 'ur'], ['ModDisplay', 'mods'], ['WedgePiece', 'wedge']];
+  const PART_NAMES = { PlayerName: 'name', PlayerAvatar: 'avatar', BeatmapAttributeText: 'attr',
+    BPMCounter: 'bpm', ClicksPerSecondCounter: 'cps' };
+  const LAZER_COVERS = ['score', 'acc', 'combo', 'hp', 'pp', 'hits', 'keys', 'errors', 'ur', 'mods'];
+  const LAYOUT_FILES = ['mainhudcomponents.json', 'playfield.json'];
+
+  function partOf(type) {
+    if (Object.prototype.hasOwnProperty.call(PART_NAMES, type)) return PART_NAMES[type];
+    for (const [end, part] of PART_ENDS) if (type.endsWith(end)) return part;
+    return null;
+  }
+  const numOr = (v, d) => (finite(v) ? v : d);
+  const pairOf = (v, d) => {
+    const o = isObject(v) ? v : {};
+    return [numOr('x' in o ? o.x : o.X, d), numOr('y' in o ? o.y : o.Y, d)];
+  };
+  function isObject(v) { return !!v && typeof v === 'object' && !Array.isArray(v); }
+
+  // One component of a layout file as a part, or null for one this viewer does not draw.
+  function layoutPart(c, field) {
+    if (!isObject(c) || typeof c.Type !== 'string') return null;
+    const head = c.Type.split(',')[0].trim();
+    const type = head.slice(head.lastIndexOf('.') + 1);
+    const part = partOf(type);
+    if (!part) return null;
+    const [x, y] = pairOf(c.Position, 0);
+    const [sx, sy] = pairOf(c.Scale, 1);
+    return {
+      type, part, x, y, sx, sy, rot: numOr(c.Rotation, 0),
+      w: finite(c.Width) ? c.Width : null, h: finite(c.Height) ? c.Height : null,
+      anchor: numOr(c.Anchor, 0) | 0, origin: numOr(c.Origin, 0) | 0,
+      settings: isObject(c.Settings) ? c.Settings : {}, field: !!field, fixed: c.UsesFixedAnchor !== false,
+    };
+  }
+
+  // A layout file's components: a plain list, or the DrawableInfo's global and osu lists.
+  function componentsOf(text) {
+    if (typeof text !== 'string') return [];
+    let data;
+    try { data = JSON.parse(text.replace(/^\uFEFF/, '')); } catch (e) { return null; }
+    if (Array.isArray(data)) return data;
+    if (isObject(data) && isObject(data.DrawableInfo)) {
+      const d = data.DrawableInfo;
+      return [].concat(Array.isArray(d.global) ? d.global : [], Array.isArray(d.osu) ? d.osu : []);
+    }
+    return null;
+  }
+
+  // The layout of the main file's text and the playfield file's (either may be missing): null when
+  // the main file is missing or does not parse.
+  function readLayout(main, field) {
+    const top = componentsOf(main);
+    if (!top) return null;
+    const under = componentsOf(field) || [];
+    const parts = [];
+    for (const c of top) { const p = layoutPart(c, false); if (p) parts.push(p); }
+    for (const c of under) { const p = layoutPart(c, true); if (p) parts.push(p); }
+    const legacy = parts.some((p) => p.type.startsWith('Legacy'));
+    const own = parts.some((p) => /^(Default|Argon|Triangles)/.test(p.type) ||
+      ['name', 'avatar', 'attr', 'bpm', 'cps'].indexOf(p.part) >= 0);
+    return { parts, lazer: !legacy && own };
+  }
+
+  // A stable skin with its key-overlay picture: osu!lazer puts the overlay 40 stable px x 1.6 over
+  // the middle of the right edge.
+  const KEYS_ALONE = Object.freeze({ parts: [Object.freeze({ type: 'LegacyKeyCounterDisplay', part: 'keys', x: 0, y: -64,
+    sx: 1, sy: 1, rot: 0, w: null, h: null, anchor: 34, origin: 33, settings: {}, field: false, fixed: true })], lazer: false });
+
+  async function textOf(v) {
+    if (v == null) return null;
+    if (typeof v === 'string') return v;
+    if (typeof v.text === 'function') return v.text();
+    if (v instanceof ArrayBuffer || ArrayBuffer.isView(v)) return new TextDecoder('utf-8').decode(v);
+    return null;
+  }
+
+  const layouts = new WeakMap();
+  // The skin's layout, read once in the background: null while reading and when it has none.
+  function layoutOf(skin) {
+    if (!skin || typeof skin !== 'object') return null;
+    const had = layouts.get(skin);
+    if (had) return had.layout;
+    const entry = { layout: null };
+    layouts.set(skin, entry);
+    const files = isObject(skin.files) ? skin.files : {};
+    const main = files[LAYOUT_FILES[0]];
+    if (main == null) {
+      entry.layout = el(skin, 'inputoverlay-key') ? KEYS_ALONE : null;
+      return entry.layout;
+    }
+    entry.ready = Promise.all([textOf(main), textOf(files[LAYOUT_FILES[1]])])
+      .then(([m, f]) => { entry.layout = readLayout(m, f); }, () => { entry.layout = null; });
+    return null;
+  }
+  // Resolves once the skin's layout has been read (tests and pages that wait for the first frame).
+  layoutOf.ready = (skin) => {
+    layoutOf(skin);
+    const e = layouts.get(skin);
+    return Promise.resolve(e && e.ready).then(() => (e ? e.layout : null));
+  };
+
+  function coversOf(layout) {
+    if (!layout || !Array.isArray(layout.parts)) return new Set();
+    if (layout.lazer) return new Set(LAZER_COVERS);
+    return new Set(layout.parts.map((p) => p.part));
+  }
+
+  // Anchor and origin bits as fractions of a box.
+  function fracOf(bits) {
+    return { x: bits & 16 ? 0.5 : bits & 32 ? 1 : 0, y: bits & 2 ? 0.5 : bits & 4 ? 1 : 0 };
+  }
+  const SIZED = ['score', 'acc', 'combo', 'pp', 'hits', 'errors', 'keys', 'hp'];
+
+  function circleRadius(map, mods, k) {
+    const m = map && (map.parsed || map);
+    const codes = modCodes(mods);
+    let cs = m && finite(m.cs) ? m.cs : 4;
+    if (m && finite(m.cs)) {
+      if (codes.indexOf('HR') >= 0) cs = Math.min(10, cs * 1.3);
+      else if (codes.indexOf('EZ') >= 0) cs *= 0.5;
+    }
+    return 32 * (1 - 0.7 * (cs - 5) / 5) * 1.00041 * k;
+  }
+
+  // Where a part goes: U (canvas px per unit), its space {x, y, w, h} in canvas px, the canvas point
+  // its origin is put at, its scale and turn, and the fractions of its anchor and origin.
+  function placed(part, W, H, show, L, map, mods) {
+    const hud = show && finite(show.ui) && show.ui > 0 ? show.ui : 1;
+    const U1 = Math.min(W / 1024, H / 768);
+    const U = U1 * hud;
+    let space = { x: 0, y: 0, w: W, h: H };
+    if (part.field && L) {
+      const r = circleRadius(map, mods, L.k);
+      space = { x: L.ox - r, y: L.oy - r, w: 512 * L.k + 2 * r, h: 384 * L.k + 2 * r };
+    }
+    let a = fracOf(part.anchor);
+    let px = part.x, py = part.y;
+    if (!part.fixed && hud !== 1) {
+      // Where the part sits at the HUD's own size decides the side it keeps to when the HUD grows.
+      const sw = space.w / U1, sh = space.h / U1;
+      const ux = a.x * sw + part.x, uy = a.y * sh + part.y;
+      const third = (v, n) => (v >= n * 2 / 3 ? 1 : v >= n / 3 ? 0.5 : 0);
+      a = { x: third(ux, sw), y: third(uy, sh) };
+      px = ux - a.x * sw;
+      py = uy - a.y * sh;
+    }
+    const sz = SIZED.indexOf(part.part) >= 0 && show && show.sz && show.sz[part.part] > 0 ? show.sz[part.part] : 1;
+    return {
+      U, space, anchor: a, origin: fracOf(part.origin),
+      x: space.x + a.x * space.w + px * U, y: space.y + a.y * space.h + py * U,
+      sx: part.sx * sz, sy: part.sy * sz, rot: part.rot,
+    };
+  }
+
+  // A stable-style picture part's top left: placed unturned by its top left with a margin.
+  function topLeftOf(pl, w, h, mx, my) {
+    return {
+      x: pl.x - pl.origin.x * (w + 2 * mx) * pl.U * pl.sx + mx * pl.U * pl.sx,
+      y: pl.y - pl.origin.y * (h + 2 * my) * pl.U * pl.sy + my * pl.U * pl.sy,
+    };
+  }
+
+  const ATTRS = [['CircleSize', 'Circle Size'], ['HPDrain', 'HP Drain'], ['Accuracy', 'Accuracy'],
+    ['ApproachRate', 'Approach Rate'], ['StarRating', 'Star Rating'], ['Title', 'Title'], ['Artist', 'Artist'],
+    ['DifficultyName', 'Difficulty'], ['Creator', 'Creator'], ['Length', 'Length'], ['RankedStatus', 'Status'],
+    ['BPM', 'BPM'], ['Source', 'Source'], ['MaxPP', 'Max PP']];
+  const twoPlaces = (v) => String(Math.round(v * 100) / 100);
+  const clockText = (ms) => {
+    const s = Math.max(0, Math.floor(ms / 1000));
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  };
+
+  // An attribute's text with the player's mods, empty when there is nothing to say.
+  function attrOf(n, map, meta) {
+    const m = map && map.parsed ? map.parsed : map;
+    const codes = modCodes(meta && meta.mods);
+    const hr = codes.indexOf('HR') >= 0, ez = !hr && codes.indexOf('EZ') >= 0;
+    const rate = speedOf(meta);
+    const adj = (v, f) => (hr ? Math.min(10, v * f) : ez ? v * 0.5 : v);
+    const has = (k) => m && finite(m[k]);
+    const words = (v) => (typeof v === 'string' ? v : '');
+    switch (n) {
+      case 0: return has('cs') ? twoPlaces(adj(m.cs, 1.3)) : '';
+      case 1: return has('hp') ? twoPlaces(adj(m.hp, 1.4)) : '';
+      case 2: {
+        if (!has('od')) return '';
+        const w = (80 - 6 * adj(m.od, 1.4)) / rate;
+        return twoPlaces((80 - w) / 6);
+      }
+      case 3: {
+        if (!has('ar')) return '';
+        const ar = adj(m.ar, 1.4);
+        const P = (ar < 5 ? 1200 + 600 * (5 - ar) / 5 : 1200 - 750 * (ar - 5) / 5) / rate;
+        return twoPlaces(P > 1200 ? 5 - (P - 1200) * 5 / 600 : 5 + (1200 - P) * 5 / 750);
+      }
+      case 4: return meta && finite(meta.stars) ? meta.stars.toFixed(2) : '';
+      case 5: return words(m && m.title) || words(meta && meta.map);
+      case 6: return words(m && m.artist);
+      case 7: return words(m && m.diff);
+      case 8: return words(m && m.creator);
+      case 9: {
+        const objs = m && Array.isArray(m.objects) ? m.objects : [];
+        if (!objs.length) return '';
+        let end = 0;
+        for (const o of objs) end = Math.max(end, finite(o.end) ? o.end : o.t);
+        return clockText((end - objs[0].t) / rate);
+      }
+      case 11: return has('bpm') && m.bpm > 0 ? twoPlaces(m.bpm * rate) : '';
+      default: return '';
+    }
+  }
+
+  // The song progress graph's busy parts, per tier 0 .. 4: the runs of slices that busy or busier.
+  const busyKept = new WeakMap();
+  function busyOf(parsed) {
+    if (!parsed || typeof parsed !== 'object') return [[], [], [], [], []];
+    const had = busyKept.get(parsed);
+    if (had) return had;
+    const objs = Array.isArray(parsed.objects) ? parsed.objects : [];
+    const out = [[], [], [], [], []];
+    if (objs.length) {
+      const first = objs[0].t;
+      let last = first;
+      for (const o of objs) last = Math.max(last, finite(o.end) ? o.end : o.t);
+      const N = 200, len = (last - first + 1) / N;
+      const count = new Float64Array(N);
+      for (const o of objs) {
+        const a = clamp(Math.floor((o.t - first) / len), 0, N - 1);
+        const b = clamp(Math.floor(((finite(o.end) ? o.end : o.t) - first) / len), a, N - 1);
+        for (let i = a; i <= b; i++) count[i] += 1;
+      }
+      let top = 0;
+      for (let i = 0; i < N; i++) top = Math.max(top, count[i]);
+      const tier = Array.from(count, (c) => (top > 0 ? Math.min(4, Math.floor(c / top * 5)) : 0));
+      for (let lv = 0; lv < 5; lv++) {
+        let from = -1;
+        for (let i = 0; i <= N; i++) {
+          const on = i < N && tier[i] >= lv;
+          if (on && from < 0) from = i;
+          else if (!on && from >= 0) { out[lv].push([from / N, i / N]); from = -1; }
+        }
+      }
+    }
+    busyKept.set(parsed, out);
+    return out;
+  }
+
+  // A skin-font number as osu!lazer lays it out: every figure as wide as the font's 5, each picture
+  // centred in its cell. Drawn from its top left at (x, y) and scale s; returns {w, h} at that scale.
+  function skinText(ctx, font, extra, text, overlap, x, y, s) {
+    if (!font) return { w: 0, h: 0 };
+    const scale = finite(s) ? s : 1;
+    const five = font['5'];
+    const cells = [];
+    for (const c of String(text)) {
+      const g = font[c] || (extra && extra[c]) || null;
+      if (!g) continue;
+      const cw = /[0-9]/.test(c) && five ? five.w : g.w;
+      cells.push({ g, cw });
+    }
+    let w = 0, h = 0;
+    for (const c of cells) { w += c.cw; h = Math.max(h, c.g.h); }
+    w -= (overlap || 0) * Math.max(0, cells.length - 1);
+    if (ctx && finite(x) && finite(y)) {
+      let at = x;
+      for (const c of cells) {
+        ctx.drawImage(c.g.img, at + (c.cw - c.g.w) * scale / 2, y, c.g.w * scale, c.g.h * scale);
+        at += (c.cw - (overlap || 0)) * scale;
+      }
+    }
+    return { w: w * scale, h: h * scale };
+  }
+
+  // The key overlay's text colour: the skin's InputOverlayText, black without one.
+  function overlayText(skin) {
+    const st = skin && skin.settings;
+    const v = st && st.overlayText;
+    return typeof v === 'string' && v ? v : 'rgb(0,0,0)';
+  }
+
   const CursorView = {
     Track, StatTrack, Viewer, liveJudged,
     KEEP_MS, HOLD_GAP_MS, STALE_MS,
@@ -2724,6 +3010,7 @@
     drawPlayerHud, drawState, drawResults, drawRun, drawVersus, drawJudgements, gradeOf,
     pic, picText, frameAt, popOf, seeded, snakeOf, ticksOf, ease, roll,
     easings: { outQuad, outQuint, inQuad, outElasticHalf },
+    layoutOf, coversOf, placed, attrOf, busyOf, skinText, overlayText,
   };
 
   if (typeof module === 'object' && module && module.exports) module.exports = CursorView;

@@ -1,0 +1,189 @@
+// A skin's own HUD layout: reading the layout files of real skins, placing parts, the attribute
+// texts, the song progress graph and skin-font numbers.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { OsuMap, CursorView, fixture } = require('../engine/load.js');
+const { mapText } = require('../engine/play-builder.js');
+const { RecordingContext } = require('../readers/recording-context.js');
+
+// Node has no picture decoder: the size a PNG declares is all the skin reader needs.
+globalThis.createImageBitmap = async (blob) => {
+  const b = Buffer.from(await blob.arrayBuffer());
+  if (b.length < 24 || b.readUInt32BE(0) !== 0x89504e47) throw new Error('not a picture');
+  return { width: b.readUInt32BE(16), height: b.readUInt32BE(20), close() {} };
+};
+const OsuSkin = require('../../../ui/osuskin.js');
+
+const near = (a, b, eps = 1e-6) => Math.abs(a - b) <= eps;
+const comp = (type, extra = {}) => ({ Type: `osu.Game.Screens.Play.HUD.${type}, osu.Game, Version=0.0.0.0`, ...extra });
+const skinOf = (files) => ({ files, el: () => null, settings: {} });
+const read = (files) => CursorView.layoutOf.ready(skinOf(files));
+
+test('real skins: the Argon layout takes global (a taiko list skipped) and is lazer\'s own; the classic one is not', async () => {
+  const argon = await OsuSkin.fromOsk(fs.readFileSync(fixture('skins', 'modified-argon-20250809.osk')));
+  assert.equal(CursorView.layoutOf(argon), null, 'nothing while the file is being read');
+  const a = await CursorView.layoutOf.ready(argon);
+  assert.equal(a.lazer, true);
+  assert.deepEqual(a.parts.map((p) => p.part),
+    ['wedge', 'wedge', 'score', 'hp', 'acc', 'pp', 'errors', 'errors', 'progress', 'keys', 'ur']);
+  assert.equal(a.parts.some((p) => p.part === 'combo'), false, 'the taiko list\'s combo counter is not drawn');
+  const score = a.parts[2];
+  assert.deepEqual([score.type, score.x, score.y, score.anchor, score.origin, score.fixed], ['ArgonScoreCounter', 250, 50, 9, 33, false]);
+  assert.equal(a.parts[0].w, 380);
+  assert.equal(a.parts[0].settings.accent_colour, '#66CCFF');
+  assert.equal(CursorView.layoutOf(argon), a, 'read once per skin');
+  assert.deepEqual([...CursorView.coversOf(a)].sort(),
+    ['acc', 'combo', 'errors', 'hits', 'hp', 'keys', 'mods', 'pp', 'score', 'ur']);
+
+  const classic = await OsuSkin.fromOsk(fs.readFileSync(fixture('skins', 'modified-classic-20220723.osk')));
+  const c = await CursorView.layoutOf.ready(classic);
+  assert.equal(c.lazer, false, 'Legacy parts are not lazer\'s own');
+  assert.deepEqual(c.parts.map((p) => p.part), ['combo', 'score', 'acc', 'hp', 'progress', 'errors']);
+  assert.deepEqual([c.parts[0].sx, c.parts[0].sy, c.parts[0].y], [1.28, 1.28, -79]);
+  assert.deepEqual([...CursorView.coversOf(c)].sort(), ['acc', 'combo', 'errors', 'hp', 'progress', 'score'],
+    'the game screen fills in what the skin\'s layout lacks');
+});
+
+test('layout files: forms, the playfield file, what is lazer\'s own, damaged files', async () => {
+  const list = JSON.stringify([comp('Default.DefaultScoreCounter'), comp('BoxElement')]);
+  const info = JSON.stringify({ DrawableInfo: { osu: [comp('PlayerName')], taiko: [comp('ArgonComboCounter')], global: [comp('LegacyScoreCounter')] } });
+  const cases = [
+    // [name, files, parts, lazer's own]
+    ['a plain list is the whole layout', { 'mainhudcomponents.json': list }, ['score'], true],
+    ['DrawableInfo: global then osu', { 'mainhudcomponents.json': info }, ['score', 'name'], false],
+    ['with a BOM, upper-case keys', { 'mainhudcomponents.json': '\uFEFF' + JSON.stringify([comp('ArgonComboCounter', { Position: { X: 3, Y: 4 } })]) }, ['combo'], true],
+    ['playfield parts after the main ones', { 'mainhudcomponents.json': JSON.stringify([comp('BPMCounter')]),
+      'playfield.json': JSON.stringify({ DrawableInfo: { osu: [comp('ArgonHealthDisplay')] } }) }, ['bpm', 'hp'], true],
+    ['only undecorated types are not lazer\'s own', { 'mainhudcomponents.json': JSON.stringify([comp('BarHitErrorMeter')]) }, ['errors'], false],
+  ];
+  for (const [name, files, parts, lazer] of cases) {
+    const l = await read(files);
+    assert.deepEqual(l.parts.map((p) => p.part), parts, name);
+    assert.equal(l.lazer, lazer, name);
+  }
+  const withField = await read(cases[3][1]);
+  assert.deepEqual(withField.parts.map((p) => p.field), [false, true]);
+  const upper = await read(cases[2][1]);
+  assert.deepEqual([upper.parts[0].x, upper.parts[0].y, upper.parts[0].sx], [3, 4, 1]);
+  for (const bad of ['{not json', '{"Version": 1}', '42']) {
+    assert.equal(await read({ 'mainhudcomponents.json': bad }), null, bad);
+  }
+  assert.equal(await read({}), null, 'no layout file, no layout');
+  assert.equal(await read({ 'mainhudcomponents.json': new Blob([list]) }).then((l) => l.parts.length), 1, 'kept as a Blob');
+});
+
+test('a stable skin with its key overlay picture gets the key overlay alone, at the right edge', async () => {
+  const skin = { files: {}, settings: {}, el: (n) => (n === 'inputoverlay-key' ? { w: 10, h: 10, img: {} } : null) };
+  const l = CursorView.layoutOf(skin);
+  assert.equal(l.lazer, false);
+  assert.deepEqual(l.parts.map((p) => [p.part, p.x, p.y, p.anchor, p.origin]), [['keys', 0, -64, 34, 33]]);
+  const pl = CursorView.placed(l.parts[0], 1024, 768, {}, null, null, '');
+  assert.deepEqual([pl.x, pl.y, pl.origin.x, pl.origin.y], [1024, 384 - 64, 1, 0]);
+});
+
+test('placing: anchor bits, units, the playfield box, a bigger HUD', () => {
+  const part = (anchor, origin, x = 0, y = 0, more = {}) => ({ part: 'wedge', x, y, sx: 1, sy: 1, rot: 0, anchor, origin, fixed: true, field: false, ...more });
+  const cases = [
+    // [anchor, W, H, x, y]  (U = min(W/1024, H/768))
+    [9, 1024, 768, 0, 0],
+    [18, 1024, 768, 512, 384],
+    [36, 1024, 768, 1024, 768],
+    [36, 1920, 1080, 1920, 1080],
+    [20, 1920, 1080, 960, 1080],
+    [17, 1920, 1080, 960, 0],
+    [10, 1920, 1080, 0, 540],
+  ];
+  for (const [anchor, W, H, x, y] of cases) {
+    const pl = CursorView.placed(part(anchor, anchor), W, H, {}, null, null, '');
+    assert.ok(near(pl.x, x) && near(pl.y, y), `anchor ${anchor} at ${W}x${H}: ${pl.x},${pl.y}`);
+  }
+  const U = 1080 / 768;
+  const off = CursorView.placed(part(9, 9, 100, 50), 1920, 1080, {}, null, null, '');
+  assert.ok(near(off.x, 100 * U) && near(off.y, 50 * U) && near(off.U, U));
+  assert.ok(near(CursorView.placed(part(9, 9), 1920, 1080, { ui: 1.6 }, null, null, '').U, U * 1.6));
+
+  // The playfield box widened by a circle radius (CS 4 without a map; HR makes circles smaller).
+  const L = { ox: 384, oy: 126, k: 2.25 };
+  const r4 = 32 * (1 - 0.7 * (4 - 5) / 5) * 1.00041 * 2.25;
+  const fieldPart = part(9, 9, 0, 0, { field: true });
+  const inField = CursorView.placed(fieldPart, 1920, 1080, {}, L, null, '');
+  assert.ok(near(inField.x, 384 - r4) && near(inField.y, 126 - r4));
+  const map = { parsed: { cs: 5 } };
+  const r5 = 32 * 1.00041 * 2.25, r65 = 32 * (1 - 0.7 * 1.5 / 5) * 1.00041 * 2.25;
+  assert.ok(near(CursorView.placed(fieldPart, 1920, 1080, {}, L, map, '').x, 384 - r5));
+  assert.ok(near(CursorView.placed(fieldPart, 1920, 1080, {}, L, map, 'HR').x, 384 - r65));
+
+  // A part 289 units over the bottom right, not fixed: at 160 % it keeps to the lower side of the
+  // screen instead of climbing toward the top as a fixed one does.
+  const keys = (fixed) => part(36, 36, -36, -289, { part: 'keys', fixed });
+  const free = CursorView.placed(keys(false), 1024, 768, { ui: 1.6 }, null, null, '');
+  const pinned = CursorView.placed(keys(true), 1024, 768, { ui: 1.6 }, null, null, '');
+  assert.ok(near(pinned.y, 768 - 289 * 1.6));
+  assert.ok(near(free.y, 384 + (768 - 289 - 384) * 1.6), `free ${free.y}`);
+  assert.ok(near(free.x, 1024 - 36 * 1.6), 'still against the right edge');
+  const same = CursorView.placed(keys(false), 1024, 768, { ui: 1 }, null, null, '');
+  assert.ok(near(same.y, 768 - 289), 'at 100 % nothing moves');
+  // The view's size for the part multiplies its scale.
+  assert.equal(CursorView.placed(keys(true), 1024, 768, { sz: { keys: 1.5 } }, null, null, '').sx, 1.5);
+});
+
+test('attrOf: attributes with the mods, at the speed', () => {
+  const parsed = OsuMap.parse(mapText({ rows: ['256,192,1000,1,0', '256,192,61000,1,0'], ar: 9, od: 8, cs: 4, hp: 6 }));
+  parsed.title = 'Song'; parsed.artist = 'Singer'; parsed.diff = 'Insane'; parsed.creator = 'Mapper';
+  const cases = [
+    // [n, mods, want]
+    [0, '', '4'], [0, 'HR', '5.2'], [0, 'EZ', '2'],
+    [1, 'HR', '8.4'],
+    [2, '', '8'], [2, 'DT', String(Math.round((80 - (80 - 48) / 1.5) / 6 * 100) / 100)],
+    [3, '', '9'], [3, 'DT', String(Math.round((5 + (1200 - 600 / 1.5) * 5 / 750) * 100) / 100)],
+    [3, 'HT', String(Math.round((5 + (1200 - 600 / 0.75) * 5 / 750) * 100) / 100)],
+    [5, '', 'Song'], [6, '', 'Singer'], [7, '', 'Insane'], [8, '', 'Mapper'],
+    [9, '', '1:00'], [9, 'DT', '0:40'],
+    [10, '', ''], [12, '', ''], [13, '', ''],
+  ];
+  for (const [n, mods, want] of cases) assert.equal(CursorView.attrOf(n, parsed, { mods }), want, `${n} ${mods}`);
+  assert.equal(CursorView.attrOf(4, parsed, { stars: 5.257 }), '5.26');
+  assert.equal(CursorView.attrOf(4, parsed, {}), '');
+  assert.equal(CursorView.attrOf(11, parsed, { mods: 'DT' }), String(Math.round(parsed.bpm * 1.5 * 100) / 100));
+  assert.equal(CursorView.attrOf(5, null, { map: 'From the meta' }), 'From the meta');
+  assert.equal(CursorView.attrOf(0, null, {}), '');
+});
+
+test('busyOf: busy parts per tier as fractions of the song', () => {
+  // 200 notes in the first tenth, one at the end: every tier lights only the first tenth.
+  const rows = [];
+  for (let i = 0; i < 200; i++) rows.push(`256,192,${1000 + i * 50},1,0`);
+  rows.push('256,192,100000,1,0');
+  const parsed = OsuMap.parse(mapText({ rows }));
+  const busy = CursorView.busyOf(parsed);
+  assert.equal(busy.length, 5);
+  for (let tier = 1; tier < 5; tier++) {
+    for (const [from, to] of busy[tier]) assert.ok(from >= 0 && to <= 0.11, `tier ${tier}: ${from}-${to}`);
+    assert.ok(busy[tier].length > 0, `tier ${tier} has a part`);
+  }
+  assert.deepEqual(busy[0], [[0, 1]], 'tier 0 is the whole song');
+  assert.equal(CursorView.busyOf(parsed), busy, 'kept per map');
+  assert.deepEqual(CursorView.busyOf(OsuMap.parse(mapText({ rows: [] }))), [[], [], [], [], []]);
+});
+
+test('skinText: figures as wide as the 5, centred in their cells, with the overlap', () => {
+  const g = (w, h, id) => ({ w, h, img: { id } });
+  const font = { 1: g(10, 30, '1'), 5: g(20, 30, '5'), 8: g(24, 32, '8') };
+  const extra = { '%': g(16, 30, '%') };
+  const ctx = new RecordingContext();
+  const size = CursorView.skinText(ctx, font, extra, '15%8', 2, 100, 50, 2);
+  assert.deepEqual(size, { w: (20 + 20 + 16 + 20 - 3 * 2) * 2, h: 64 });
+  const draws = ctx.ops.filter((c) => c.op === 'drawImage');
+  // cells 40, 40, 32, 40 px wide, 4 px overlap; a picture narrower than its cell sits in its middle
+  assert.deepEqual(draws.map((d) => [d.img.id, d.at[0], d.size[0]]), [['1', 110, 20], ['5', 136, 40], ['%', 172, 32], ['8', 196, 48]]);
+  assert.equal(CursorView.skinText(ctx, null, null, '1', 0, 0, 0, 1).w, 0);
+});
+
+test('overlayText: the skin\'s InputOverlayText, black without one', () => {
+  const st = OsuSkin.settings(OsuSkin.parseIni('[Colours]\nInputOverlayText: 10,20,30\n'));
+  assert.equal(CursorView.overlayText({ settings: st }), 'rgb(10,20,30)');
+  assert.equal(CursorView.overlayText({ settings: OsuSkin.settings({}) }), 'rgb(0,0,0)');
+  assert.equal(CursorView.overlayText(null), 'rgb(0,0,0)');
+});
