@@ -2694,7 +2694,18 @@
     }
     const versus = o.versus ? drawVersus(ctx, viewer, t, o.versus, W, L.kh, false) : false;
     if (fol) {
-      drawPlayerHud(ctx, viewer, fid, t, meta, W, H, L.kh, { score: !versus, versus, sk: skin, show });
+      // A skin's own layout when the player is drawn alone; the game screen draws what it lacks.
+      const layout = !versus && !atResults && skin ? layoutOf(skin) : null;
+      let skip = null;
+      if (layout && !(fol.p.st === 2)) {
+        drawLayout(ctx, viewer, fid, t, meta, W, H, skin, show, view, layout, L, (o.names && o.names[fid]) || '');
+        skip = {};
+        for (const part of coversOf(layout)) {
+          if (LAYOUT_UNDRAWN.indexOf(part) >= 0 && layout.parts.some((q) => q.part === part)) continue;
+          skip[part] = true;
+        }
+      }
+      drawPlayerHud(ctx, viewer, fid, t, meta, W, H, L.kh, { score: !versus, versus, sk: skin, show, skip });
       if (o.runBox && meta.run) drawRun(ctx, viewer, fid, t, meta.run, W, H, L.kh);
     }
     if (turned) ctx.restore();
@@ -2727,6 +2738,8 @@
     BPMCounter: 'bpm', ClicksPerSecondCounter: 'cps' };
   const LAZER_COVERS = ['score', 'acc', 'combo', 'hp', 'pp', 'hits', 'keys', 'errors', 'ur', 'mods'];
   const LAYOUT_FILES = ['mainhudcomponents.json', 'playfield.json'];
+  // Parts a layout may hold that the game screen still draws in its own place.
+  const LAYOUT_UNDRAWN = ['keys', 'hits'];
 
   function partOf(type) {
     if (Object.prototype.hasOwnProperty.call(PART_NAMES, type)) return PART_NAMES[type];
@@ -3002,6 +3015,303 @@
     return typeof v === 'string' && v ? v : 'rgb(0,0,0)';
   }
 
+  // ---- drawing a layout -----------------------------------------------------------------------
+
+  const LZ = { 300: '#66ccff', 100: '#88b300', 50: '#ffcc22', 0: '#ed1121', counter: '#ddffff' };
+  const FONTS = {
+    num: { family: '"Unbounded", sans-serif', size: 0.9, stretch: 1.3, base: 0.76, cell: 0.906, upper: true,
+      weight: (w) => (w <= 300 ? 250 : w >= 900 ? 700 : 350) },
+    word: { family: BODY_FONT, size: 0.79, stretch: 1.02, base: 0.846, cell: 0.6, upper: false, weight: (w) => w },
+  };
+  let fontAsked = false;
+  function askFont() {
+    if (fontAsked) return;
+    fontAsked = true;
+    const fonts = root.document && root.document.fonts;
+    if (fonts && typeof fonts.load === 'function') { try { fonts.load('350 16px Unbounded').catch(() => {}); } catch (e) { /* drawn in the fallback face */ } }
+  }
+
+  // A colour setting: "#rgb", "#rrggbb" or "#rrggbbaa", else the default.
+  function colourSetting(v, dflt) {
+    if (typeof v !== 'string') return dflt;
+    const m = /^#([0-9a-f]{3}|[0-9a-f]{6}|[0-9a-f]{8})$/i.exec(v.trim());
+    if (!m) return dflt;
+    let h = m[1];
+    if (h.length === 3) h = h.split('').map((c) => c + c).join('');
+    const n = (i) => parseInt(h.slice(i, i + 2), 16);
+    return 'rgba(' + n(0) + ',' + n(2) + ',' + n(4) + ',' + (h.length === 8 ? n(6) / 255 : 1) + ')';
+  }
+
+  // Text in a look-alike font inside a part's own frame (units); returns its width in units.
+  function lzText(ctx, f, weight, size, text, x, y, align, colour, fixed, draw) {
+    const t = f.upper ? String(text).toUpperCase() : String(text);
+    const px = size * f.size;
+    ctx.font = f.weight(weight) + ' ' + 100 + 'px ' + f.family;
+    const cell = size * f.cell;
+    const width = fixed ? t.length * cell : (ctx.measureText(t).width / 100) * px * f.stretch;
+    if (draw === false) return width;
+    const left = align === 'right' ? x - width : align === 'center' ? x - width / 2 : x;
+    ctx.save();
+    ctx.fillStyle = colour;
+    ctx.textBaseline = 'alphabetic';
+    ctx.translate(left, y + size * f.base);
+    ctx.scale(px / 100 * f.stretch, px / 100);
+    if (fixed) {
+      ctx.textAlign = 'center';
+      for (let i = 0; i < t.length; i++) ctx.fillText(t[i], ((i + 0.5) * cell) / (px / 100 * f.stretch), 0);
+    } else {
+      ctx.textAlign = 'left';
+      ctx.fillText(t, 0, 0);
+    }
+    ctx.restore();
+    return width;
+  }
+
+  const FIGURES = {
+    0: [[40, 40, 200, 40, 200, 200, 40, 200, 40, 40]],
+    1: [[95, 40, 120, 40, 120, 200, 145, 200]],
+    2: [[40, 75, 40, 40, 200, 40, 200, 75, 40, 165, 40, 200, 190, 200]],
+    3: [[40, 75, 40, 40, 200, 40, 200, 75, 115, 120, 200, 165, 200, 200, 40, 200, 40, 165]],
+    4: [[40, 45, 40, 120, 200, 120, 200, 200], [200, 45, 200, 90]],
+    5: [[195, 40, 40, 40, 40, 120, 200, 120, 200, 200, 40, 200, 40, 165]],
+    6: [[200, 40, 40, 40, 40, 200, 200, 200, 200, 120, 80, 120]],
+    7: [[45, 40, 200, 40, 200, 75, 40, 170, 40, 195]],
+    8: [[165, 95, 200, 75, 200, 40, 40, 40, 40, 75, 200, 170, 200, 200, 40, 200, 40, 170, 75, 145]],
+    9: [[160, 120, 40, 120, 40, 40, 200, 40, 200, 200, 50, 200]],
+    x: [[65, 85, 175, 155], [195, 58, 195, 75, 45, 165, 45, 182]],
+    '%': [[40, 55, 40, 65], [200, 50, 200, 75, 40, 170, 40, 192], [200, 175, 200, 186]],
+    '.': [[26, 175, 26, 186]],
+    '#': [[40, 40, 200, 40, 200, 200, 40, 200, 40, 40], [40, 120, 200, 120], [120, 40, 120, 200], [40, 75, 200, 170], [200, 75, 40, 170]],
+  };
+  const figureW = (c, u) => (c === '.' ? 6.5 : 30) * u;
+  // Argon figures from (x, y), size units a figure (30 at 1); returns the width.
+  function argonText(ctx, text, x, y, size, colour, alpha) {
+    const u = size / 30, s = size / 240;
+    let at = x;
+    ctx.save();
+    ctx.strokeStyle = colour;
+    ctx.lineWidth = 19 * s;
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    for (const c of String(text)) {
+      const lines = FIGURES[c];
+      if (lines) {
+        lines.forEach((pts, i) => {
+          ctx.globalAlpha = alpha * (c === '#' && i >= 2 ? 0.5 : 1);
+          ctx.beginPath();
+          for (let j = 0; j < pts.length; j += 2) {
+            const px = at + pts[j] * s, py = y + pts[j + 1] * s;
+            if (j) ctx.lineTo(px, py); else ctx.moveTo(px, py);
+          }
+          ctx.stroke();
+        });
+      }
+      at += figureW(c, u);
+    }
+    ctx.restore();
+    return at - x;
+  }
+  const argonWidth = (text, size) => { let w = 0; for (const c of String(text)) w += figureW(c, size / 30); return w; };
+
+  // An Argon counter: the label, the wireframe of at least `least` figures and the text against its
+  // right. Returns the box size in units.
+  function argonCounter(ctx, label, text, least, settings, alpha, draw) {
+    const frame = '#'.repeat(Math.max(least, String(text).replace(/\./g, '').length));
+    const w = argonWidth(frame, 30), top = label ? 12 : 0;
+    if (draw) {
+      const wire = finite(settings.wireframe_opacity) ? settings.wireframe_opacity : 0.25;
+      if (label) lzText(ctx, FONTS.word, 600, 10, label, 0, 0, 'left', 'rgba(255,255,255,' + 0.8 * alpha + ')', false);
+      argonText(ctx, frame, 0, top, 30, '#fff', wire * alpha);
+      argonText(ctx, text, w - argonWidth(text, 30), top, 30, '#fff', alpha);
+    }
+    return { w, h: top + 30 };
+  }
+
+  // The part's frame: units from its box's top left, its origin at its placed point.
+  function inFrame(ctx, pl, w, h, shear) {
+    ctx.save();
+    ctx.translate(pl.x, pl.y);
+    if (pl.rot) ctx.rotate(pl.rot * Math.PI / 180);
+    ctx.scale(pl.U * pl.sx, pl.U * pl.sy);
+    if (shear) ctx.transform(1, 0, shear, 1, 0, 0);
+    ctx.translate(-pl.origin.x * w, -pl.origin.y * h);
+  }
+
+  const SHOWN_BY = { progress: 'score', name: null, avatar: null, attr: null, wedge: null, bpm: null, cps: null };
+
+  function drawLayout(ctx, viewer, id, t, meta, W, H, skin, show, map, layout, field, name) {
+    if (!layout || !Array.isArray(layout.parts)) return;
+    const fr = viewer.statAt(id, t);
+    if (!fr) return;
+    askFont();
+    const sh = Object.assign({}, SHOW, show || {});
+    const mods = meta && meta.mods;
+    const parsed = map && map.parsed ? map.parsed : null;
+    const mt = map && typeof map.time === 'function' ? (() => { try { return map.time(viewer.shownAt(id, t)); } catch (e) { return null; } })() : null;
+    const lazerPlayer = meta && meta.client === 'lazer';
+    let drewErrors = false;
+    for (let i = 0; i < layout.parts.length; i++) {
+      const part = layout.parts[i];
+      const opt = part.part in SHOWN_BY ? SHOWN_BY[part.part] : part.part;
+      if (opt && sh[opt] === false) continue;
+      const pl = placed(part, W, H, sh, field, map, mods);
+      const st = part.settings || {};
+      const key = id + ':lz' + i;
+      const argon = part.type.startsWith('Argon');
+      ctx.save();
+      switch (part.part) {
+        case 'wedge': {
+          const w = part.w || 400, h = part.h || 100;
+          inFrame(ctx, pl, w, h, st.invert_shear ? -0.8 : 0.8);
+          const g = ctx.createLinearGradient(0, 0, 0, h);
+          const c = colourSetting(st.accent_colour, 'rgba(102,204,255,1)');
+          g.addColorStop(0, c.replace(/,[^,]*\)$/, ',0)'));
+          g.addColorStop(1, c.replace(/,[^,]*\)$/, ',0.25)'));
+          ctx.fillStyle = g;
+          roundRect(ctx, 0, 0, w, h, Math.min(10, w / 2, h / 2));
+          ctx.fill();
+          ctx.restore();
+          break;
+        }
+        case 'name': case 'attr': {
+          const f = st.font === 0 ? FONTS.num : FONTS.word;
+          let text;
+          if (part.part === 'name') text = name || '';
+          else {
+            const n = finite(st.attribute) ? st.attribute | 0 : 0;
+            const a = ATTRS[n] || ATTRS[0];
+            const tpl = typeof st.template === 'string' ? st.template : '{Label}: {Value}';
+            text = tpl.replace(/\{(\w+)\}/g, (all, k) => {
+              if (k === 'Label') return a[1];
+              if (k === 'Value') return attrOf(n, parsed, meta);
+              const j = ATTRS.findIndex((x) => x[0] === k);
+              return j >= 0 ? attrOf(j, parsed, meta) : all;
+            });
+          }
+          const weight = finite(st.text_weight) ? st.text_weight : 400;
+          const w = lzText(ctx, f, weight, 40, text, 0, 0, 'left', '#fff', false, false);
+          inFrame(ctx, pl, w, 40);
+          lzText(ctx, f, weight, 40, text, 0, 0, 'left', colourSetting(st.text_colour, '#fff'), false);
+          ctx.restore();
+          break;
+        }
+        case 'score': case 'acc': case 'combo': case 'pp': {
+          const v = part.part === 'score' ? fr.sc : part.part === 'acc' ? fr.a : part.part === 'combo' ? fr.c : fr.pp;
+          if (part.part === 'pp' && !finite(v)) { ctx.restore(); break; }
+          const faint = part.part === 'pp' ? ease(viewer, key + ':f', finite(fr.pp) && fr.pp > 0 ? 1 : 0.3, 300) : 1;
+          const sfont = part.type.startsWith('Legacy') && skin ? (part.part === 'combo' ? skin.combo : part.part === 'pp' ? null : skin.score) : null;
+          if (sfont) {
+            let text;
+            if (part.part === 'score') text = String(Math.max(0, Math.round(ease(viewer, key, finite(v) ? v : 0, 160)))).padStart(8, '0');
+            else if (part.part === 'acc') text = (finite(v) ? v : 100).toFixed(2) + '%';
+            else text = (v | 0) > 0 ? (v | 0) + 'x' : '';
+            const extra = part.part === 'combo' ? { x: skin.comboX } : skin.scoreExtra || null;
+            const ov = (skin.settings && (part.part === 'combo' ? skin.settings.comboOverlap : skin.settings.scoreOverlap)) || 0;
+            const size = skinText(null, sfont, extra, text, ov);
+            const [mx, my] = part.part === 'score' ? [10, 0] : part.part === 'acc' ? [17, 9] : [10, 10];
+            const at = topLeftOf(pl, size.w, size.h, mx, my);
+            skinText(ctx, sfont, extra, text, ov, at.x, at.y, pl.U * pl.sx);
+            ctx.restore();
+            break;
+          }
+          if (argon) {
+            let text, label, least;
+            if (part.part === 'score') { text = String(Math.max(0, Math.round(roll(viewer, key, finite(v) ? v : 0, 250)))); label = 'SCORE'; least = 7; }
+            else if (part.part === 'combo') { text = String(Math.round(roll(viewer, key, finite(v) ? v : 0, 250))) + 'x'; label = 'COMBO'; least = 0; }
+            else if (part.part === 'pp') { text = String(Math.round(roll(viewer, key, v, 250))); label = 'PP'; least = 3; }
+            else {
+              const a = Math.floor(roll(viewer, key, finite(v) ? v : 100, 250) * 100 + 1e-6) / 100;
+              text = Math.floor(a) + '.' + String(Math.round((a - Math.floor(a)) * 100)).padStart(2, '0') + '%';
+              label = 'ACCURACY'; least = 3;
+            }
+            const showLabel = st.show_label !== false;
+            const box = argonCounter(ctx, showLabel ? label : '', text, least, st, faint, false);
+            inFrame(ctx, pl, box.w, box.h);
+            argonCounter(ctx, showLabel ? label : '', text, least, st, faint, true);
+          } else {
+            let text, size;
+            if (part.part === 'score') {
+              text = String(Math.max(0, Math.round(roll(viewer, key, finite(v) ? v : 0, 1000)))).padStart(lazerPlayer ? 7 : 8, '0'); size = 40;
+            } else if (part.part === 'acc') {
+              text = (Math.floor(roll(viewer, key, finite(v) ? v : 100, 375) * 100 + 1e-6) / 100).toFixed(2) + '%'; size = 20;
+            } else if (part.part === 'combo') { text = (v | 0) + 'X'; size = 20; }
+            else { text = Math.round(roll(viewer, key, v, 500)) + 'PP'; size = 20; }
+            const w = lzText(ctx, FONTS.num, 700, size, text, 0, 0, 'left', LZ.counter, true, false);
+            inFrame(ctx, pl, w, size);
+            ctx.globalAlpha *= faint;
+            lzText(ctx, FONTS.num, 700, size, text, 0, 0, 'left', LZ.counter, true);
+          }
+          ctx.restore();
+          break;
+        }
+        case 'ur': {
+          const has = finite(fr.ur) && fr.ur > 0;
+          const text = has ? String(Math.round(roll(viewer, key, fr.ur, 375))) : '0';
+          const w = lzText(ctx, FONTS.num, 700, 20, text + 'UR', 0, 0, 'left', LZ.counter, true, false);
+          inFrame(ctx, pl, w, 20);
+          ctx.globalAlpha *= has ? 1 : 0.3;
+          lzText(ctx, FONTS.num, 700, 20, text + 'UR', 0, 0, 'left', LZ.counter, true);
+          ctx.restore();
+          break;
+        }
+        case 'hp': {
+          if (!finite(fr.hp)) { ctx.restore(); break; }
+          const hp = ease(viewer, key, fr.hp, 220);
+          inFrame(ctx, pl, 220, 10);
+          ctx.fillStyle = 'rgba(0,0,0,.5)';
+          ctx.fillRect(0, 0, 220, 10);
+          ctx.fillStyle = hp < 25 ? '#ff5a6e' : '#fff';
+          ctx.fillRect(0, 0, Math.max(10, 220 * clamp(hp, 0, 100) / 100), 10);
+          ctx.restore();
+          break;
+        }
+        case 'progress': {
+          const objs = parsed && Array.isArray(parsed.objects) ? parsed.objects : [];
+          if (!objs.length || !finite(mt) || part.type.startsWith('Legacy')) { ctx.restore(); break; }
+          const spaceW = pl.space.w / pl.U;
+          const w = part.w != null && part.w <= 1 && st.use_relative_size !== false ? part.w * spaceW : part.w || 300;
+          const first = objs[0].t;
+          let last = first;
+          for (const o of objs) last = Math.max(last, finite(o.end) ? o.end : o.t);
+          const accent = colourSetting(st.accent_colour, 'rgba(102,204,255,1)');
+          inFrame(ctx, pl, w, 38);
+          if (st.show_time !== false) {
+            const rate = speedOf(meta);
+            lzText(ctx, FONTS.word, 400, 18, mt < first ? '-' + clockText((first - mt) / rate) : clockText((mt - first) / rate), 0, 0, 'left', accent, false);
+            lzText(ctx, FONTS.word, 400, 18, '-' + clockText(Math.max(0, last - mt) / rate), w, 0, 'right', accent, false);
+          }
+          if (st.show_graph !== false) {
+            ctx.globalCompositeOperation = 'lighter';
+            ctx.fillStyle = accent.replace(/,[^,]*\)$/, ',0.1)');
+            for (const tier of busyOf(parsed)) for (const [a, b] of tier) ctx.fillRect(a * w, 20, (b - a) * w, 8);
+            ctx.globalCompositeOperation = 'source-over';
+          }
+          ctx.fillStyle = 'rgba(255,255,255,.15)';
+          roundRect(ctx, 0, 28, w, 10, 5);
+          ctx.fill();
+          ctx.globalAlpha *= 0.9;
+          ctx.fillStyle = accent;
+          roundRect(ctx, 0, 28, w * clamp((mt - first) / Math.max(1, last - first), 0, 1), 10, 5);
+          ctx.fill();
+          ctx.restore();
+          break;
+        }
+        case 'errors':
+          // Several meters share the one bar the game screen draws.
+          if (sh.errors && !drewErrors) hitErrorBar(ctx, viewer, id, t, meta, W, H, Math.min(W / 640, H / 480));
+          drewErrors = true;
+          ctx.restore();
+          break;
+        case 'mods':
+          modChips(ctx, meta, pl.x, pl.y, Math.min(W / 640, H / 480), skin);
+          ctx.restore();
+          break;
+        default:
+          ctx.restore();
+      }
+    }
+  }
+
   const CursorView = {
     Track, StatTrack, Viewer, liveJudged,
     KEEP_MS, HOLD_GAP_MS, STALE_MS,
@@ -3010,7 +3320,7 @@
     drawPlayerHud, drawState, drawResults, drawRun, drawVersus, drawJudgements, gradeOf,
     pic, picText, frameAt, popOf, seeded, snakeOf, ticksOf, ease, roll,
     easings: { outQuad, outQuint, inQuad, outElasticHalf },
-    layoutOf, coversOf, placed, attrOf, busyOf, skinText, overlayText,
+    layoutOf, coversOf, drawLayout, placed, attrOf, busyOf, skinText, overlayText,
   };
 
   if (typeof module === 'object' && module && module.exports) module.exports = CursorView;

@@ -187,3 +187,73 @@ test('overlayText: the skin\'s InputOverlayText, black without one', () => {
   assert.equal(CursorView.overlayText({ settings: OsuSkin.settings({}) }), 'rgb(0,0,0)');
   assert.equal(CursorView.overlayText(null), 'rgb(0,0,0)');
 });
+
+// One player at the middle of the field from 0 to 7 s with the given numbers; the clock fixed.
+function viewerWith(frame) {
+  const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+  const tr = new CursorView.Track();
+  const samples = [];
+  for (let t = 0; t <= 7000; t += 100) samples.push({ t, x: 256, y: 192, k: 0 });
+  tr.push(samples);
+  v.tracks.set(1, tr);
+  const st = new CursorView.StatTrack();
+  st.push({ at: 0, mt: 0, sc: 0, a: 100, c: 0, h: [0, 0, 0, 0], k: [0, 0, 0, 0], hp: 100, ...frame });
+  v.stats.set(1, st);
+  return v;
+}
+function drawWith(skin, frame, meta = {}) {
+  const ctx = new RecordingContext();
+  const c = { width: 1024, height: 768, getContext: () => ctx };
+  const parsed = OsuMap.parse(mapText({ rows: ['256,192,1000,1,0', '256,192,5000,1,0'] }));
+  CursorView.draw(c, viewerWith(frame), { at: 2000, skin, map: { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, sb: null },
+    show: { keys: false, errors: false }, metas: { 1: meta } });
+  return ctx;
+}
+// The fixed-width counters draw a figure at a time.
+const textOf = (ctx) => ctx.texts().join('');
+
+test('drawn: osu!lazer\'s own counters stand in for the game screen\'s, accuracy cut not rounded', async () => {
+  const files = { 'mainhudcomponents.json': JSON.stringify([
+    comp('Default.DefaultScoreCounter', { Anchor: 17, Origin: 17 }),
+    comp('Default.DefaultAccuracyCounter', { Anchor: 9, Origin: 9, Position: { x: 10, y: 10 } }),
+    comp('Default.DefaultComboCounter', { Anchor: 12, Origin: 12 }),
+  ]) };
+  const skin = skinOf(files);
+  await CursorView.layoutOf.ready(skin);
+  const frame = { a: 99.999, sc: 1234, c: 5, h: [7, 0, 0, 0] };
+  const lazer = drawWith(skin, frame, { client: 'lazer' });
+  assert.ok(textOf(lazer).includes('99.99%'), textOf(lazer));
+  assert.ok(!textOf(lazer).includes('100.00%'), 'nothing of the game screen\'s own accuracy');
+  assert.ok(textOf(lazer).includes('0001234') && !textOf(lazer).includes('00001234'), 'seven figures for osu!lazer');
+  assert.ok(textOf(lazer).includes('5X'));
+  assert.ok(!lazer.texts().includes('300 '), 'a layout of lazer\'s own leaves out the hit counts it lacks');
+  const stable = drawWith(skin, frame, {});
+  assert.ok(textOf(stable).includes('00001234'), 'eight for osu!stable');
+  // The accuracy's first figure sits at its placed point: 10 units in from the top left (U = 1).
+  const nine = lazer.ops.find((o) => o.op === 'fillText' && o.text === '9');
+  assert.ok(nine.m[4] >= 10 && nine.m[4] < 30 && nine.m[5] >= 10 && nine.m[5] < 40, `at ${nine.m[4]},${nine.m[5]}`);
+  // Without the skin, the game screen's own numbers are back.
+  const plain = drawWith(null, frame, {});
+  assert.ok(plain.texts().includes('100.00%') || plain.texts().some((x) => x.endsWith('%')));
+  assert.ok(plain.texts().includes('300 '));
+});
+
+test('drawn: real skins — Argon\'s wedge and figures; a classic layout leaves the rest to the game screen', async () => {
+  const argon = await OsuSkin.fromOsk(fs.readFileSync(fixture('skins', 'modified-argon-20250809.osk')));
+  await CursorView.layoutOf.ready(argon);
+  const a = drawWith(argon, { sc: 1000, a: 98.5, c: 3, pp: 12, h: [3, 0, 0, 0] }, { client: 'lazer' });
+  const wedge = a.ops.find((o) => o.op === 'fill' && o.fill && o.fill.kind === 'linear');
+  assert.ok(wedge, 'the wedge is a gradient');
+  assert.deepEqual(wedge.fill.stops.map((s) => s[1]), ['rgba(102,204,255,0)', 'rgba(102,204,255,0.25)']);
+  // anchor top left, position (-50, 15), sheared by 0.8: its frame starts at (-50, 15) at U = 1
+  assert.ok(near(wedge.m[4], -50) && near(wedge.m[5], 15) && near(wedge.m[2], 0.8), JSON.stringify(wedge.m));
+  // SCORE's wireframe of 7 figures (5 polylines each) and "1000" over it
+  const strokes = a.ops.filter((o) => o.op === 'stroke');
+  assert.ok(strokes.length >= 7 * 5 + 4, `${strokes.length} strokes`);
+  assert.ok(!a.texts().includes('300 '));
+
+  const classic = await OsuSkin.fromOsk(fs.readFileSync(fixture('skins', 'modified-classic-20220723.osk')));
+  await CursorView.layoutOf.ready(classic);
+  const c = drawWith(classic, { sc: 1000, a: 98.5, c: 3, h: [3, 0, 0, 0] }, {});
+  assert.ok(c.texts().includes('300 '), 'the hit counts the Legacy layout lacks come from the game screen');
+});
