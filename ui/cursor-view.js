@@ -3139,6 +3139,73 @@
 
   const SHOWN_BY = { progress: 'score', name: null, avatar: null, attr: null, wedge: null, bpm: null, cps: null };
 
+  // osu!lazer's bar hit error meter in its 26 x 204 unit frame, early above.
+  function barMeter(ctx, viewer, id, t, meta, st, key) {
+    const win = meta && Array.isArray(meta.win) ? meta.win : null;
+    const stats = viewer.stats.get(id);
+    if (!win || !(win[2] > 0) || !stats) return;
+    const [w300, w100, w50] = win;
+    const Y = (ms) => 2 + 200 * clamp((ms / w50 + 1) / 2, 0, 1);
+    const colourOf = (e) => (Math.abs(e) <= w300 ? LZ[300] : Math.abs(e) <= w100 ? LZ[100] : LZ[50]);
+    if (st.colour_bar_visibility !== false) {
+      const g = ctx.createLinearGradient(0, 2, 0, 202);
+      g.addColorStop(0, 'rgba(255,204,34,0)');
+      g.addColorStop(0.1, LZ[50]);
+      g.addColorStop(0.9, LZ[50]);
+      g.addColorStop(1, 'rgba(255,204,34,0)');
+      ctx.fillStyle = g;
+      ctx.fillRect(16, 2, 2, 200);
+      for (const [w, c] of [[w100, LZ[100]], [w300, LZ[300]]]) {
+        const half = Math.min(1, w / w50) * 100;
+        ctx.fillStyle = c;
+        ctx.fillRect(16, 102 - half, 2, 2 * half);
+      }
+    }
+    const thick = finite(st.judgement_line_thickness) ? st.judgement_line_thickness : 4;
+    let avg = 0, seen = false;
+    ctx.save();
+    ctx.globalCompositeOperation = 'lighter';
+    const base = ctx.globalAlpha;
+    for (const f of stats.f) {
+      if (f.at > t) break;
+      if (!Array.isArray(f.e)) continue;
+      for (const e of f.e) {
+        if (!finite(e)) continue;
+        avg = seen ? 0.1 * e + 0.9 * avg : 0.1 * e;
+        seen = true;
+        const age = t - f.at;
+        if (age > 5100) continue;
+        let w, a;
+        if (age < 100) { const inn = 1 - Math.pow(1 - age / 100, 5); w = 14 * inn; a = 0.6 * inn; }
+        else { const q = (age - 100) / 5000; w = 14 * (1 - Math.pow(q, 5)); a = 0.6 * (1 - q); }
+        ctx.globalAlpha = base * a;
+        ctx.fillStyle = colourOf(e);
+        ctx.fillRect(17 - w / 2, Y(e) - thick / 2, w, thick);
+      }
+    }
+    ctx.restore();
+    const style = st.centre_marker_style === undefined ? 1 : st.centre_marker_style;
+    if (style === 1) {
+      disc(ctx, 17, 102, 4, LZ[300]);
+      disc(ctx, 17, 102, 2, 'rgb(' + [102, 204, 255].map((v) => Math.round(v / 1.3)).join(',') + ')');
+    } else if (style === 2) {
+      ctx.fillStyle = LZ[300];
+      ctx.fillRect(10, 102 - 4 / 3, 14, 8 / 3);
+      ctx.fillStyle = 'rgb(78,157,196)';
+      ctx.fillRect(12, 102 - 2 / 3, 10, 4 / 3);
+    }
+    if (st.show_moving_average !== false && seen) {
+      const y = Y(ease(viewer, key + ':avg', avg, 200));
+      ctx.fillStyle = '#fff';
+      ctx.beginPath();
+      ctx.moveTo(20, y);
+      ctx.lineTo(26, y - 4);
+      ctx.lineTo(26, y + 4);
+      ctx.closePath();
+      ctx.fill();
+    }
+  }
+
   function drawLayout(ctx, viewer, id, t, meta, W, H, skin, show, map, layout, field, name) {
     if (!layout || !Array.isArray(layout.parts)) return;
     const fr = viewer.statAt(id, t);
@@ -3158,7 +3225,6 @@
       const st = part.settings || {};
       const key = id + ':lz' + i;
       const argon = part.type.startsWith('Argon');
-      ctx.save();
       switch (part.part) {
         case 'wedge': {
           const w = part.w || 400, h = part.h || 100;
@@ -3197,7 +3263,7 @@
         }
         case 'score': case 'acc': case 'combo': case 'pp': {
           const v = part.part === 'score' ? fr.sc : part.part === 'acc' ? fr.a : part.part === 'combo' ? fr.c : fr.pp;
-          if (part.part === 'pp' && !finite(v)) { ctx.restore(); break; }
+          if (part.part === 'pp' && !finite(v)) break;
           const faint = part.part === 'pp' ? ease(viewer, key + ':f', finite(fr.pp) && fr.pp > 0 ? 1 : 0.3, 300) : 1;
           const sfont = part.type.startsWith('Legacy') && skin ? (part.part === 'combo' ? skin.combo : part.part === 'pp' ? null : skin.score) : null;
           if (sfont) {
@@ -3211,7 +3277,6 @@
             const [mx, my] = part.part === 'score' ? [10, 0] : part.part === 'acc' ? [17, 9] : [10, 10];
             const at = topLeftOf(pl, size.w, size.h, mx, my);
             skinText(ctx, sfont, extra, text, ov, at.x, at.y, pl.U * pl.sx);
-            ctx.restore();
             break;
           }
           if (argon) {
@@ -3255,7 +3320,7 @@
           break;
         }
         case 'hp': {
-          if (!finite(fr.hp)) { ctx.restore(); break; }
+          if (!finite(fr.hp)) break;
           const hp = ease(viewer, key, fr.hp, 220);
           inFrame(ctx, pl, 220, 10);
           ctx.fillStyle = 'rgba(0,0,0,.5)';
@@ -3267,7 +3332,7 @@
         }
         case 'progress': {
           const objs = parsed && Array.isArray(parsed.objects) ? parsed.objects : [];
-          if (!objs.length || !finite(mt) || part.type.startsWith('Legacy')) { ctx.restore(); break; }
+          if (!objs.length || !finite(mt) || part.type.startsWith('Legacy')) break;
           const spaceW = pl.space.w / pl.U;
           const w = part.w != null && part.w <= 1 && st.use_relative_size !== false ? part.w * spaceW : part.w || 300;
           const first = objs[0].t;
@@ -3297,17 +3362,21 @@
           break;
         }
         case 'errors':
-          // Several meters share the one bar the game screen draws.
-          if (sh.errors && !drewErrors) hitErrorBar(ctx, viewer, id, t, meta, W, H, Math.min(W / 640, H / 480));
-          drewErrors = true;
-          ctx.restore();
+          if (!sh.errors) break;
+          if (part.type === 'BarHitErrorMeter') {
+            inFrame(ctx, pl, 26, 204);
+            barMeter(ctx, viewer, id, t, meta, st, key);
+            ctx.restore();
+          } else {
+            // Other meters share the one bar the game screen draws.
+            if (!drewErrors) hitErrorBar(ctx, viewer, id, t, meta, W, H, Math.min(W / 640, H / 480));
+            drewErrors = true;
+          }
           break;
         case 'mods':
           modChips(ctx, meta, pl.x, pl.y, Math.min(W / 640, H / 480), skin);
-          ctx.restore();
           break;
-        default:
-          ctx.restore();
+        default: break;
       }
     }
   }

@@ -189,7 +189,7 @@ test('overlayText: the skin\'s InputOverlayText, black without one', () => {
 });
 
 // One player at the middle of the field from 0 to 7 s with the given numbers; the clock fixed.
-function viewerWith(frame) {
+function viewerWith(frame, more = []) {
   const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
   const tr = new CursorView.Track();
   const samples = [];
@@ -198,15 +198,17 @@ function viewerWith(frame) {
   v.tracks.set(1, tr);
   const st = new CursorView.StatTrack();
   st.push({ at: 0, mt: 0, sc: 0, a: 100, c: 0, h: [0, 0, 0, 0], k: [0, 0, 0, 0], hp: 100, ...frame });
+  for (const f of more) st.push(f);
   v.stats.set(1, st);
   return v;
 }
-function drawWith(skin, frame, meta = {}) {
+function drawWith(skin, frame, meta = {}, show = {}, more = []) {
   const ctx = new RecordingContext();
   const c = { width: 1024, height: 768, getContext: () => ctx };
   const parsed = OsuMap.parse(mapText({ rows: ['256,192,1000,1,0', '256,192,5000,1,0'] }));
-  CursorView.draw(c, viewerWith(frame), { at: 2000, skin, map: { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, sb: null },
-    show: { keys: false, errors: false }, metas: { 1: meta } });
+  CursorView.draw(c, viewerWith(frame, more), { at: 2000, skin, map: { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, sb: null },
+    show: { keys: false, errors: false, ...show }, metas: { 1: meta } });
+  assert.equal(ctx.stack.length, 0, 'every save restored');
   return ctx;
 }
 // The fixed-width counters draw a figure at a time.
@@ -256,4 +258,34 @@ test('drawn: real skins — Argon\'s wedge and figures; a classic layout leaves 
   await CursorView.layoutOf.ready(classic);
   const c = drawWith(classic, { sc: 1000, a: 98.5, c: 3, h: [3, 0, 0, 0] }, {});
   assert.ok(c.texts().includes('300 '), 'the hit counts the Legacy layout lacks come from the game screen');
+});
+
+test('drawn: osu!lazer\'s bar hit error meter — windows, lines coming and going, the average', async () => {
+  const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([comp('BarHitErrorMeter', { Anchor: 9, Origin: 9 })]) });
+  await CursorView.layoutOf.ready(skin);
+  const meta = { win: [20, 60, 100] };
+  // errors: +10 at 0 (2000 ms old), +50 at 1000 (1000 ms old), -100 ms (the early edge) at 1950 (50 ms old)
+  const more = [{ at: 1000, mt: 1000, e: [50] }, { at: 1950, mt: 1950, e: [-100] }].map((f) => ({ sc: 0, a: 100, c: 0, h: [0, 0, 0, 0], k: [0, 0, 0, 0], ...f }));
+  const ctx = drawWith(skin, { e: [10] }, meta, { errors: true }, more);
+  const lines = ctx.ops.filter((o) => o.op === 'fillRect' && o.comp === 'lighter');
+  // U = 1 at 1024 x 768, the frame at the top left: y(ms) = 2 + 200 * (ms / 100 + 1) / 2
+  const byY = (y) => lines.find((o) => near(o.rect[1] + o.rect[3] / 2, y));
+  const early = byY(2), late = byY(152);
+  assert.ok(early && late, JSON.stringify(lines.map((o) => o.rect)));
+  assert.equal(early.fill, '#ffcc22');
+  const inn = 1 - Math.pow(1 - 0.5, 5);
+  assert.ok(near(early.rect[2], 14 * inn) && near(early.alpha, 0.6 * inn), 'coming in');
+  const q = 900 / 5000;
+  assert.ok(near(late.rect[2], 14 * (1 - Math.pow(q, 5))) && near(late.alpha, 0.6 * (1 - q)), 'going');
+  assert.equal(late.fill, '#88b300');
+  assert.ok(byY(112) && byY(112).fill === '#66ccff' && byY(112).alpha < late.alpha, 'older lines are fainter');
+  const windows = ctx.ops.filter((o) => o.op === 'fillRect' && o.comp !== 'lighter' && o.rect[0] === 16);
+  assert.deepEqual(windows.slice(1).map((o) => [o.fill, o.rect[1], o.rect[3]]), [['#88b300', 42, 120], ['#66ccff', 82, 40]]);
+  // the average chevron: 0.1 x 10 (first), then 0.1 x 50 + 0.9 x that, then -100 ...
+  const avg = 0.1 * -100 + 0.9 * (0.1 * 50 + 0.9 * (0.1 * 10));
+  const chevron = ctx.ops.filter((o) => o.op === 'fill' && o.fill === '#fff').pop();
+  assert.ok(near(chevron.path[0].move[1], 2 + 200 * (avg / 100 + 1) / 2), JSON.stringify(chevron.path[0]));
+  // without windows there is no meter
+  const none = drawWith(skin, { e: [10] }, {}, { errors: true }, more);
+  assert.equal(none.ops.filter((o) => o.comp === 'lighter').length, 0);
 });
