@@ -2677,13 +2677,23 @@
     }
     if (!away && show.sb && view && view.sb && mt !== null && Storyboard) Storyboard.over(ctx, view.sb, mt, W, H, { dim: show.dim });
     if (fol && !atResults) drawState(ctx, viewer, fid, t, meta, L.ox, L.oy, L.k);
+    // A skin's own layout when the player is drawn alone; the game screen draws what it lacks.
+    const layout = fol && !o.versus && !atResults && skin && fol.p.st !== 2 ? layoutOf(skin) : null;
+    let skip = null;
+    if (layout) {
+      skip = {};
+      for (const part of coversOf(layout)) {
+        if (LAYOUT_UNDRAWN.indexOf(part) >= 0 && layout.parts.some((q) => q.part === part && q.type.startsWith('Legacy'))) continue;
+        skip[part] = true;
+      }
+    }
     let row = 0;
     for (const s of shown) {
       const followed = s.id === fid;
       if (followed && atResults) continue;
       drawCursor(ctx, viewer, s.id, s.tr, t, L, W, H, o, show, followed, s.colour, skin, s.p);
       if (show.keys !== false) {
-        if (followed) drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, -1, '', show);
+        if (followed) { if (!(skip && skip.keys)) drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, -1, '', show); }
         else drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, row++, (o.names && o.names[s.id]) || '#' + s.id, show);
       }
     }
@@ -2694,17 +2704,7 @@
     }
     const versus = o.versus ? drawVersus(ctx, viewer, t, o.versus, W, L.kh, false) : false;
     if (fol) {
-      // A skin's own layout when the player is drawn alone; the game screen draws what it lacks.
-      const layout = !versus && !atResults && skin ? layoutOf(skin) : null;
-      let skip = null;
-      if (layout && !(fol.p.st === 2)) {
-        drawLayout(ctx, viewer, fid, t, meta, W, H, skin, show, view, layout, L, (o.names && o.names[fid]) || '');
-        skip = {};
-        for (const part of coversOf(layout)) {
-          if (LAYOUT_UNDRAWN.indexOf(part) >= 0 && layout.parts.some((q) => q.part === part)) continue;
-          skip[part] = true;
-        }
-      }
+      if (layout) drawLayout(ctx, viewer, fid, t, meta, W, H, skin, show, view, layout, L, (o.names && o.names[fid]) || '');
       drawPlayerHud(ctx, viewer, fid, t, meta, W, H, L.kh, { score: !versus, versus, sk: skin, show, skip });
       if (o.runBox && meta.run) drawRun(ctx, viewer, fid, t, meta.run, W, H, L.kh);
     }
@@ -2738,8 +2738,8 @@
     BPMCounter: 'bpm', ClicksPerSecondCounter: 'cps' };
   const LAZER_COVERS = ['score', 'acc', 'combo', 'hp', 'pp', 'hits', 'keys', 'errors', 'ur', 'mods'];
   const LAYOUT_FILES = ['mainhudcomponents.json', 'playfield.json'];
-  // Parts a layout may hold that the game screen still draws in its own place.
-  const LAYOUT_UNDRAWN = ['keys', 'hits'];
+  // Parts of a stable-style layout that the game screen still draws in its own place.
+  const LAYOUT_UNDRAWN = ['keys'];
 
   function partOf(type) {
     if (Object.prototype.hasOwnProperty.call(PART_NAMES, type)) return PART_NAMES[type];
@@ -3206,6 +3206,83 @@
     }
   }
 
+  // A value from 0 to 1 eased toward its target (no snapping: it is a fraction, not a count).
+  function easeUnit(viewer, key, target, ms) {
+    const m = memo(viewer).eased;
+    const now = viewer.now();
+    const e = m.get(key);
+    if (!e || !finite(e.v)) { m.set(key, { v: target, at: now }); return target; }
+    e.v += (target - e.v) * Math.min(1, clamp(now - e.at, 0, 250) / ms);
+    e.at = now;
+    return e.v;
+  }
+
+  const thousands = (n) => String(Math.max(0, n | 0)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+
+  // osu!lazer's key counter in its 161.5 x 45 unit frame: B1, B2 and the smoke key.
+  function lazerKeys(ctx, viewer, id, t, fr, key) {
+    const stats = viewer.stats.get(id);
+    const lit = stats.lit(t);
+    const k = Array.isArray(fr.k) ? fr.k : [];
+    const keys = [['B1', lit[0] || lit[2], (k[0] | 0) + (k[2] | 0)], ['B2', lit[1] || lit[3], (k[1] | 0) + (k[3] | 0)],
+      ['B3', !!((fr.kp | 0) & 16), k[4] | 0]];
+    keys.forEach(([label, held, count], i) => {
+      const p = easeUnit(viewer, key + ':' + i, held ? 1 : 0, held ? 20 : 250);
+      const x = i * 54.5;
+      ctx.save();
+      ctx.globalAlpha *= 0.5 + 0.5 * p;
+      ctx.fillStyle = '#fff';
+      roundRect(ctx, x, 4 * p, 52.5, 4.5, 2.25);
+      ctx.fill();
+      ctx.restore();
+      const mix = (a) => Math.round(a + (255 - a) * p);
+      lzText(ctx, FONTS.word, 600, 15, label, x + 26.25, 10, 'center', 'rgb(' + mix(153) + ',' + mix(221) + ',255)', false);
+      lzText(ctx, FONTS.word, 600, 21, thousands(count), x + 26.25, 24, 'center', '#fff', false);
+    });
+  }
+
+  const HIT_ITEMS = [['GREAT', 0, 300], ['OK', 1, 100], ['MEH', 2, 50], ['MISS', 3, 0]];
+  // The judgement counter; returns its size in units (draw false to measure only).
+  function hitCounts(ctx, fr, st, argon, draw) {
+    let items = HIT_ITEMS;
+    if (st.show_max_judgement === false) items = items.slice(1);
+    if (st.mode === 3) items = items.slice(3);
+    const h = Array.isArray(fr.h) ? fr.h : [];
+    const column = st.flow_direction === 1;
+    const names = st.show_judgement_names !== false;
+    let x = 0, y = 0, w = 0, hh = 0;
+    const longest = Math.max(...items.map(([, n]) => String(h[n] | 0).length));
+    for (const [label, n, kind] of items) {
+      const text = String(h[n] | 0);
+      let iw, ih;
+      if (argon) {
+        const frame = '#'.repeat(column ? longest : Math.max(2, text.length));
+        iw = Math.max(argonWidth(frame, 20), names ? lzText(ctx, FONTS.word, 600, 10, label, 0, 0, 'left', '#fff', false, false) : 0);
+        ih = 12 + 20;
+        if (draw) {
+          if (names) lzText(ctx, FONTS.word, 600, 10, label, x, y, 'left', LZ[kind], false);
+          argonText(ctx, frame, x, y + 12, 20, '#fff', 0.25);
+          argonText(ctx, text, x + argonWidth(frame, 20) - argonWidth(text, 20), y + 12, 20, names ? '#fff' : LZ[kind], 1);
+        }
+      } else {
+        const cw = lzText(ctx, FONTS.num, 700, 16, text, 0, 0, 'left', LZ[kind], true, false);
+        const nw = names ? lzText(ctx, FONTS.num, 700, 8, label, 0, 0, 'left', LZ[kind], false, false) : 0;
+        iw = column ? Math.max(cw, nw) : cw + (names ? 4 + nw : 0);
+        ih = column ? 24 : 16;
+        if (draw) {
+          lzText(ctx, FONTS.num, 700, 16, text, x, y, 'left', LZ[kind], true);
+          if (names) {
+            if (column) lzText(ctx, FONTS.num, 700, 8, label, x, y + 16, 'left', LZ[kind], false);
+            else lzText(ctx, FONTS.num, 700, 8, label, x + cw + 4, y + 6, 'left', LZ[kind], false);
+          }
+        }
+      }
+      const gap = argon ? 16 : 10;
+      if (column) { w = Math.max(w, iw); y += ih + gap; hh = y - gap; } else { x += iw + gap; w = x - gap; hh = Math.max(hh, ih); }
+    }
+    return { w, h: hh };
+  }
+
   function drawLayout(ctx, viewer, id, t, meta, W, H, skin, show, map, layout, field, name) {
     if (!layout || !Array.isArray(layout.parts)) return;
     const fr = viewer.statAt(id, t);
@@ -3361,6 +3438,19 @@
           ctx.restore();
           break;
         }
+        case 'hits': {
+          const size = hitCounts(ctx, fr, st, argon, false);
+          inFrame(ctx, pl, size.w, size.h);
+          hitCounts(ctx, fr, st, argon, true);
+          ctx.restore();
+          break;
+        }
+        case 'keys':
+          if (part.type.startsWith('Legacy') || !viewer.stats.get(id)) break;
+          inFrame(ctx, pl, 161.5, 45);
+          lazerKeys(ctx, viewer, id, t, fr, key);
+          ctx.restore();
+          break;
         case 'errors':
           if (!sh.errors) break;
           if (part.type === 'BarHitErrorMeter') {

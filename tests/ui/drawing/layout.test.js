@@ -289,3 +289,45 @@ test('drawn: osu!lazer\'s bar hit error meter — windows, lines coming and goin
   const none = drawWith(skin, { e: [10] }, {}, { errors: true }, more);
   assert.equal(none.ops.filter((o) => o.comp === 'lighter').length, 0);
 });
+
+test('drawn: the judgement counter and osu!lazer\'s key counter take the game screen\'s place', async () => {
+  const layoutWith = async (settings, more = []) => {
+    const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([
+      comp('Default.DefaultJudgementCounterDisplay', { Anchor: 9, Origin: 9, Settings: settings }), ...more]) });
+    await CursorView.layoutOf.ready(skin);
+    return skin;
+  };
+  const frame = { h: [12, 3, 2, 1], k: [5, 6, 1, 0, 2], kp: 1 | 16 };
+  const cases = [
+    // [settings, words shown]
+    [{}, ['GREAT', 'OK', 'MEH', 'MISS']],
+    [{ show_max_judgement: false }, ['OK', 'MEH', 'MISS']],
+    [{ mode: 3 }, ['MISS']],
+    [{ show_judgement_names: false }, []],
+  ];
+  for (const [settings, words] of cases) {
+    const ctx = drawWith(await layoutWith(settings), frame);
+    const said = ctx.texts().filter((x) => /^[A-Z]{2,}$/.test(x));
+    assert.deepEqual(said, words, JSON.stringify(settings));
+    assert.ok(!ctx.texts().includes('300 '), 'the game screen\'s own counts are not drawn');
+  }
+  // A column puts MISS under GREAT; a row puts it to the right.
+  const y = (ctx, word) => ctx.ops.find((o) => o.op === 'fillText' && o.text === word).m;
+  const col = drawWith(await layoutWith({ flow_direction: 1 }), frame);
+  assert.ok(y(col, 'MISS')[5] > y(col, 'GREAT')[5] && near(y(col, 'MISS')[4], y(col, 'GREAT')[4]));
+  const row = drawWith(await layoutWith({}), frame);
+  assert.ok(y(row, 'MISS')[4] > y(row, 'GREAT')[4] && near(y(row, 'MISS')[5], y(row, 'GREAT')[5]));
+  assert.equal(y(row, 'MISS').length, 6);
+
+  // Keys: B1 held by K1 (5 + 1 presses with M1), B2 not, B3 the smoke key with its own count.
+  const keysSkin = await layoutWith({}, [comp('Default.DefaultKeyCounterDisplay', { Anchor: 36, Origin: 36 })]);
+  const k = drawWith(keysSkin, frame, {}, { keys: true });
+  const texts = k.texts();
+  for (const want of ['B1', 'B2', 'B3', '6', '2']) assert.ok(texts.includes(want), `${want} in ${texts}`);
+  const b1 = k.ops.find((o) => o.op === 'fillText' && o.text === 'B1');
+  const b2 = k.ops.find((o) => o.op === 'fillText' && o.text === 'B2');
+  assert.equal(b1.fill, 'rgb(255,255,255)', 'a held key\'s name is white');
+  assert.equal(b2.fill, 'rgb(153,221,255)');
+  assert.ok(!texts.includes('K1') && !texts.includes('M1'), 'the game screen\'s key boxes are not drawn');
+  assert.ok(b1.m[4] > 1024 - 161.5 - 1 && b1.m[5] > 768 - 45 - 1, 'against the bottom right');
+});
