@@ -3283,6 +3283,74 @@
     return { w, h: hh };
   }
 
+  // A counter: the number in osu!lazer's number font and its label lines beside it, raised.
+  function counter(ctx, text, lines, labelSize, up, draw) {
+    const w = lzText(ctx, FONTS.num, 700, 20, text, 0, 0, 'left', LZ.counter, true, false);
+    let lw = 0;
+    for (const l of lines) lw = Math.max(lw, lzText(ctx, FONTS.num, 700, labelSize, l, 0, 0, 'left', LZ.counter, false, false));
+    if (draw) {
+      lzText(ctx, FONTS.num, 700, 20, text, 0, 0, 'left', LZ.counter, true);
+      lines.forEach((l, i) => lzText(ctx, FONTS.num, 700, labelSize, l, w + 2, 20 - up - labelSize * (lines.length - i), 'left', LZ.counter, false));
+    }
+    return { w: w + 2 + lw, h: 20 };
+  }
+
+  const MOD_KIND = { EZ: 0, NF: 0, HT: 0, DC: 0, HR: 1, SD: 1, PF: 1, DT: 1, NC: 1, HD: 1, FL: 1, BL: 1, ST: 1, AC: 1,
+    TP: 2, DA: 2, CL: 2, RD: 2, MR: 2, AL: 2, SG: 2, AT: 3, CN: 3, RX: 3, AP: 3, SO: 3, TD: 5, SV2: 5 };
+  const MOD_HUE = [['EZ NF HT DC', '#b2ff66'], ['HR SD PF DT NC HD FL BL', '#ff6666'], ['RX AP SO AT CN', '#66ccff'],
+    ['CL DA MR RD', '#8c66ff'], ['TD SV2', '#ffcc22']];
+  function modHue(m) {
+    for (const [list, c] of MOD_HUE) if (list.split(' ').indexOf(m) >= 0) return c;
+    return '#ff66ab';
+  }
+  // osu!lazer's mod icons, in the order it shows them.
+  function lazerMods(meta) {
+    const codes = modCodes(meta && meta.mods).map((m) => (m === 'V2' ? 'SV2' : m));
+    if (!(meta && meta.client === 'lazer') && codes.indexOf('CL') < 0) codes.push('CL');
+    const kind = (m) => (m in MOD_KIND ? MOD_KIND[m] : 4);
+    return codes.sort((a, b) => kind(a) - kind(b) || (a < b ? -1 : a > b ? 1 : 0));
+  }
+  function hexagon(ctx, mod, x, y, s) {
+    const c = modHue(mod);
+    ctx.save();
+    ctx.translate(x, y);
+    ctx.scale(s, s);
+    const pts = [[40 - 38.8, 40], [40 - 25.7, 40 - 27.25], [40 + 25.7, 40 - 27.25], [40 + 38.8, 40], [40 + 25.7, 40 + 27.25], [40 - 25.7, 40 + 27.25]];
+    ctx.beginPath();
+    ctx.moveTo((pts[0][0] + pts[1][0]) / 2, (pts[0][1] + pts[1][1]) / 2);
+    for (let i = 1; i <= 6; i++) {
+      const p = pts[i % 6], q = pts[(i + 1) % 6];
+      ctx.arcTo(p[0], p[1], (p[0] + q[0]) / 2, (p[1] + q[1]) / 2, 4);
+    }
+    ctx.closePath();
+    ctx.fillStyle = c;
+    ctx.fill();
+    const dark = 'rgb(' + [1, 3, 5].map((i) => Math.round(parseInt(c.slice(i, i + 2), 16) * 0.35)).join(',') + ')';
+    lzText(ctx, FONTS.num, 900, 22, mod, 40, 29, 'center', dark, false);
+    ctx.restore();
+  }
+
+  // osu!'s song progress pie, 33 units round.
+  function pie(ctx, mt, first, last) {
+    const r = 16.5, c = 16.5;
+    ctx.beginPath();
+    if (mt < first) {
+      const f = clamp(1 - mt / Math.max(1, first), 0, 1);
+      ctx.moveTo(c, c);
+      ctx.arc(c, c, r, -Math.PI / 2, -Math.PI / 2 - f * Math.PI * 2, true);
+      ctx.fillStyle = 'rgba(199,255,47,.6)';
+    } else {
+      const f = clamp((mt - first) / Math.max(1, last - first), 0, 1);
+      ctx.moveTo(c, c);
+      ctx.arc(c, c, r, -Math.PI / 2, -Math.PI / 2 + f * Math.PI * 2);
+      ctx.fillStyle = 'rgba(255,255,255,.6)';
+    }
+    ctx.closePath();
+    ctx.fill();
+    ring(ctx, c, c, r, 2, '#fff');
+    disc(ctx, c, c, 2, '#fff');
+  }
+
   function drawLayout(ctx, viewer, id, t, meta, W, H, skin, show, map, layout, field, name) {
     if (!layout || !Array.isArray(layout.parts)) return;
     const fr = viewer.statAt(id, t);
@@ -3409,7 +3477,15 @@
         }
         case 'progress': {
           const objs = parsed && Array.isArray(parsed.objects) ? parsed.objects : [];
-          if (!objs.length || !finite(mt) || part.type.startsWith('Legacy')) break;
+          if (!objs.length || !finite(mt)) break;
+          if (part.type.startsWith('Legacy')) {
+            let end = objs[0].t;
+            for (const o of objs) end = Math.max(end, finite(o.end) ? o.end : o.t);
+            inFrame(ctx, pl, 33, 33);
+            pie(ctx, mt, objs[0].t, end);
+            ctx.restore();
+            break;
+          }
           const spaceW = pl.space.w / pl.U;
           const w = part.w != null && part.w <= 1 && st.use_relative_size !== false ? part.w * spaceW : part.w || 300;
           const first = objs[0].t;
@@ -3435,6 +3511,30 @@
           ctx.fillStyle = accent;
           roundRect(ctx, 0, 28, w * clamp((mt - first) / Math.max(1, last - first), 0, 1), 10, 5);
           ctx.fill();
+          ctx.restore();
+          break;
+        }
+        case 'bpm': {
+          const reds = parsed && Array.isArray(parsed.reds) ? parsed.reds : [];
+          if (!reds.length || !finite(mt)) break;
+          let red = reds[0];
+          for (const r of reds) if (r.t <= mt) red = r;
+          if (!(red.beat > 0)) break;
+          const text = String(Math.round(roll(viewer, key, 60000 / red.beat * speedOf(meta), 375)));
+          const box = counter(ctx, text, ['BPM'], 8, 2, false);
+          inFrame(ctx, pl, box.w, box.h);
+          counter(ctx, text, ['BPM'], 8, 2, true);
+          ctx.restore();
+          break;
+        }
+        case 'cps': {
+          const stats = viewer.stats.get(id);
+          const before = stats ? stats.at(t - 1000) : null;
+          const sum = (f) => (f && Array.isArray(f.k) ? f.k.slice(0, 4).reduce((a, b) => a + (b | 0), 0) : 0);
+          const text = String(Math.round(roll(viewer, key, Math.max(0, sum(fr) - sum(before)), 175)));
+          const box = counter(ctx, text, ['CLICKS', '/SEC'], 6, 3, false);
+          inFrame(ctx, pl, box.w, box.h);
+          counter(ctx, text, ['CLICKS', '/SEC'], 6, 3, true);
           ctx.restore();
           break;
         }
@@ -3469,6 +3569,15 @@
         default: break;
       }
     }
+    if (layout.lazer && sh.mods !== false && (modCodes(mods).length || !lazerPlayer)) {
+      const U = Math.min(W / 1024, H / 768) * (finite(sh.ui) && sh.ui > 0 ? sh.ui : 1);
+      const list = lazerMods(meta);
+      // The first is on top: drawn last, from the left.
+      for (let i = list.length - 1; i >= 0; i--) {
+        const x = W - (10 + 80 * 0.6 + (list.length - 1 - i) * 23) * U;
+        hexagon(ctx, list[i], x, 10 * U, 0.6 * U);
+      }
+    }
   }
 
   const CursorView = {
@@ -3479,7 +3588,7 @@
     drawPlayerHud, drawState, drawResults, drawRun, drawVersus, drawJudgements, gradeOf,
     pic, picText, frameAt, popOf, seeded, snakeOf, ticksOf, ease, roll,
     easings: { outQuad, outQuint, inQuad, outElasticHalf },
-    layoutOf, coversOf, drawLayout, placed, attrOf, busyOf, skinText, overlayText,
+    layoutOf, coversOf, drawLayout, placed, lazerMods, attrOf, busyOf, skinText, overlayText,
   };
 
   if (typeof module === 'object' && module && module.exports) module.exports = CursorView;

@@ -306,7 +306,7 @@ test('drawn: the judgement counter and osu!lazer\'s key counter take the game sc
     [{ show_judgement_names: false }, []],
   ];
   for (const [settings, words] of cases) {
-    const ctx = drawWith(await layoutWith(settings), frame);
+    const ctx = drawWith(await layoutWith(settings), frame, { client: 'lazer' });
     const said = ctx.texts().filter((x) => /^[A-Z]{2,}$/.test(x));
     assert.deepEqual(said, words, JSON.stringify(settings));
     assert.ok(!ctx.texts().includes('300 '), 'the game screen\'s own counts are not drawn');
@@ -330,4 +330,44 @@ test('drawn: the judgement counter and osu!lazer\'s key counter take the game sc
   assert.equal(b2.fill, 'rgb(153,221,255)');
   assert.ok(!texts.includes('K1') && !texts.includes('M1'), 'the game screen\'s key boxes are not drawn');
   assert.ok(b1.m[4] > 1024 - 161.5 - 1 && b1.m[5] > 768 - 45 - 1, 'against the bottom right');
+});
+
+test('osu!lazer\'s mod icons: order by kind, SV2, Classic for osu!stable plays, the first on top', async () => {
+  const cases = [
+    // [meta, icons]
+    [{ mods: 'HDDTHRV2' }, ['DT', 'HD', 'HR', 'CL', 'SV2']],
+    [{ mods: 'HDEZ', client: 'lazer' }, ['EZ', 'HD']],
+    [{ mods: 'NF', client: 'lazer' }, ['NF']],
+    [{ mods: '', client: 'lazer' }, []],
+  ];
+  for (const [meta, icons] of cases) assert.deepEqual(CursorView.lazerMods(meta), icons, meta.mods);
+  const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([comp('Argon.ArgonWedgePiece')]) });
+  await CursorView.layoutOf.ready(skin);
+  const drawn = (meta) => drawWith(skin, {}, meta).ops.filter((o) => o.op === 'fillText' && /^[A-Z0-9]{2,3}$/.test(o.text));
+  assert.deepEqual(drawn({ client: 'lazer' }), [], 'an osu!lazer play without mods shows none');
+  const icons = drawn({ mods: 'HDHR', client: 'lazer' });
+  assert.deepEqual(icons.map((o) => o.text), ['HR', 'HD'], 'the first drawn last');
+  // ending 10 units from the right: the last hexagon (48 units wide at 0.6) starts at 1024 - 58,
+  // the one before 23 units to its left
+  const hexes = drawWith(skin, {}, { mods: 'HDHR', client: 'lazer' }).ops.filter((o) => o.op === 'fill' && o.fill === '#ff6666');
+  assert.deepEqual(hexes.map((o) => [o.m[4], o.m[5], o.m[0]]), [[1024 - 58, 10, 0.6], [1024 - 58 - 23, 10, 0.6]]);
+  assert.ok(icons[1].m[4] < icons[0].m[4]);
+});
+
+test('drawn: BPM at the map time with the speed, clicks a second, the stable progress pie', async () => {
+  const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([comp('BPMCounter'), comp('ClicksPerSecondCounter'),
+    comp('LegacySongProgress', { Anchor: 9, Origin: 9 })]) });
+  await CursorView.layoutOf.ready(skin);
+  const more = [{ at: 1500, mt: 1500, sc: 0, a: 100, c: 0, h: [0, 0, 0, 0], k: [4, 3, 0, 0] }];
+  const ctx = drawWith(skin, { k: [1, 0, 0, 0] }, { mods: 'DT' }, {}, more);
+  const texts = ctx.texts();
+  assert.ok(texts.includes('BPM') && texts.includes('CLICKS') && texts.includes('/SEC'));
+  // 500 ms beats at 1.5x: 180 BPM, drawn a figure at a time
+  assert.ok(texts.join('').includes('180BPM'), texts.join(''));
+  // presses in the last second: 7 - 1
+  assert.ok(texts.join('').includes('6CLICKS'), texts.join(''));
+  // at 2000 ms, between the first note (1000) and the last (5000): a quarter of the white pie
+  const slice = ctx.ops.find((o) => o.op === 'fill' && o.fill === 'rgba(255,255,255,.6)');
+  const arc = slice.path.find((p) => p.arc).arc;
+  assert.ok(near(arc[4] - arc[3], Math.PI / 2), JSON.stringify(arc));
 });
