@@ -3430,9 +3430,23 @@
             else if (part.part === 'combo') { text = String(Math.round(roll(viewer, key, finite(v) ? v : 0, 250))) + 'x'; label = 'COMBO'; least = 0; }
             else if (part.part === 'pp') { text = String(Math.round(roll(viewer, key, v, 250))); label = 'PP'; least = 3; }
             else {
-              const a = Math.floor(roll(viewer, key, finite(v) ? v : 100, 250) * 100 + 1e-6) / 100;
-              text = Math.floor(a) + '.' + String(Math.round((a - Math.floor(a)) * 100)).padStart(2, '0') + '%';
-              label = 'ACCURACY'; least = 3;
+              // Cut, not rounded: 99.999 is 99.99. The whole percent is the counter; the hundredths
+              // and the sign sit after it at half size.
+              const cents = Math.floor(roll(viewer, key, finite(v) ? v : 100, 250) * 100 + 1e-6);
+              const withLabel = st.show_label !== false;
+              const whole = String(Math.floor(cents / 100));
+              const box = argonCounter(ctx, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, false);
+              const fracW = argonWidth('.##', 15);
+              inFrame(ctx, pl, box.w + fracW + argonWidth('#', 15), box.h);
+              argonCounter(ctx, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, true);
+              const wire = (finite(st.wireframe_opacity) ? st.wireframe_opacity : 0.25) * faint;
+              const fy = withLabel ? 28 : 4, py = withLabel ? 12 : 0;
+              argonText(ctx, '.##', box.w, fy, 15, '#fff', wire);
+              argonText(ctx, '.' + String(cents % 100).padStart(2, '0'), box.w, fy, 15, '#fff', faint);
+              argonText(ctx, '#', box.w + fracW, py, 15, '#fff', wire);
+              argonText(ctx, '%', box.w + fracW, py, 15, '#fff', faint);
+              ctx.restore();
+              break;
             }
             const showLabel = st.show_label !== false;
             const box = argonCounter(ctx, showLabel ? label : '', text, least, st, faint, false);

@@ -371,3 +371,15 @@ test('drawn: BPM at the map time with the speed, clicks a second, the stable pro
   const arc = slice.path.find((p) => p.arc).arc;
   assert.ok(near(arc[4] - arc[3], Math.PI / 2), JSON.stringify(arc));
 });
+
+test('drawn: Argon\'s accuracy cuts 99.999 to 99.99, the hundredths and the sign at half size', async () => {
+  const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([comp('Argon.ArgonAccuracyCounter', { Anchor: 9, Origin: 9 })]) });
+  await CursorView.layoutOf.ready(skin);
+  const strokes = (a) => drawWith(skin, { a }, { client: 'lazer' }).ops.filter((o) => o.op === 'stroke' && o.alpha === 1);
+  // The figures by their polylines' point counts: 9 has 6, "." 2, % three lines of 2, 4 and 2; 1 has 4 and 0 has 5.
+  const shape = (list) => list.map((o) => o.path.length);
+  assert.deepEqual(shape(strokes(99.999)), [6, 6, 2, 6, 6, 2, 4, 2]);
+  assert.deepEqual(shape(strokes(100)), [4, 5, 5, 2, 5, 5, 2, 4, 2]);
+  const half = strokes(99.999);
+  assert.ok(near(half[3].width, 19 * 15 / 240) && near(half[0].width, 19 * 30 / 240), 'half-size hundredths');
+});
