@@ -3528,6 +3528,19 @@
           ctx.restore();
           break;
         }
+        case 'avatar': {
+          const uid = meta && (Number.isInteger(meta.uid) && meta.uid > 0 ? meta.uid : null) || (Number.isInteger(id) && id > 100 ? id : null);
+          const img = uid ? picture(serviceHost() + '/api/avatar/' + uid) : null;
+          if (!img) break;
+          const w = part.w || 80, h = part.h || 80;
+          const r = clamp(finite(st.corner_radius) ? st.corner_radius : 0.25, 0, 0.5) * 80;
+          inFrame(ctx, pl, w, h);
+          roundRect(ctx, 0, 0, w, h, Math.min(r, w / 2, h / 2));
+          ctx.clip();
+          ctx.drawImage(img, 0, 0, w, h);
+          ctx.restore();
+          break;
+        }
         case 'bpm': {
           const reds = parsed && Array.isArray(parsed.reds) ? parsed.reds : [];
           if (!reds.length || !finite(mt)) break;

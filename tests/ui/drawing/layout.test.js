@@ -383,3 +383,23 @@ test('drawn: Argon\'s accuracy cuts 99.999 to 99.99, the hundredths and the sign
   const half = strokes(99.999);
   assert.ok(near(half[3].width, 19 * 15 / 240) && near(half[0].width, 19 * 30 / 240), 'half-size hundredths');
 });
+
+test('drawn: the avatar from the service once it is here, by the meta\'s uid or a player id above 100', async () => {
+  const made = [];
+  globalThis.Image = class { constructor() { made.push(this); } set src(v) { this.url = v; } };
+  try {
+    const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([comp('PlayerAvatar', { Anchor: 9, Origin: 9, Settings: { corner_radius: 0.9 } })]) });
+    await CursorView.layoutOf.ready(skin);
+    const pics = (meta) => drawWith(skin, {}, meta).ops.filter((o) => o.op === 'drawImage');
+    assert.deepEqual(pics({ uid: 4242 }), [], 'left out until it is here');
+    const img = made.find((m) => m.url.endsWith('/api/avatar/4242'));
+    assert.ok(img, made.map((m) => m.url).join());
+    img.onload();
+    const drawn = pics({ uid: 4242 });
+    assert.equal(drawn.length, 1);
+    assert.deepEqual([drawn[0].img, drawn[0].size], [img, [80, 80]]);
+    assert.deepEqual(pics({}), [], 'player 1 has no avatar');
+  } finally {
+    delete globalThis.Image;
+  }
+});
