@@ -3351,6 +3351,57 @@
     disc(ctx, c, c, 2, '#fff');
   }
 
+  function attrText(part, parsed, meta) {
+    const st = part.settings || {};
+    const n = finite(st.attribute) ? st.attribute | 0 : 0;
+    const a = ATTRS[n] || ATTRS[0];
+    const tpl = typeof st.template === 'string' ? st.template : '{Label}: {Value}';
+    return tpl.replace(/\{(\w+)\}/g, (all, k) => {
+      if (k === 'Label') return a[1];
+      if (k === 'Value') return attrOf(n, parsed, meta);
+      const j = ATTRS.findIndex((x) => x[0] === k);
+      return j >= 0 ? attrOf(j, parsed, meta) : all;
+    });
+  }
+
+  // A row of attribute texts that the skin centres (its leftmost right-aligned, its rightmost
+  // left-aligned) stays centred whatever the texts' widths: part index -> the canvas x of its origin.
+  function attrRows(ctx, layout, W, H, sh, field, map, mods, parsed, meta) {
+    const out = new Map();
+    const rows = [];
+    layout.parts.forEach((p, i) => {
+      if (p.part !== 'attr' || p.rot) return;
+      const row = rows.find((r) => r.anchor === p.anchor && r.field === p.field && Math.abs(r.y - p.y) <= 2 &&
+        fracOf(r.origin).y === fracOf(p.origin).y);
+      if (row) row.items.push(i); else rows.push({ anchor: p.anchor, field: p.field, y: p.y, origin: p.origin, items: [i] });
+    });
+    for (const row of rows) {
+      if (row.items.length < 2) continue;
+      const items = row.items.slice().sort((a, b) => layout.parts[a].x - layout.parts[b].x);
+      const left = layout.parts[items[0]], right = layout.parts[items[items.length - 1]];
+      if (fracOf(left.origin).x !== 1 || fracOf(right.origin).x !== 0) continue;
+      const width = (i) => {
+        const p = layout.parts[i], st = p.settings || {};
+        const f = st.font === 0 ? FONTS.num : FONTS.word;
+        const w = lzText(ctx, f, finite(st.text_weight) ? st.text_weight : 400, 40, attrText(p, parsed, meta), 0, 0, 'left', '#fff', false, false);
+        return w * Math.abs(p.sx);
+      };
+      const widths = items.map(width);
+      const inner = widths.slice(1, -1).reduce((a, b) => a + b, 0);
+      const gap = Math.max(20 * Math.abs(left.sx), (right.x - left.x - inner) / (items.length - 1));
+      const total = widths.reduce((a, b) => a + b, 0) + gap * (items.length - 1);
+      let at = (left.x + right.x) / 2 - total / 2;
+      items.forEach((i, n) => {
+        const p = layout.parts[i];
+        const x = at + fracOf(p.origin).x * widths[n];
+        const pl = placed(Object.assign({}, p, { x }), W, H, sh, field, map, mods);
+        out.set(i, pl.x);
+        at += widths[n] + gap;
+      });
+    }
+    return out;
+  }
+
   function drawLayout(ctx, viewer, id, t, meta, W, H, skin, show, map, layout, field, name) {
     if (!layout || !Array.isArray(layout.parts)) return;
     const fr = viewer.statAt(id, t);
@@ -3362,6 +3413,7 @@
     const mt = map && typeof map.time === 'function' ? (() => { try { return map.time(viewer.shownAt(id, t)); } catch (e) { return null; } })() : null;
     const lazerPlayer = meta && meta.client === 'lazer';
     let drewErrors = false;
+    const rowX = attrRows(ctx, layout, W, H, sh, field, map, mods, parsed, meta);
     for (let i = 0; i < layout.parts.length; i++) {
       const part = layout.parts[i];
       const opt = part.part in SHOWN_BY ? SHOWN_BY[part.part] : part.part;
@@ -3386,21 +3438,10 @@
         }
         case 'name': case 'attr': {
           const f = st.font === 0 ? FONTS.num : FONTS.word;
-          let text;
-          if (part.part === 'name') text = name || '';
-          else {
-            const n = finite(st.attribute) ? st.attribute | 0 : 0;
-            const a = ATTRS[n] || ATTRS[0];
-            const tpl = typeof st.template === 'string' ? st.template : '{Label}: {Value}';
-            text = tpl.replace(/\{(\w+)\}/g, (all, k) => {
-              if (k === 'Label') return a[1];
-              if (k === 'Value') return attrOf(n, parsed, meta);
-              const j = ATTRS.findIndex((x) => x[0] === k);
-              return j >= 0 ? attrOf(j, parsed, meta) : all;
-            });
-          }
+          const text = part.part === 'name' ? name || '' : attrText(part, parsed, meta);
           const weight = finite(st.text_weight) ? st.text_weight : 400;
           const w = lzText(ctx, f, weight, 40, text, 0, 0, 'left', '#fff', false, false);
+          if (rowX.has(i)) pl.x = rowX.get(i);
           inFrame(ctx, pl, w, 40);
           lzText(ctx, f, weight, 40, text, 0, 0, 'left', colourSetting(st.text_colour, '#fff'), false);
           ctx.restore();

@@ -403,3 +403,23 @@ test('drawn: the avatar from the service once it is here, by the meta\'s uid or 
     delete globalThis.Image;
   }
 });
+
+test('drawn: a row of attribute texts the skin centres stays centred whatever their widths', async () => {
+  const attr = (n, x, origin) => comp('BeatmapAttributeText', { Anchor: 17, Origin: origin, Position: { x, y: 10 }, Settings: { attribute: n, template: '{Value}' } });
+  const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([attr(5, -100, 33), attr(6, 100, 9)]) });
+  await CursorView.layoutOf.ready(skin);
+  const ctx = new RecordingContext();
+  const c = { width: 1024, height: 768, getContext: () => ctx };
+  const parsed = OsuMap.parse(mapText({ rows: ['256,192,1000,1,0'] }));
+  parsed.title = 'A'; parsed.artist = 'A much longer name';
+  CursorView.draw(c, viewerWith({}), { at: 2000, skin, map: { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, sb: null },
+    show: { keys: false }, metas: { 1: {} } });
+  // The recording context measures 0.6 of the font's size a letter; the word font is 0.79 x 40 high, 1.02 wide.
+  const letter = 0.6 * 40 * 0.79 * 1.02;
+  const texts = ctx.ops.filter((o) => o.op === 'fillText');
+  const title = texts.find((o) => o.text === 'A'), artist = texts.find((o) => o.text === 'A much longer name');
+  const leftEdge = title.m[4], rightEdge = artist.m[4] + artist.text.length * letter;
+  assert.ok(near((leftEdge + rightEdge) / 2, 512, 1e-3), `${leftEdge} .. ${rightEdge}`);
+  // the gap between them is what the skin's positions leave: 200 units
+  assert.ok(near(artist.m[4] - (title.m[4] + letter), 200, 1e-3));
+});
