@@ -2683,7 +2683,6 @@
     if (layout) {
       skip = {};
       for (const part of coversOf(layout)) {
-        if (LAYOUT_UNDRAWN.indexOf(part) >= 0 && layout.parts.some((q) => q.part === part && q.type.startsWith('Legacy'))) continue;
         skip[part] = true;
       }
     }
@@ -2738,8 +2737,6 @@
     BPMCounter: 'bpm', ClicksPerSecondCounter: 'cps' };
   const LAZER_COVERS = ['score', 'acc', 'combo', 'hp', 'pp', 'hits', 'keys', 'errors', 'ur', 'mods'];
   const LAYOUT_FILES = ['mainhudcomponents.json', 'playfield.json'];
-  // Parts of a stable-style layout that the game screen still draws in its own place.
-  const LAYOUT_UNDRAWN = ['keys'];
 
   function partOf(type) {
     if (Object.prototype.hasOwnProperty.call(PART_NAMES, type)) return PART_NAMES[type];
@@ -3402,6 +3399,36 @@
     return out;
   }
 
+  // osu!'s key overlay: a column of four keys against the part's right, in stable pixels.
+  function legacyKeys(ctx, viewer, id, t, fr, pl, skin) {
+    const stats = viewer.stats.get(id);
+    const lit = stats.lit(t);
+    const bg = el(skin, 'inputoverlay-background'), keyPic = el(skin, 'inputoverlay-key');
+    const cells = 4 * 46 + 3 * 1.2 + 7.35;
+    const long = bg ? Math.max(cells, 1.05 * bg.w) : cells;
+    const wide = bg ? Math.max(46, bg.h) : 46;
+    const s = pl.U * pl.sx;
+    const at = topLeftOf(pl, wide, long, 0, 0);
+    if (bg && bg.img) pic(ctx, bg, at.x + (wide - bg.h / 2) * s, at.y + long / 2 * s, s, null, Math.PI / 2);
+    const names = ['K1', 'K2', 'M1', 'M2'];
+    const counts = Array.isArray(fr.k) ? fr.k : [];
+    for (let q = 0; q < 4; q++) {
+      const cx = at.x + (wide - 23) * s, cy = at.y + (7.35 + q * 47.2 + 23) * s;
+      const tint = q < 2 ? '#ffde00' : '#f8009e';
+      if (keyPic && keyPic.img) pic(ctx, keyPic, cx, cy, s * (lit[q] ? 0.8 : 1), lit[q] ? tint : null);
+      else {
+        roundRect(ctx, cx - 15 * s, cy - 15 * s, 30 * s, 30 * s, 6 * s);
+        ctx.fillStyle = lit[q] ? tint : 'rgba(255,255,255,.85)';
+        ctx.fill();
+      }
+      ctx.save();
+      ctx.translate(cx, cy);
+      ctx.scale(s, s);
+      lzText(ctx, FONTS.word, 600, 14, counts[q] > 0 ? String(counts[q] | 0) : names[q], 0, -7, 'center', overlayText(skin), false);
+      ctx.restore();
+    }
+  }
+
   function drawLayout(ctx, viewer, id, t, meta, W, H, skin, show, map, layout, field, name) {
     if (!layout || !Array.isArray(layout.parts)) return;
     const fr = viewer.statAt(id, t);
@@ -3614,7 +3641,8 @@
           break;
         }
         case 'keys':
-          if (part.type.startsWith('Legacy') || !viewer.stats.get(id)) break;
+          if (!viewer.stats.get(id)) break;
+          if (part.type.startsWith('Legacy')) { legacyKeys(ctx, viewer, id, t, fr, pl, skin); break; }
           inFrame(ctx, pl, 161.5, 45);
           lazerKeys(ctx, viewer, id, t, fr, key);
           ctx.restore();

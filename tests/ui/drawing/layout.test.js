@@ -423,3 +423,19 @@ test('drawn: a row of attribute texts the skin centres stays centred whatever th
   // the gap between them is what the skin's positions leave: 200 units
   assert.ok(near(artist.m[4] - (title.m[4] + letter), 200, 1e-3));
 });
+
+test('drawn: a stable skin\'s key overlay alone, where osu!lazer puts it, lit keys tinted and smaller', async () => {
+  const keyPic = { w: 40, h: 40, img: { id: 'key' }, tint: (c) => ({ id: 'key', tint: c }) };
+  const skin = { files: {}, settings: { overlayText: 'rgb(1,2,3)' }, el: (n) => (n === 'inputoverlay-key' ? keyPic : null) };
+  const ctx = drawWith(skin, { k: [3, 0, 0, 0], kp: 1 }, {}, { keys: true });
+  const keys = ctx.ops.filter((o) => o.op === 'drawImage' && o.img.id === 'key');
+  assert.equal(keys.length, 4);
+  assert.deepEqual(keys.map((o) => o.img.tint || null), ['#ffde00', null, null, null]);
+  assert.deepEqual(keys.map((o) => o.size[0]), [32, 40, 40, 40], 'a lit key at 0.8');
+  // right-centre anchor, 64 units up, its top there: the column's cells start 7.35 below
+  assert.ok(near(keys[0].at[1] + 16, 384 - 64 + 7.35 + 23), `${keys[0].at[1]}`);
+  assert.ok(near(keys[0].at[0] + 16, 1024 - 23));
+  const words = ctx.ops.filter((o) => o.op === 'fillText' && ['3', 'K2', 'M1', 'M2'].includes(o.text));
+  assert.deepEqual(words.map((o) => [o.text, o.fill]), [['3', 'rgb(1,2,3)'], ['K2', 'rgb(1,2,3)'], ['M1', 'rgb(1,2,3)'], ['M2', 'rgb(1,2,3)']]);
+  assert.ok(!ctx.texts().includes('K1'), 'the game screen\'s own key boxes are not drawn');
+});
