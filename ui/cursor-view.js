@@ -3039,13 +3039,29 @@
     return 'rgba(' + n(0) + ',' + n(2) + ',' + n(4) + ',' + (h.length === 8 ? n(6) / 255 : 1) + ')';
   }
 
+  // Text widths at 100 px per font, kept once the page's fonts have loaded (before that a width
+  // may be the fallback face's).
+  const textWidths = new Map();
+  function measured(ctx, text) {
+    const key = ctx.font + '|' + text;
+    const had = textWidths.get(key);
+    if (had !== undefined) return had;
+    const w = ctx.measureText(text).width / 100;
+    const fonts = root.document && root.document.fonts;
+    if (!fonts || fonts.status === 'loaded') {
+      if (textWidths.size > 4000) textWidths.clear();
+      textWidths.set(key, w);
+    }
+    return w;
+  }
+
   // Text in a look-alike font inside a part's own frame (units); returns its width in units.
   function lzText(ctx, f, weight, size, text, x, y, align, colour, fixed, draw) {
     const t = f.upper ? String(text).toUpperCase() : String(text);
     const px = size * f.size;
     ctx.font = f.weight(weight) + ' ' + 100 + 'px ' + f.family;
     const cell = size * f.cell;
-    const width = fixed ? t.length * cell : (ctx.measureText(t).width / 100) * px * f.stretch;
+    const width = fixed ? t.length * cell : measured(ctx, t) * px * f.stretch;
     if (draw === false) return width;
     const left = align === 'right' ? x - width : align === 'center' ? x - width / 2 : x;
     ctx.save();
