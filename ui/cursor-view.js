@@ -2677,13 +2677,22 @@
     }
     if (!away && show.sb && view && view.sb && mt !== null && Storyboard) Storyboard.over(ctx, view.sb, mt, W, H, { dim: show.dim });
     if (fol && !atResults) drawState(ctx, viewer, fid, t, meta, L.ox, L.oy, L.k);
+    // A skin's own layout when the player is drawn alone; the game screen draws what it lacks.
+    const layout = fol && !o.versus && !atResults && skin && fol.p.st !== 2 ? layoutOf(skin) : null;
+    let skip = null;
+    if (layout) {
+      skip = {};
+      for (const part of coversOf(layout)) {
+        skip[part] = true;
+      }
+    }
     let row = 0;
     for (const s of shown) {
       const followed = s.id === fid;
       if (followed && atResults) continue;
       drawCursor(ctx, viewer, s.id, s.tr, t, L, W, H, o, show, followed, s.colour, skin, s.p);
       if (show.keys !== false) {
-        if (followed) drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, -1, '', show);
+        if (followed) { if (!(skip && skip.keys)) drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, -1, '', show); }
         else drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, row++, (o.names && o.names[s.id]) || '#' + s.id, show);
       }
     }
@@ -2694,7 +2703,8 @@
     }
     const versus = o.versus ? drawVersus(ctx, viewer, t, o.versus, W, L.kh, false) : false;
     if (fol) {
-      drawPlayerHud(ctx, viewer, fid, t, meta, W, H, L.kh, { score: !versus, versus, sk: skin, show });
+      if (layout) drawLayout(ctx, viewer, fid, t, meta, W, H, skin, show, view, layout, L, (o.names && o.names[fid]) || '');
+      drawPlayerHud(ctx, viewer, fid, t, meta, W, H, L.kh, { score: !versus, versus, sk: skin, show, skip });
       if (o.runBox && meta.run) drawRun(ctx, viewer, fid, t, meta.run, W, H, L.kh);
     }
     if (turned) ctx.restore();
@@ -2716,6 +2726,972 @@
     ctx.restore();
   }
 
+  // ---- a skin's own HUD layout ----------------------------------------------------------------
+
+  // By the end of the class name; the whole-name ones below.
+  const PART_ENDS = [['ScoreCounter', 'score'], ['AccuracyCounter', 'acc'], ['ComboCounter', 'combo'],
+    ['HealthDisplay', 'hp'], ['PerformancePointsCounter', 'pp'], ['JudgementCounterDisplay', 'hits'],
+    ['KeyCounterDisplay', 'keys'], ['HitErrorMeter', 'errors'], ['SongProgress', 'progress'],
+    ['UnstableRateCounter', 'ur'], ['ModDisplay', 'mods'], ['WedgePiece', 'wedge']];
+  const PART_NAMES = { PlayerName: 'name', PlayerAvatar: 'avatar', BeatmapAttributeText: 'attr',
+    BPMCounter: 'bpm', ClicksPerSecondCounter: 'cps' };
+  const LAZER_COVERS = ['score', 'acc', 'combo', 'hp', 'pp', 'hits', 'keys', 'errors', 'ur', 'mods'];
+  const LAYOUT_FILES = ['mainhudcomponents.json', 'playfield.json'];
+
+  function partOf(type) {
+    if (Object.prototype.hasOwnProperty.call(PART_NAMES, type)) return PART_NAMES[type];
+    for (const [end, part] of PART_ENDS) if (type.endsWith(end)) return part;
+    return null;
+  }
+  const numOr = (v, d) => (finite(v) ? v : d);
+  const pairOf = (v, d) => {
+    const o = isObject(v) ? v : {};
+    return [numOr('x' in o ? o.x : o.X, d), numOr('y' in o ? o.y : o.Y, d)];
+  };
+  function isObject(v) { return !!v && typeof v === 'object' && !Array.isArray(v); }
+
+  // One component of a layout file as a part, or null for one this viewer does not draw.
+  function layoutPart(c, field) {
+    if (!isObject(c) || typeof c.Type !== 'string') return null;
+    const head = c.Type.split(',')[0].trim();
+    const type = head.slice(head.lastIndexOf('.') + 1);
+    const part = partOf(type);
+    if (!part) return null;
+    const [x, y] = pairOf(c.Position, 0);
+    const [sx, sy] = pairOf(c.Scale, 1);
+    return {
+      type, part, x, y, sx, sy, rot: numOr(c.Rotation, 0),
+      w: finite(c.Width) ? c.Width : null, h: finite(c.Height) ? c.Height : null,
+      anchor: numOr(c.Anchor, 0) | 0, origin: numOr(c.Origin, 0) | 0,
+      settings: isObject(c.Settings) ? c.Settings : {}, field: !!field, fixed: c.UsesFixedAnchor !== false,
+    };
+  }
+
+  // A layout file's components: a plain list, or the DrawableInfo's global and osu lists.
+  function componentsOf(text) {
+    if (typeof text !== 'string') return [];
+    let data;
+    try { data = JSON.parse(text.replace(/^\uFEFF/, '')); } catch (e) { return null; }
+    if (Array.isArray(data)) return data;
+    if (isObject(data) && isObject(data.DrawableInfo)) {
+      const d = data.DrawableInfo;
+      return [].concat(Array.isArray(d.global) ? d.global : [], Array.isArray(d.osu) ? d.osu : []);
+    }
+    return null;
+  }
+
+  // The layout of the main file's text and the playfield file's (either may be missing): null when
+  // the main file is missing or does not parse.
+  function readLayout(main, field) {
+    const top = componentsOf(main);
+    if (!top) return null;
+    const under = componentsOf(field) || [];
+    const parts = [];
+    for (const c of top) { const p = layoutPart(c, false); if (p) parts.push(p); }
+    for (const c of under) { const p = layoutPart(c, true); if (p) parts.push(p); }
+    const legacy = parts.some((p) => p.type.startsWith('Legacy'));
+    const own = parts.some((p) => /^(Default|Argon|Triangles)/.test(p.type) ||
+      ['name', 'avatar', 'attr', 'bpm', 'cps'].indexOf(p.part) >= 0);
+    return { parts, lazer: !legacy && own };
+  }
+
+  // A stable skin with its key-overlay picture: osu!lazer puts the overlay 40 stable px x 1.6 over
+  // the middle of the right edge.
+  const KEYS_ALONE = Object.freeze({ parts: [Object.freeze({ type: 'LegacyKeyCounterDisplay', part: 'keys', x: 0, y: -64,
+    sx: 1, sy: 1, rot: 0, w: null, h: null, anchor: 34, origin: 33, settings: {}, field: false, fixed: true })], lazer: false });
+
+  async function textOf(v) {
+    if (v == null) return null;
+    if (typeof v === 'string') return v;
+    if (typeof v.text === 'function') return v.text();
+    if (v instanceof ArrayBuffer || ArrayBuffer.isView(v)) return new TextDecoder('utf-8').decode(v);
+    return null;
+  }
+
+  const layouts = new WeakMap();
+  // The skin's layout, read once in the background: null while reading and when it has none.
+  function layoutOf(skin) {
+    if (!skin || typeof skin !== 'object') return null;
+    const had = layouts.get(skin);
+    if (had) return had.layout;
+    const entry = { layout: null };
+    layouts.set(skin, entry);
+    const files = isObject(skin.files) ? skin.files : {};
+    const main = files[LAYOUT_FILES[0]];
+    if (main == null) {
+      entry.layout = el(skin, 'inputoverlay-key') ? KEYS_ALONE : null;
+      return entry.layout;
+    }
+    entry.ready = Promise.all([textOf(main), textOf(files[LAYOUT_FILES[1]])])
+      .then(([m, f]) => { entry.layout = readLayout(m, f); }, () => { entry.layout = null; });
+    return null;
+  }
+  // Resolves once the skin's layout has been read (tests and pages that wait for the first frame).
+  layoutOf.ready = (skin) => {
+    layoutOf(skin);
+    const e = layouts.get(skin);
+    return Promise.resolve(e && e.ready).then(() => (e ? e.layout : null));
+  };
+
+  function coversOf(layout) {
+    if (!layout || !Array.isArray(layout.parts)) return new Set();
+    if (layout.lazer) return new Set(LAZER_COVERS);
+    return new Set(layout.parts.map((p) => p.part));
+  }
+
+  // Anchor and origin bits as fractions of a box.
+  function fracOf(bits) {
+    return { x: bits & 16 ? 0.5 : bits & 32 ? 1 : 0, y: bits & 2 ? 0.5 : bits & 4 ? 1 : 0 };
+  }
+  const SIZED = ['score', 'acc', 'combo', 'pp', 'hits', 'errors', 'keys', 'hp'];
+
+  function circleRadius(map, mods, k) {
+    const m = map && (map.parsed || map);
+    const codes = modCodes(mods);
+    let cs = m && finite(m.cs) ? m.cs : 4;
+    if (m && finite(m.cs)) {
+      if (codes.indexOf('HR') >= 0) cs = Math.min(10, cs * 1.3);
+      else if (codes.indexOf('EZ') >= 0) cs *= 0.5;
+    }
+    return 32 * (1 - 0.7 * (cs - 5) / 5) * 1.00041 * k;
+  }
+
+  // Where a part goes: U (canvas px per unit), its space {x, y, w, h} in canvas px, the canvas point
+  // its origin is put at, its scale and turn, and the fractions of its anchor and origin.
+  function placed(part, W, H, show, L, map, mods) {
+    const hud = show && finite(show.ui) && show.ui > 0 ? show.ui : 1;
+    const U1 = Math.min(W / 1024, H / 768);
+    const U = U1 * hud;
+    let space = { x: 0, y: 0, w: W, h: H };
+    if (part.field && L) {
+      const r = circleRadius(map, mods, L.k);
+      space = { x: L.ox - r, y: L.oy - r, w: 512 * L.k + 2 * r, h: 384 * L.k + 2 * r };
+    }
+    let a = fracOf(part.anchor);
+    let px = part.x, py = part.y;
+    if (!part.fixed && hud !== 1) {
+      // Where the part sits at the HUD's own size decides the side it keeps to when the HUD grows.
+      const sw = space.w / U1, sh = space.h / U1;
+      const ux = a.x * sw + part.x, uy = a.y * sh + part.y;
+      const third = (v, n) => (v >= n * 2 / 3 ? 1 : v >= n / 3 ? 0.5 : 0);
+      a = { x: third(ux, sw), y: third(uy, sh) };
+      px = ux - a.x * sw;
+      py = uy - a.y * sh;
+    }
+    const sz = SIZED.indexOf(part.part) >= 0 && show && show.sz && show.sz[part.part] > 0 ? show.sz[part.part] : 1;
+    return {
+      U, space, anchor: a, origin: fracOf(part.origin),
+      x: space.x + a.x * space.w + px * U, y: space.y + a.y * space.h + py * U,
+      sx: part.sx * sz, sy: part.sy * sz, rot: part.rot,
+    };
+  }
+
+  // A stable-style picture part's top left: placed unturned by its top left with a margin.
+  function topLeftOf(pl, w, h, mx, my) {
+    return {
+      x: pl.x - pl.origin.x * (w + 2 * mx) * pl.U * pl.sx + mx * pl.U * pl.sx,
+      y: pl.y - pl.origin.y * (h + 2 * my) * pl.U * pl.sy + my * pl.U * pl.sy,
+    };
+  }
+
+  const ATTRS = [['CircleSize', 'Circle Size'], ['HPDrain', 'HP Drain'], ['Accuracy', 'Accuracy'],
+    ['ApproachRate', 'Approach Rate'], ['StarRating', 'Star Rating'], ['Title', 'Title'], ['Artist', 'Artist'],
+    ['DifficultyName', 'Difficulty'], ['Creator', 'Creator'], ['Length', 'Length'], ['RankedStatus', 'Status'],
+    ['BPM', 'BPM'], ['Source', 'Source'], ['MaxPP', 'Max PP']];
+  const twoPlaces = (v) => String(Math.round(v * 100) / 100);
+  const clockText = (ms) => {
+    const s = Math.max(0, Math.floor(ms / 1000));
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  };
+
+  // An attribute's text with the player's mods, empty when there is nothing to say.
+  function attrOf(n, map, meta) {
+    const m = map && map.parsed ? map.parsed : map;
+    const codes = modCodes(meta && meta.mods);
+    const hr = codes.indexOf('HR') >= 0, ez = !hr && codes.indexOf('EZ') >= 0;
+    const rate = speedOf(meta);
+    const adj = (v, f) => (hr ? Math.min(10, v * f) : ez ? v * 0.5 : v);
+    const has = (k) => m && finite(m[k]);
+    const words = (v) => (typeof v === 'string' ? v : '');
+    switch (n) {
+      case 0: return has('cs') ? twoPlaces(adj(m.cs, 1.3)) : '';
+      case 1: return has('hp') ? twoPlaces(adj(m.hp, 1.4)) : '';
+      case 2: {
+        if (!has('od')) return '';
+        const w = (80 - 6 * adj(m.od, 1.4)) / rate;
+        return twoPlaces((80 - w) / 6);
+      }
+      case 3: {
+        if (!has('ar')) return '';
+        const ar = adj(m.ar, 1.4);
+        const P = (ar < 5 ? 1200 + 600 * (5 - ar) / 5 : 1200 - 750 * (ar - 5) / 5) / rate;
+        return twoPlaces(P > 1200 ? 5 - (P - 1200) * 5 / 600 : 5 + (1200 - P) * 5 / 750);
+      }
+      case 4: return meta && finite(meta.stars) ? meta.stars.toFixed(2) : '';
+      case 5: return words(m && m.title) || words(meta && meta.map);
+      case 6: return words(m && m.artist);
+      case 7: return words(m && m.diff);
+      case 8: return words(m && m.creator);
+      case 9: {
+        const objs = m && Array.isArray(m.objects) ? m.objects : [];
+        if (!objs.length) return '';
+        let end = 0;
+        for (const o of objs) end = Math.max(end, finite(o.end) ? o.end : o.t);
+        return clockText((end - objs[0].t) / rate);
+      }
+      case 11: return has('bpm') && m.bpm > 0 ? twoPlaces(m.bpm * rate) : '';
+      default: return '';
+    }
+  }
+
+  // The song progress graph's busy parts, per tier 0 .. 4: the runs of slices that busy or busier.
+  const busyKept = new WeakMap();
+  function busyOf(parsed) {
+    if (!parsed || typeof parsed !== 'object') return [[], [], [], [], []];
+    const had = busyKept.get(parsed);
+    if (had) return had;
+    const objs = Array.isArray(parsed.objects) ? parsed.objects : [];
+    const out = [[], [], [], [], []];
+    if (objs.length) {
+      const first = objs[0].t;
+      let last = first;
+      for (const o of objs) last = Math.max(last, finite(o.end) ? o.end : o.t);
+      const N = 200, len = (last - first + 1) / N;
+      const count = new Float64Array(N);
+      for (const o of objs) {
+        const a = clamp(Math.floor((o.t - first) / len), 0, N - 1);
+        const b = clamp(Math.floor(((finite(o.end) ? o.end : o.t) - first) / len), a, N - 1);
+        for (let i = a; i <= b; i++) count[i] += 1;
+      }
+      let top = 0;
+      for (let i = 0; i < N; i++) top = Math.max(top, count[i]);
+      const tier = Array.from(count, (c) => (top > 0 ? Math.min(4, Math.floor(c / top * 5)) : 0));
+      for (let lv = 0; lv < 5; lv++) {
+        let from = -1;
+        for (let i = 0; i <= N; i++) {
+          const on = i < N && tier[i] >= lv;
+          if (on && from < 0) from = i;
+          else if (!on && from >= 0) { out[lv].push([from / N, i / N]); from = -1; }
+        }
+      }
+    }
+    busyKept.set(parsed, out);
+    return out;
+  }
+
+  // A skin-font number as osu!lazer lays it out: every figure as wide as the font's 5, each picture
+  // centred in its cell. Drawn from its top left at (x, y) and scale s; returns {w, h} at that scale.
+  function skinText(ctx, font, extra, text, overlap, x, y, s) {
+    if (!font) return { w: 0, h: 0 };
+    const scale = finite(s) ? s : 1;
+    const five = font['5'];
+    const cells = [];
+    for (const c of String(text)) {
+      const g = font[c] || (extra && extra[c]) || null;
+      if (!g) continue;
+      const cw = /[0-9]/.test(c) && five ? five.w : g.w;
+      cells.push({ g, cw });
+    }
+    let w = 0, h = 0;
+    for (const c of cells) { w += c.cw; h = Math.max(h, c.g.h); }
+    w -= (overlap || 0) * Math.max(0, cells.length - 1);
+    if (ctx && finite(x) && finite(y)) {
+      let at = x;
+      for (const c of cells) {
+        ctx.drawImage(c.g.img, at + (c.cw - c.g.w) * scale / 2, y, c.g.w * scale, c.g.h * scale);
+        at += (c.cw - (overlap || 0)) * scale;
+      }
+    }
+    return { w: w * scale, h: h * scale };
+  }
+
+  // The key overlay's text colour: the skin's InputOverlayText, black without one.
+  function overlayText(skin) {
+    const st = skin && skin.settings;
+    const v = st && st.overlayText;
+    return typeof v === 'string' && v ? v : 'rgb(0,0,0)';
+  }
+
+  // ---- drawing a layout -----------------------------------------------------------------------
+
+  const LZ = { 300: '#66ccff', 100: '#88b300', 50: '#ffcc22', 0: '#ed1121', counter: '#ddffff' };
+  const FONTS = {
+    num: { family: '"Unbounded", sans-serif', size: 0.9, stretch: 1.3, base: 0.76, cell: 0.906, upper: true,
+      weight: (w) => (w <= 300 ? 250 : w >= 900 ? 700 : 350) },
+    word: { family: BODY_FONT, size: 0.79, stretch: 1.02, base: 0.846, cell: 0.6, upper: false, weight: (w) => w },
+  };
+  let fontAsked = false;
+  function askFont() {
+    if (fontAsked) return;
+    fontAsked = true;
+    const fonts = root.document && root.document.fonts;
+    if (fonts && typeof fonts.load === 'function') { try { fonts.load('350 16px Unbounded').catch(() => {}); } catch (e) { /* drawn in the fallback face */ } }
+  }
+
+  // A colour setting: "#rgb", "#rrggbb" or "#rrggbbaa", else the default.
+  function colourSetting(v, dflt) {
+    if (typeof v !== 'string') return dflt;
+    const m = /^#([0-9a-f]{3}|[0-9a-f]{6}|[0-9a-f]{8})$/i.exec(v.trim());
+    if (!m) return dflt;
+    let h = m[1];
+    if (h.length === 3) h = h.split('').map((c) => c + c).join('');
+    const n = (i) => parseInt(h.slice(i, i + 2), 16);
+    return 'rgba(' + n(0) + ',' + n(2) + ',' + n(4) + ',' + (h.length === 8 ? n(6) / 255 : 1) + ')';
+  }
+
+  // Text widths at 100 px per font, kept once the page's fonts have loaded (before that a width
+  // may be the fallback face's).
+  const textWidths = new Map();
+  function measured(ctx, text) {
+    const key = ctx.font + '|' + text;
+    const had = textWidths.get(key);
+    if (had !== undefined) return had;
+    const w = ctx.measureText(text).width / 100;
+    const fonts = root.document && root.document.fonts;
+    if (!fonts || fonts.status === 'loaded') {
+      if (textWidths.size > 4000) textWidths.clear();
+      textWidths.set(key, w);
+    }
+    return w;
+  }
+
+  // Text in a look-alike font inside a part's own frame (units); returns its width in units.
+  function lzText(ctx, f, weight, size, text, x, y, align, colour, fixed, draw) {
+    const t = f.upper ? String(text).toUpperCase() : String(text);
+    const px = size * f.size;
+    ctx.font = f.weight(weight) + ' ' + 100 + 'px ' + f.family;
+    const cell = size * f.cell;
+    const width = fixed ? t.length * cell : measured(ctx, t) * px * f.stretch;
+    if (draw === false) return width;
+    const left = align === 'right' ? x - width : align === 'center' ? x - width / 2 : x;
+    ctx.save();
+    ctx.fillStyle = colour;
+    ctx.textBaseline = 'alphabetic';
+    ctx.translate(left, y + size * f.base);
+    ctx.scale(px / 100 * f.stretch, px / 100);
+    if (fixed) {
+      ctx.textAlign = 'center';
+      for (let i = 0; i < t.length; i++) ctx.fillText(t[i], ((i + 0.5) * cell) / (px / 100 * f.stretch), 0);
+    } else {
+      ctx.textAlign = 'left';
+      ctx.fillText(t, 0, 0);
+    }
+    ctx.restore();
+    return width;
+  }
+
+  const FIGURES = {
+    0: [[40, 40, 200, 40, 200, 200, 40, 200, 40, 40]],
+    1: [[95, 40, 120, 40, 120, 200, 145, 200]],
+    2: [[40, 75, 40, 40, 200, 40, 200, 75, 40, 165, 40, 200, 190, 200]],
+    3: [[40, 75, 40, 40, 200, 40, 200, 75, 115, 120, 200, 165, 200, 200, 40, 200, 40, 165]],
+    4: [[40, 45, 40, 120, 200, 120, 200, 200], [200, 45, 200, 90]],
+    5: [[195, 40, 40, 40, 40, 120, 200, 120, 200, 200, 40, 200, 40, 165]],
+    6: [[200, 40, 40, 40, 40, 200, 200, 200, 200, 120, 80, 120]],
+    7: [[45, 40, 200, 40, 200, 75, 40, 170, 40, 195]],
+    8: [[165, 95, 200, 75, 200, 40, 40, 40, 40, 75, 200, 170, 200, 200, 40, 200, 40, 170, 75, 145]],
+    9: [[160, 120, 40, 120, 40, 40, 200, 40, 200, 200, 50, 200]],
+    x: [[65, 85, 175, 155], [195, 58, 195, 75, 45, 165, 45, 182]],
+    '%': [[40, 55, 40, 65], [200, 50, 200, 75, 40, 170, 40, 192], [200, 175, 200, 186]],
+    '.': [[26, 175, 26, 186]],
+    '#': [[40, 40, 200, 40, 200, 200, 40, 200, 40, 40], [40, 120, 200, 120], [120, 40, 120, 200], [40, 75, 200, 170], [200, 75, 40, 170]],
+  };
+  const figureW = (c, u) => (c === '.' ? 6.5 : 30) * u;
+  // Argon figures from (x, y), size units a figure (30 at 1); returns the width.
+  function argonText(ctx, text, x, y, size, colour, alpha) {
+    const u = size / 30, s = size / 240;
+    let at = x;
+    ctx.save();
+    ctx.strokeStyle = colour;
+    ctx.lineWidth = 19 * s;
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    for (const c of String(text)) {
+      const lines = FIGURES[c];
+      if (lines) {
+        lines.forEach((pts, i) => {
+          ctx.globalAlpha = alpha * (c === '#' && i >= 2 ? 0.5 : 1);
+          ctx.beginPath();
+          for (let j = 0; j < pts.length; j += 2) {
+            const px = at + pts[j] * s, py = y + pts[j + 1] * s;
+            if (j) ctx.lineTo(px, py); else ctx.moveTo(px, py);
+          }
+          ctx.stroke();
+        });
+      }
+      at += figureW(c, u);
+    }
+    ctx.restore();
+    return at - x;
+  }
+  const argonWidth = (text, size) => { let w = 0; for (const c of String(text)) w += figureW(c, size / 30); return w; };
+
+  // An Argon counter: the label, the wireframe of at least `least` figures and the text against its
+  // right. Returns the box size in units.
+  function argonCounter(ctx, label, text, least, settings, alpha, draw) {
+    const frame = '#'.repeat(Math.max(least, String(text).replace(/\./g, '').length));
+    const w = argonWidth(frame, 30), top = label ? 12 : 0;
+    if (draw) {
+      const wire = finite(settings.wireframe_opacity) ? settings.wireframe_opacity : 0.25;
+      if (label) lzText(ctx, FONTS.word, 600, 10, label, 0, 0, 'left', 'rgba(255,255,255,' + 0.8 * alpha + ')', false);
+      argonText(ctx, frame, 0, top, 30, '#fff', wire * alpha);
+      argonText(ctx, text, w - argonWidth(text, 30), top, 30, '#fff', alpha);
+    }
+    return { w, h: top + 30 };
+  }
+
+  // The part's frame: units from its box's top left, its origin at its placed point.
+  function inFrame(ctx, pl, w, h, shear) {
+    ctx.save();
+    ctx.translate(pl.x, pl.y);
+    if (pl.rot) ctx.rotate(pl.rot * Math.PI / 180);
+    ctx.scale(pl.U * pl.sx, pl.U * pl.sy);
+    if (shear) ctx.transform(1, 0, shear, 1, 0, 0);
+    ctx.translate(-pl.origin.x * w, -pl.origin.y * h);
+  }
+
+  const SHOWN_BY = { progress: 'score', name: null, avatar: null, attr: null, wedge: null, bpm: null, cps: null };
+
+  // osu!lazer's bar hit error meter in its 26 x 204 unit frame, early above.
+  function barMeter(ctx, viewer, id, t, meta, st, key) {
+    const win = meta && Array.isArray(meta.win) ? meta.win : null;
+    const stats = viewer.stats.get(id);
+    if (!win || !(win[2] > 0) || !stats) return;
+    const [w300, w100, w50] = win;
+    const Y = (ms) => 2 + 200 * clamp((ms / w50 + 1) / 2, 0, 1);
+    const colourOf = (e) => (Math.abs(e) <= w300 ? LZ[300] : Math.abs(e) <= w100 ? LZ[100] : LZ[50]);
+    if (st.colour_bar_visibility !== false) {
+      const g = ctx.createLinearGradient(0, 2, 0, 202);
+      g.addColorStop(0, 'rgba(255,204,34,0)');
+      g.addColorStop(0.1, LZ[50]);
+      g.addColorStop(0.9, LZ[50]);
+      g.addColorStop(1, 'rgba(255,204,34,0)');
+      ctx.fillStyle = g;
+      ctx.fillRect(16, 2, 2, 200);
+      for (const [w, c] of [[w100, LZ[100]], [w300, LZ[300]]]) {
+        const half = Math.min(1, w / w50) * 100;
+        ctx.fillStyle = c;
+        ctx.fillRect(16, 102 - half, 2, 2 * half);
+      }
+    }
+    const thick = finite(st.judgement_line_thickness) ? st.judgement_line_thickness : 4;
+    let avg = 0, seen = false;
+    ctx.save();
+    ctx.globalCompositeOperation = 'lighter';
+    const base = ctx.globalAlpha;
+    for (const f of stats.f) {
+      if (f.at > t) break;
+      if (!Array.isArray(f.e)) continue;
+      for (const e of f.e) {
+        if (!finite(e)) continue;
+        avg = seen ? 0.1 * e + 0.9 * avg : 0.1 * e;
+        seen = true;
+        const age = t - f.at;
+        if (age > 5100) continue;
+        let w, a;
+        if (age < 100) { const inn = 1 - Math.pow(1 - age / 100, 5); w = 14 * inn; a = 0.6 * inn; }
+        else { const q = (age - 100) / 5000; w = 14 * (1 - Math.pow(q, 5)); a = 0.6 * (1 - q); }
+        ctx.globalAlpha = base * a;
+        ctx.fillStyle = colourOf(e);
+        ctx.fillRect(17 - w / 2, Y(e) - thick / 2, w, thick);
+      }
+    }
+    ctx.restore();
+    const style = st.centre_marker_style === undefined ? 1 : st.centre_marker_style;
+    if (style === 1) {
+      disc(ctx, 17, 102, 4, LZ[300]);
+      disc(ctx, 17, 102, 2, 'rgb(' + [102, 204, 255].map((v) => Math.round(v / 1.3)).join(',') + ')');
+    } else if (style === 2) {
+      ctx.fillStyle = LZ[300];
+      ctx.fillRect(10, 102 - 4 / 3, 14, 8 / 3);
+      ctx.fillStyle = 'rgb(78,157,196)';
+      ctx.fillRect(12, 102 - 2 / 3, 10, 4 / 3);
+    }
+    if (st.show_moving_average !== false && seen) {
+      const y = Y(ease(viewer, key + ':avg', avg, 200));
+      ctx.fillStyle = '#fff';
+      ctx.beginPath();
+      ctx.moveTo(20, y);
+      ctx.lineTo(26, y - 4);
+      ctx.lineTo(26, y + 4);
+      ctx.closePath();
+      ctx.fill();
+    }
+  }
+
+  // A value from 0 to 1 eased toward its target (no snapping: it is a fraction, not a count).
+  function easeUnit(viewer, key, target, ms) {
+    const m = memo(viewer).eased;
+    const now = viewer.now();
+    const e = m.get(key);
+    if (!e || !finite(e.v)) { m.set(key, { v: target, at: now }); return target; }
+    e.v += (target - e.v) * Math.min(1, clamp(now - e.at, 0, 250) / ms);
+    e.at = now;
+    return e.v;
+  }
+
+  const thousands = (n) => String(Math.max(0, n | 0)).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+
+  // osu!lazer's key counter in its 161.5 x 45 unit frame: B1, B2 and the smoke key.
+  function lazerKeys(ctx, viewer, id, t, fr, key) {
+    const stats = viewer.stats.get(id);
+    const lit = stats.lit(t);
+    const k = Array.isArray(fr.k) ? fr.k : [];
+    const keys = [['B1', lit[0] || lit[2], (k[0] | 0) + (k[2] | 0)], ['B2', lit[1] || lit[3], (k[1] | 0) + (k[3] | 0)],
+      ['B3', !!((fr.kp | 0) & 16), k[4] | 0]];
+    keys.forEach(([label, held, count], i) => {
+      const p = easeUnit(viewer, key + ':' + i, held ? 1 : 0, held ? 20 : 250);
+      const x = i * 54.5;
+      ctx.save();
+      ctx.globalAlpha *= 0.5 + 0.5 * p;
+      ctx.fillStyle = '#fff';
+      roundRect(ctx, x, 4 * p, 52.5, 4.5, 2.25);
+      ctx.fill();
+      ctx.restore();
+      const mix = (a) => Math.round(a + (255 - a) * p);
+      lzText(ctx, FONTS.word, 600, 15, label, x + 26.25, 10, 'center', 'rgb(' + mix(153) + ',' + mix(221) + ',255)', false);
+      lzText(ctx, FONTS.word, 600, 21, thousands(count), x + 26.25, 24, 'center', '#fff', false);
+    });
+  }
+
+  const HIT_ITEMS = [['GREAT', 0, 300], ['OK', 1, 100], ['MEH', 2, 50], ['MISS', 3, 0]];
+  // The judgement counter; returns its size in units (draw false to measure only).
+  function hitCounts(ctx, fr, st, argon, draw) {
+    let items = HIT_ITEMS;
+    if (st.show_max_judgement === false) items = items.slice(1);
+    if (st.mode === 3) items = items.slice(3);
+    const h = Array.isArray(fr.h) ? fr.h : [];
+    const column = st.flow_direction === 1;
+    const names = st.show_judgement_names !== false;
+    let x = 0, y = 0, w = 0, hh = 0;
+    const longest = Math.max(...items.map(([, n]) => String(h[n] | 0).length));
+    for (const [label, n, kind] of items) {
+      const text = String(h[n] | 0);
+      let iw, ih;
+      if (argon) {
+        const frame = '#'.repeat(column ? longest : Math.max(2, text.length));
+        iw = Math.max(argonWidth(frame, 20), names ? lzText(ctx, FONTS.word, 600, 10, label, 0, 0, 'left', '#fff', false, false) : 0);
+        ih = 12 + 20;
+        if (draw) {
+          if (names) lzText(ctx, FONTS.word, 600, 10, label, x, y, 'left', LZ[kind], false);
+          argonText(ctx, frame, x, y + 12, 20, '#fff', 0.25);
+          argonText(ctx, text, x + argonWidth(frame, 20) - argonWidth(text, 20), y + 12, 20, names ? '#fff' : LZ[kind], 1);
+        }
+      } else {
+        const cw = lzText(ctx, FONTS.num, 700, 16, text, 0, 0, 'left', LZ[kind], true, false);
+        const nw = names ? lzText(ctx, FONTS.num, 700, 8, label, 0, 0, 'left', LZ[kind], false, false) : 0;
+        iw = column ? Math.max(cw, nw) : cw + (names ? 4 + nw : 0);
+        ih = column ? 24 : 16;
+        if (draw) {
+          lzText(ctx, FONTS.num, 700, 16, text, x, y, 'left', LZ[kind], true);
+          if (names) {
+            if (column) lzText(ctx, FONTS.num, 700, 8, label, x, y + 16, 'left', LZ[kind], false);
+            else lzText(ctx, FONTS.num, 700, 8, label, x + cw + 4, y + 6, 'left', LZ[kind], false);
+          }
+        }
+      }
+      const gap = argon ? 16 : 10;
+      if (column) { w = Math.max(w, iw); y += ih + gap; hh = y - gap; } else { x += iw + gap; w = x - gap; hh = Math.max(hh, ih); }
+    }
+    return { w, h: hh };
+  }
+
+  // A counter: the number in osu!lazer's number font and its label lines beside it, raised.
+  function counter(ctx, text, lines, labelSize, up, draw) {
+    const w = lzText(ctx, FONTS.num, 700, 20, text, 0, 0, 'left', LZ.counter, true, false);
+    let lw = 0;
+    for (const l of lines) lw = Math.max(lw, lzText(ctx, FONTS.num, 700, labelSize, l, 0, 0, 'left', LZ.counter, false, false));
+    if (draw) {
+      lzText(ctx, FONTS.num, 700, 20, text, 0, 0, 'left', LZ.counter, true);
+      lines.forEach((l, i) => lzText(ctx, FONTS.num, 700, labelSize, l, w + 2, 20 - up - labelSize * (lines.length - i), 'left', LZ.counter, false));
+    }
+    return { w: w + 2 + lw, h: 20 };
+  }
+
+  const MOD_KIND = { EZ: 0, NF: 0, HT: 0, DC: 0, HR: 1, SD: 1, PF: 1, DT: 1, NC: 1, HD: 1, FL: 1, BL: 1, ST: 1, AC: 1,
+    TP: 2, DA: 2, CL: 2, RD: 2, MR: 2, AL: 2, SG: 2, AT: 3, CN: 3, RX: 3, AP: 3, SO: 3, TD: 5, SV2: 5 };
+  const MOD_HUE = [['EZ NF HT DC', '#b2ff66'], ['HR SD PF DT NC HD FL BL', '#ff6666'], ['RX AP SO AT CN', '#66ccff'],
+    ['CL DA MR RD', '#8c66ff'], ['TD SV2', '#ffcc22']];
+  function modHue(m) {
+    for (const [list, c] of MOD_HUE) if (list.split(' ').indexOf(m) >= 0) return c;
+    return '#ff66ab';
+  }
+  // osu!lazer's mod icons, in the order it shows them.
+  function lazerMods(meta) {
+    const codes = modCodes(meta && meta.mods).map((m) => (m === 'V2' ? 'SV2' : m));
+    if (!(meta && meta.client === 'lazer') && codes.indexOf('CL') < 0) codes.push('CL');
+    const kind = (m) => (m in MOD_KIND ? MOD_KIND[m] : 4);
+    return codes.sort((a, b) => kind(a) - kind(b) || (a < b ? -1 : a > b ? 1 : 0));
+  }
+  function hexagon(ctx, mod, x, y, s) {
+    const c = modHue(mod);
+    ctx.save();
+    ctx.translate(x, y);
+    ctx.scale(s, s);
+    const pts = [[40 - 38.8, 40], [40 - 25.7, 40 - 27.25], [40 + 25.7, 40 - 27.25], [40 + 38.8, 40], [40 + 25.7, 40 + 27.25], [40 - 25.7, 40 + 27.25]];
+    ctx.beginPath();
+    ctx.moveTo((pts[0][0] + pts[1][0]) / 2, (pts[0][1] + pts[1][1]) / 2);
+    for (let i = 1; i <= 6; i++) {
+      const p = pts[i % 6], q = pts[(i + 1) % 6];
+      ctx.arcTo(p[0], p[1], (p[0] + q[0]) / 2, (p[1] + q[1]) / 2, 4);
+    }
+    ctx.closePath();
+    ctx.fillStyle = c;
+    ctx.fill();
+    const dark = 'rgb(' + [1, 3, 5].map((i) => Math.round(parseInt(c.slice(i, i + 2), 16) * 0.35)).join(',') + ')';
+    lzText(ctx, FONTS.num, 900, 22, mod, 40, 29, 'center', dark, false);
+    ctx.restore();
+  }
+
+  // osu!'s song progress pie, 33 units round.
+  function pie(ctx, mt, first, last) {
+    const r = 16.5, c = 16.5;
+    ctx.beginPath();
+    if (mt < first) {
+      const f = clamp(1 - mt / Math.max(1, first), 0, 1);
+      ctx.moveTo(c, c);
+      ctx.arc(c, c, r, -Math.PI / 2, -Math.PI / 2 - f * Math.PI * 2, true);
+      ctx.fillStyle = 'rgba(199,255,47,.6)';
+    } else {
+      const f = clamp((mt - first) / Math.max(1, last - first), 0, 1);
+      ctx.moveTo(c, c);
+      ctx.arc(c, c, r, -Math.PI / 2, -Math.PI / 2 + f * Math.PI * 2);
+      ctx.fillStyle = 'rgba(255,255,255,.6)';
+    }
+    ctx.closePath();
+    ctx.fill();
+    ring(ctx, c, c, r, 2, '#fff');
+    disc(ctx, c, c, 2, '#fff');
+  }
+
+  function attrText(part, parsed, meta) {
+    const st = part.settings || {};
+    const n = finite(st.attribute) ? st.attribute | 0 : 0;
+    const a = ATTRS[n] || ATTRS[0];
+    const tpl = typeof st.template === 'string' ? st.template : '{Label}: {Value}';
+    return tpl.replace(/\{(\w+)\}/g, (all, k) => {
+      if (k === 'Label') return a[1];
+      if (k === 'Value') return attrOf(n, parsed, meta);
+      const j = ATTRS.findIndex((x) => x[0] === k);
+      return j >= 0 ? attrOf(j, parsed, meta) : all;
+    });
+  }
+
+  // A row of attribute texts that the skin centres (its leftmost right-aligned, its rightmost
+  // left-aligned) stays centred whatever the texts' widths: part index -> the canvas x of its origin.
+  function attrRows(ctx, layout, W, H, sh, field, map, mods, parsed, meta) {
+    const out = new Map();
+    const rows = [];
+    layout.parts.forEach((p, i) => {
+      if (p.part !== 'attr' || p.rot) return;
+      const row = rows.find((r) => r.anchor === p.anchor && r.field === p.field && Math.abs(r.y - p.y) <= 2 &&
+        fracOf(r.origin).y === fracOf(p.origin).y);
+      if (row) row.items.push(i); else rows.push({ anchor: p.anchor, field: p.field, y: p.y, origin: p.origin, items: [i] });
+    });
+    for (const row of rows) {
+      if (row.items.length < 2) continue;
+      const items = row.items.slice().sort((a, b) => layout.parts[a].x - layout.parts[b].x);
+      const left = layout.parts[items[0]], right = layout.parts[items[items.length - 1]];
+      if (fracOf(left.origin).x !== 1 || fracOf(right.origin).x !== 0) continue;
+      const width = (i) => {
+        const p = layout.parts[i], st = p.settings || {};
+        const f = st.font === 0 ? FONTS.num : FONTS.word;
+        const w = lzText(ctx, f, finite(st.text_weight) ? st.text_weight : 400, 40, attrText(p, parsed, meta), 0, 0, 'left', '#fff', false, false);
+        return w * Math.abs(p.sx);
+      };
+      const widths = items.map(width);
+      const inner = widths.slice(1, -1).reduce((a, b) => a + b, 0);
+      const gap = Math.max(20 * Math.abs(left.sx), (right.x - left.x - inner) / (items.length - 1));
+      const total = widths.reduce((a, b) => a + b, 0) + gap * (items.length - 1);
+      let at = (left.x + right.x) / 2 - total / 2;
+      items.forEach((i, n) => {
+        const p = layout.parts[i];
+        const x = at + fracOf(p.origin).x * widths[n];
+        const pl = placed(Object.assign({}, p, { x }), W, H, sh, field, map, mods);
+        out.set(i, pl.x);
+        at += widths[n] + gap;
+      });
+    }
+    return out;
+  }
+
+  // osu!'s key overlay: a column of four keys against the part's right, in stable pixels.
+  function legacyKeys(ctx, viewer, id, t, fr, pl, skin) {
+    const stats = viewer.stats.get(id);
+    const lit = stats.lit(t);
+    const bg = el(skin, 'inputoverlay-background'), keyPic = el(skin, 'inputoverlay-key');
+    const cells = 4 * 46 + 3 * 1.2 + 7.35;
+    const long = bg ? Math.max(cells, 1.05 * bg.w) : cells;
+    const wide = bg ? Math.max(46, bg.h) : 46;
+    const s = pl.U * pl.sx;
+    const at = topLeftOf(pl, wide, long, 0, 0);
+    if (bg && bg.img) pic(ctx, bg, at.x + (wide - bg.h / 2) * s, at.y + long / 2 * s, s, null, Math.PI / 2);
+    const names = ['K1', 'K2', 'M1', 'M2'];
+    const counts = Array.isArray(fr.k) ? fr.k : [];
+    for (let q = 0; q < 4; q++) {
+      const cx = at.x + (wide - 23) * s, cy = at.y + (7.35 + q * 47.2 + 23) * s;
+      const tint = q < 2 ? '#ffde00' : '#f8009e';
+      if (keyPic && keyPic.img) pic(ctx, keyPic, cx, cy, s * (lit[q] ? 0.8 : 1), lit[q] ? tint : null);
+      else {
+        roundRect(ctx, cx - 15 * s, cy - 15 * s, 30 * s, 30 * s, 6 * s);
+        ctx.fillStyle = lit[q] ? tint : 'rgba(255,255,255,.85)';
+        ctx.fill();
+      }
+      ctx.save();
+      ctx.translate(cx, cy);
+      ctx.scale(s, s);
+      lzText(ctx, FONTS.word, 600, 14, counts[q] > 0 ? String(counts[q] | 0) : names[q], 0, -7, 'center', overlayText(skin), false);
+      ctx.restore();
+    }
+  }
+
+  function drawLayout(ctx, viewer, id, t, meta, W, H, skin, show, map, layout, field, name) {
+    if (!layout || !Array.isArray(layout.parts)) return;
+    const fr = viewer.statAt(id, t);
+    if (!fr) return;
+    askFont();
+    const sh = Object.assign({}, SHOW, show || {});
+    const mods = meta && meta.mods;
+    const parsed = map && map.parsed ? map.parsed : null;
+    const mt = map && typeof map.time === 'function' ? (() => { try { return map.time(viewer.shownAt(id, t)); } catch (e) { return null; } })() : null;
+    const lazerPlayer = meta && meta.client === 'lazer';
+    let drewErrors = false;
+    const rowX = attrRows(ctx, layout, W, H, sh, field, map, mods, parsed, meta);
+    for (let i = 0; i < layout.parts.length; i++) {
+      const part = layout.parts[i];
+      const opt = part.part in SHOWN_BY ? SHOWN_BY[part.part] : part.part;
+      if (opt && sh[opt] === false) continue;
+      const pl = placed(part, W, H, sh, field, map, mods);
+      const st = part.settings || {};
+      const key = id + ':lz' + i;
+      const argon = part.type.startsWith('Argon');
+      switch (part.part) {
+        case 'wedge': {
+          const w = part.w || 400, h = part.h || 100;
+          inFrame(ctx, pl, w, h, st.invert_shear ? -0.8 : 0.8);
+          const g = ctx.createLinearGradient(0, 0, 0, h);
+          const c = colourSetting(st.accent_colour, 'rgba(102,204,255,1)');
+          g.addColorStop(0, c.replace(/,[^,]*\)$/, ',0)'));
+          g.addColorStop(1, c.replace(/,[^,]*\)$/, ',0.25)'));
+          ctx.fillStyle = g;
+          roundRect(ctx, 0, 0, w, h, Math.min(10, w / 2, h / 2));
+          ctx.fill();
+          ctx.restore();
+          break;
+        }
+        case 'name': case 'attr': {
+          const f = st.font === 0 ? FONTS.num : FONTS.word;
+          const text = part.part === 'name' ? name || '' : attrText(part, parsed, meta);
+          const weight = finite(st.text_weight) ? st.text_weight : 400;
+          const w = lzText(ctx, f, weight, 40, text, 0, 0, 'left', '#fff', false, false);
+          if (rowX.has(i)) pl.x = rowX.get(i);
+          inFrame(ctx, pl, w, 40);
+          lzText(ctx, f, weight, 40, text, 0, 0, 'left', colourSetting(st.text_colour, '#fff'), false);
+          ctx.restore();
+          break;
+        }
+        case 'score': case 'acc': case 'combo': case 'pp': {
+          const v = part.part === 'score' ? fr.sc : part.part === 'acc' ? fr.a : part.part === 'combo' ? fr.c : fr.pp;
+          if (part.part === 'pp' && !finite(v)) break;
+          const faint = part.part === 'pp' ? ease(viewer, key + ':f', finite(fr.pp) && fr.pp > 0 ? 1 : 0.3, 300) : 1;
+          const sfont = part.type.startsWith('Legacy') && skin ? (part.part === 'combo' ? skin.combo : part.part === 'pp' ? null : skin.score) : null;
+          if (sfont) {
+            let text;
+            if (part.part === 'score') text = String(Math.max(0, Math.round(ease(viewer, key, finite(v) ? v : 0, 160)))).padStart(8, '0');
+            else if (part.part === 'acc') text = (finite(v) ? v : 100).toFixed(2) + '%';
+            else text = (v | 0) > 0 ? (v | 0) + 'x' : '';
+            const extra = part.part === 'combo' ? { x: skin.comboX } : skin.scoreExtra || null;
+            const ov = (skin.settings && (part.part === 'combo' ? skin.settings.comboOverlap : skin.settings.scoreOverlap)) || 0;
+            const size = skinText(null, sfont, extra, text, ov);
+            const [mx, my] = part.part === 'score' ? [10, 0] : part.part === 'acc' ? [17, 9] : [10, 10];
+            const at = topLeftOf(pl, size.w, size.h, mx, my);
+            skinText(ctx, sfont, extra, text, ov, at.x, at.y, pl.U * pl.sx);
+            break;
+          }
+          if (argon) {
+            let text, label, least;
+            if (part.part === 'score') { text = String(Math.max(0, Math.round(roll(viewer, key, finite(v) ? v : 0, 250)))); label = 'SCORE'; least = 7; }
+            else if (part.part === 'combo') { text = String(Math.round(roll(viewer, key, finite(v) ? v : 0, 250))) + 'x'; label = 'COMBO'; least = 0; }
+            else if (part.part === 'pp') { text = String(Math.round(roll(viewer, key, v, 250))); label = 'PP'; least = 3; }
+            else {
+              // Cut, not rounded: 99.999 is 99.99. The whole percent is the counter; the hundredths
+              // and the sign sit after it at half size.
+              const cents = Math.floor(roll(viewer, key, finite(v) ? v : 100, 250) * 100 + 1e-6);
+              const withLabel = st.show_label !== false;
+              const whole = String(Math.floor(cents / 100));
+              const box = argonCounter(ctx, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, false);
+              const fracW = argonWidth('.##', 15);
+              inFrame(ctx, pl, box.w + fracW + argonWidth('#', 15), box.h);
+              argonCounter(ctx, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, true);
+              const wire = (finite(st.wireframe_opacity) ? st.wireframe_opacity : 0.25) * faint;
+              const fy = withLabel ? 28 : 4, py = withLabel ? 12 : 0;
+              argonText(ctx, '.##', box.w, fy, 15, '#fff', wire);
+              argonText(ctx, '.' + String(cents % 100).padStart(2, '0'), box.w, fy, 15, '#fff', faint);
+              argonText(ctx, '#', box.w + fracW, py, 15, '#fff', wire);
+              argonText(ctx, '%', box.w + fracW, py, 15, '#fff', faint);
+              ctx.restore();
+              break;
+            }
+            const showLabel = st.show_label !== false;
+            const box = argonCounter(ctx, showLabel ? label : '', text, least, st, faint, false);
+            inFrame(ctx, pl, box.w, box.h);
+            argonCounter(ctx, showLabel ? label : '', text, least, st, faint, true);
+          } else {
+            let text, size;
+            if (part.part === 'score') {
+              text = String(Math.max(0, Math.round(roll(viewer, key, finite(v) ? v : 0, 1000)))).padStart(lazerPlayer ? 7 : 8, '0'); size = 40;
+            } else if (part.part === 'acc') {
+              text = (Math.floor(roll(viewer, key, finite(v) ? v : 100, 375) * 100 + 1e-6) / 100).toFixed(2) + '%'; size = 20;
+            } else if (part.part === 'combo') { text = (v | 0) + 'X'; size = 20; }
+            else { text = Math.round(roll(viewer, key, v, 500)) + 'PP'; size = 20; }
+            const w = lzText(ctx, FONTS.num, 700, size, text, 0, 0, 'left', LZ.counter, true, false);
+            inFrame(ctx, pl, w, size);
+            ctx.globalAlpha *= faint;
+            lzText(ctx, FONTS.num, 700, size, text, 0, 0, 'left', LZ.counter, true);
+          }
+          ctx.restore();
+          break;
+        }
+        case 'ur': {
+          const has = finite(fr.ur) && fr.ur > 0;
+          const text = has ? String(Math.round(roll(viewer, key, fr.ur, 375))) : '0';
+          const w = lzText(ctx, FONTS.num, 700, 20, text + 'UR', 0, 0, 'left', LZ.counter, true, false);
+          inFrame(ctx, pl, w, 20);
+          ctx.globalAlpha *= has ? 1 : 0.3;
+          lzText(ctx, FONTS.num, 700, 20, text + 'UR', 0, 0, 'left', LZ.counter, true);
+          ctx.restore();
+          break;
+        }
+        case 'hp': {
+          if (!finite(fr.hp)) break;
+          const hp = ease(viewer, key, fr.hp, 220);
+          inFrame(ctx, pl, 220, 10);
+          ctx.fillStyle = 'rgba(0,0,0,.5)';
+          ctx.fillRect(0, 0, 220, 10);
+          ctx.fillStyle = hp < 25 ? '#ff5a6e' : '#fff';
+          ctx.fillRect(0, 0, Math.max(10, 220 * clamp(hp, 0, 100) / 100), 10);
+          ctx.restore();
+          break;
+        }
+        case 'progress': {
+          const objs = parsed && Array.isArray(parsed.objects) ? parsed.objects : [];
+          if (!objs.length || !finite(mt)) break;
+          if (part.type.startsWith('Legacy')) {
+            let end = objs[0].t;
+            for (const o of objs) end = Math.max(end, finite(o.end) ? o.end : o.t);
+            inFrame(ctx, pl, 33, 33);
+            pie(ctx, mt, objs[0].t, end);
+            ctx.restore();
+            break;
+          }
+          const spaceW = pl.space.w / pl.U;
+          const w = part.w != null && part.w <= 1 && st.use_relative_size !== false ? part.w * spaceW : part.w || 300;
+          const first = objs[0].t;
+          let last = first;
+          for (const o of objs) last = Math.max(last, finite(o.end) ? o.end : o.t);
+          const accent = colourSetting(st.accent_colour, 'rgba(102,204,255,1)');
+          inFrame(ctx, pl, w, 38);
+          if (st.show_time !== false) {
+            const rate = speedOf(meta);
+            lzText(ctx, FONTS.word, 400, 18, mt < first ? '-' + clockText((first - mt) / rate) : clockText((mt - first) / rate), 0, 0, 'left', accent, false);
+            lzText(ctx, FONTS.word, 400, 18, '-' + clockText(Math.max(0, last - mt) / rate), w, 0, 'right', accent, false);
+          }
+          if (st.show_graph !== false) {
+            ctx.globalCompositeOperation = 'lighter';
+            ctx.fillStyle = accent.replace(/,[^,]*\)$/, ',0.1)');
+            for (const tier of busyOf(parsed)) for (const [a, b] of tier) ctx.fillRect(a * w, 20, (b - a) * w, 8);
+            ctx.globalCompositeOperation = 'source-over';
+          }
+          ctx.fillStyle = 'rgba(255,255,255,.15)';
+          roundRect(ctx, 0, 28, w, 10, 5);
+          ctx.fill();
+          ctx.globalAlpha *= 0.9;
+          ctx.fillStyle = accent;
+          roundRect(ctx, 0, 28, w * clamp((mt - first) / Math.max(1, last - first), 0, 1), 10, 5);
+          ctx.fill();
+          ctx.restore();
+          break;
+        }
+        case 'avatar': {
+          const uid = meta && (Number.isInteger(meta.uid) && meta.uid > 0 ? meta.uid : null) || (Number.isInteger(id) && id > 100 ? id : null);
+          const img = uid ? picture(serviceHost() + '/api/avatar/' + uid) : null;
+          if (!img) break;
+          const w = part.w || 80, h = part.h || 80;
+          const r = clamp(finite(st.corner_radius) ? st.corner_radius : 0.25, 0, 0.5) * 80;
+          inFrame(ctx, pl, w, h);
+          roundRect(ctx, 0, 0, w, h, Math.min(r, w / 2, h / 2));
+          ctx.clip();
+          ctx.drawImage(img, 0, 0, w, h);
+          ctx.restore();
+          break;
+        }
+        case 'bpm': {
+          const reds = parsed && Array.isArray(parsed.reds) ? parsed.reds : [];
+          if (!reds.length || !finite(mt)) break;
+          let red = reds[0];
+          for (const r of reds) if (r.t <= mt) red = r;
+          if (!(red.beat > 0)) break;
+          const text = String(Math.round(roll(viewer, key, 60000 / red.beat * speedOf(meta), 375)));
+          const box = counter(ctx, text, ['BPM'], 8, 2, false);
+          inFrame(ctx, pl, box.w, box.h);
+          counter(ctx, text, ['BPM'], 8, 2, true);
+          ctx.restore();
+          break;
+        }
+        case 'cps': {
+          const stats = viewer.stats.get(id);
+          const before = stats ? stats.at(t - 1000) : null;
+          const sum = (f) => (f && Array.isArray(f.k) ? f.k.slice(0, 4).reduce((a, b) => a + (b | 0), 0) : 0);
+          const text = String(Math.round(roll(viewer, key, Math.max(0, sum(fr) - sum(before)), 175)));
+          const box = counter(ctx, text, ['CLICKS', '/SEC'], 6, 3, false);
+          inFrame(ctx, pl, box.w, box.h);
+          counter(ctx, text, ['CLICKS', '/SEC'], 6, 3, true);
+          ctx.restore();
+          break;
+        }
+        case 'hits': {
+          const size = hitCounts(ctx, fr, st, argon, false);
+          inFrame(ctx, pl, size.w, size.h);
+          hitCounts(ctx, fr, st, argon, true);
+          ctx.restore();
+          break;
+        }
+        case 'keys':
+          if (!viewer.stats.get(id)) break;
+          if (part.type.startsWith('Legacy')) { legacyKeys(ctx, viewer, id, t, fr, pl, skin); break; }
+          inFrame(ctx, pl, 161.5, 45);
+          lazerKeys(ctx, viewer, id, t, fr, key);
+          ctx.restore();
+          break;
+        case 'errors':
+          if (!sh.errors) break;
+          if (part.type === 'BarHitErrorMeter') {
+            inFrame(ctx, pl, 26, 204);
+            barMeter(ctx, viewer, id, t, meta, st, key);
+            ctx.restore();
+          } else {
+            // Other meters share the one bar the game screen draws.
+            if (!drewErrors) hitErrorBar(ctx, viewer, id, t, meta, W, H, Math.min(W / 640, H / 480));
+            drewErrors = true;
+          }
+          break;
+        case 'mods':
+          modChips(ctx, meta, pl.x, pl.y, Math.min(W / 640, H / 480), skin);
+          break;
+        default: break;
+      }
+    }
+    if (layout.lazer && sh.mods !== false && (modCodes(mods).length || !lazerPlayer)) {
+      const U = Math.min(W / 1024, H / 768) * (finite(sh.ui) && sh.ui > 0 ? sh.ui : 1);
+      const list = lazerMods(meta);
+      // The first is on top: drawn last, from the left.
+      for (let i = list.length - 1; i >= 0; i--) {
+        const x = W - (10 + 80 * 0.6 + (list.length - 1 - i) * 23) * U;
+        hexagon(ctx, list[i], x, 10 * U, 0.6 * U);
+      }
+    }
+  }
+
   const CursorView = {
     Track, StatTrack, Viewer, liveJudged,
     KEEP_MS, HOLD_GAP_MS, STALE_MS,
@@ -2724,6 +3700,7 @@
     drawPlayerHud, drawState, drawResults, drawRun, drawVersus, drawJudgements, gradeOf,
     pic, picText, frameAt, popOf, seeded, snakeOf, ticksOf, ease, roll,
     easings: { outQuad, outQuint, inQuad, outElasticHalf },
+    layoutOf, coversOf, drawLayout, placed, lazerMods, attrOf, busyOf, skinText, overlayText,
   };
 
   if (typeof module === 'object' && module && module.exports) module.exports = CursorView;

@@ -10,7 +10,7 @@
 //   Picture: { img (bitmap), s (2 for @2x), w, h (1x size), tint(colour) -> drawable }
 // Settings record: { name, author, combo [rgb texts], sliderBorder, sliderTrack, hitPrefix,
 //   hitOverlap, scorePrefix, scoreOverlap, comboPrefix, comboOverlap, overlayAbove, cursorCentre,
-//   ballTint, fps, fpsSet, spinnerBg, ballColor, noBlink }
+//   ballTint, fps, fpsSet, spinnerBg, ballColor, noBlink, overlayText }
 // OsuSkin.current, .ready (Promise of the remembered skin), .use(skin | null), .useDefault(),
 //   .load(file) -> skin, .onChange(fn) -> remove(), .picker(classes) -> element with detach(),
 //   .defaultBytes() -> Promise<ArrayBuffer | null>, .fromOsk(bytes | Blob) -> skin,
@@ -54,6 +54,8 @@
   }
   SOUNDS.push('combobreak');
   const SOUND_EXT = ['.wav', '.ogg', '.mp3'];
+  // An osu!lazer skin's own HUD layout, drawn by the viewer.
+  const LAYOUTS = ['mainhudcomponents.json', 'playfield.json'];
 
   function toBytes(data) {
     if (data instanceof Uint8Array) return data;
@@ -262,6 +264,7 @@
       spinnerBg: colourOf(col.SpinnerBackground) || 'rgb(100,100,100)',
       ballColor: colourOf(col.SliderBall),
       noBlink: number(g.SpinnerNoBlink, 0) !== 0,
+      overlayText: colourOf(col.InputOverlayText),
     };
   }
 
@@ -455,6 +458,7 @@
       let type = null;
       if (snd && e.size < MAX_SOUND) type = snd.ext === '.mp3' ? 'audio/mpeg' : 'audio/' + snd.ext.slice(1);
       else if (want.has(pictureBase(path))) type = 'image/png';
+      else if (LAYOUTS.indexOf(path) >= 0) type = 'application/json';
       if (!type || path in files) continue;
       files[path] = new Blob([await readZip(bytes, e, budget)], { type });
     }

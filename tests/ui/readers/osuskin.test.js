@@ -144,7 +144,7 @@ test('settings: defaults and each rule', () => {
     sliderBorder: 'rgb(255,255,255)', sliderTrack: null, hitPrefix: 'default', hitOverlap: -2,
     scorePrefix: 'score', scoreOverlap: 0, comboPrefix: 'score', comboOverlap: 0, overlayAbove: true,
     cursorCentre: true, ballTint: false, fps: 60, fpsSet: false, spinnerBg: 'rgb(100,100,100)',
-    ballColor: null, noBlink: false,
+    ballColor: null, noBlink: false, overlayText: null,
   });
   const s = OsuSkin.settings(OsuSkin.parseIni('[General]\nName: -– —_. Fancy \nHitCircleOverlayAboveNumber: 0\n' +
     'AllowSliderBallTint: 2\nAnimationFramerate: 0.5\nSpinnerNoBlink:\nCursorCentre: x\n[Colours]\n' +

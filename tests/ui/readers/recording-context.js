@@ -48,6 +48,7 @@ class RecordingContext {
   translate(x, y) { this.state.m = multiply(this.state.m, [1, 0, 0, 1, x, y]); }
   rotate(a) { this.state.m = multiply(this.state.m, [Math.cos(a), Math.sin(a), -Math.sin(a), Math.cos(a), 0, 0]); }
   scale(x, y) { this.state.m = multiply(this.state.m, [x, 0, 0, y, 0, 0]); }
+  transform(a, b, c, d, e, f) { this.state.m = multiply(this.state.m, [a, b, c, d, e, f]); }
   setTransform(a, b, c, d, e, f) { this.state.m = [a, b, c, d, e, f]; }
   beginPath() { this.pathRect = null; this.path = []; }
   rect(x, y, w, h) { this.pathRect = [x, y, w, h]; this.path.push({ rect: [x, y, w, h] }); }
