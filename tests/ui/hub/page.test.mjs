@@ -15,7 +15,7 @@ const doc = new JSDOM(HTML).window.document;
 // name here (tests/ui/hub/README.md).
 const STUBS = [
   'cursor-codec.js', 'cursor-replay.js', 'duel.js', 'lobby.js', 'mappick.js', 'modrules.js',
-  'mp4mux.js', 'overlays.js', 'playinfo.js', 'ranked.js',
+  'overlays.js', 'playinfo.js', 'ranked.js',
   'reel-view.js', 'reel.css', 'reorder.css', 'reorder.js',
   'replay-video.js', 'run-reel.js',
   'rundetail.js',
