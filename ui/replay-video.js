@@ -1,2 +1,373 @@
-// Stand-in: video export (__replayVideo). Not in this build yet; the real module replaces this file whole.
-window.__replayVideo = { busy: false };
+// Stand-in: video export (__replayVideo). The planning, encoder choice, upload of pieces, sound
+// stretch and hitsound mix below are built; the run itself (make), the sources and the export
+// panel are not in this build yet, so `open` is missing and `busy` stays false.
+//
+// __replayVideo.plan(preset, secs, opts) -> { w, h, fps, vbps, abps, mb, est, tight, slow, mode }
+// __replayVideo.span(src, opts) -> { from, to } (ms on the source's clock, at least 1 s when it can)
+// __replayVideo.pickCodec(plan, ask) -> { codec, mode, entry } or throws one of the two texts
+// __replayVideo.uploader(id, send) -> { push(pieces), room(), done() }
+// __replayVideo.stretch(channels, from, len, rate, tell) -> Promise<Float32Array[]> (same pitch)
+// __replayVideo.lineOf(xs, ys, rate) -> { k, b }: song ms = k × video ms + b
+// __replayVideo.addHits(buffer, lookup, hits, gain, tell) mixes hitsounds into a rendered buffer
+(function (root) {
+  'use strict';
+
+  const PRESETS = [
+    { id: 'discord', label: 'For Discord', sub: 'Under 10 MB: plays right in the chat', budget: 9.5 },
+    { id: 'nitro', label: 'Discord Nitro', sub: 'Under 50 MB: a sharper picture', budget: 48 },
+    { id: 'best', label: 'Best quality', sub: 'No size limit: to keep, or for YouTube', budget: 0 },
+  ];
+  const CAPS = { discord: 6000000, nitro: 12000000 };
+  const DEFAULTS = { res: 'auto', fps: 'auto', intro: true, title: true, results: true };
+  const RES = { 480: [854, 480], 720: [1280, 720], 1080: [1920, 1080], 1440: [2560, 1440], 2160: [3840, 2160] };
+  const RATES = [30, 60, 120, 144, 240];
+  const LADDER = [[3000000, 1920, 1080, 60], [1350000, 1280, 720, 60], [900000, 1280, 720, 30],
+    [500000, 960, 540, 30], [280000, 854, 480, 30], [0, 640, 360, 30]];
+  const SIZES = [[1920, 1080], [1280, 720], [960, 540], [854, 480], [640, 360]];
+  const FULL_HD_60 = 1920 * 1080 * 60;
+  let PIECE = 4 << 20;
+  const QP = 22;
+  const BLUR = 4;
+  const TIMESCALE = 90000;
+  const RATE = 48000;
+
+  // H.264: [name in hex, macroblocks a frame, macroblocks a second]; VP9: [name, pixels, pixels a second].
+  const AVC_LEVELS = [['28', 8192, 245760], ['2a', 8704, 522240], ['32', 22080, 589824], ['33', 36864, 983040],
+    ['34', 36864, 2073600], ['3c', 139264, 4177920], ['3d', 139264, 8355840], ['3e', 139264, 16711680]];
+  const VP9_LEVELS = [['40', 2228224, 83558400], ['41', 2228224, 160432128], ['50', 8912896, 311951360],
+    ['51', 8912896, 588251136], ['52', 8912896, 1176502272], ['61', 35651584, 2353004544], ['62', 35651584, 4706009088]];
+  const TOO_BIG = 'This PC cannot make a video this big: pick a lower resolution or frame rate.';
+  const NO_ENCODER = 'This PC cannot make videos (no H.264 or VP9 encoder).';
+
+  function presetOf(p) {
+    if (p && typeof p === 'object') return p;
+    return PRESETS.find((x) => x.id === p) || PRESETS[0];
+  }
+
+  // The part shown: a clip of the whole, never under a second when the whole is longer.
+  function span(src, opts) {
+    const o = opts || {};
+    const whole = src.whole(o);
+    const from = whole.from, to = whole.to, len = to - from;
+    const clip = o.clip || [0, 1];
+    let start = from + len * clip[0];
+    const end = Math.min(to, Math.max(start + 1000, from + len * clip[1]));
+    if (end - start < 1000) start = Math.max(from, end - 1000);
+    return { from: start, to: end };
+  }
+
+  function plan(preset, secs, opts) {
+    const p = presetOf(preset);
+    const o = opts || {};
+    const res = RES[o.res] || null;
+    const rate = RATES.includes(Number(o.fps)) ? Number(o.fps) : 0;
+    if (!p.budget) {
+      const [w, h] = res || [1920, 1080];
+      const fps = rate || 60;
+      const vbps = Math.round(Math.min(60000000, 9000 * 1000 * Math.pow((w * h) / (1920 * 1080), 0.85) *
+        (fps <= 30 ? 0.65 : Math.pow(fps / 60, 0.6))));
+      return { w, h, fps, vbps, abps: 192000, mb: 0, est: (vbps + 192000) * secs / 8000000,
+        tight: false, slow: w * h * fps > FULL_HD_60, mode: 'quantizer' };
+    }
+    const abps = secs > 240 ? 64000 : 96000;
+    const vbps = Math.max(110000, (p.budget * 8000000 * 0.96) / Math.max(1, secs) - abps);
+    const bpp = (w, h, r) => vbps / (w * h * r);
+    let w, h, fps;
+    if (res) {
+      [w, h] = res;
+      fps = rate || (bpp(w, h, 60) >= 0.028 ? 60 : 30);
+    } else if (rate) {
+      fps = rate;
+      [w, h] = SIZES.find(([sw, sh]) => bpp(sw, sh, rate) >= 0.028) || [640, 360];
+    } else {
+      [, w, h, fps] = LADDER.find(([min]) => vbps >= min);
+    }
+    const capped = Math.min(vbps, CAPS[p.id] || Infinity);
+    return {
+      w, h, fps, vbps: capped, abps, mb: p.budget,
+      est: Math.min(p.budget, (capped + abps) * secs / 8000000),
+      tight: res || rate ? bpp(w, h, fps) < 0.022 : vbps < 200000,
+      slow: w * h * fps > FULL_HD_60, mode: 'constant',
+    };
+  }
+
+  function levelOf(table, size, perSecond) {
+    return (table.find(([, s, r]) => size <= s && perSecond <= r) || table[table.length - 1])[0];
+  }
+
+  // The first encoder configuration the platform accepts: H.264 High, Main, Baseline, then VP9.
+  async function pickCodec(pl, ask) {
+    const mbs = Math.ceil(pl.w / 16) * Math.ceil(pl.h / 16);
+    const avc = levelOf(AVC_LEVELS, mbs, mbs * pl.fps);
+    const vp9 = levelOf(VP9_LEVELS, pl.w * pl.h, pl.w * pl.h * pl.fps);
+    const tries = [];
+    for (const profile of ['6400', '4d00', '4200']) {
+      for (const mode of uniq([pl.mode, 'variable'])) tries.push({ codec: 'avc1.' + profile + avc, mode, entry: 'avc1' });
+    }
+    for (const mode of pl.mode === 'quantizer' ? ['variable'] : uniq([pl.mode, 'variable'])) {
+      tries.push({ codec: 'vp09.00.' + vp9 + '.08', mode, entry: 'vp09' });
+    }
+    for (const t of tries) {
+      const cfg = { codec: t.codec, width: pl.w, height: pl.h, framerate: pl.fps, bitrateMode: t.mode };
+      if (t.mode !== 'quantizer') cfg.bitrate = Math.round(pl.vbps);
+      if (t.entry === 'avc1') cfg.avc = { format: 'avc' };
+      let ok = false;
+      try { const r = await ask(cfg); ok = !!(r && r.supported); } catch { ok = false; }
+      if (ok) return t;
+    }
+    throw new Error(pl.w * pl.h * pl.fps > FULL_HD_60 ? TOO_BIG : NO_ENCODER);
+  }
+  function uniq(a) { return a.filter((x, i) => a.indexOf(x) === i); }
+
+  function encoderFor(pl, pick) {
+    const cfg = { codec: pick.codec, width: pl.w, height: pl.h, framerate: pl.fps, latencyMode: 'quality', bitrateMode: pick.mode };
+    if (pick.mode !== 'quantizer') cfg.bitrate = Math.round(pl.vbps);
+    if (pick.entry === 'avc1') cfg.avc = { format: 'avc' };
+    return cfg;
+  }
+
+  // Frame f's timing in µs, and whether it starts a group (a key frame every 3 s).
+  function frameAt(f, fps) {
+    return { timestamp: Math.round(f * 1000000 / fps), duration: Math.round(1000000 / fps), key: f % (3 * fps) === 0 };
+  }
+  // An encoded chunk as an MP4 sample in 90 kHz ticks.
+  function sampleOf(chunk, data, fps) {
+    return { data, pts: Math.round(chunk.timestamp * 0.09), dur: Math.round((chunk.duration || 1000000 / fps) * 0.09), key: chunk.type === 'key' };
+  }
+
+  // Which frames the size measurement encodes: all of a short part, else 24 stretches of 8.
+  function measureStarts(n) {
+    if (n <= 192) return [0];
+    const a = [];
+    for (let i = 0; i < 24; i++) a.push(Math.min(n - 8, Math.floor(n * (i + 0.5) / 24)));
+    return a;
+  }
+  function measureEstimate(n, fps, secs, abps, keys, others) {
+    const keyAvg = keys.count ? keys.bytes / keys.count : 0;
+    const otherAvg = others.count ? others.bytes / others.count : keyAvg;
+    const keyFrames = Math.ceil(n / (fps * 3));
+    return (keyAvg * keyFrames + otherAvg * Math.max(0, n - keyFrames) + abps * secs / 8 + 8 * n) / 1000000;
+  }
+
+  // A fresh video id: letters and digits only.
+  function newId() { return Math.random().toString(36).slice(2) + Date.now().toString(36); }
+  // The bitrate of the next attempt when a budgeted video came out too big.
+  function retryRate(vbps, budget, size) { return vbps * (budget * 1000000 / size) * 0.88; }
+
+  function nextTask() {
+    return new Promise((resolve) => {
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => { ch.port1.close(); resolve(); };
+      ch.port2.postMessage(0);
+    });
+  }
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  // Sends the writer's pieces in order, one request at a time, each body at most PIECE bytes
+  // (a bigger piece travels alone). Bodies are joined into one array: the native scheme takes
+  // byte arrays, not Blobs.
+  function uploader(id, send, wait) {
+    const pause = wait || sleep;
+    const queue = [];
+    let queued = 0, sent = 0, failure = null, pump = null;
+    async function run() {
+      try {
+        while (queue.length && !failure) {
+          let n = 0, len = 0;
+          while (n < queue.length && (n === 0 || len + queue[n].length <= PIECE)) len += queue[n++].length;
+          const parts = queue.splice(0, n);
+          let body;
+          if (parts.length === 1 && parts[0].byteOffset === 0 && parts[0].byteLength === parts[0].buffer.byteLength) body = parts[0];
+          else {
+            body = new Uint8Array(len);
+            let at = 0;
+            for (const p of parts) { body.set(p, at); at += p.length; }
+          }
+          try {
+            await send(body, { headers: { 'x-id': id, 'x-at': String(sent) } });
+          } catch (e) {
+            failure = e instanceof Error ? e : new Error(String(e));
+            break;
+          }
+          sent += len;
+          queued -= len;
+        }
+      } finally { pump = null; }
+    }
+    return {
+      push(pieces) {
+        for (const p of pieces) { queue.push(p); queued += p.length; }
+        if (!pump && !failure && queue.length) pump = run();
+      },
+      async room() {
+        while (queued > 8 * PIECE && pump) await pause(4);
+        if (failure) throw failure;
+      },
+      async done() {
+        while (pump) await pump;
+        if (failure) throw failure;
+        return sent;
+      },
+      get sent() { return sent; },
+      get queued() { return queued; },
+    };
+  }
+
+  // Same-pitch time stretch (WSOLA): windowed pieces of N samples laid H apart, each moved within
+  // ±480 samples to where it best continues the previous one. The search runs on a quarter-rate
+  // mono copy to stay cheap on long songs.
+  const N = 1920, H = 960, SEEK = 480, Q = 240;
+  let HANN = null;
+  async function stretch(channels, from, len, rate, tell) {
+    const outLen = Math.max(0, Math.floor(len / rate));
+    const inLen = channels.length ? channels[0].length : 0;
+    const inEnd = Math.min(inLen, from + len + N);
+    const m = Math.max(0, Math.ceil((inEnd - from) / 4));
+    const mono = new Float32Array(m);
+    for (let j = 0; j < m; j++) {
+      let s = 0;
+      for (const ch of channels) s += ch[from + 4 * j];
+      mono[j] = s;
+    }
+    if (!HANN) {
+      HANN = new Float32Array(N);
+      for (let i = 0; i < N; i++) HANN[i] = 0.5 - 0.5 * Math.cos(2 * Math.PI * i / N);
+    }
+    const out = channels.map(() => new Float32Array(outLen + N));
+    let prev = -1, pieces = 0;
+    for (let o = 0; o < outLen; o += H) {
+      const want = Math.round(from + o * rate);
+      let pos = want;
+      if (prev >= 0) {
+        const cq = Math.floor((prev + H - from) / 4);
+        if (cq >= 0 && cq + Q <= m) {
+          let best = -Infinity;
+          for (let d = -SEEK; d <= SEEK; d += 4) {
+            const cand = want + d;
+            const kq = Math.floor((cand - from) / 4);
+            if (kq < 0 || kq + Q > m) continue;
+            let score = 0;
+            for (let k = 0; k < Q; k++) score += mono[cq + k] * mono[kq + k];
+            if (score > best) { best = score; pos = cand; }
+          }
+        }
+      }
+      const stop = Math.min(N, inEnd - pos);
+      for (let c = 0; c < channels.length; c++) {
+        const src = channels[c], dst = out[c];
+        for (let i = 0; i < stop; i++) dst[o + i] += src[pos + i] * HANN[i];
+      }
+      prev = pos;
+      if (++pieces % 400 === 0) {
+        if (tell) tell(o / outLen);
+        await nextTask();
+      }
+    }
+    return out.map((ch) => ch.subarray(0, outLen));
+  }
+
+  // The song's time against the video's: a fitted line, trusted only when it agrees with the rate.
+  function lineOf(xs, ys, rate) {
+    const n = Math.min(xs.length, ys.length);
+    let mx = 0, my = 0;
+    for (let i = 0; i < n; i++) { mx += xs[i]; my += ys[i]; }
+    mx = n ? mx / n : 0; my = n ? my / n : 0;
+    let sxx = 0, sxy = 0;
+    for (let i = 0; i < n; i++) { sxx += (xs[i] - mx) * (xs[i] - mx); sxy += (xs[i] - mx) * (ys[i] - my); }
+    let k = rate;
+    if (n >= 30 && sxx > 0) {
+      const fit = sxy / sxx;
+      if (Math.abs(fit - rate) <= 0.05 * rate) k = fit;
+    }
+    return { k, b: my - k * mx };
+  }
+
+  // The sample names a hitsound plays.
+  function namesOf(snd) {
+    if (snd.name) return [snd.name];
+    const names = [snd.set + '-hitnormal'];
+    if (snd.hs & 2) names.push(snd.add + '-hitwhistle');
+    if (snd.hs & 4) names.push(snd.add + '-hitfinish');
+    if (snd.hs & 8) names.push(snd.add + '-hitclap');
+    return names;
+  }
+
+  // Combo breaks worth a "combobreak": the combo had risen 20 times or more since the last break.
+  function comboBreaks(points) {
+    const out = [];
+    let last = 0, count = 0;
+    for (const p of points) {
+      if (p.combo > last) count++;
+      else if (p.combo < last) {
+        if (count >= 20) out.push(p.t);
+        count = 0;
+      }
+      last = p.combo;
+    }
+    return out;
+  }
+
+  // Hitsounds mixed by hand into the rendered buffer: thousands of audio nodes in an offline
+  // context take minutes, plain arithmetic a fraction of a second.
+  async function addHits(buffer, lookup, list, gain, tell) {
+    const rate = buffer.sampleRate || RATE;
+    const len = buffer.length;
+    const outs = [];
+    for (let c = 0; c < Math.min(2, buffer.numberOfChannels); c++) outs.push(buffer.getChannelData(c));
+    for (let n = 0; n < list.length; n++) {
+      const hit = list[n];
+      if (n && n % 500 === 0) {
+        if (tell) tell(n / list.length);
+        await nextTask();
+      }
+      if (!(hit.when >= 0) || hit.when * rate >= len) continue;
+      const vol = hit.snd.vol ? hit.snd.vol : 100;
+      const loud = Math.min(gain, Math.max(0.05 * gain, gain * vol / 100));
+      const start = Math.round(hit.when * rate);
+      for (const name of namesOf(hit.snd)) {
+        const smp = lookup(name);
+        if (!smp || !smp.length) continue;
+        const step = smp.sampleRate / rate;
+        const srcs = [smp.getChannelData(0), smp.numberOfChannels > 1 ? smp.getChannelData(1) : smp.getChannelData(0)];
+        const sLen = smp.length;
+        for (let j = 0; start + j < len; j++) {
+          const p = j * step;
+          const i = Math.floor(p);
+          if (i >= sLen) break;
+          const f = p - i, i2 = i + 1 < sLen ? i + 1 : i;
+          for (let c = 0; c < outs.length; c++) {
+            const s = srcs[c];
+            outs[c][start + j] += (s[i] + (s[i2] - s[i]) * f) * loud;
+          }
+        }
+      }
+    }
+    if (tell) tell(1);
+  }
+
+  // The frame count of a sound buffer for a video of secs seconds.
+  function frames(secs) { return Math.max(1, Math.ceil(secs * RATE)); }
+
+  function sizeText(mb) {
+    const mib = mb * 1000000 / 1048576;
+    if (mib >= 1000) return (mib / 1024).toFixed(1) + ' GB';
+    if (mib < 10) return mib.toFixed(1) + ' MB';
+    return Math.round(mib) + ' MB';
+  }
+  function clock(ms) {
+    const s = Math.max(0, Math.round(ms / 1000));
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  }
+
+  const api = {
+    busy: false, shown: false, opts: null,
+    PRESETS, DEFAULTS, RES,
+    plan, span, pickCodec, uploader, stretch, lineOf, addHits, namesOf, sizeText, clock,
+    set piece(n) { PIECE = n > 0 ? n : 4 << 20; },
+  };
+  if (typeof module !== 'undefined' && module.exports) {
+    module.exports = Object.assign(api, {
+      internals: { encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+    });
+  } else root.__replayVideo = api;
+})(typeof globalThis !== 'undefined' ? globalThis : this);
