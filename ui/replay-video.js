@@ -345,6 +345,179 @@
     if (tell) tell(1);
   }
 
+  // What the run uses of the platform; replaceable where there is none (tests, other hosts).
+  const env = {
+    VideoEncoder: root.VideoEncoder, VideoFrame: root.VideoFrame,
+    AudioEncoder: root.AudioEncoder, AudioData: root.AudioData,
+    ask: (cfg) => root.VideoEncoder.isConfigSupported(cfg),
+    invoke: (cmd, body, o) => root.__APP__.core.invoke(cmd, body, o),
+    mix: null, painter: null, encodeSound: null,
+  };
+  function cancelled() {
+    const e = new Error('Cancelled');
+    e.name = 'AbortError';
+    return e;
+  }
+
+  // Draws, encodes and uploads every frame of the part; returns the file's head and media size.
+  async function picture(pl, pick, part, paint, audio, id, progress, signal) {
+    const fps = pl.fps;
+    const n = Math.max(1, Math.ceil((part.to - part.from) / 1000 * fps));
+    const video = { codec: pick.entry, width: pl.w, height: pl.h, timescale: TIMESCALE, description: null };
+    const w = muxer().writer(video, audio);
+    const up = uploader(id, (body, o) => env.invoke('video_part', body, o));
+    let err = null;
+    const enc = new env.VideoEncoder({
+      output(chunk, meta) {
+        const d = meta && meta.decoderConfig && meta.decoderConfig.description;
+        if (d && !video.description) video.description = copyOf(d);
+        const data = new Uint8Array(chunk.byteLength);
+        chunk.copyTo(data);
+        up.push(w.add(sampleOf(chunk, data, fps)));
+      },
+      error(e) { err = e || new Error('The video encoder failed.'); },
+    });
+    const quant = pick.mode === 'quantizer' && pick.entry === 'avc1';
+    try {
+      enc.configure(encoderFor(pl, pick));
+      for (let f = 0; f < n; f++) {
+        if (signal && signal.aborted) throw cancelled();
+        if (err) throw err;
+        if (paint.prep) await paint.prep(f);
+        await paint.draw(f);
+        const t = frameAt(f, fps);
+        const frame = new env.VideoFrame(paint.canvas, { timestamp: t.timestamp, duration: t.duration });
+        try {
+          enc.encode(frame, quant ? { keyFrame: t.key, avc: { quantizer: QP } } : { keyFrame: t.key });
+        } finally { frame.close(); }
+        while (enc.encodeQueueSize > 4 && !err) await dequeued(enc);
+        await up.room();
+        if (f % 8 === 0) {
+          progress(f / n);
+          await nextTask();
+        }
+      }
+      await enc.flush();
+      if (err) throw err;
+    } finally {
+      try { enc.close(); } catch { /* already closed after an error */ }
+    }
+    up.push(w.end());
+    await up.done();
+    return { head: w.head(), media: w.media };
+  }
+  // Until the encoder takes a frame, or 40 ms.
+  function dequeued(enc) {
+    return new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        if (enc.removeEventListener) enc.removeEventListener('dequeue', done);
+        resolve();
+      };
+      const timer = setTimeout(done, 40);
+      if (enc.addEventListener) enc.addEventListener('dequeue', done);
+    });
+  }
+  function copyOf(d) {
+    if (ArrayBuffer.isView(d)) return new Uint8Array(d.buffer.slice(d.byteOffset, d.byteOffset + d.byteLength));
+    return new Uint8Array(d.slice(0));
+  }
+  function muxer() { return root.Mp4Mux || (typeof require === 'function' ? require('./mp4mux.js') : null); }
+
+  // The whole run: sound once, then up to three attempts at the picture for a budgeted preset.
+  async function make(src, preset, opts, progress, signal) {
+    if (!env.mix || !env.painter) throw new Error('Video export is not in this build yet.');
+    const tell = progress || (() => {});
+    const part = span(src, opts);
+    tell(0, 'sound');
+    await src.ready(part.from, part.to);
+    const secs = (part.to - part.from) / 1000;
+    const p = presetOf(preset);
+    let pl = plan(p, secs, opts);
+    const pick = await pickCodec(pl, env.ask);
+    const buffer = await env.mix(src, part.from, secs, (x) => tell(0.03 + 0.82 * x, 'sound'));
+    if (signal && signal.aborted) throw cancelled();
+    const audio = await env.encodeSound(buffer, pl.abps, (x) => tell(0.85 + 0.15 * x, 'sound'));
+    const drop = (id) => Promise.resolve().then(() => env.invoke('video_drop', { id })).catch(() => {});
+    for (let attempt = 1; ; attempt++) {
+      const id = newId();
+      let made;
+      try {
+        const paint = await env.painter(src, part, pl, opts || {});
+        made = await picture(pl, pick, part, paint, audio, id, (x) => tell(x, 'picture'), signal);
+      } catch (e) {
+        await drop(id);
+        throw e;
+      }
+      const size = made.head.length + made.media;
+      if (p.budget && size > p.budget * 1000000 && attempt < 3) {
+        await drop(id);
+        pl = { ...pl, vbps: retryRate(pl.vbps, p.budget, size) };
+        continue;
+      }
+      tell(1, 'save');
+      try {
+        const path = await env.invoke('video_finish', made.head, { headers: { 'x-id': id, 'x-name': encodeURIComponent(src.name) } });
+        return { path, size, name: src.name, w: pl.w, h: pl.h, fps: pl.fps, secs };
+      } catch (e) {
+        await drop(id);
+        throw e;
+      }
+    }
+  }
+
+  // The mixed sound, encoded: AAC-LC where the platform has it, else Opus, fed 200 ms at a time.
+  async function encodeSound(buffer, bitrate, tell) {
+    const A = env.AudioEncoder;
+    let codec = 'mp4a.40.2';
+    try {
+      const r = await A.isConfigSupported({ codec, sampleRate: RATE, numberOfChannels: 2, bitrate });
+      if (!r || !r.supported) codec = 'opus';
+    } catch { codec = 'opus'; }
+    const aac = codec !== 'opus';
+    const samples = [];
+    let description = null, err = null;
+    const enc = new A({
+      output(chunk, meta) {
+        const d = meta && meta.decoderConfig && meta.decoderConfig.description;
+        if (d) description = copyOf(d);
+        const data = new Uint8Array(chunk.byteLength);
+        chunk.copyTo(data);
+        const dur = Math.round((chunk.duration || 0) * RATE / 1000000) || (aac ? 1024 : 960);
+        samples.push({ data, dur });
+      },
+      error(e) { err = e || new Error('The sound encoder failed.'); },
+    });
+    try {
+      enc.configure({ codec, sampleRate: RATE, numberOfChannels: 2, bitrate });
+      const left = buffer.getChannelData(0);
+      const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
+      const BLOCK = 9600;
+      let blocks = 0;
+      for (let at = 0; at < buffer.length; at += BLOCK) {
+        if (err) throw err;
+        const k = Math.min(BLOCK, buffer.length - at);
+        const planes = new Float32Array(k * 2);
+        planes.set(left.subarray(at, at + k), 0);
+        planes.set(right.subarray(at, at + k), k);
+        const data = new env.AudioData({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: k, numberOfChannels: 2,
+          timestamp: Math.round(at * 1000000 / RATE), data: planes });
+        try { enc.encode(data); } finally { data.close(); }
+        if (++blocks % 100 === 0) {
+          if (tell) tell(at / buffer.length);
+          while (enc.encodeQueueSize > 50 && !err) await nextTask();
+        }
+      }
+      await enc.flush();
+      if (err) throw err;
+    } finally {
+      try { enc.close(); } catch { /* closed by its error */ }
+    }
+    if (tell) tell(1);
+    return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples };
+  }
+  env.encodeSound = encodeSound;
+
   // The frame count of a sound buffer for a video of secs seconds.
   function frames(secs) { return Math.max(1, Math.ceil(secs * RATE)); }
 
@@ -362,12 +535,12 @@
   const api = {
     busy: false, shown: false, opts: null,
     PRESETS, DEFAULTS, RES,
-    plan, span, pickCodec, uploader, stretch, lineOf, addHits, namesOf, sizeText, clock,
+    make, plan, span, pickCodec, uploader, stretch, lineOf, addHits, namesOf, sizeText, clock,
     set piece(n) { PIECE = n > 0 ? n : 4 << 20; },
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else root.__replayVideo = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);
