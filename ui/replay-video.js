@@ -466,6 +466,122 @@
     }
   }
 
+  function canvas(w, h) {
+    if (env.canvas) return env.canvas(w, h);
+    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
+    const c = root.document.createElement('canvas');
+    c.width = w; c.height = h;
+    return c;
+  }
+
+  // Map covers, fetched once per set and held decoded; a failure is held as none.
+  const covers = new Map();
+  function cover(sid) {
+    if (covers.has(sid)) return covers.get(sid);
+    if (covers.size >= 7) covers.delete(covers.keys().next().value);
+    const base = (root.CONFIG && root.CONFIG.BACKEND_URL) || '';
+    const fetchIt = env.fetch || root.fetch;
+    const got = Promise.resolve()
+      .then(() => fetchIt(base + '/api/map-cover/' + sid))
+      .then((r) => (r && r.ok ? r.blob() : null))
+      .then((b) => (b ? (env.bitmap || root.createImageBitmap)(b) : null))
+      .catch(() => null);
+    covers.set(sid, got);
+    return got;
+  }
+
+  // The background a set's moments stand on: its cover over black, dimmed; black when off.
+  async function backdrop(sid, w, h, on, dim) {
+    const c = canvas(w, h);
+    const g = c.getContext('2d');
+    g.fillStyle = '#000';
+    g.fillRect(0, 0, w, h);
+    const d = Math.max(0, Math.min(100, Number(dim) || 0));
+    if (!on || !sid || d >= 100) return c;
+    const img = await cover(sid);
+    if (!img) return c;
+    const s = Math.max(w / img.width, h / img.height);
+    const iw = img.width * s, ih = img.height * s;
+    g.drawImage(img, (w - iw) / 2, (h - ih) / 2, iw, ih);
+    g.fillStyle = 'rgba(0, 0, 0, ' + d / 100 + ')';
+    g.fillRect(0, 0, w, h);
+    return c;
+  }
+
+  // The title card over the first 2.1 s, fading out after 1.5 s.
+  function overlay(g, ms, card, w, h) {
+    if (!card || ms >= 2100) return;
+    const k = h / 720;
+    g.save();
+    g.globalAlpha = ms <= 1500 ? 1 : (2100 - ms) / 600;
+    g.font = '600 ' + Math.round(17 * k) + 'px sans-serif';
+    const whatW = g.measureText(card.what || '').width;
+    const bw = Math.min(Math.max(whatW, 300 * k) + 64 * k, 0.86 * w), bh = 150 * k;
+    const x = (w - bw) / 2, y = (h - bh) / 2, cx = w / 2;
+    g.fillStyle = 'rgba(13, 10, 15, .82)';
+    g.beginPath();
+    g.roundRect(x, y, bw, bh, 18 * k);
+    g.fill();
+    g.textAlign = 'center';
+    const text = (s, colour, weight, size, at, squeeze) => {
+      g.fillStyle = colour;
+      g.font = weight + ' ' + Math.round(size * k) + 'px sans-serif';
+      if (squeeze) g.fillText(s || '', cx, y + at * k, bw - 32 * k);
+      else g.fillText(s || '', cx, y + at * k);
+    };
+    text(card.name, '#ff66aa', 800, 30, 46, true);
+    text(card.what, '#f6eef2', 600, 17, 80, true);
+    text(card.line, '#ffd36e', 700, 15, 110, false);
+    text('Mireloquin', 'rgba(255, 255, 255, .45)', 700, 11, 136, false);
+    g.restore();
+  }
+
+  // Draws frame f of the part as the theater shows it, with View's choices.
+  async function painter(src, part, pl, opts) {
+    await src.ready(part.from, part.to);
+    const fork = src.fork();
+    const view = root.ViewOpts;
+    const show = view && view.show ? view.show() : undefined;
+    const v = (view && view.v) || { bg: true, dim: 80, blur: false };
+    const bgs = new Map();
+    const sids = [0];
+    for (const sid of (src.sids ? src.sids(part.from, part.to) : []) || []) if (!sids.includes(sid)) sids.push(sid);
+    for (const sid of sids) bgs.set(sid, await backdrop(sid, pl.w, pl.h, v.bg, v.dim));
+    const out = canvas(pl.w, pl.h), g = out.getContext('2d');
+    const layer = canvas(pl.w, pl.h);
+    const scratch = v.blur ? canvas(pl.w, pl.h) : null;
+    const card = opts.title !== false && src.title ? src.title() : null;
+    const timeOf = (f) => part.from + f * 1000 / pl.fps;
+    let last = -2;
+    const moment = (t, into) => {
+      const sid = fork.draw(t, layer, show);
+      const ig = into.getContext('2d');
+      ig.drawImage(bgs.get(sid) || bgs.get(0), 0, 0);
+      ig.drawImage(layer, 0, 0);
+    };
+    return {
+      canvas: out,
+      prep(f) { return fork.prep ? fork.prep(timeOf(f)) : undefined; },
+      draw(f) {
+        const t = timeOf(f);
+        if (f !== last + 1) fork.seek(Math.max(part.from, v.blur ? timeOf(f - 0.375) : t));
+        last = f;
+        g.globalAlpha = 1;
+        if (!scratch) moment(t, out);
+        else {
+          [-0.375, -0.125, 0.125, 0.375].forEach((d, s) => {
+            moment(Math.max(part.from, timeOf(f + d)), scratch);
+            g.globalAlpha = 1 / (s + 1);
+            g.drawImage(scratch, 0, 0);
+          });
+          g.globalAlpha = 1;
+        }
+        overlay(g, t - part.from, card, pl.w, pl.h);
+      },
+    };
+  }
+  env.painter = painter;
+
   // The mixed sound, encoded: AAC-LC where the platform has it, else Opus, fed 200 ms at a time.
   async function encodeSound(buffer, bitrate, tell) {
     const A = env.AudioEncoder;
@@ -540,7 +656,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else root.__replayVideo = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);
