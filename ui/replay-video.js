@@ -634,6 +634,91 @@
   }
   env.encodeSound = encodeSound;
 
+  // A replay file's song as bytes (or none), asked for once: this PC first, then the service.
+  function songBytes(o) {
+    if (o.songAb !== undefined) return Promise.resolve(o.songAb);
+    if (o.songAsk) return o.songAsk;
+    o.songAsk = (async () => {
+      const info = o.info || {};
+      const md5 = o.local && o.r ? o.r.beatmapMd5 || null : null;
+      const bid = info.beatmap_id || 0, sid = info.beatmapset_id || 0;
+      let bytes = null;
+      if (md5 || bid) {
+        try { bytes = await env.invoke('load_map_audio', { beatmapId: bid, setId: sid || null, md5 }); } catch { bytes = null; }
+      }
+      if (!(bytes && bytes.byteLength) && sid) {
+        try {
+          const base = (root.CONFIG && root.CONFIG.BACKEND_URL) || '';
+          const r = await (env.fetch || root.fetch)(base + '/api/map-audio/' + sid + '?b=' + bid);
+          bytes = r && r.ok ? await r.arrayBuffer() : null;
+        } catch { bytes = null; }
+      }
+      o.songAb = bytes && bytes.byteLength ? (bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)) : null;
+      o.songAsk = null;
+      return o.songAb;
+    })();
+    return o.songAsk;
+  }
+
+  // The song speed of the mods.
+  function rateOf(mods) {
+    const SA = root.SpectateAudio;
+    if (SA && typeof SA.rateOf === 'function') return SA.rateOf(mods);
+    const m = String(mods || '');
+    const has = (c) => { for (let i = 0; i + 1 < m.length; i += 2) if (m.slice(i, i + 2) === c) return true; return false; };
+    if (has('DT') || has('NC')) return 1.5;
+    if (has('HT') || has('DC')) return 0.75;
+    return 1;
+  }
+
+  // The stretch of a replay file's player a video can show, on the player's clock.
+  function whole(p, choices) {
+    const c = choices || {};
+    const from = c.intro === false ? 0 : Math.max(0, (p.firstNote - 2000 - p.m0) / p.rate - p.lo);
+    const to = c.results === false ? Math.max(0, Math.min(p.duration, (p.results - p.m0) / p.rate + 300 - p.lo)) : p.duration;
+    return { from, to };
+  }
+
+  // A replay file as the theater plays it. (Its own player for drawing, `fork`, comes with the
+  // replay drawing; without it the source cannot be drawn yet.)
+  function osrSource(o) {
+    const r = o.r || {}, info = o.info || null, p = o.player;
+    const modsLine = () => (root.OsrPlay && root.OsrPlay.modsLine ? root.OsrPlay.modsLine(r) : (r.modsText ? '+' + r.modsText : ''));
+    const mapText = info ? (info.artist || '') + ' - ' + (info.title || '') + ' [' + (info.version || '') + ']' : '';
+    const src = {
+      o, choices: ['intro', 'title', 'results'],
+      name: (r.player || '') + ' - ' + (mapText || 'replay') + (r.modsText ? ' ' + modsLine() : ''),
+      title() {
+        const line = [modsLine(), r.accuracy != null ? Number(r.accuracy).toFixed(2) + '%' : '', r.maxCombo ? r.maxCombo + 'x' : '']
+          .filter(Boolean).join('  ·  ');
+        return { name: r.player || '', what: mapText, short: info ? (info.title || '') + ' [' + (info.version || '') + ']' : '',
+          mods: r.modsText || '', line };
+      },
+      whole: (choices) => whole(p, choices),
+      busy(from, to) {
+        const end = to == null ? p.duration : to;
+        const objs = p.map && Array.isArray(p.map.objects) ? p.map.objects : [];
+        let t;
+        if (!objs.length) t = from + 10000;
+        else {
+          let last = 0;
+          for (const ob of objs) if ((ob.end || ob.t) > last) last = ob.end || ob.t;
+          const at = objs[0].t + 0.4 * (last - objs[0].t);
+          t = (at - p.m0) / p.rate - p.lo;
+        }
+        return Math.max(from, Math.min(end, t));
+      },
+      async ready() {
+        let timer = null;
+        const pp = o.ppReady ? Promise.race([Promise.resolve(o.ppReady).catch(() => null),
+          new Promise((r) => { timer = setTimeout(r, 3000); })]) : null;
+        try { await Promise.all([pp, songBytes(o)]); } finally { clearTimeout(timer); }
+      },
+      sids: () => [info && info.beatmapset_id ? info.beatmapset_id : 0],
+    };
+    return src;
+  }
+
   // The frame count of a sound buffer for a video of secs seconds.
   function frames(secs) { return Math.max(1, Math.ceil(secs * RATE)); }
 
@@ -651,12 +736,12 @@
   const api = {
     busy: false, shown: false, opts: null,
     PRESETS, DEFAULTS, RES,
-    make, plan, span, pickCodec, uploader, stretch, lineOf, addHits, namesOf, sizeText, clock,
+    make, osrSource, plan, span, pickCodec, uploader, stretch, lineOf, addHits, namesOf, sizeText, clock,
     set piece(n) { PIECE = n > 0 ? n : 4 << 20; },
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else root.__replayVideo = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);
