@@ -1,6 +1,8 @@
-// Stand-in: video export (__replayVideo). The planning, encoder choice, upload of pieces, sound
-// stretch and hitsound mix below are built; the run itself (make), the sources and the export
-// panel are not in this build yet, so `open` is missing and `busy` stays false.
+// Stand-in: video export (__replayVideo). Built here: the plan and part shown, the encoder choice,
+// the upload of pieces, the run (make) with its retry, the frame painter, the sound encoder, the
+// same-pitch stretch and hitsound mix, a replay file's source without its own drawing player, and
+// the export panel. Not yet: rendering the song (mix), the size measurement, the preview drawing
+// and the recording sources, so an export stops with "Video export is not in this build yet."
 //
 // __replayVideo.plan(preset, secs, opts) -> { w, h, fps, vbps, abps, mb, est, tight, slow, mode }
 // __replayVideo.span(src, opts) -> { from, to } (ms on the source's clock, at least 1 s when it can)
@@ -719,6 +721,310 @@
     return src;
   }
 
+  // ---------------------------------------------------------------------------------------------
+  // The export panel
+
+  const KEY = 'video_export';
+  const esc = (v) => (root.U && root.U.esc ? root.U.esc(v) : String(v == null ? '' : v).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c])));
+  const RES_BUTTONS = [['auto', 'Auto'], ['480', '480p'], ['720', '720p'], ['1080', '1080p'], ['1440', '1440p'], ['2160', '4K']];
+  const FPS_BUTTONS = [['auto', 'Auto'], ['30', '30'], ['60', '60'], ['120', '120'], ['144', '144'], ['240', '240']];
+  const CHECKS = [['intro', 'Skip the intro'], ['title', 'Title card'], ['results', 'Results screen']];
+  const PHASES = { sound: 'Mixing the sound…', picture: 'Drawing the video…', save: 'Saving the video…' };
+  let panel = null, running = null, skinChanges = 0, hooked = false;
+
+  function remembered() {
+    try {
+      const v = JSON.parse(root.localStorage.getItem(KEY));
+      return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
+    } catch { return {}; }
+  }
+  function remember() {
+    if (!panel) return;
+    const o = {};
+    for (const k of Object.keys(DEFAULTS)) o[k] = panel.opts[k];
+    try { root.localStorage.setItem(KEY, JSON.stringify({ preset: panel.preset, tab: panel.tab, opts: o })); } catch { /* a full store loses only the choice */ }
+  }
+  function hook() {
+    if (hooked) return;
+    hooked = true;
+    root.document.addEventListener('keydown', (e) => {
+      if (!panel || e.key !== 'Escape') return;
+      e.stopImmediatePropagation();
+      e.preventDefault();
+      if (!running) close();
+    }, true);
+    if (root.OsuSkin && typeof root.OsuSkin.onChange === 'function') {
+      root.OsuSkin.onChange(() => { skinChanges++; if (panel && panel.step === 'choose') refresh(); });
+    }
+    if (root.ViewOpts && typeof root.ViewOpts.on === 'function') root.ViewOpts.on(() => { if (panel && panel.step === 'choose') refresh(); });
+  }
+
+  function open(x, host, init) {
+    if (!x || !host) return;
+    const src = typeof x.fork === 'function' ? x : x.player ? osrSource(x) : null;
+    if (!src) return;
+    close();
+    hook();
+    const mem = remembered();
+    const opts = { ...DEFAULTS };
+    for (const k of Object.keys(DEFAULTS)) if (mem.opts && mem.opts[k] != null) opts[k] = mem.opts[k];
+    const preset = PRESETS.some((p) => p.id === mem.preset) ? mem.preset : 'discord';
+    const tab = mem.tab === 'video' ? 'video' : 'size';
+    const w = src.whole(opts);
+    const len = Math.max(1, w.to - w.from);
+    let clip = [0, 1];
+    if (init && init.part) {
+      const c0 = Math.max(0, Math.min(1, (init.part[0] - w.from) / len));
+      const c1 = Math.max(0, Math.min(1, (init.part[1] - w.from) / len));
+      if (Math.abs(c1 - c0) >= 0.0005) clip = [c0, c1];
+    }
+    const el = root.document.createElement('div');
+    el.className = 'rv';
+    const me = { src, host, el, step: 'choose', preset, tab, opts, clip, moment: null, work: null, done: null, error: '', drawn: 0 };
+    panel = me;
+    Promise.resolve().then(() => src.ready(w.from, w.to)).then(() => { if (panel === me) refresh(); }, () => {});
+    el.addEventListener('click', onClick);
+    el.addEventListener('input', onInput);
+    el.addEventListener('change', onInput);
+    el.addEventListener('keydown', onKey);
+    host.appendChild(el);
+    draw();
+  }
+
+  function close() {
+    const p = panel;
+    panel = null;
+    if (running) running.abort();
+    if (p && p.el.parentNode) p.el.parentNode.removeChild(p.el);
+  }
+
+  const cur = () => ({ ...panel.opts, clip: panel.clip });
+  function partOf() { return span(panel.src, cur()); }
+  function missing() {
+    const o = panel.src.o;
+    if (!o) return { map: false, song: false, pending: false };
+    return { map: !(o.player && o.player.map), song: o.songAb === null, pending: o.songAb === undefined };
+  }
+
+  function icon(name) {
+    const d = {
+      film: '<rect x="3" y="5" width="18" height="14" rx="2"/><path d="M10 9l5 3-5 3z"/>',
+      cross: '<path d="M6 6l12 12M18 6L6 18"/>',
+      copy: '<rect x="8" y="8" width="12" height="12" rx="2"/><path d="M4 16V6a2 2 0 0 1 2-2h10"/>',
+      folder: '<path d="M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z"/>',
+      tick: '<path d="M5 12l5 5 9-10"/>',
+      sliders: '<path d="M4 8h16M4 16h16"/><circle cx="9" cy="8" r="2"/><circle cx="15" cy="16" r="2"/>',
+    }[name];
+    return '<svg viewBox="0 0 24 24" width="16" height="16" fill="none" stroke="currentColor" stroke-width="2" aria-hidden="true">' + d + '</svg>';
+  }
+
+  function draw() {
+    if (!panel) return;
+    const p = panel, t = p.src.title ? p.src.title() : {};
+    const part = partOf();
+    let body = '';
+    const head = p.step === 'done' || p.step === 'error' ? '' :
+      '<div class="rv-what"><b translate="no">' + esc(t.name || '') + '</b> · <span translate="no">' + esc(t.short || 'a replay') + '</span>' +
+      (t.mods ? ' +<span translate="no">' + esc(t.mods) + '</span>' : '') + ' · <span class="vx-len">' + esc(clock(part.to - part.from)) + '</span></div>';
+    if (p.step === 'choose') {
+      const presets = PRESETS.map((pr) => '<button type="button" role="radio" class="rv-preset" data-preset="' + pr.id + '"><b>' + esc(pr.label) +
+        '</b><span>' + esc(pr.sub) + '</span><small data-line="' + pr.id + '"></small></button>').join('');
+      const seg = (rows, key) => rows.map(([v, l]) => '<button type="button" class="seg" data-' + key + '="' + v + '">' + esc(l) + '</button>').join('');
+      const checks = CHECKS.filter(([k]) => !p.src.choices || p.src.choices.includes(k))
+        .map(([k, l]) => '<label class="vx-chk"><input type="checkbox" data-chk="' + k + '"> ' + esc(l) + '</label>').join('');
+      const slider = (which, label) => '<label class="vx-range">' + esc(label) + ' <input type="range" min="0" max="1000" step="1" data-range="' + which +
+        '"><span data-at="' + which + '"></span></label>';
+      body = '<div class="vx-grid"><div class="vx-col"><canvas class="vx-prev" width="960" height="540" aria-label="How the video will look"></canvas>' +
+        '<div class="vx-sum"></div><div class="rv-warn" hidden></div><button type="button" class="rv-refind" data-act="refind" hidden>Look for the map again</button>' +
+        '<div class="vx-look">It looks and sounds the way the player shows it. <button type="button" data-act="view">' + icon('sliders') + ' Change it (View)</button></div></div>' +
+        '<div class="vx-col"><div class="wt-tabs vx-tabs" role="tablist" aria-label="Video settings">' +
+        '<button type="button" role="tab" class="wt-tab" data-tab="size">Size</button><button type="button" role="tab" class="wt-tab" data-tab="video">Video</button></div>' +
+        '<div class="vx-pane" data-pane="size"><div class="rv-presets" role="radiogroup" aria-label="Size">' + presets + '</div></div>' +
+        '<div class="vx-pane" data-pane="video"><div class="vx-row">Resolution <div class="vx-seg">' + seg(RES_BUTTONS, 'res') + '</div></div>' +
+        '<div class="vx-row">Frame rate <div class="vx-seg">' + seg(FPS_BUTTONS, 'fps') + '</div></div><div class="vx-chips">' + checks + '</div>' +
+        '<div class="vx-h">Part of the replay</div>' + slider('from', 'From') + slider('to', 'To') + '</div></div></div>' +
+        '<div class="rv-foot"><span>Saved to Videos\\Mireloquin</span><div class="vx-acts"><button type="button" data-act="reset">Reset</button>' +
+        '<button type="button" class="rv-ok" data-act="go">' + icon('film') + ' Export</button></div></div>';
+    } else if (p.step === 'work') {
+      body = '<div class="rv-work"><div data-work-phase></div><div class="rv-bar"><i></i></div><div data-work-left></div>' +
+        '<button type="button" data-act="cancel">Cancel</button></div>';
+    } else if (p.step === 'done') {
+      const d = p.done;
+      body = '<div class="rv-done">' + icon('tick') + '<b>Your video is ready</b><div>' + esc(sizeText(d.size / 1000000)) + ' · ' + esc(clock(d.secs * 1000)) +
+        ' · ' + d.w + '×' + d.h + ', ' + d.fps + ' fps</div><div title="' + esc(d.path) + '">' + esc(d.path) + '</div>' +
+        '<div class="rv-acts"><button type="button" data-act="copy">' + icon('copy') + ' Copy for Discord</button><button type="button" data-act="reveal">' +
+        icon('folder') + ' Show in folder</button></div><p>Copy, then paste it in a Discord chat (Ctrl+V).</p></div>';
+    } else {
+      body = '<div class="rv-done"><b>The video could not be made</b><p>' + esc(p.error) + '</p><button type="button" data-act="go">Try again</button></div>';
+    }
+    p.el.innerHTML = '<div class="rv-card' + (p.step === 'choose' ? ' vx' : '') + '" role="dialog" aria-label="Export video"><div class="rv-head"><h2>Export video</h2>' +
+      '<button type="button" data-act="close" aria-label="Close (Esc)" title="Close (Esc)">' + icon('cross') + '</button></div>' + head + body + '</div>';
+    if (p.step === 'choose') refresh();
+    if (p.step === 'work') drawWork();
+  }
+
+  function refresh() {
+    const p = panel;
+    if (!p || p.step !== 'choose') return;
+    const q = (sel) => p.el.querySelector(sel), qa = (sel) => Array.from(p.el.querySelectorAll(sel));
+    const part = partOf();
+    const secs = (part.to - part.from) / 1000;
+    const pl = plan(p.preset, secs, p.opts);
+    for (const b of qa('[data-tab]')) {
+      const on = b.dataset.tab === p.tab;
+      b.classList.toggle('on', on);
+      b.setAttribute('aria-selected', String(on));
+      b.tabIndex = on ? 0 : -1;
+    }
+    for (const pane of qa('[data-pane]')) pane.hidden = pane.dataset.pane !== p.tab;
+    for (const b of qa('[data-preset]')) {
+      const on = b.dataset.preset === p.preset;
+      b.classList.toggle('on', on);
+      b.setAttribute('aria-checked', String(on));
+      const own = plan(b.dataset.preset, secs, p.opts);
+      b.querySelector('small').textContent = own.w + '×' + own.h + ' · ' + own.fps + ' fps · about ' + sizeText(own.est);
+    }
+    for (const b of qa('[data-res]')) b.classList.toggle('on', String(p.opts.res) === b.dataset.res);
+    for (const b of qa('[data-fps]')) b.classList.toggle('on', String(p.opts.fps) === b.dataset.fps);
+    for (const c of qa('[data-chk]')) c.checked = p.opts[c.dataset.chk] !== false;
+    const w = p.src.whole(p.opts);
+    for (const r of qa('[data-range]')) {
+      const f = r.dataset.range === 'from' ? p.clip[0] : p.clip[1];
+      if (root.document.activeElement !== r) r.value = String(Math.round(f * 1000));
+      r.style.setProperty('--v', (f * 100) + '%');
+      q('[data-at="' + r.dataset.range + '"]').textContent = clock(w.from + (w.to - w.from) * f - w.from);
+    }
+    const label = presetOf(p.preset).label;
+    q('.vx-sum').textContent = label + ' · ' + pl.w + '×' + pl.h + ' · ' + pl.fps + ' fps · about ' + sizeText(pl.est) + ' · ' + clock(part.to - part.from);
+    const m = missing();
+    const hand = RES[p.opts.res] || RATES.includes(Number(p.opts.fps));
+    const blur = !!(root.ViewOpts && root.ViewOpts.v && root.ViewOpts.v.blur);
+    let warn = '';
+    if (m.map) warn = 'The map of this replay was not found on this PC or on osu!: a video needs it.';
+    else if (m.song) warn = 'The song of this map was not found on this PC or on osu!: a video needs it.';
+    else if (m.pending) warn = 'Getting the song ready…';
+    else if (pl.tight) {
+      warn = hand ? 'At this size the picture will look blocky: pick a lower resolution, 30 fps or a bigger size.'
+        : p.preset === 'discord' ? 'This replay is long for 10 MB: the picture will be small. Discord Nitro makes it sharper.'
+          : 'This replay is long: the picture will be small.';
+    } else if (pl.slow || blur) warn = 'Big videos take a while to make.';
+    const wl = q('.rv-warn');
+    wl.textContent = warn;
+    wl.hidden = !warn;
+    wl.classList.toggle('vx-note', !(pl.tight || m.map || m.song));
+    q('.rv-refind').hidden = !(m.map || m.song);
+    q('[data-act="go"]').disabled = m.map || m.song || m.pending;
+    const len = p.el.querySelector('.vx-len');
+    if (len) len.textContent = clock(part.to - part.from);
+  }
+
+  function drawWork() {
+    const p = panel;
+    if (!p || p.step !== 'work') return;
+    p.drawn = Date.now();
+    const w = p.work;
+    p.el.querySelector('[data-work-phase]').textContent = PHASES[w.phase] || PHASES.sound;
+    p.el.querySelector('.rv-bar').style.setProperty('--v', Math.round(w.part * 100) + '%');
+    let left = '';
+    if (w.phase !== 'save') {
+      left = Math.round(w.part * 100) + '%';
+      if (w.part > 0.03) {
+        const n = Math.max(1, Math.round((Date.now() - w.begun) / w.part * (1 - w.part) / 1000));
+        left += ' · about ' + (n < 60 ? n + ' s' : Math.round(n / 60) + ' min') + ' left';
+      }
+    }
+    p.el.querySelector('[data-work-left]').textContent = left;
+  }
+
+  function go() {
+    const p = panel;
+    if (running) return;
+    const ctl = new AbortController();
+    running = ctl;
+    p.step = 'work';
+    p.work = { part: 0, phase: 'sound', begun: Date.now() };
+    draw();
+    const progress = (part, phase) => {
+      if (panel !== p || p.step !== 'work') return;
+      if (phase !== p.work.phase || part < p.work.part) p.work.begun = Date.now();
+      p.work.part = part;
+      p.work.phase = phase;
+      if (phase === 'save' || Date.now() - p.drawn >= 250) drawWork();
+    };
+    Promise.resolve().then(() => make(p.src, p.preset, cur(), progress, ctl.signal)).then((v) => {
+      if (running === ctl) running = null;
+      if (panel !== p) return;
+      p.step = 'done';
+      p.done = v;
+      draw();
+    }, (e) => {
+      if (running === ctl) running = null;
+      if (panel !== p) return;
+      if (e && e.name === 'AbortError') p.step = 'choose';
+      else { p.step = 'error'; p.error = e && e.message ? e.message : String(e); }
+      draw();
+    });
+  }
+
+  function say(text, bad) { if (typeof root.__say === 'function') root.__say(text, bad); }
+
+  function onClick(e) {
+    const p = panel;
+    if (!p) return;
+    if (e.target === p.el) { if (!running) close(); return; }
+    const b = e.target.closest('button');
+    if (!b || b.disabled) return;
+    const d = b.dataset;
+    if (d.tab) { p.tab = d.tab; remember(); refresh(); return; }
+    if (d.preset) { p.preset = d.preset; remember(); refresh(); return; }
+    if (d.res) { p.opts.res = d.res; remember(); refresh(); return; }
+    if (d.fps) { p.opts.fps = d.fps === 'auto' ? 'auto' : Number(d.fps); remember(); refresh(); return; }
+    const act = d.act;
+    if (act === 'close') close();
+    else if (act === 'reset') { p.opts = { ...DEFAULTS }; p.clip = [0, 1]; p.moment = null; remember(); refresh(); }
+    else if (act === 'go') go();
+    else if (act === 'cancel') { if (running) running.abort(); }
+    else if (act === 'view') { const host = p.host; close(); host.dispatchEvent(new root.CustomEvent('view:open', { bubbles: true })); }
+    else if (act === 'refind') {
+      const o = p.src.o;
+      close();
+      const sr = root.__spectateReplay;
+      if (o && sr && typeof sr.openOsr === 'function') {
+        sr.openOsr(o.bytes, { name: o.name, savedId: o.savedId, key: o.key, clip: o.part, whole: o.whole, uid: o.uid, video: true });
+      }
+    } else if (act === 'copy' || act === 'reveal') {
+      Promise.resolve().then(() => env.invoke(act === 'copy' ? 'copy_video' : 'reveal_video', { path: p.done.path }))
+        .then(() => { if (act === 'copy') say('Copied: paste it in Discord with Ctrl+V'); }, (err) => say(err && err.message ? err.message : String(err), true));
+    }
+  }
+
+  function onInput(e) {
+    const p = panel;
+    if (!p) return;
+    const t = e.target;
+    if (t.dataset.chk && e.type === 'change') { p.opts[t.dataset.chk] = t.checked; p.moment = null; remember(); refresh(); return; }
+    if (t.dataset.range && e.type === 'input') {
+      const v = Number(t.value) / 1000;
+      if (t.dataset.range === 'from') p.clip[0] = Math.min(v, p.clip[1] - 0.01);
+      else p.clip[1] = Math.max(v, p.clip[0] + 0.01);
+      p.clip[0] = Math.max(0, p.clip[0]);
+      p.clip[1] = Math.min(1, p.clip[1]);
+      const s = partOf();
+      p.moment = t.dataset.range === 'from' ? s.from : s.to;
+      refresh();
+    }
+  }
+
+  function onKey(e) {
+    const p = panel;
+    if (!p || !e.target.dataset || !e.target.dataset.tab || (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight')) return;
+    p.tab = p.tab === 'size' ? 'video' : 'size';
+    remember();
+    refresh();
+    const b = p.el.querySelector('[data-tab="' + p.tab + '"]');
+    if (b) b.focus();
+  }
+
   // The frame count of a sound buffer for a video of secs seconds.
   function frames(secs) { return Math.max(1, Math.ceil(secs * RATE)); }
 
@@ -734,7 +1040,10 @@
   }
 
   const api = {
-    busy: false, shown: false, opts: null,
+    get busy() { return !!running; },
+    get shown() { return !!panel; },
+    get opts() { return panel ? cur() : null; },
+    open, close, refresh,
     PRESETS, DEFAULTS, RES,
     make, osrSource, plan, span, pickCodec, uploader, stretch, lineOf, addHits, namesOf, sizeText, clock,
     set piece(n) { PIECE = n > 0 ? n : 4 << 20; },
