@@ -1,7 +1,7 @@
 // Stand-in: video export (__replayVideo). Built here: the plan and part shown, the encoder choice,
 // the upload of pieces, the run (make) with its retry, the frame painter, the sound encoder, the
 // same-pitch stretch and hitsound mix, a replay file's source without its own drawing player, and
-// the export panel. Not yet: rendering the song (mix), the size measurement, the preview drawing
+// the export panel with its size measurement. Not yet: rendering the song (mix), the preview drawing
 // and the recording sources, so an export stops with "Video export is not in this build yet."
 //
 // __replayVideo.plan(preset, secs, opts) -> { w, h, fps, vbps, abps, mb, est, tight, slow, mode }
@@ -351,7 +351,7 @@
   const env = {
     VideoEncoder: root.VideoEncoder, VideoFrame: root.VideoFrame,
     AudioEncoder: root.AudioEncoder, AudioData: root.AudioData,
-    ask: (cfg) => root.VideoEncoder.isConfigSupported(cfg),
+    ask: (cfg) => { primeAudio(); return root.VideoEncoder.isConfigSupported(cfg); },
     invoke: (cmd, body, o) => root.__APP__.core.invoke(cmd, body, o),
     mix: null, painter: null, encodeSound: null,
   };
@@ -425,6 +425,58 @@
     return new Uint8Array(d.slice(0));
   }
   function muxer() { return root.Mp4Mux || (typeof require === 'function' ? require('./mp4mux.js') : null); }
+
+  // WebKitGTK's web process aborts when the video encoders are the page's first use of its media
+  // framework: an audio context (suspended is enough) must exist before the first question.
+  let primed = null;
+  function primeAudio() {
+    if (primed) return;
+    const SA = root.SpectateAudio;
+    try { primed = SA && typeof SA.shared === 'function' ? SA.shared() : null; } catch { primed = null; }
+    const AC = root.AudioContext || root.webkitAudioContext;
+    if (!primed && typeof AC === 'function') {
+      try { primed = new AC(); if (primed.suspend) primed.suspend().catch(() => {}); } catch { primed = null; }
+    }
+  }
+
+  // Best quality's size on this PC: every frame of a short part, else 24 stretches of 8 frames.
+  async function measure(src, pl, part, opts, signal) {
+    const pick = await pickCodec(pl, env.ask);
+    const fps = pl.fps, secs = (part.to - part.from) / 1000;
+    const n = Math.max(1, Math.ceil(secs * fps));
+    const paint = await env.painter(src, part, pl, opts || {});
+    const keys = { bytes: 0, count: 0 }, others = { bytes: 0, count: 0 };
+    let err = null;
+    const enc = new env.VideoEncoder({
+      output(chunk) { const c = chunk.type === 'key' ? keys : others; c.bytes += chunk.byteLength; c.count++; },
+      error(e) { err = e || new Error('The video encoder failed.'); },
+    });
+    const quant = pick.mode === 'quantizer' && pick.entry === 'avc1';
+    try {
+      enc.configure(encoderFor(pl, pick));
+      const runs = n <= 192 ? [[0, n]] : measureStarts(n).map((s) => [s, 8]);
+      let done = 0;
+      for (const [start, count] of runs) {
+        for (let f = start; f < start + count; f++) {
+          if (signal && signal.aborted) throw cancelled();
+          if (err) throw err;
+          if (paint.prep) await paint.prep(f);
+          await paint.draw(f);
+          const t = frameAt(f, fps);
+          const key = n <= 192 ? t.key : f === start;
+          const frame = new env.VideoFrame(paint.canvas, { timestamp: t.timestamp, duration: t.duration });
+          try { enc.encode(frame, quant ? { keyFrame: key, avc: { quantizer: QP } } : { keyFrame: key }); } finally { frame.close(); }
+          while (enc.encodeQueueSize > 4 && !err) await dequeued(enc);
+          if (++done % 8 === 0) await nextTask();
+        }
+      }
+      await enc.flush();
+      if (err) throw err;
+    } finally {
+      try { enc.close(); } catch { /* closed by its error */ }
+    }
+    return measureEstimate(n, fps, secs, pl.abps, keys, others);
+  }
 
   // The whole run: sound once, then up to three attempts at the picture for a budgeted preset.
   async function make(src, preset, opts, progress, signal) {
@@ -744,19 +796,26 @@
     for (const k of Object.keys(DEFAULTS)) o[k] = panel.opts[k];
     try { root.localStorage.setItem(KEY, JSON.stringify({ preset: panel.preset, tab: panel.tab, opts: o })); } catch { /* a full store loses only the choice */ }
   }
+  // Hooked at the first open: the readers load after this script, and may come later still.
+  let skinHooked = false, viewHooked = false;
   function hook() {
-    if (hooked) return;
-    hooked = true;
-    root.document.addEventListener('keydown', (e) => {
-      if (!panel || e.key !== 'Escape') return;
-      e.stopImmediatePropagation();
-      e.preventDefault();
-      if (!running) close();
-    }, true);
-    if (root.OsuSkin && typeof root.OsuSkin.onChange === 'function') {
+    if (!hooked) {
+      hooked = true;
+      root.document.addEventListener('keydown', (e) => {
+        if (!panel || e.key !== 'Escape') return;
+        e.stopImmediatePropagation();
+        e.preventDefault();
+        if (!running) close();
+      }, true);
+    }
+    if (!skinHooked && root.OsuSkin && typeof root.OsuSkin.onChange === 'function') {
+      skinHooked = true;
       root.OsuSkin.onChange(() => { skinChanges++; if (panel && panel.step === 'choose') refresh(); });
     }
-    if (root.ViewOpts && typeof root.ViewOpts.on === 'function') root.ViewOpts.on(() => { if (panel && panel.step === 'choose') refresh(); });
+    if (!viewHooked && root.ViewOpts && typeof root.ViewOpts.on === 'function') {
+      viewHooked = true;
+      root.ViewOpts.on(() => { if (panel && panel.step === 'choose') refresh(); });
+    }
   }
 
   function open(x, host, init) {
@@ -780,7 +839,7 @@
     }
     const el = root.document.createElement('div');
     el.className = 'rv';
-    const me = { src, host, el, step: 'choose', preset, tab, opts, clip, moment: null, work: null, done: null, error: '', drawn: 0 };
+    const me = { src, host, el, step: 'choose', preset, tab, opts, clip, moment: null, sizes: new Map(), meas: null, work: null, done: null, error: '', drawn: 0 };
     panel = me;
     Promise.resolve().then(() => src.ready(w.from, w.to)).then(() => { if (panel === me) refresh(); }, () => {});
     el.addEventListener('click', onClick);
@@ -794,6 +853,7 @@
   function close() {
     const p = panel;
     panel = null;
+    stopMeasure(p);
     if (running) running.abort();
     if (p && p.el.parentNode) p.el.parentNode.removeChild(p.el);
   }
@@ -882,7 +942,8 @@
       b.classList.toggle('on', on);
       b.setAttribute('aria-checked', String(on));
       const own = plan(b.dataset.preset, secs, p.opts);
-      b.querySelector('small').textContent = own.w + '×' + own.h + ' · ' + own.fps + ' fps · about ' + sizeText(own.est);
+      const mb = sizeOf(b.dataset.preset, own, part);
+      b.querySelector('small').textContent = own.w + '×' + own.h + ' · ' + own.fps + ' fps · ' + (mb == null ? 'measuring…' : 'about ' + sizeText(mb));
     }
     for (const b of qa('[data-res]')) b.classList.toggle('on', String(p.opts.res) === b.dataset.res);
     for (const b of qa('[data-fps]')) b.classList.toggle('on', String(p.opts.fps) === b.dataset.fps);
@@ -895,7 +956,9 @@
       q('[data-at="' + r.dataset.range + '"]').textContent = clock(w.from + (w.to - w.from) * f - w.from);
     }
     const label = presetOf(p.preset).label;
-    q('.vx-sum').textContent = label + ' · ' + pl.w + '×' + pl.h + ' · ' + pl.fps + ' fps · about ' + sizeText(pl.est) + ' · ' + clock(part.to - part.from);
+    const mb = sizeOf(p.preset, pl, part);
+    q('.vx-sum').textContent = label + ' · ' + pl.w + '×' + pl.h + ' · ' + pl.fps + ' fps · ' +
+      (mb == null ? 'measuring the size…' : 'about ' + sizeText(mb)) + ' · ' + clock(part.to - part.from);
     const m = missing();
     const hand = RES[p.opts.res] || RATES.includes(Number(p.opts.fps));
     const blur = !!(root.ViewOpts && root.ViewOpts.v && root.ViewOpts.v.blur);
@@ -916,6 +979,37 @@
     q('[data-act="go"]').disabled = m.map || m.song || m.pending;
     const len = p.el.querySelector('.vx-len');
     if (len) len.textContent = clock(part.to - part.from);
+  }
+
+  // A preset's size: the plan's estimate with a budget; for Best quality a measurement on this
+  // PC, started 300 ms after the last change of what it depends on. null while it is measured.
+  function sizeOf(id, pl, part) {
+    const p = panel;
+    if (presetOf(id).budget) return pl.est;
+    const view = root.ViewOpts && root.ViewOpts.v ? JSON.stringify(root.ViewOpts.v) : '';
+    const key = [pl.w, pl.h, pl.fps, Math.round(part.from), Math.round(part.to), view, skinChanges].join('|');
+    if (p.sizes.has(key)) return p.sizes.get(key);
+    if (p.meas && p.meas.key === key) return null;
+    stopMeasure(p);
+    const ctl = new AbortController();
+    const m = { key, ctl, timer: null };
+    p.meas = m;
+    m.timer = setTimeout(() => {
+      m.timer = null;
+      measure(p.src, pl, part, p.opts, ctl.signal).then((mb) => mb, (e) => (ctl.signal.aborted ? null : pl.est)).then((mb) => {
+        if (ctl.signal.aborted) return;
+        p.sizes.set(key, mb);
+        if (p.meas === m) p.meas = null;
+        if (panel === p && p.step === 'choose') refresh();
+      });
+    }, 300);
+    return null;
+  }
+  function stopMeasure(p) {
+    if (!p || !p.meas) return;
+    clearTimeout(p.meas.timer);
+    p.meas.ctl.abort();
+    p.meas = null;
   }
 
   function drawWork() {
@@ -939,6 +1033,7 @@
   function go() {
     const p = panel;
     if (running) return;
+    stopMeasure(p);
     const ctl = new AbortController();
     running = ctl;
     p.step = 'work';
@@ -1050,7 +1145,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else root.__replayVideo = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

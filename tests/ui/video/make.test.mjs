@@ -145,3 +145,17 @@ test('the sound encoder: AAC when offered, else Opus; 200 ms blocks; durations i
     assert.deepEqual([...out.description], [3]);
   }
 });
+
+test('the size measurement encodes all of a short part, else 24 stretches each opened by a key frame', async () => {
+  for (const [ms, drawn, keys] of [[3000, 90, 1], [20000, 192, 24]]) {
+    const log = setup({ bytes: (i) => (log.frames[i].key ? 1000 : 100) });
+    const plan = RV.plan('best', ms / 1000, { fps: 30 });
+    const mb = await RV.internals.measure(src(ms), plan, { from: 0, to: ms }, {}, null);
+    assert.equal(log.drawn.length, drawn);
+    assert.equal(log.frames.filter((f) => f.key).length, keys);
+    const n = ms * 30 / 1000, k = Math.ceil(n / 90);
+    assert.ok(Math.abs(mb - (1000 * k + 100 * (n - k) + 192000 * ms / 1000 / 8 + 8 * n) / 1e6) < 1e-9, String(mb));
+    assert.equal(log.closed, 1);
+    assert.ok(!log.calls.length, 'nothing goes to the native side');
+  }
+});

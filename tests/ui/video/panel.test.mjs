@@ -122,3 +122,28 @@ test('while an export runs Escape does nothing; Cancel returns to the choices un
   assert.equal(RV.shown, false, 'Escape closes when nothing runs');
   localStorage.clear();
 });
+
+test('Best quality measures its size 300 ms after a change; a skin change measures again', async () => {
+  const measured = [];
+  let onSkin = null;
+  globalThis.OsuSkin = { onChange: (fn) => { onSkin = fn; } };
+  // The measurement itself is covered with the encoder; here only when it starts and what shows.
+  env.ask = async () => ({ supported: true });
+  env.painter = async () => { measured.push(Date.now()); throw new Error('no canvas here'); };
+  RV.open(stub(), host);
+  $('[data-preset="best"]').click();
+  assert.match($('[data-preset="best"] small').textContent, /measuring…$/);
+  assert.match($('.vx-sum').textContent, /measuring the size…/);
+  await new Promise((r) => setTimeout(r, 150));
+  assert.equal(measured.length, 0, 'not before 300 ms');
+  await new Promise((r) => setTimeout(r, 250));
+  assert.equal(measured.length, 1);
+  assert.match($('.vx-sum').textContent, /about \d/, 'a failed measurement shows the estimate');
+  onSkin();
+  assert.match($('.vx-sum').textContent, /measuring the size…/);
+  await new Promise((r) => setTimeout(r, 400));
+  assert.equal(measured.length, 2);
+  RV.close();
+  delete globalThis.OsuSkin;
+  localStorage.clear();
+});
