@@ -1,8 +1,9 @@
 // Stand-in: video export (__replayVideo). Built here: the plan and part shown, the encoder choice,
 // the upload of pieces, the run (make) with its retry, the frame painter, the sound encoder, the
-// same-pitch stretch and hitsound mix, a replay file's source without its own drawing player, and
-// the export panel with its size measurement. Not yet: rendering the song (mix), the preview drawing
-// and the recording sources, so an export stops with "Video export is not in this build yet."
+// same-pitch stretch and hitsound mix, the song's offline mix, a replay file's source without its
+// own drawing player, and the export panel with its size measurement. Not yet: a replay file's
+// drawing player (fork), the hitsound samples, the preview drawing and the recording sources, so
+// an export stops with "Video export is not in this build yet."
 //
 // __replayVideo.plan(preset, secs, opts) -> { w, h, fps, vbps, abps, mb, est, tight, slow, mode }
 // __replayVideo.span(src, opts) -> { from, to } (ms on the source's clock, at least 1 s when it can)
@@ -480,7 +481,7 @@
 
   // The whole run: sound once, then up to three attempts at the picture for a budgeted preset.
   async function make(src, preset, opts, progress, signal) {
-    if (!env.mix || !env.painter) throw new Error('Video export is not in this build yet.');
+    if (!env.mix || !env.painter || typeof src.fork !== 'function') throw new Error('Video export is not in this build yet.');
     const tell = progress || (() => {});
     const part = span(src, opts);
     tell(0, 'sound');
@@ -769,6 +770,7 @@
         try { await Promise.all([pp, songBytes(o)]); } finally { clearTimeout(timer); }
       },
       sids: () => [info && info.beatmapset_id ? info.beatmapset_id : 0],
+      mix: (ctx, from, secs, vols, tell) => mixOsr(o, ctx, from, secs, vols, tell),
     };
     return src;
   }
@@ -1120,6 +1122,102 @@
     if (b) b.focus();
   }
 
+  // The video's sound: the source's own mix rendered offline, then its hitsounds added by hand.
+  async function mix(src, from, secs, tell) {
+    const say = tell || (() => {});
+    const n = frames(secs);
+    const ctx = new (env.OfflineAudioContext || root.OfflineAudioContext)(2, n, RATE);
+    const view = root.ViewOpts;
+    const vols = view && typeof view.volumes === 'function' ? view.volumes() : { music: 0.45, hits: 0.6 };
+    const hits = (await src.mix(ctx, from, secs, vols, (x) => say(0.6 * x))) || [];
+    const seen = new Set();
+    for (let i = 1; i <= 9; i++) {
+      const at = Math.floor(n * i / 10 / 128) * 128;
+      if (at <= 0 || at >= n || seen.has(at)) continue;
+      seen.add(at);
+      ctx.suspend(at / RATE).then(() => { say(0.6 + 0.025 * i); ctx.resume(); });
+    }
+    const buf = await ctx.startRendering();
+    if (hits.length && vols.hits > 0 && env.hitBufs) {
+      const lookup = await env.hitBufs(ctx);
+      await addHits(buf, lookup, hits, vols.hits, (x) => say(0.85 + 0.15 * x));
+    }
+    say(1);
+    return buf;
+  }
+
+  const hasMod = (mods, code) => { const m = String(mods || ''); for (let i = 0; i + 1 < m.length; i += 2) if (m.slice(i, i + 2) === code) return true; return false; };
+
+  // A replay file's song laid into the offline context at the play's speed: DT and HT keep the
+  // pitch through the stretch, NC and DC change it with the playback rate; a failed play slows to
+  // a stop. Returns the hitsounds to add (none yet: the hitsound samples come with the spectator
+  // sound module).
+  async function mixOsr(o, ctx, from, secs, vols, tell) {
+    const say = tell || (() => {});
+    const p = o.player;
+    const rate = p.rate || 1;
+    const start = p.m0 + (p.lo + from) * rate;
+    if (!(vols.music > 0)) return [];
+    const bytes = await songBytes(o);
+    say(0.1);
+    if (!bytes) return [];
+    let song;
+    try { song = await ctx.decodeAudioData(bytes.slice().buffer); } catch { return []; }
+    say(0.3);
+    const lp = ctx.createBiquadFilter();
+    lp.type = 'lowpass';
+    lp.frequency.value = 22000;
+    const gain = ctx.createGain();
+    gain.gain.value = vols.music;
+    lp.connect(gain);
+    gain.connect(ctx.destination);
+    const node = ctx.createBufferSource();
+    const mods = (o.r && o.r.modsText) || '';
+    const keep = rate !== 1 && !hasMod(mods, 'NC') && !hasMod(mods, 'DC');
+    const sr = song.sampleRate;
+    let rateNow = 1;
+    if (keep) {
+      const lead = start < 0 ? -start / rate / 1000 : 0;
+      const s0 = Math.max(0, Math.round(start / 1000 * sr));
+      const take = Math.max(0, Math.round((secs - lead) * rate * sr));
+      const chans = [];
+      for (let c = 0; c < song.numberOfChannels; c++) chans.push(song.getChannelData(c));
+      const out = await stretch(chans, s0, take, rate, (x) => say(0.3 + 0.7 * x));
+      const len = Math.max(1, out[0] ? out[0].length : 1);
+      const b = ctx.createBuffer(chans.length, len, sr);
+      out.forEach((ch, c) => b.copyToChannel(ch, c));
+      node.buffer = b;
+      node.connect(lp);
+      node.start(lead);
+    } else {
+      node.buffer = song;
+      node.playbackRate.value = rate;
+      rateNow = rate;
+      node.connect(lp);
+      if (start >= 0) node.start(0, start / 1000);
+      else node.start(-start / rate / 1000);
+    }
+    say(1);
+    const meta = p.metas && p.metas[p.id];
+    const fail = meta && meta.fail;
+    if (fail && Number.isFinite(fail.at)) {
+      const fs = (fail.at - p.m0 - p.lo - from) / 1000, fd = (fail.ms || 0) / 1000;
+      if (fs < secs && fd > 0) {
+        const t0 = Math.max(0, fs);
+        node.playbackRate.setValueAtTime(rateNow, t0);
+        node.playbackRate.linearRampToValueAtTime(0.0001, t0 + fd);
+        lp.frequency.setValueAtTime(22000, t0);
+        lp.frequency.exponentialRampToValueAtTime(300, t0 + fd);
+        gain.gain.setValueAtTime(vols.music, t0);
+        gain.gain.linearRampToValueAtTime(vols.music / 2, t0 + 0.05);
+        gain.gain.setValueAtTime(vols.music / 2, t0 + fd);
+        gain.gain.linearRampToValueAtTime(0, t0 + fd + 0.05);
+      }
+    }
+    return [];
+  }
+  env.mix = mix;
+
   // The frame count of a sound buffer for a video of secs seconds.
   function frames(secs) { return Math.max(1, Math.ceil(secs * RATE)); }
 
@@ -1145,7 +1243,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, mixOsr, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else root.__replayVideo = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

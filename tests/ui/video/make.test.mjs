@@ -51,7 +51,7 @@ function setup({ bytes = () => 100, failPart = 0, failAt = 0 } = {}) {
   };
   return log;
 }
-const src = (ms) => ({ name: 'Cookiezi & "friends"', whole: () => ({ from: 0, to: ms }), ready: async () => {} });
+const src = (ms) => ({ name: 'Cookiezi & "friends"', fork() {}, whole: () => ({ from: 0, to: ms }), ready: async () => {} });
 
 test('a short export: every frame drawn once, key frames every 3 s, the pieces and head make the file', async () => {
   const log = setup();
