@@ -1,9 +1,9 @@
 // Stand-in: video export (__replayVideo). Built here: the plan and part shown, the encoder choice,
 // the upload of pieces, the run (make) with its retry, the frame painter, the sound encoder, the
 // same-pitch stretch and hitsound mix, the song's offline mix, a replay file's source without its
-// own drawing player, and the export panel with its size measurement. Not yet: a replay file's
-// drawing player (fork), the hitsound samples, the preview drawing and the recording sources, so
-// an export stops with "Video export is not in this build yet."
+// own drawing player, and the export panel with its size measurement and preview. Not yet: a
+// replay file's drawing player (fork), the hitsound samples and the recording sources, so an
+// export of a replay file stops with "Video export is not in this build yet."
 //
 // __replayVideo.plan(preset, secs, opts) -> { w, h, fps, vbps, abps, mb, est, tight, slow, mode }
 // __replayVideo.span(src, opts) -> { from, to } (ms on the source's clock, at least 1 s when it can)
@@ -981,6 +981,38 @@
     q('[data-act="go"]').disabled = m.map || m.song || m.pending;
     const len = p.el.querySelector('.vx-len');
     if (len) len.textContent = clock(part.to - part.from);
+    preview(part);
+  }
+
+  // The panel's picture: its own player, drawn at the slider's moment or the source's busy one.
+  function preview(part) {
+    const p = panel;
+    const cv = p.el.querySelector('.vx-prev');
+    const g = cv && cv.getContext ? cv.getContext('2d') : null;
+    if (!g || typeof p.src.fork !== 'function') return;
+    const pv = p.pv || (p.pv = { fork: p.src.fork(), at: null, layer: canvas(cv.width, cv.height), bg: null, bgKey: '' });
+    const busy = p.src.busy ? p.src.busy(part.from, part.to) : part.from;
+    const t = p.moment != null ? p.moment : Math.max(part.from, Math.min(part.to, busy));
+    if (pv.at == null || Math.abs(t - pv.at) > 1) { pv.fork.seek(t); pv.at = t; }
+    const view = root.ViewOpts;
+    const v = (view && view.v) || { bg: true, dim: 80 };
+    const sid = pv.fork.draw(t, pv.layer, view && view.show ? view.show() : undefined) || 0;
+    const key = sid + '|' + !!v.bg + '|' + v.dim;
+    if (key !== pv.bgKey) {
+      pv.bgKey = key;
+      backdrop(sid, cv.width, cv.height, v.bg, v.dim).then((c) => {
+        if (panel !== p || pv.bgKey !== key) return;
+        pv.bg = c;
+        paint();
+      }, () => {});
+    }
+    const paint = () => {
+      g.fillStyle = '#000';
+      g.fillRect(0, 0, cv.width, cv.height);
+      if (pv.bg) g.drawImage(pv.bg, 0, 0);
+      g.drawImage(pv.layer, 0, 0);
+    };
+    paint();
   }
 
   // A preset's size: the plan's estimate with a budget; for Best quality a measurement on this

@@ -147,3 +147,30 @@ test('Best quality measures its size 300 ms after a change; a skin change measur
   delete globalThis.OsuSkin;
   localStorage.clear();
 });
+
+test('the preview: its own player seeks only when the moment moves, a slider shows its end', () => {
+  const seeks = [], draws = [];
+  const proto = Object.getPrototypeOf(dom.window.document.createElement('canvas'));
+  const had = proto.getContext;
+  const ctx = { fillRect() {}, drawImage() {}, set fillStyle(v) {} };
+  proto.getContext = () => ctx;
+  env.canvas = () => ({ getContext: () => ctx, width: 960, height: 540 });
+  env.fetch = async () => ({ ok: false });
+  try {
+    RV.open(stub({ busy: () => 30000, fork: () => ({ seek: (t) => seeks.push(t), draw: (t) => { draws.push(t); return 0; } }) }), host);
+    RV.refresh();
+    RV.refresh();
+    assert.deepEqual(seeks, [30000], 'the busy moment, sought once');
+    assert.ok(draws.length >= 2);
+    $('[data-tab="video"]').click();
+    const to = $('[data-range="to"]');
+    to.value = '250';
+    to.dispatchEvent(new dom.window.Event('input', { bubbles: true }));
+    assert.deepEqual(seeks, [30000, 15000], 'the end of the part while its slider moves');
+    RV.close();
+  } finally {
+    proto.getContext = had;
+    delete env.canvas;
+    localStorage.clear();
+  }
+});
