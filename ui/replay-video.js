@@ -1,2 +1,1281 @@
-// Stand-in: video export (__replayVideo). Not in this build yet; the real module replaces this file whole.
-window.__replayVideo = { busy: false };
+// Stand-in: video export (__replayVideo). Built here: the plan and part shown, the encoder choice,
+// the upload of pieces, the run (make) with its retry, the frame painter, the sound encoder, the
+// same-pitch stretch and hitsound mix, the song's offline mix, a replay file's source without its
+// own drawing player, and the export panel with its size measurement and preview. Not yet: a
+// replay file's drawing player (fork), the hitsound samples and the recording sources, so an
+// export of a replay file stops with "Video export is not in this build yet."
+//
+// __replayVideo.plan(preset, secs, opts) -> { w, h, fps, vbps, abps, mb, est, tight, slow, mode }
+// __replayVideo.span(src, opts) -> { from, to } (ms on the source's clock, at least 1 s when it can)
+// __replayVideo.pickCodec(plan, ask) -> { codec, mode, entry } or throws one of the two texts
+// __replayVideo.uploader(id, send) -> { push(pieces), room(), done() }
+// __replayVideo.stretch(channels, from, len, rate, tell) -> Promise<Float32Array[]> (same pitch)
+// __replayVideo.lineOf(xs, ys, rate) -> { k, b }: song ms = k × video ms + b
+// __replayVideo.addHits(buffer, lookup, hits, gain, tell) mixes hitsounds into a rendered buffer
+(function (root) {
+  'use strict';
+
+  const PRESETS = [
+    { id: 'discord', label: 'For Discord', sub: 'Under 10 MB: plays right in the chat', budget: 9.5 },
+    { id: 'nitro', label: 'Discord Nitro', sub: 'Under 50 MB: a sharper picture', budget: 48 },
+    { id: 'best', label: 'Best quality', sub: 'No size limit: to keep, or for YouTube', budget: 0 },
+  ];
+  const CAPS = { discord: 6000000, nitro: 12000000 };
+  const DEFAULTS = { res: 'auto', fps: 'auto', intro: true, title: true, results: true };
+  const RES = { 480: [854, 480], 720: [1280, 720], 1080: [1920, 1080], 1440: [2560, 1440], 2160: [3840, 2160] };
+  const RATES = [30, 60, 120, 144, 240];
+  const LADDER = [[3000000, 1920, 1080, 60], [1350000, 1280, 720, 60], [900000, 1280, 720, 30],
+    [500000, 960, 540, 30], [280000, 854, 480, 30], [0, 640, 360, 30]];
+  const SIZES = [[1920, 1080], [1280, 720], [960, 540], [854, 480], [640, 360]];
+  const FULL_HD_60 = 1920 * 1080 * 60;
+  let PIECE = 4 << 20;
+  const QP = 22;
+  const BLUR = 4;
+  const TIMESCALE = 90000;
+  const RATE = 48000;
+
+  // H.264: [name in hex, macroblocks a frame, macroblocks a second]; VP9: [name, pixels, pixels a second].
+  const AVC_LEVELS = [['28', 8192, 245760], ['2a', 8704, 522240], ['32', 22080, 589824], ['33', 36864, 983040],
+    ['34', 36864, 2073600], ['3c', 139264, 4177920], ['3d', 139264, 8355840], ['3e', 139264, 16711680]];
+  const VP9_LEVELS = [['40', 2228224, 83558400], ['41', 2228224, 160432128], ['50', 8912896, 311951360],
+    ['51', 8912896, 588251136], ['52', 8912896, 1176502272], ['61', 35651584, 2353004544], ['62', 35651584, 4706009088]];
+  const TOO_BIG = 'This PC cannot make a video this big: pick a lower resolution or frame rate.';
+  const NO_ENCODER = 'This PC cannot make videos (no H.264 or VP9 encoder).';
+
+  function presetOf(p) {
+    if (p && typeof p === 'object') return p;
+    return PRESETS.find((x) => x.id === p) || PRESETS[0];
+  }
+
+  // The part shown: a clip of the whole, never under a second when the whole is longer.
+  function span(src, opts) {
+    const o = opts || {};
+    const whole = src.whole(o);
+    const from = whole.from, to = whole.to, len = to - from;
+    const clip = o.clip || [0, 1];
+    let start = from + len * clip[0];
+    const end = Math.min(to, Math.max(start + 1000, from + len * clip[1]));
+    if (end - start < 1000) start = Math.max(from, end - 1000);
+    return { from: start, to: end };
+  }
+
+  function plan(preset, secs, opts) {
+    const p = presetOf(preset);
+    const o = opts || {};
+    const res = RES[o.res] || null;
+    const rate = RATES.includes(Number(o.fps)) ? Number(o.fps) : 0;
+    if (!p.budget) {
+      const [w, h] = res || [1920, 1080];
+      const fps = rate || 60;
+      const vbps = Math.round(Math.min(60000000, 9000 * 1000 * Math.pow((w * h) / (1920 * 1080), 0.85) *
+        (fps <= 30 ? 0.65 : Math.pow(fps / 60, 0.6))));
+      return { w, h, fps, vbps, abps: 192000, mb: 0, est: (vbps + 192000) * secs / 8000000,
+        tight: false, slow: w * h * fps > FULL_HD_60, mode: 'quantizer' };
+    }
+    const abps = secs > 240 ? 64000 : 96000;
+    const vbps = Math.max(110000, (p.budget * 8000000 * 0.96) / Math.max(1, secs) - abps);
+    const bpp = (w, h, r) => vbps / (w * h * r);
+    let w, h, fps;
+    if (res) {
+      [w, h] = res;
+      fps = rate || (bpp(w, h, 60) >= 0.028 ? 60 : 30);
+    } else if (rate) {
+      fps = rate;
+      [w, h] = SIZES.find(([sw, sh]) => bpp(sw, sh, rate) >= 0.028) || [640, 360];
+    } else {
+      [, w, h, fps] = LADDER.find(([min]) => vbps >= min);
+    }
+    const capped = Math.min(vbps, CAPS[p.id] || Infinity);
+    return {
+      w, h, fps, vbps: capped, abps, mb: p.budget,
+      est: Math.min(p.budget, (capped + abps) * secs / 8000000),
+      tight: res || rate ? bpp(w, h, fps) < 0.022 : vbps < 200000,
+      slow: w * h * fps > FULL_HD_60, mode: 'constant',
+    };
+  }
+
+  function levelOf(table, size, perSecond) {
+    return (table.find(([, s, r]) => size <= s && perSecond <= r) || table[table.length - 1])[0];
+  }
+
+  // The first encoder configuration the platform accepts: H.264 High, Main, Baseline, then VP9.
+  async function pickCodec(pl, ask) {
+    const mbs = Math.ceil(pl.w / 16) * Math.ceil(pl.h / 16);
+    const avc = levelOf(AVC_LEVELS, mbs, mbs * pl.fps);
+    const vp9 = levelOf(VP9_LEVELS, pl.w * pl.h, pl.w * pl.h * pl.fps);
+    const tries = [];
+    for (const profile of ['6400', '4d00', '4200']) {
+      for (const mode of uniq([pl.mode, 'variable'])) tries.push({ codec: 'avc1.' + profile + avc, mode, entry: 'avc1' });
+    }
+    for (const mode of pl.mode === 'quantizer' ? ['variable'] : uniq([pl.mode, 'variable'])) {
+      tries.push({ codec: 'vp09.00.' + vp9 + '.08', mode, entry: 'vp09' });
+    }
+    for (const t of tries) {
+      const cfg = { codec: t.codec, width: pl.w, height: pl.h, framerate: pl.fps, bitrateMode: t.mode };
+      if (t.mode !== 'quantizer') cfg.bitrate = Math.round(pl.vbps);
+      if (t.entry === 'avc1') cfg.avc = { format: 'avc' };
+      let ok = false;
+      try { const r = await ask(cfg); ok = !!(r && r.supported); } catch { ok = false; }
+      if (ok) return t;
+    }
+    throw new Error(pl.w * pl.h * pl.fps > FULL_HD_60 ? TOO_BIG : NO_ENCODER);
+  }
+  function uniq(a) { return a.filter((x, i) => a.indexOf(x) === i); }
+
+  function encoderFor(pl, pick) {
+    const cfg = { codec: pick.codec, width: pl.w, height: pl.h, framerate: pl.fps, latencyMode: 'quality', bitrateMode: pick.mode };
+    if (pick.mode !== 'quantizer') cfg.bitrate = Math.round(pl.vbps);
+    if (pick.entry === 'avc1') cfg.avc = { format: 'avc' };
+    return cfg;
+  }
+
+  // Frame f's timing in µs, and whether it starts a group (a key frame every 3 s).
+  function frameAt(f, fps) {
+    return { timestamp: Math.round(f * 1000000 / fps), duration: Math.round(1000000 / fps), key: f % (3 * fps) === 0 };
+  }
+  // An encoded chunk as an MP4 sample in 90 kHz ticks.
+  function sampleOf(chunk, data, fps) {
+    return { data, pts: Math.round(chunk.timestamp * 0.09), dur: Math.round((chunk.duration || 1000000 / fps) * 0.09), key: chunk.type === 'key' };
+  }
+
+  // Which frames the size measurement encodes: all of a short part, else 24 stretches of 8.
+  function measureStarts(n) {
+    if (n <= 192) return [0];
+    const a = [];
+    for (let i = 0; i < 24; i++) a.push(Math.min(n - 8, Math.floor(n * (i + 0.5) / 24)));
+    return a;
+  }
+  function measureEstimate(n, fps, secs, abps, keys, others) {
+    const keyAvg = keys.count ? keys.bytes / keys.count : 0;
+    const otherAvg = others.count ? others.bytes / others.count : keyAvg;
+    const keyFrames = Math.ceil(n / (fps * 3));
+    return (keyAvg * keyFrames + otherAvg * Math.max(0, n - keyFrames) + abps * secs / 8 + 8 * n) / 1000000;
+  }
+
+  // A fresh video id: letters and digits only.
+  function newId() { return Math.random().toString(36).slice(2) + Date.now().toString(36); }
+  // The bitrate of the next attempt when a budgeted video came out too big.
+  function retryRate(vbps, budget, size) { return vbps * (budget * 1000000 / size) * 0.88; }
+
+  function nextTask() {
+    return new Promise((resolve) => {
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => { ch.port1.close(); resolve(); };
+      ch.port2.postMessage(0);
+    });
+  }
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  // Sends the writer's pieces in order, one request at a time, each body at most PIECE bytes
+  // (a bigger piece travels alone). Bodies are joined into one array: the native scheme takes
+  // byte arrays, not Blobs.
+  function uploader(id, send, wait) {
+    const pause = wait || sleep;
+    const queue = [];
+    let queued = 0, sent = 0, failure = null, pump = null;
+    async function run() {
+      try {
+        while (queue.length && !failure) {
+          let n = 0, len = 0;
+          while (n < queue.length && (n === 0 || len + queue[n].length <= PIECE)) len += queue[n++].length;
+          const parts = queue.splice(0, n);
+          let body;
+          if (parts.length === 1 && parts[0].byteOffset === 0 && parts[0].byteLength === parts[0].buffer.byteLength) body = parts[0];
+          else {
+            body = new Uint8Array(len);
+            let at = 0;
+            for (const p of parts) { body.set(p, at); at += p.length; }
+          }
+          try {
+            await send(body, { headers: { 'x-id': id, 'x-at': String(sent) } });
+          } catch (e) {
+            failure = e instanceof Error ? e : new Error(String(e));
+            break;
+          }
+          sent += len;
+          queued -= len;
+        }
+      } finally { pump = null; }
+    }
+    return {
+      push(pieces) {
+        for (const p of pieces) { queue.push(p); queued += p.length; }
+        if (!pump && !failure && queue.length) pump = run();
+      },
+      async room() {
+        while (queued > 8 * PIECE && pump) await pause(4);
+        if (failure) throw failure;
+      },
+      async done() {
+        while (pump) await pump;
+        if (failure) throw failure;
+        return sent;
+      },
+      get sent() { return sent; },
+      get queued() { return queued; },
+    };
+  }
+
+  // Same-pitch time stretch (WSOLA): windowed pieces of N samples laid H apart, each moved within
+  // ±480 samples to where it best continues the previous one. The search runs on a quarter-rate
+  // mono copy to stay cheap on long songs.
+  const N = 1920, H = 960, SEEK = 480, Q = 240;
+  let HANN = null;
+  async function stretch(channels, from, len, rate, tell) {
+    const outLen = Math.max(0, Math.floor(len / rate));
+    const inLen = channels.length ? channels[0].length : 0;
+    const inEnd = Math.min(inLen, from + len + N);
+    const m = Math.max(0, Math.ceil((inEnd - from) / 4));
+    const mono = new Float32Array(m);
+    for (let j = 0; j < m; j++) {
+      let s = 0;
+      for (const ch of channels) s += ch[from + 4 * j];
+      mono[j] = s;
+    }
+    if (!HANN) {
+      HANN = new Float32Array(N);
+      for (let i = 0; i < N; i++) HANN[i] = 0.5 - 0.5 * Math.cos(2 * Math.PI * i / N);
+    }
+    const out = channels.map(() => new Float32Array(outLen + N));
+    let prev = -1, pieces = 0;
+    for (let o = 0; o < outLen; o += H) {
+      const want = Math.round(from + o * rate);
+      let pos = want;
+      if (prev >= 0) {
+        const cq = Math.floor((prev + H - from) / 4);
+        if (cq >= 0 && cq + Q <= m) {
+          let best = -Infinity;
+          for (let d = -SEEK; d <= SEEK; d += 4) {
+            const cand = want + d;
+            const kq = Math.floor((cand - from) / 4);
+            if (kq < 0 || kq + Q > m) continue;
+            let score = 0;
+            for (let k = 0; k < Q; k++) score += mono[cq + k] * mono[kq + k];
+            if (score > best) { best = score; pos = cand; }
+          }
+        }
+      }
+      const stop = Math.min(N, inEnd - pos);
+      for (let c = 0; c < channels.length; c++) {
+        const src = channels[c], dst = out[c];
+        for (let i = 0; i < stop; i++) dst[o + i] += src[pos + i] * HANN[i];
+      }
+      prev = pos;
+      if (++pieces % 400 === 0) {
+        if (tell) tell(o / outLen);
+        await nextTask();
+      }
+    }
+    return out.map((ch) => ch.subarray(0, outLen));
+  }
+
+  // The song's time against the video's: a fitted line, trusted only when it agrees with the rate.
+  function lineOf(xs, ys, rate) {
+    const n = Math.min(xs.length, ys.length);
+    let mx = 0, my = 0;
+    for (let i = 0; i < n; i++) { mx += xs[i]; my += ys[i]; }
+    mx = n ? mx / n : 0; my = n ? my / n : 0;
+    let sxx = 0, sxy = 0;
+    for (let i = 0; i < n; i++) { sxx += (xs[i] - mx) * (xs[i] - mx); sxy += (xs[i] - mx) * (ys[i] - my); }
+    let k = rate;
+    if (n >= 30 && sxx > 0) {
+      const fit = sxy / sxx;
+      if (Math.abs(fit - rate) <= 0.05 * rate) k = fit;
+    }
+    return { k, b: my - k * mx };
+  }
+
+  // The sample names a hitsound plays.
+  function namesOf(snd) {
+    if (snd.name) return [snd.name];
+    const names = [snd.set + '-hitnormal'];
+    if (snd.hs & 2) names.push(snd.add + '-hitwhistle');
+    if (snd.hs & 4) names.push(snd.add + '-hitfinish');
+    if (snd.hs & 8) names.push(snd.add + '-hitclap');
+    return names;
+  }
+
+  // Combo breaks worth a "combobreak": the combo had risen 20 times or more since the last break.
+  function comboBreaks(points) {
+    const out = [];
+    let last = 0, count = 0;
+    for (const p of points) {
+      if (p.combo > last) count++;
+      else if (p.combo < last) {
+        if (count >= 20) out.push(p.t);
+        count = 0;
+      }
+      last = p.combo;
+    }
+    return out;
+  }
+
+  // Hitsounds mixed by hand into the rendered buffer: thousands of audio nodes in an offline
+  // context take minutes, plain arithmetic a fraction of a second.
+  async function addHits(buffer, lookup, list, gain, tell) {
+    const rate = buffer.sampleRate || RATE;
+    const len = buffer.length;
+    const outs = [];
+    for (let c = 0; c < Math.min(2, buffer.numberOfChannels); c++) outs.push(buffer.getChannelData(c));
+    for (let n = 0; n < list.length; n++) {
+      const hit = list[n];
+      if (n && n % 500 === 0) {
+        if (tell) tell(n / list.length);
+        await nextTask();
+      }
+      if (!(hit.when >= 0) || hit.when * rate >= len) continue;
+      const vol = hit.snd.vol ? hit.snd.vol : 100;
+      const loud = Math.min(gain, Math.max(0.05 * gain, gain * vol / 100));
+      const start = Math.round(hit.when * rate);
+      for (const name of namesOf(hit.snd)) {
+        const smp = lookup(name);
+        if (!smp || !smp.length) continue;
+        const step = smp.sampleRate / rate;
+        const srcs = [smp.getChannelData(0), smp.numberOfChannels > 1 ? smp.getChannelData(1) : smp.getChannelData(0)];
+        const sLen = smp.length;
+        for (let j = 0; start + j < len; j++) {
+          const p = j * step;
+          const i = Math.floor(p);
+          if (i >= sLen) break;
+          const f = p - i, i2 = i + 1 < sLen ? i + 1 : i;
+          for (let c = 0; c < outs.length; c++) {
+            const s = srcs[c];
+            outs[c][start + j] += (s[i] + (s[i2] - s[i]) * f) * loud;
+          }
+        }
+      }
+    }
+    if (tell) tell(1);
+  }
+
+  // What the run uses of the platform; replaceable where there is none (tests, other hosts).
+  const env = {
+    VideoEncoder: root.VideoEncoder, VideoFrame: root.VideoFrame,
+    AudioEncoder: root.AudioEncoder, AudioData: root.AudioData,
+    ask: (cfg) => { primeAudio(); return root.VideoEncoder.isConfigSupported(cfg); },
+    invoke: (cmd, body, o) => root.__APP__.core.invoke(cmd, body, o),
+    mix: null, painter: null, encodeSound: null,
+  };
+  function cancelled() {
+    const e = new Error('Cancelled');
+    e.name = 'AbortError';
+    return e;
+  }
+
+  // Draws, encodes and uploads every frame of the part; returns the file's head and media size.
+  async function picture(pl, pick, part, paint, audio, id, progress, signal) {
+    const fps = pl.fps;
+    const n = Math.max(1, Math.ceil((part.to - part.from) / 1000 * fps));
+    const video = { codec: pick.entry, width: pl.w, height: pl.h, timescale: TIMESCALE, description: null };
+    const w = muxer().writer(video, audio);
+    const up = uploader(id, (body, o) => env.invoke('video_part', body, o));
+    let err = null;
+    const enc = new env.VideoEncoder({
+      output(chunk, meta) {
+        const d = meta && meta.decoderConfig && meta.decoderConfig.description;
+        if (d && !video.description) video.description = copyOf(d);
+        const data = new Uint8Array(chunk.byteLength);
+        chunk.copyTo(data);
+        up.push(w.add(sampleOf(chunk, data, fps)));
+      },
+      error(e) { err = e || new Error('The video encoder failed.'); },
+    });
+    const quant = pick.mode === 'quantizer' && pick.entry === 'avc1';
+    try {
+      enc.configure(encoderFor(pl, pick));
+      for (let f = 0; f < n; f++) {
+        if (signal && signal.aborted) throw cancelled();
+        if (err) throw err;
+        if (paint.prep) await paint.prep(f);
+        await paint.draw(f);
+        const t = frameAt(f, fps);
+        const frame = new env.VideoFrame(paint.canvas, { timestamp: t.timestamp, duration: t.duration });
+        try {
+          enc.encode(frame, quant ? { keyFrame: t.key, avc: { quantizer: QP } } : { keyFrame: t.key });
+        } finally { frame.close(); }
+        while (enc.encodeQueueSize > 4 && !err) await dequeued(enc);
+        await up.room();
+        if (f % 8 === 0) {
+          progress(f / n);
+          await nextTask();
+        }
+      }
+      await enc.flush();
+      if (err) throw err;
+    } finally {
+      try { enc.close(); } catch { /* already closed after an error */ }
+    }
+    up.push(w.end());
+    await up.done();
+    return { head: w.head(), media: w.media };
+  }
+  // Until the encoder takes a frame, or 40 ms.
+  function dequeued(enc) {
+    return new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        if (enc.removeEventListener) enc.removeEventListener('dequeue', done);
+        resolve();
+      };
+      const timer = setTimeout(done, 40);
+      if (enc.addEventListener) enc.addEventListener('dequeue', done);
+    });
+  }
+  function copyOf(d) {
+    if (ArrayBuffer.isView(d)) return new Uint8Array(d.buffer.slice(d.byteOffset, d.byteOffset + d.byteLength));
+    return new Uint8Array(d.slice(0));
+  }
+  function muxer() { return root.Mp4Mux || (typeof require === 'function' ? require('./mp4mux.js') : null); }
+
+  // WebKitGTK's web process aborts when the video encoders are the page's first use of its media
+  // framework: an audio context (suspended is enough) must exist before the first question.
+  let primed = null;
+  function primeAudio() {
+    if (primed) return;
+    const SA = root.SpectateAudio;
+    try { primed = SA && typeof SA.shared === 'function' ? SA.shared() : null; } catch { primed = null; }
+    const AC = root.AudioContext || root.webkitAudioContext;
+    if (!primed && typeof AC === 'function') {
+      try { primed = new AC(); if (primed.suspend) primed.suspend().catch(() => {}); } catch { primed = null; }
+    }
+  }
+
+  // Best quality's size on this PC: every frame of a short part, else 24 stretches of 8 frames.
+  async function measure(src, pl, part, opts, signal) {
+    const pick = await pickCodec(pl, env.ask);
+    const fps = pl.fps, secs = (part.to - part.from) / 1000;
+    const n = Math.max(1, Math.ceil(secs * fps));
+    const paint = await env.painter(src, part, pl, opts || {});
+    const keys = { bytes: 0, count: 0 }, others = { bytes: 0, count: 0 };
+    let err = null;
+    const enc = new env.VideoEncoder({
+      output(chunk) { const c = chunk.type === 'key' ? keys : others; c.bytes += chunk.byteLength; c.count++; },
+      error(e) { err = e || new Error('The video encoder failed.'); },
+    });
+    const quant = pick.mode === 'quantizer' && pick.entry === 'avc1';
+    try {
+      enc.configure(encoderFor(pl, pick));
+      const runs = n <= 192 ? [[0, n]] : measureStarts(n).map((s) => [s, 8]);
+      let done = 0;
+      for (const [start, count] of runs) {
+        for (let f = start; f < start + count; f++) {
+          if (signal && signal.aborted) throw cancelled();
+          if (err) throw err;
+          if (paint.prep) await paint.prep(f);
+          await paint.draw(f);
+          const t = frameAt(f, fps);
+          const key = n <= 192 ? t.key : f === start;
+          const frame = new env.VideoFrame(paint.canvas, { timestamp: t.timestamp, duration: t.duration });
+          try { enc.encode(frame, quant ? { keyFrame: key, avc: { quantizer: QP } } : { keyFrame: key }); } finally { frame.close(); }
+          while (enc.encodeQueueSize > 4 && !err) await dequeued(enc);
+          if (++done % 8 === 0) await nextTask();
+        }
+      }
+      await enc.flush();
+      if (err) throw err;
+    } finally {
+      try { enc.close(); } catch { /* closed by its error */ }
+    }
+    return measureEstimate(n, fps, secs, pl.abps, keys, others);
+  }
+
+  // The whole run: sound once, then up to three attempts at the picture for a budgeted preset.
+  async function make(src, preset, opts, progress, signal) {
+    if (!env.mix || !env.painter || typeof src.fork !== 'function') throw new Error('Video export is not in this build yet.');
+    const tell = progress || (() => {});
+    const part = span(src, opts);
+    tell(0, 'sound');
+    await src.ready(part.from, part.to);
+    const secs = (part.to - part.from) / 1000;
+    const p = presetOf(preset);
+    let pl = plan(p, secs, opts);
+    const pick = await pickCodec(pl, env.ask);
+    const buffer = await env.mix(src, part.from, secs, (x) => tell(0.03 + 0.82 * x, 'sound'));
+    if (signal && signal.aborted) throw cancelled();
+    const audio = await env.encodeSound(buffer, pl.abps, (x) => tell(0.85 + 0.15 * x, 'sound'));
+    const drop = (id) => Promise.resolve().then(() => env.invoke('video_drop', { id })).catch(() => {});
+    for (let attempt = 1; ; attempt++) {
+      const id = newId();
+      let made;
+      try {
+        const paint = await env.painter(src, part, pl, opts || {});
+        made = await picture(pl, pick, part, paint, audio, id, (x) => tell(x, 'picture'), signal);
+      } catch (e) {
+        await drop(id);
+        throw e;
+      }
+      const size = made.head.length + made.media;
+      if (p.budget && size > p.budget * 1000000 && attempt < 3) {
+        await drop(id);
+        pl = { ...pl, vbps: retryRate(pl.vbps, p.budget, size) };
+        continue;
+      }
+      tell(1, 'save');
+      try {
+        const path = await env.invoke('video_finish', made.head, { headers: { 'x-id': id, 'x-name': encodeURIComponent(src.name) } });
+        return { path, size, name: src.name, w: pl.w, h: pl.h, fps: pl.fps, secs };
+      } catch (e) {
+        await drop(id);
+        throw e;
+      }
+    }
+  }
+
+  function canvas(w, h) {
+    if (env.canvas) return env.canvas(w, h);
+    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
+    const c = root.document.createElement('canvas');
+    c.width = w; c.height = h;
+    return c;
+  }
+
+  // Map covers, fetched once per set and held decoded; a failure is held as none.
+  const covers = new Map();
+  function cover(sid) {
+    if (covers.has(sid)) return covers.get(sid);
+    if (covers.size >= 7) covers.delete(covers.keys().next().value);
+    const base = (root.CONFIG && root.CONFIG.BACKEND_URL) || '';
+    const fetchIt = env.fetch || root.fetch;
+    const got = Promise.resolve()
+      .then(() => fetchIt(base + '/api/map-cover/' + sid))
+      .then((r) => (r && r.ok ? r.blob() : null))
+      .then((b) => (b ? (env.bitmap || root.createImageBitmap)(b) : null))
+      .catch(() => null);
+    covers.set(sid, got);
+    return got;
+  }
+
+  // The background a set's moments stand on: its cover over black, dimmed; black when off.
+  async function backdrop(sid, w, h, on, dim) {
+    const c = canvas(w, h);
+    const g = c.getContext('2d');
+    g.fillStyle = '#000';
+    g.fillRect(0, 0, w, h);
+    const d = Math.max(0, Math.min(100, Number(dim) || 0));
+    if (!on || !sid || d >= 100) return c;
+    const img = await cover(sid);
+    if (!img) return c;
+    const s = Math.max(w / img.width, h / img.height);
+    const iw = img.width * s, ih = img.height * s;
+    g.drawImage(img, (w - iw) / 2, (h - ih) / 2, iw, ih);
+    g.fillStyle = 'rgba(0, 0, 0, ' + d / 100 + ')';
+    g.fillRect(0, 0, w, h);
+    return c;
+  }
+
+  // The title card over the first 2.1 s, fading out after 1.5 s.
+  function overlay(g, ms, card, w, h) {
+    if (!card || ms >= 2100) return;
+    const k = h / 720;
+    g.save();
+    g.globalAlpha = ms <= 1500 ? 1 : (2100 - ms) / 600;
+    g.font = '600 ' + Math.round(17 * k) + 'px sans-serif';
+    const whatW = g.measureText(card.what || '').width;
+    const bw = Math.min(Math.max(whatW, 300 * k) + 64 * k, 0.86 * w), bh = 150 * k;
+    const x = (w - bw) / 2, y = (h - bh) / 2, cx = w / 2;
+    g.fillStyle = 'rgba(13, 10, 15, .82)';
+    g.beginPath();
+    g.roundRect(x, y, bw, bh, 18 * k);
+    g.fill();
+    g.textAlign = 'center';
+    const text = (s, colour, weight, size, at, squeeze) => {
+      g.fillStyle = colour;
+      g.font = weight + ' ' + Math.round(size * k) + 'px sans-serif';
+      if (squeeze) g.fillText(s || '', cx, y + at * k, bw - 32 * k);
+      else g.fillText(s || '', cx, y + at * k);
+    };
+    text(card.name, '#ff66aa', 800, 30, 46, true);
+    text(card.what, '#f6eef2', 600, 17, 80, true);
+    text(card.line, '#ffd36e', 700, 15, 110, false);
+    text('Mireloquin', 'rgba(255, 255, 255, .45)', 700, 11, 136, false);
+    g.restore();
+  }
+
+  // Draws frame f of the part as the theater shows it, with View's choices.
+  async function painter(src, part, pl, opts) {
+    await src.ready(part.from, part.to);
+    const fork = src.fork();
+    const view = root.ViewOpts;
+    const show = view && view.show ? view.show() : undefined;
+    const v = (view && view.v) || { bg: true, dim: 80, blur: false };
+    const bgs = new Map();
+    const sids = [0];
+    for (const sid of (src.sids ? src.sids(part.from, part.to) : []) || []) if (!sids.includes(sid)) sids.push(sid);
+    for (const sid of sids) bgs.set(sid, await backdrop(sid, pl.w, pl.h, v.bg, v.dim));
+    const out = canvas(pl.w, pl.h), g = out.getContext('2d');
+    const layer = canvas(pl.w, pl.h);
+    const scratch = v.blur ? canvas(pl.w, pl.h) : null;
+    const card = opts.title !== false && src.title ? src.title() : null;
+    const timeOf = (f) => part.from + f * 1000 / pl.fps;
+    let last = -2;
+    const moment = (t, into) => {
+      const sid = fork.draw(t, layer, show);
+      const ig = into.getContext('2d');
+      ig.drawImage(bgs.get(sid) || bgs.get(0), 0, 0);
+      ig.drawImage(layer, 0, 0);
+    };
+    return {
+      canvas: out,
+      prep(f) { return fork.prep ? fork.prep(timeOf(f)) : undefined; },
+      draw(f) {
+        const t = timeOf(f);
+        if (f !== last + 1) fork.seek(Math.max(part.from, v.blur ? timeOf(f - 0.375) : t));
+        last = f;
+        g.globalAlpha = 1;
+        if (!scratch) moment(t, out);
+        else {
+          [-0.375, -0.125, 0.125, 0.375].forEach((d, s) => {
+            moment(Math.max(part.from, timeOf(f + d)), scratch);
+            g.globalAlpha = 1 / (s + 1);
+            g.drawImage(scratch, 0, 0);
+          });
+          g.globalAlpha = 1;
+        }
+        overlay(g, t - part.from, card, pl.w, pl.h);
+      },
+    };
+  }
+  env.painter = painter;
+
+  // The mixed sound, encoded: AAC-LC where the platform has it, else Opus, fed 200 ms at a time.
+  async function encodeSound(buffer, bitrate, tell) {
+    const A = env.AudioEncoder;
+    let codec = 'mp4a.40.2';
+    try {
+      const r = await A.isConfigSupported({ codec, sampleRate: RATE, numberOfChannels: 2, bitrate });
+      if (!r || !r.supported) codec = 'opus';
+    } catch { codec = 'opus'; }
+    const aac = codec !== 'opus';
+    const samples = [];
+    let description = null, err = null;
+    const enc = new A({
+      output(chunk, meta) {
+        const d = meta && meta.decoderConfig && meta.decoderConfig.description;
+        if (d) description = copyOf(d);
+        const data = new Uint8Array(chunk.byteLength);
+        chunk.copyTo(data);
+        const dur = Math.round((chunk.duration || 0) * RATE / 1000000) || (aac ? 1024 : 960);
+        samples.push({ data, dur });
+      },
+      error(e) { err = e || new Error('The sound encoder failed.'); },
+    });
+    try {
+      enc.configure({ codec, sampleRate: RATE, numberOfChannels: 2, bitrate });
+      const left = buffer.getChannelData(0);
+      const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
+      const BLOCK = 9600;
+      let blocks = 0;
+      for (let at = 0; at < buffer.length; at += BLOCK) {
+        if (err) throw err;
+        const k = Math.min(BLOCK, buffer.length - at);
+        const planes = new Float32Array(k * 2);
+        planes.set(left.subarray(at, at + k), 0);
+        planes.set(right.subarray(at, at + k), k);
+        const data = new env.AudioData({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: k, numberOfChannels: 2,
+          timestamp: Math.round(at * 1000000 / RATE), data: planes });
+        try { enc.encode(data); } finally { data.close(); }
+        if (++blocks % 100 === 0) {
+          if (tell) tell(at / buffer.length);
+          while (enc.encodeQueueSize > 50 && !err) await nextTask();
+        }
+      }
+      await enc.flush();
+      if (err) throw err;
+    } finally {
+      try { enc.close(); } catch { /* closed by its error */ }
+    }
+    if (tell) tell(1);
+    return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples };
+  }
+  env.encodeSound = encodeSound;
+
+  // A replay file's song as bytes (or none), asked for once: this PC first, then the service.
+  function songBytes(o) {
+    if (o.songAb !== undefined) return Promise.resolve(o.songAb);
+    if (o.songAsk) return o.songAsk;
+    o.songAsk = (async () => {
+      const info = o.info || {};
+      const md5 = o.local && o.r ? o.r.beatmapMd5 || null : null;
+      const bid = info.beatmap_id || 0, sid = info.beatmapset_id || 0;
+      let bytes = null;
+      if (md5 || bid) {
+        try { bytes = await env.invoke('load_map_audio', { beatmapId: bid, setId: sid || null, md5 }); } catch { bytes = null; }
+      }
+      if (!(bytes && bytes.byteLength) && sid) {
+        try {
+          const base = (root.CONFIG && root.CONFIG.BACKEND_URL) || '';
+          const r = await (env.fetch || root.fetch)(base + '/api/map-audio/' + sid + '?b=' + bid);
+          bytes = r && r.ok ? await r.arrayBuffer() : null;
+        } catch { bytes = null; }
+      }
+      o.songAb = bytes && bytes.byteLength ? (bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)) : null;
+      o.songAsk = null;
+      return o.songAb;
+    })();
+    return o.songAsk;
+  }
+
+  // The song speed of the mods.
+  function rateOf(mods) {
+    const SA = root.SpectateAudio;
+    if (SA && typeof SA.rateOf === 'function') return SA.rateOf(mods);
+    const m = String(mods || '');
+    const has = (c) => { for (let i = 0; i + 1 < m.length; i += 2) if (m.slice(i, i + 2) === c) return true; return false; };
+    if (has('DT') || has('NC')) return 1.5;
+    if (has('HT') || has('DC')) return 0.75;
+    return 1;
+  }
+
+  // The stretch of a replay file's player a video can show, on the player's clock.
+  function whole(p, choices) {
+    const c = choices || {};
+    const from = c.intro === false ? 0 : Math.max(0, (p.firstNote - 2000 - p.m0) / p.rate - p.lo);
+    const to = c.results === false ? Math.max(0, Math.min(p.duration, (p.results - p.m0) / p.rate + 300 - p.lo)) : p.duration;
+    return { from, to };
+  }
+
+  // A replay file as the theater plays it. (Its own player for drawing, `fork`, comes with the
+  // replay drawing; without it the source cannot be drawn yet.)
+  function osrSource(o) {
+    const r = o.r || {}, info = o.info || null, p = o.player;
+    const modsLine = () => (root.OsrPlay && root.OsrPlay.modsLine ? root.OsrPlay.modsLine(r) : (r.modsText ? '+' + r.modsText : ''));
+    const mapText = info ? (info.artist || '') + ' - ' + (info.title || '') + ' [' + (info.version || '') + ']' : '';
+    const src = {
+      o, choices: ['intro', 'title', 'results'],
+      name: (r.player || '') + ' - ' + (mapText || 'replay') + (r.modsText ? ' ' + modsLine() : ''),
+      title() {
+        const line = [modsLine(), r.accuracy != null ? Number(r.accuracy).toFixed(2) + '%' : '', r.maxCombo ? r.maxCombo + 'x' : '']
+          .filter(Boolean).join('  ·  ');
+        return { name: r.player || '', what: mapText, short: info ? (info.title || '') + ' [' + (info.version || '') + ']' : '',
+          mods: r.modsText || '', line };
+      },
+      whole: (choices) => whole(p, choices),
+      busy(from, to) {
+        const end = to == null ? p.duration : to;
+        const objs = p.map && Array.isArray(p.map.objects) ? p.map.objects : [];
+        let t;
+        if (!objs.length) t = from + 10000;
+        else {
+          let last = 0;
+          for (const ob of objs) if ((ob.end || ob.t) > last) last = ob.end || ob.t;
+          const at = objs[0].t + 0.4 * (last - objs[0].t);
+          t = (at - p.m0) / p.rate - p.lo;
+        }
+        return Math.max(from, Math.min(end, t));
+      },
+      async ready() {
+        let timer = null;
+        const pp = o.ppReady ? Promise.race([Promise.resolve(o.ppReady).catch(() => null),
+          new Promise((r) => { timer = setTimeout(r, 3000); })]) : null;
+        try { await Promise.all([pp, songBytes(o)]); } finally { clearTimeout(timer); }
+      },
+      sids: () => [info && info.beatmapset_id ? info.beatmapset_id : 0],
+      mix: (ctx, from, secs, vols, tell) => mixOsr(o, ctx, from, secs, vols, tell),
+    };
+    return src;
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The export panel
+
+  const KEY = 'video_export';
+  const esc = (v) => (root.U && root.U.esc ? root.U.esc(v) : String(v == null ? '' : v).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c])));
+  const RES_BUTTONS = [['auto', 'Auto'], ['480', '480p'], ['720', '720p'], ['1080', '1080p'], ['1440', '1440p'], ['2160', '4K']];
+  const FPS_BUTTONS = [['auto', 'Auto'], ['30', '30'], ['60', '60'], ['120', '120'], ['144', '144'], ['240', '240']];
+  const CHECKS = [['intro', 'Skip the intro'], ['title', 'Title card'], ['results', 'Results screen']];
+  const PHASES = { sound: 'Mixing the sound…', picture: 'Drawing the video…', save: 'Saving the video…' };
+  let panel = null, running = null, skinChanges = 0, hooked = false;
+
+  function remembered() {
+    try {
+      const v = JSON.parse(root.localStorage.getItem(KEY));
+      return v && typeof v === 'object' && !Array.isArray(v) ? v : {};
+    } catch { return {}; }
+  }
+  function remember() {
+    if (!panel) return;
+    const o = {};
+    for (const k of Object.keys(DEFAULTS)) o[k] = panel.opts[k];
+    try { root.localStorage.setItem(KEY, JSON.stringify({ preset: panel.preset, tab: panel.tab, opts: o })); } catch { /* a full store loses only the choice */ }
+  }
+  // Hooked at the first open: the readers load after this script, and may come later still.
+  let skinHooked = false, viewHooked = false;
+  function hook() {
+    if (!hooked) {
+      hooked = true;
+      root.document.addEventListener('keydown', (e) => {
+        if (!panel || e.key !== 'Escape') return;
+        e.stopImmediatePropagation();
+        e.preventDefault();
+        if (!running) close();
+      }, true);
+    }
+    if (!skinHooked && root.OsuSkin && typeof root.OsuSkin.onChange === 'function') {
+      skinHooked = true;
+      root.OsuSkin.onChange(() => { skinChanges++; if (panel && panel.step === 'choose') refresh(); });
+    }
+    if (!viewHooked && root.ViewOpts && typeof root.ViewOpts.on === 'function') {
+      viewHooked = true;
+      root.ViewOpts.on(() => { if (panel && panel.step === 'choose') refresh(); });
+    }
+  }
+
+  function open(x, host, init) {
+    if (!x || !host) return;
+    const src = typeof x.fork === 'function' ? x : x.player ? osrSource(x) : null;
+    if (!src) return;
+    close();
+    hook();
+    const mem = remembered();
+    const opts = { ...DEFAULTS };
+    for (const k of Object.keys(DEFAULTS)) if (mem.opts && mem.opts[k] != null) opts[k] = mem.opts[k];
+    const preset = PRESETS.some((p) => p.id === mem.preset) ? mem.preset : 'discord';
+    const tab = mem.tab === 'video' ? 'video' : 'size';
+    const w = src.whole(opts);
+    const len = Math.max(1, w.to - w.from);
+    let clip = [0, 1];
+    if (init && init.part) {
+      const c0 = Math.max(0, Math.min(1, (init.part[0] - w.from) / len));
+      const c1 = Math.max(0, Math.min(1, (init.part[1] - w.from) / len));
+      if (Math.abs(c1 - c0) >= 0.0005) clip = [c0, c1];
+    }
+    const el = root.document.createElement('div');
+    el.className = 'rv';
+    const me = { src, host, el, step: 'choose', preset, tab, opts, clip, moment: null, sizes: new Map(), meas: null, work: null, done: null, error: '', drawn: 0 };
+    panel = me;
+    Promise.resolve().then(() => src.ready(w.from, w.to)).then(() => { if (panel === me) refresh(); }, () => {});
+    el.addEventListener('click', onClick);
+    el.addEventListener('input', onInput);
+    el.addEventListener('change', onInput);
+    el.addEventListener('keydown', onKey);
+    host.appendChild(el);
+    draw();
+  }
+
+  function close() {
+    const p = panel;
+    panel = null;
+    stopMeasure(p);
+    if (running) running.abort();
+    if (p && p.el.parentNode) p.el.parentNode.removeChild(p.el);
+  }
+
+  const cur = () => ({ ...panel.opts, clip: panel.clip });
+  function partOf() { return span(panel.src, cur()); }
+  function missing() {
+    const o = panel.src.o;
+    if (!o) return { map: false, song: false, pending: false };
+    return { map: !(o.player && o.player.map), song: o.songAb === null, pending: o.songAb === undefined };
+  }
+
+  function icon(name) {
+    const d = {
+      film: '<rect x="3" y="5" width="18" height="14" rx="2"/><path d="M10 9l5 3-5 3z"/>',
+      cross: '<path d="M6 6l12 12M18 6L6 18"/>',
+      copy: '<rect x="8" y="8" width="12" height="12" rx="2"/><path d="M4 16V6a2 2 0 0 1 2-2h10"/>',
+      folder: '<path d="M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z"/>',
+      tick: '<path d="M5 12l5 5 9-10"/>',
+      sliders: '<path d="M4 8h16M4 16h16"/><circle cx="9" cy="8" r="2"/><circle cx="15" cy="16" r="2"/>',
+    }[name];
+    return '<svg viewBox="0 0 24 24" width="16" height="16" fill="none" stroke="currentColor" stroke-width="2" aria-hidden="true">' + d + '</svg>';
+  }
+
+  function draw() {
+    if (!panel) return;
+    const p = panel, t = p.src.title ? p.src.title() : {};
+    const part = partOf();
+    let body = '';
+    const head = p.step === 'done' || p.step === 'error' ? '' :
+      '<div class="rv-what"><b translate="no">' + esc(t.name || '') + '</b> · <span translate="no">' + esc(t.short || 'a replay') + '</span>' +
+      (t.mods ? ' +<span translate="no">' + esc(t.mods) + '</span>' : '') + ' · <span class="vx-len">' + esc(clock(part.to - part.from)) + '</span></div>';
+    if (p.step === 'choose') {
+      const presets = PRESETS.map((pr) => '<button type="button" role="radio" class="rv-preset" data-preset="' + pr.id + '"><b>' + esc(pr.label) +
+        '</b><span>' + esc(pr.sub) + '</span><small data-line="' + pr.id + '"></small></button>').join('');
+      const seg = (rows, key) => rows.map(([v, l]) => '<button type="button" class="seg" data-' + key + '="' + v + '">' + esc(l) + '</button>').join('');
+      const checks = CHECKS.filter(([k]) => !p.src.choices || p.src.choices.includes(k))
+        .map(([k, l]) => '<label class="vx-chk"><input type="checkbox" data-chk="' + k + '"> ' + esc(l) + '</label>').join('');
+      const slider = (which, label) => '<label class="vx-range">' + esc(label) + ' <input type="range" min="0" max="1000" step="1" data-range="' + which +
+        '"><span data-at="' + which + '"></span></label>';
+      body = '<div class="vx-grid"><div class="vx-col"><canvas class="vx-prev" width="960" height="540" aria-label="How the video will look"></canvas>' +
+        '<div class="vx-sum"></div><div class="rv-warn" hidden></div><button type="button" class="rv-refind" data-act="refind" hidden>Look for the map again</button>' +
+        '<div class="vx-look">It looks and sounds the way the player shows it. <button type="button" data-act="view">' + icon('sliders') + ' Change it (View)</button></div></div>' +
+        '<div class="vx-col"><div class="wt-tabs vx-tabs" role="tablist" aria-label="Video settings">' +
+        '<button type="button" role="tab" class="wt-tab" data-tab="size">Size</button><button type="button" role="tab" class="wt-tab" data-tab="video">Video</button></div>' +
+        '<div class="vx-pane" data-pane="size"><div class="rv-presets" role="radiogroup" aria-label="Size">' + presets + '</div></div>' +
+        '<div class="vx-pane" data-pane="video"><div class="vx-row">Resolution <div class="vx-seg">' + seg(RES_BUTTONS, 'res') + '</div></div>' +
+        '<div class="vx-row">Frame rate <div class="vx-seg">' + seg(FPS_BUTTONS, 'fps') + '</div></div><div class="vx-chips">' + checks + '</div>' +
+        '<div class="vx-h">Part of the replay</div>' + slider('from', 'From') + slider('to', 'To') + '</div></div></div>' +
+        '<div class="rv-foot"><span>Saved to Videos\\Mireloquin</span><div class="vx-acts"><button type="button" data-act="reset">Reset</button>' +
+        '<button type="button" class="rv-ok" data-act="go">' + icon('film') + ' Export</button></div></div>';
+    } else if (p.step === 'work') {
+      body = '<div class="rv-work"><div data-work-phase></div><div class="rv-bar"><i></i></div><div data-work-left></div>' +
+        '<button type="button" data-act="cancel">Cancel</button></div>';
+    } else if (p.step === 'done') {
+      const d = p.done;
+      body = '<div class="rv-done">' + icon('tick') + '<b>Your video is ready</b><div>' + esc(sizeText(d.size / 1000000)) + ' · ' + esc(clock(d.secs * 1000)) +
+        ' · ' + d.w + '×' + d.h + ', ' + d.fps + ' fps</div><div title="' + esc(d.path) + '">' + esc(d.path) + '</div>' +
+        '<div class="rv-acts"><button type="button" data-act="copy">' + icon('copy') + ' Copy for Discord</button><button type="button" data-act="reveal">' +
+        icon('folder') + ' Show in folder</button></div><p>Copy, then paste it in a Discord chat (Ctrl+V).</p></div>';
+    } else {
+      body = '<div class="rv-done"><b>The video could not be made</b><p>' + esc(p.error) + '</p><button type="button" data-act="go">Try again</button></div>';
+    }
+    p.el.innerHTML = '<div class="rv-card' + (p.step === 'choose' ? ' vx' : '') + '" role="dialog" aria-label="Export video"><div class="rv-head"><h2>Export video</h2>' +
+      '<button type="button" data-act="close" aria-label="Close (Esc)" title="Close (Esc)">' + icon('cross') + '</button></div>' + head + body + '</div>';
+    if (p.step === 'choose') refresh();
+    if (p.step === 'work') drawWork();
+  }
+
+  function refresh() {
+    const p = panel;
+    if (!p || p.step !== 'choose') return;
+    const q = (sel) => p.el.querySelector(sel), qa = (sel) => Array.from(p.el.querySelectorAll(sel));
+    const part = partOf();
+    const secs = (part.to - part.from) / 1000;
+    const pl = plan(p.preset, secs, p.opts);
+    for (const b of qa('[data-tab]')) {
+      const on = b.dataset.tab === p.tab;
+      b.classList.toggle('on', on);
+      b.setAttribute('aria-selected', String(on));
+      b.tabIndex = on ? 0 : -1;
+    }
+    for (const pane of qa('[data-pane]')) pane.hidden = pane.dataset.pane !== p.tab;
+    for (const b of qa('[data-preset]')) {
+      const on = b.dataset.preset === p.preset;
+      b.classList.toggle('on', on);
+      b.setAttribute('aria-checked', String(on));
+      const own = plan(b.dataset.preset, secs, p.opts);
+      const mb = sizeOf(b.dataset.preset, own, part);
+      b.querySelector('small').textContent = own.w + '×' + own.h + ' · ' + own.fps + ' fps · ' + (mb == null ? 'measuring…' : 'about ' + sizeText(mb));
+    }
+    for (const b of qa('[data-res]')) b.classList.toggle('on', String(p.opts.res) === b.dataset.res);
+    for (const b of qa('[data-fps]')) b.classList.toggle('on', String(p.opts.fps) === b.dataset.fps);
+    for (const c of qa('[data-chk]')) c.checked = p.opts[c.dataset.chk] !== false;
+    const w = p.src.whole(p.opts);
+    for (const r of qa('[data-range]')) {
+      const f = r.dataset.range === 'from' ? p.clip[0] : p.clip[1];
+      if (root.document.activeElement !== r) r.value = String(Math.round(f * 1000));
+      r.style.setProperty('--v', (f * 100) + '%');
+      q('[data-at="' + r.dataset.range + '"]').textContent = clock(w.from + (w.to - w.from) * f - w.from);
+    }
+    const label = presetOf(p.preset).label;
+    const mb = sizeOf(p.preset, pl, part);
+    q('.vx-sum').textContent = label + ' · ' + pl.w + '×' + pl.h + ' · ' + pl.fps + ' fps · ' +
+      (mb == null ? 'measuring the size…' : 'about ' + sizeText(mb)) + ' · ' + clock(part.to - part.from);
+    const m = missing();
+    const hand = RES[p.opts.res] || RATES.includes(Number(p.opts.fps));
+    const blur = !!(root.ViewOpts && root.ViewOpts.v && root.ViewOpts.v.blur);
+    let warn = '';
+    if (m.map) warn = 'The map of this replay was not found on this PC or on osu!: a video needs it.';
+    else if (m.song) warn = 'The song of this map was not found on this PC or on osu!: a video needs it.';
+    else if (m.pending) warn = 'Getting the song ready…';
+    else if (pl.tight) {
+      warn = hand ? 'At this size the picture will look blocky: pick a lower resolution, 30 fps or a bigger size.'
+        : p.preset === 'discord' ? 'This replay is long for 10 MB: the picture will be small. Discord Nitro makes it sharper.'
+          : 'This replay is long: the picture will be small.';
+    } else if (pl.slow || blur) warn = 'Big videos take a while to make.';
+    const wl = q('.rv-warn');
+    wl.textContent = warn;
+    wl.hidden = !warn;
+    wl.classList.toggle('vx-note', !(pl.tight || m.map || m.song));
+    q('.rv-refind').hidden = !(m.map || m.song);
+    q('[data-act="go"]').disabled = m.map || m.song || m.pending;
+    const len = p.el.querySelector('.vx-len');
+    if (len) len.textContent = clock(part.to - part.from);
+    preview(part);
+  }
+
+  // The panel's picture: its own player, drawn at the slider's moment or the source's busy one.
+  function preview(part) {
+    const p = panel;
+    const cv = p.el.querySelector('.vx-prev');
+    const g = cv && cv.getContext ? cv.getContext('2d') : null;
+    if (!g || typeof p.src.fork !== 'function') return;
+    const pv = p.pv || (p.pv = { fork: p.src.fork(), at: null, layer: canvas(cv.width, cv.height), bg: null, bgKey: '' });
+    const busy = p.src.busy ? p.src.busy(part.from, part.to) : part.from;
+    const t = p.moment != null ? p.moment : Math.max(part.from, Math.min(part.to, busy));
+    if (pv.at == null || Math.abs(t - pv.at) > 1) { pv.fork.seek(t); pv.at = t; }
+    const view = root.ViewOpts;
+    const v = (view && view.v) || { bg: true, dim: 80 };
+    const sid = pv.fork.draw(t, pv.layer, view && view.show ? view.show() : undefined) || 0;
+    const key = sid + '|' + !!v.bg + '|' + v.dim;
+    if (key !== pv.bgKey) {
+      pv.bgKey = key;
+      backdrop(sid, cv.width, cv.height, v.bg, v.dim).then((c) => {
+        if (panel !== p || pv.bgKey !== key) return;
+        pv.bg = c;
+        paint();
+      }, () => {});
+    }
+    const paint = () => {
+      g.fillStyle = '#000';
+      g.fillRect(0, 0, cv.width, cv.height);
+      if (pv.bg) g.drawImage(pv.bg, 0, 0);
+      g.drawImage(pv.layer, 0, 0);
+    };
+    paint();
+  }
+
+  // A preset's size: the plan's estimate with a budget; for Best quality a measurement on this
+  // PC, started 300 ms after the last change of what it depends on. null while it is measured.
+  function sizeOf(id, pl, part) {
+    const p = panel;
+    if (presetOf(id).budget) return pl.est;
+    const view = root.ViewOpts && root.ViewOpts.v ? JSON.stringify(root.ViewOpts.v) : '';
+    const key = [pl.w, pl.h, pl.fps, Math.round(part.from), Math.round(part.to), view, skinChanges].join('|');
+    if (p.sizes.has(key)) return p.sizes.get(key);
+    if (p.meas && p.meas.key === key) return null;
+    stopMeasure(p);
+    const ctl = new AbortController();
+    const m = { key, ctl, timer: null };
+    p.meas = m;
+    m.timer = setTimeout(() => {
+      m.timer = null;
+      measure(p.src, pl, part, p.opts, ctl.signal).then((mb) => mb, (e) => (ctl.signal.aborted ? null : pl.est)).then((mb) => {
+        if (ctl.signal.aborted) return;
+        p.sizes.set(key, mb);
+        if (p.meas === m) p.meas = null;
+        if (panel === p && p.step === 'choose') refresh();
+      });
+    }, 300);
+    return null;
+  }
+  function stopMeasure(p) {
+    if (!p || !p.meas) return;
+    clearTimeout(p.meas.timer);
+    p.meas.ctl.abort();
+    p.meas = null;
+  }
+
+  function drawWork() {
+    const p = panel;
+    if (!p || p.step !== 'work') return;
+    p.drawn = Date.now();
+    const w = p.work;
+    p.el.querySelector('[data-work-phase]').textContent = PHASES[w.phase] || PHASES.sound;
+    p.el.querySelector('.rv-bar').style.setProperty('--v', Math.round(w.part * 100) + '%');
+    let left = '';
+    if (w.phase !== 'save') {
+      left = Math.round(w.part * 100) + '%';
+      if (w.part > 0.03) {
+        const n = Math.max(1, Math.round((Date.now() - w.begun) / w.part * (1 - w.part) / 1000));
+        left += ' · about ' + (n < 60 ? n + ' s' : Math.round(n / 60) + ' min') + ' left';
+      }
+    }
+    p.el.querySelector('[data-work-left]').textContent = left;
+  }
+
+  function go() {
+    const p = panel;
+    if (running) return;
+    stopMeasure(p);
+    const ctl = new AbortController();
+    running = ctl;
+    p.step = 'work';
+    p.work = { part: 0, phase: 'sound', begun: Date.now() };
+    draw();
+    const progress = (part, phase) => {
+      if (panel !== p || p.step !== 'work') return;
+      if (phase !== p.work.phase || part < p.work.part) p.work.begun = Date.now();
+      p.work.part = part;
+      p.work.phase = phase;
+      if (phase === 'save' || Date.now() - p.drawn >= 250) drawWork();
+    };
+    Promise.resolve().then(() => make(p.src, p.preset, cur(), progress, ctl.signal)).then((v) => {
+      if (running === ctl) running = null;
+      if (panel !== p) return;
+      p.step = 'done';
+      p.done = v;
+      draw();
+    }, (e) => {
+      if (running === ctl) running = null;
+      if (panel !== p) return;
+      if (e && e.name === 'AbortError') p.step = 'choose';
+      else { p.step = 'error'; p.error = e && e.message ? e.message : String(e); }
+      draw();
+    });
+  }
+
+  function say(text, bad) { if (typeof root.__say === 'function') root.__say(text, bad); }
+
+  function onClick(e) {
+    const p = panel;
+    if (!p) return;
+    if (e.target === p.el) { if (!running) close(); return; }
+    const b = e.target.closest('button');
+    if (!b || b.disabled) return;
+    const d = b.dataset;
+    if (d.tab) { p.tab = d.tab; remember(); refresh(); return; }
+    if (d.preset) { p.preset = d.preset; remember(); refresh(); return; }
+    if (d.res) { p.opts.res = d.res; remember(); refresh(); return; }
+    if (d.fps) { p.opts.fps = d.fps === 'auto' ? 'auto' : Number(d.fps); remember(); refresh(); return; }
+    const act = d.act;
+    if (act === 'close') close();
+    else if (act === 'reset') { p.opts = { ...DEFAULTS }; p.clip = [0, 1]; p.moment = null; remember(); refresh(); }
+    else if (act === 'go') go();
+    else if (act === 'cancel') { if (running) running.abort(); }
+    else if (act === 'view') { const host = p.host; close(); host.dispatchEvent(new root.CustomEvent('view:open', { bubbles: true })); }
+    else if (act === 'refind') {
+      const o = p.src.o;
+      close();
+      const sr = root.__spectateReplay;
+      if (o && sr && typeof sr.openOsr === 'function') {
+        sr.openOsr(o.bytes, { name: o.name, savedId: o.savedId, key: o.key, clip: o.part, whole: o.whole, uid: o.uid, video: true });
+      }
+    } else if (act === 'copy' || act === 'reveal') {
+      Promise.resolve().then(() => env.invoke(act === 'copy' ? 'copy_video' : 'reveal_video', { path: p.done.path }))
+        .then(() => { if (act === 'copy') say('Copied: paste it in Discord with Ctrl+V'); }, (err) => say(err && err.message ? err.message : String(err), true));
+    }
+  }
+
+  function onInput(e) {
+    const p = panel;
+    if (!p) return;
+    const t = e.target;
+    if (t.dataset.chk && e.type === 'change') { p.opts[t.dataset.chk] = t.checked; p.moment = null; remember(); refresh(); return; }
+    if (t.dataset.range && e.type === 'input') {
+      const v = Number(t.value) / 1000;
+      if (t.dataset.range === 'from') p.clip[0] = Math.min(v, p.clip[1] - 0.01);
+      else p.clip[1] = Math.max(v, p.clip[0] + 0.01);
+      p.clip[0] = Math.max(0, p.clip[0]);
+      p.clip[1] = Math.min(1, p.clip[1]);
+      const s = partOf();
+      p.moment = t.dataset.range === 'from' ? s.from : s.to;
+      refresh();
+    }
+  }
+
+  function onKey(e) {
+    const p = panel;
+    if (!p || !e.target.dataset || !e.target.dataset.tab || (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight')) return;
+    p.tab = p.tab === 'size' ? 'video' : 'size';
+    remember();
+    refresh();
+    const b = p.el.querySelector('[data-tab="' + p.tab + '"]');
+    if (b) b.focus();
+  }
+
+  // The video's sound: the source's own mix rendered offline, then its hitsounds added by hand.
+  async function mix(src, from, secs, tell) {
+    const say = tell || (() => {});
+    const n = frames(secs);
+    const ctx = new (env.OfflineAudioContext || root.OfflineAudioContext)(2, n, RATE);
+    const view = root.ViewOpts;
+    const vols = view && typeof view.volumes === 'function' ? view.volumes() : { music: 0.45, hits: 0.6 };
+    const hits = (await src.mix(ctx, from, secs, vols, (x) => say(0.6 * x))) || [];
+    const seen = new Set();
+    for (let i = 1; i <= 9; i++) {
+      const at = Math.floor(n * i / 10 / 128) * 128;
+      if (at <= 0 || at >= n || seen.has(at)) continue;
+      seen.add(at);
+      ctx.suspend(at / RATE).then(() => { say(0.6 + 0.025 * i); ctx.resume(); });
+    }
+    const buf = await ctx.startRendering();
+    if (hits.length && vols.hits > 0 && env.hitBufs) {
+      const lookup = await env.hitBufs(ctx);
+      await addHits(buf, lookup, hits, vols.hits, (x) => say(0.85 + 0.15 * x));
+    }
+    say(1);
+    return buf;
+  }
+
+  const hasMod = (mods, code) => { const m = String(mods || ''); for (let i = 0; i + 1 < m.length; i += 2) if (m.slice(i, i + 2) === code) return true; return false; };
+
+  // A replay file's song laid into the offline context at the play's speed: DT and HT keep the
+  // pitch through the stretch, NC and DC change it with the playback rate; a failed play slows to
+  // a stop. Returns the hitsounds to add (none yet: the hitsound samples come with the spectator
+  // sound module).
+  async function mixOsr(o, ctx, from, secs, vols, tell) {
+    const say = tell || (() => {});
+    const p = o.player;
+    const rate = p.rate || 1;
+    const start = p.m0 + (p.lo + from) * rate;
+    if (!(vols.music > 0)) return [];
+    const bytes = await songBytes(o);
+    say(0.1);
+    if (!bytes) return [];
+    let song;
+    try { song = await ctx.decodeAudioData(bytes.slice().buffer); } catch { return []; }
+    say(0.3);
+    const lp = ctx.createBiquadFilter();
+    lp.type = 'lowpass';
+    lp.frequency.value = 22000;
+    const gain = ctx.createGain();
+    gain.gain.value = vols.music;
+    lp.connect(gain);
+    gain.connect(ctx.destination);
+    const node = ctx.createBufferSource();
+    const mods = (o.r && o.r.modsText) || '';
+    const keep = rate !== 1 && !hasMod(mods, 'NC') && !hasMod(mods, 'DC');
+    const sr = song.sampleRate;
+    let rateNow = 1;
+    if (keep) {
+      const lead = start < 0 ? -start / rate / 1000 : 0;
+      const s0 = Math.max(0, Math.round(start / 1000 * sr));
+      const take = Math.max(0, Math.round((secs - lead) * rate * sr));
+      const chans = [];
+      for (let c = 0; c < song.numberOfChannels; c++) chans.push(song.getChannelData(c));
+      const out = await stretch(chans, s0, take, rate, (x) => say(0.3 + 0.7 * x));
+      const len = Math.max(1, out[0] ? out[0].length : 1);
+      const b = ctx.createBuffer(chans.length, len, sr);
+      out.forEach((ch, c) => b.copyToChannel(ch, c));
+      node.buffer = b;
+      node.connect(lp);
+      node.start(lead);
+    } else {
+      node.buffer = song;
+      node.playbackRate.value = rate;
+      rateNow = rate;
+      node.connect(lp);
+      if (start >= 0) node.start(0, start / 1000);
+      else node.start(-start / rate / 1000);
+    }
+    say(1);
+    const meta = p.metas && p.metas[p.id];
+    const fail = meta && meta.fail;
+    if (fail && Number.isFinite(fail.at)) {
+      const fs = (fail.at - p.m0 - p.lo - from) / 1000, fd = (fail.ms || 0) / 1000;
+      if (fs < secs && fd > 0) {
+        const t0 = Math.max(0, fs);
+        node.playbackRate.setValueAtTime(rateNow, t0);
+        node.playbackRate.linearRampToValueAtTime(0.0001, t0 + fd);
+        lp.frequency.setValueAtTime(22000, t0);
+        lp.frequency.exponentialRampToValueAtTime(300, t0 + fd);
+        gain.gain.setValueAtTime(vols.music, t0);
+        gain.gain.linearRampToValueAtTime(vols.music / 2, t0 + 0.05);
+        gain.gain.setValueAtTime(vols.music / 2, t0 + fd);
+        gain.gain.linearRampToValueAtTime(0, t0 + fd + 0.05);
+      }
+    }
+    return [];
+  }
+  env.mix = mix;
+
+  // The frame count of a sound buffer for a video of secs seconds.
+  function frames(secs) { return Math.max(1, Math.ceil(secs * RATE)); }
+
+  function sizeText(mb) {
+    const mib = mb * 1000000 / 1048576;
+    if (mib >= 1000) return (mib / 1024).toFixed(1) + ' GB';
+    if (mib < 10) return mib.toFixed(1) + ' MB';
+    return Math.round(mib) + ' MB';
+  }
+  function clock(ms) {
+    const s = Math.max(0, Math.round(ms / 1000));
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  }
+
+  const api = {
+    get busy() { return !!running; },
+    get shown() { return !!panel; },
+    get opts() { return panel ? cur() : null; },
+    open, close, refresh,
+    PRESETS, DEFAULTS, RES,
+    make, osrSource, plan, span, pickCodec, uploader, stretch, lineOf, addHits, namesOf, sizeText, clock,
+    set piece(n) { PIECE = n > 0 ? n : 4 << 20; },
+  };
+  if (typeof module !== 'undefined' && module.exports) {
+    module.exports = Object.assign(api, {
+      internals: { env, mix, mixOsr, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+    });
+  } else root.__replayVideo = api;
+})(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -15,9 +15,10 @@ const doc = new JSDOM(HTML).window.document;
 // name here (tests/ui/hub/README.md).
 const STUBS = [
   'duel.js', 'lobby.js', 'mappick.js', 'modrules.js',
-  'mp4mux.js', 'playinfo.js', 'ranked.js',
+  'playinfo.js', 'ranked.js',
   'reorder.css', 'reorder.js',
   'replay-video.js',
+  'rundetail.js',
   'rundetail.js',
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
