@@ -179,3 +179,26 @@ test('a recording saved here shows in "On this PC"', async () => {
     return rows.includes('Shown <here>') ? rows : null`), { what: 'the saved row' });
   assert.ok(rows.includes('Shown <here>'), rows.join(' | '));
 });
+
+test('the chooser answers null on cancel and on pick_replay_close; of two open, the second still closes', async () => {
+  const choosers = async () => (await tool('xdotool', 'search', '--onlyvisible', '--name', '^Open a replay$').catch(() => '')).split('\n').filter(Boolean);
+  assert.deepEqual(await choosers(), []);
+  await run(app, 'hub', `window.__picks = [];
+    window.__pick = (k) => { window.__APP__.core.invoke('pick_replay', { start: ${JSON.stringify(videos)} })
+      .then((v) => window.__picks.push([k, v]), (e) => window.__picks.push([k, 'failed: ' + errText(e)])); };
+    window.__pick('first'); return true`);
+  const [first] = await waitFor(async () => { const w = await choosers(); return w.length === 1 && w; }, { what: 'the first chooser' });
+  await run(app, 'hub', 'window.__pick("second"); return true');
+  await waitFor(async () => (await choosers()).length === 2, { what: 'the second chooser' });
+  // The first is cancelled by hand: that must not forget the second.
+  await waitFor(async () => {
+    await tool('xdotool', 'windowactivate', '--sync', first).catch(() => {});
+    return (await tool('xdotool', 'getactivewindow')) === first;
+  }, { what: 'the first chooser to take the keyboard' });
+  await tool('xdotool', 'key', '--clearmodifiers', 'Escape');
+  await waitFor(() => run(app, 'hub', 'return window.__picks.length === 1'), { what: 'the cancel' });
+  assert.equal(await run(app, 'hub', 'return window.__APP__.core.invoke("pick_replay_close", {})'), null);
+  await waitFor(() => run(app, 'hub', 'return window.__picks.length === 2'), { what: 'the close' });
+  assert.deepEqual(await run(app, 'hub', 'return window.__picks'), [['first', null], ['second', null]]);
+  await waitFor(async () => (await choosers()).length === 0, { what: 'no chooser left' });
+});
