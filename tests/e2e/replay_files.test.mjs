@@ -20,7 +20,10 @@ before(async () => {
   svc = await startService();
   svc.state.users.tok = { id: 7, username: 'Mira', consent: true, settings: {}, friends: [] };
   // The room (and its "Upload .osr" button) shows on Yours once the lists answer from cards.
-  svc.state.recordingCards.r1 = { card: { id: 'r1', kind: 'duel', title: 'Ada vs Mira', created_at: 0 }, owners: [7], data: '' };
+  svc.state.recordingCards.r1 = {
+    card: { id: 'r1', kind: 'duel', title: 'Duel of the day', ended_at: Date.UTC(2025, 11, 16, 23, 59), mine: { star: false, share: 'private' } },
+    owners: [7], data: 'the duel, frame by frame\n✓',
+  };
   svc.state.replayRoom = { limit: 104857600, used: 0, over: false, removal_at: null, skin: 0 };
   s = new Session();
   // A Videos folder as the desktop names it, so the saves land in Videos/Mireloquin.
@@ -201,4 +204,19 @@ test('the chooser answers null on cancel and on pick_replay_close; of two open, 
   await waitFor(() => run(app, 'hub', 'return window.__picks.length === 2'), { what: 'the close' });
   assert.deepEqual(await run(app, 'hub', 'return window.__picks'), [['first', null], ['second', null]]);
   await waitFor(async () => (await choosers()).length === 0, { what: 'no chooser left' });
+});
+
+test('"Save it on this PC" on one of yours saves the service\'s recording under its title and day', async () => {
+  await run(app, 'hub', 'window.__library.show("mine"); return true');
+  await waitFor(() => run(app, 'hub', 'return !!document.querySelector(\'[data-rpl-menu="rec:r1"]\')'), { what: 'the card\'s menu' });
+  await run(app, 'hub', 'window.__said.length = 0; document.querySelector(\'[data-rpl-menu="rec:r1"]\').click(); return true');
+  await waitFor(() => run(app, 'hub', 'return !!document.querySelector(\'[data-mi="save"]\')'), { what: 'the menu' });
+  await run(app, 'hub', 'document.querySelector(\'[data-mi="save"]\').click(); return true');
+  const said = await waitFor(() => run(app, 'hub', 'return window.__said.find((x) => /^Saved on this PC/.test(x[0]) || x[1]) || null'), { what: 'the save' });
+  assert.deepEqual(said, ['Saved on this PC: Duel of the day 2025-12-16.osrec', false]);
+  const path = join(recs, 'Duel of the day 2025-12-16.osrec');
+  const back = await run(app, 'hub', `const raw = await window.__APP__.core.invoke('read_rec', { path: ${JSON.stringify(path)} });
+    return window.__library.unpackRec(raw)`);
+  assert.equal(back.text, 'the duel, frame by frame\n✓');
+  assert.deepEqual(back.card, { id: 'r1', kind: 'duel', title: 'Duel of the day', ended_at: Date.UTC(2025, 11, 16, 23, 59) });
 });
