@@ -175,6 +175,8 @@ function snapshotFiles(dirs) {
 export function request(socketPath, message) {
   return new Promise((resolve, reject) => {
     const sock = net.createConnection(socketPath);
+    // Decoded across chunks: a character split between two reads stays whole.
+    sock.setEncoding('utf8');
     let data = '';
     sock.on('error', reject);
     // A program that ends (or restarts) mid-request closes the socket unanswered.

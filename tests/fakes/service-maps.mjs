@@ -48,8 +48,10 @@ export function routeMaps(svc, method, url, user, json, raw) {
     if (!user) return needUser();
     if (!raw || raw.length < MIN_OSR || raw.length > MAX_OSR) return { status: 400, body: { error: 'not a replay file', reason: 'size' } };
     const md5 = createHash('md5').update(raw).digest('hex');
-    const onlyRooms = q.get('only_rooms') === 'true';
-    const keep = q.get('keep') === 'true';
+    // The program writes the flags 1 or 0; older callers wrote true or false.
+    const flag = (k) => q.get(k) === '1' || q.get(k) === 'true';
+    const onlyRooms = flag('only_rooms');
+    const keep = flag('keep');
     const have = st.savedReplays.find((r) => r.owner === user.id && r.replay_md5 === md5);
     if (have) return ok({ replay: have, duplicate: true });
     const id = Object.keys(st.replays).reduce((n, k) => Math.max(n, Number(k) || 0), 0) + 1;
