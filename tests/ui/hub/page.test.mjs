@@ -19,7 +19,6 @@ const STUBS = [
   'reorder.css', 'reorder.js',
   'replay-video.js',
   'rundetail.js',
-  'rundetail.js',
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
 
