@@ -6,7 +6,7 @@
 //    (target <= 1.1x);
 //  - map_storyboard on a set of 6,000 pictures against map_folder plus a plain recursive walk of
 //    its folder (target <= 1.4x).
-// Figures only; nothing here asserts a time.
+// Five repetitions in random order, medians compared. Figures only; nothing here asserts a time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fakes/native/osu_folders.h"
 #include "osu/localmap/local_map.h"
@@ -193,7 +194,17 @@ double find(const std::map<std::string, double>& t, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Each pair is compared in one run on a machine others share: five repetitions in random
+    // order, medians compared. Flags given on the command line come later and win.
+    std::vector<char*> args{argv[0]};
+    std::string defaults[] = {"--benchmark_repetitions=5",
+                              "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_report_aggregates_only=true"};
+    for (auto& d : defaults) args.push_back(d.data());
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     songs();
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
