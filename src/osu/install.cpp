@@ -9,6 +9,7 @@
 #include "osu/install/lazer_scaling.h"
 #include "osu/localmap/lazer_map.h"
 #include "osu/localmap/local_map.h"
+#include "osu/maps/curl_child.h"
 #include "osu/maps/download.h"
 #include "osu/maps/map_files.h"
 #include "osu/maps/map_folder.h"
@@ -16,7 +17,6 @@
 #include "osu/songs/song_cache.h"
 #include "osu/spectate.h"
 #include "osu/text.h"
-#include "platform/child_process.h"
 #include "platform/desktop.h"
 #include "platform/processes.h"
 #include "shell/neighbours.h"
@@ -136,14 +136,7 @@ std::variant<std::string, DownloadFailure> fetch_set(shell::Host& host, std::uin
     d.mirrors = mirror_set_prefixes(MIRELOQUIN_MIRROR_FIRST, MIRELOQUIN_MIRROR_SECOND,
                                     MIRELOQUIN_MIRROR_THIRD);
     d.cache_dir = *cache;
-    d.curl = [](const std::vector<std::string>& args) {
-        platform::ChildCommand cmd;
-        cmd.program = MIRELOQUIN_CURL;
-        cmd.args = args;
-        const auto run = platform::run_child(cmd);
-        return CurlRun{run.stage != platform::ChildRun::Stage::start_failed, run.exit_code,
-                       run.error};
-    };
+    d.curl = child_curl(MIRELOQUIN_CURL);
     d.shell_open = [&host](const std::string& target) { return open_in_osu(host, target); };
     return download_map_set(d, set_id);
 }

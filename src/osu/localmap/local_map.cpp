@@ -139,9 +139,13 @@ CappedRead read_capped_file(const fs::path& path, std::uint64_t cap) {
     std::string bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
+    // Past the size it had, a file that grew is read through a small buffer: no copy of what
+    // was read just to learn that the end has come.
+    char more[16384];
     while (true) {
-        if (got == bytes.size()) bytes.resize(got + 65536);
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        const bool past = got == bytes.size();
+        const ssize_t n = past ? ::read(fd, more, sizeof more)
+                               : ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             out.failure = platform::os_error_text(errno);
@@ -149,6 +153,7 @@ CappedRead read_capped_file(const fs::path& path, std::uint64_t cap) {
             return out;
         }
         if (n == 0) break;
+        if (past) bytes.append(more, static_cast<std::size_t>(n));
         got += static_cast<std::size_t>(n);
         // A file that grew past the cap while it was read is refused like a big one.
         if (got > cap) {

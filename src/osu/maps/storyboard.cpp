@@ -77,9 +77,15 @@ StoryboardFiles collect_storyboard_files(const fs::path& set_folder) {
         while (const dirent* e = ::readdir(d)) {
             const std::string_view name = e->d_name;
             if (name == "." || name == "..") continue;
-            struct stat st {};
-            if (::fstatat(fd, e->d_name, &st, 0) != 0) continue;  // links followed
-            if (S_ISDIR(st.st_mode)) {
+            // The entry's type as the listing gives it; a link (or a type the file system
+            // does not list) is looked at, so links are followed.
+            bool folder = e->d_type == DT_DIR;
+            if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+                struct stat st {};
+                if (::fstatat(fd, e->d_name, &st, 0) != 0) continue;
+                folder = S_ISDIR(st.st_mode);
+            }
+            if (folder) {
                 if (at.depth < STORYBOARD_MAX_DEPTH)
                     stack.push_back({at.folder / std::string(name),
                                      at.relative + std::string(name) + "/", at.depth + 1});

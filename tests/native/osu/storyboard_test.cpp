@@ -83,8 +83,14 @@ TEST(Storyboard, StopsAt5000PicturesAndFollowsLinks) {
     write_file(t / "outside" / "secret.png", "secret");
     write_file(set2 / "in.png", "in");
     fs::create_directory_symlink(t / "outside", set2 / "linked");
+    // A link to a folder of pictures named like a picture is a folder; a link to nothing is
+    // passed over; a link to a picture is a picture.
+    fs::create_directory_symlink(t / "outside", set2 / "folder.png");
+    fs::create_symlink(t / "nowhere.png", set2 / "dangling.png");
+    fs::create_symlink(set2 / "in.png", set2 / "alias.jpg");
     const auto got = collect_storyboard_files(set2);
-    EXPECT_EQ(got.files, (std::vector<std::string>{"in.png", "linked/secret.png"}));
+    EXPECT_EQ(got.files, (std::vector<std::string>{"alias.jpg", "folder.png/secret.png", "in.png",
+                                                   "linked/secret.png"}));
     // Listed, but the picture lies outside the set: refused.
     EXPECT_EQ(std::get<std::string>(map_picture_file(set2, "linked/secret.png")),
               NOT_A_PICTURE_TEXT);
