@@ -1,5 +1,6 @@
 // The real program over an osu!stable installed in its default place (the fake game, hard-linked
-// as osu!.exe): whether a set is here, the collections of its collection.db, and spectating,
+// as osu!.exe): whether a set is here, the collections of its collection.db, starting it and
+// handing it a map, and spectating,
 // which opens the profile through the installed osu! while none runs and hands osu!stable the
 // spectate link once its window is up.
 import { test, before, after } from 'node:test';
@@ -64,6 +65,14 @@ test('have_map and osu_collections read the installation', { skip: otherOsuRunni
   assert.equal(collections.length, 2);
   assert.deepEqual(collections.map((c) => c.from), ['stable', 'stable']);
   assert.deepEqual(Object.keys(collections[0]), ['from', 'ids', 'maps', 'name']);
+});
+
+test('launch_osu starts osu!stable bare in its folder; play_map hands it a map that is in Songs', { skip: otherOsuRunning() && 'another osu! runs on this machine' }, async () => {
+  await invoke('launch_osu', { which: 'stable' });
+  await waitFor(() => logged().includes(`argv \ncwd ${dirname(stableExe)}\n`), { what: 'osu!stable started with no arguments in its folder' });
+  await invoke('play_map', { beatmapId: 5000, setId: 50 });
+  await waitFor(() => logged().includes('argv [osu://b/5000]'), { what: 'the map link reaching osu!' });
+  assert.ok(!logged().includes('osu://b/0'), logged());
 });
 
 test('spectate: the profile through the installed osu!, then the spectate link to the running osu!stable', { skip: otherOsuRunning() && 'another osu! runs on this machine' }, async () => {
