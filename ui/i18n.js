@@ -2142,8 +2142,14 @@
     "Player one challenges you": "Gracz pierwszy wyzywa cię"
   });
 
+  // The Chat page.
+  entries({
+    "Send a replay": "Wyślij powtórkę"
+  });
+
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
+    [/^Step (\d+) of (\d+)$/, (m) => 'Krok ' + m[1] + ' z ' + m[2]],
     [/^([\d,]+) to go$/, (m) => 'jeszcze ' + m[1]],
     [/^ahead by ([\d,]+)$/, (m) => 'przewaga ' + m[1]],
     [/^starts in (\d+)$/, (m) => 'start za ' + m[1]],

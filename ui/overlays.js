@@ -852,7 +852,7 @@ let renderControls = () => Promise.resolve();
     if (!card) return;
     let body = '';
     if (step === 0) {
-      body = '<h2>Welcome to Mireloquin</h2><p>Overlays that live inside osu! — stats, a room leaderboard and a pp-run timer. Press <b>'
+      body = '<h2>Welcome to Mireloquin</h2><p>Overlays that live inside osu! — stats, a room leaderboard and a pp-run timer. Press <b data-no-i18n>'
         + esc(U.hubKeyName()) + '</b> in osu! to open this panel.</p>';
     } else if (step === 1) {
       body = '<h2>Sign in</h2><p>Sign in with your osu! account to see your rooms and save runs. The app never sees your password.</p>'
