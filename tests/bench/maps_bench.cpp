@@ -8,6 +8,8 @@
 //    its folder (target <= 1.4x).
 // Five repetitions in random order, medians compared. Figures only; nothing here asserts a time.
 #include <benchmark/benchmark.h>
+
+#include "times_reporter.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,15 +177,6 @@ BENCHMARK(MapFolderAndRead)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(MapStoryboard)->Unit(benchmark::kMillisecond);
 BENCHMARK(MapFolderAndWalk)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 // A benchmark's time: the median of its repetitions when it was repeated.
 double find(const std::map<std::string, double>& t, const std::string& name) {
     if (const auto it = t.find(name + "_median"); it != t.end()) return it->second;
@@ -206,7 +199,7 @@ int main(int argc, char** argv) {
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
     songs();
-    RecordingReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.times;
     // Each figure in its benchmark's unit: the pairs share one.

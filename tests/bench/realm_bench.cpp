@@ -3,6 +3,8 @@
 // compares with just reading the file into memory (target: at most 3x), and how finding one
 // map with its set's files compares with that walk.
 #include <benchmark/benchmark.h>
+
+#include "times_reporter.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,20 +187,11 @@ BENCHMARK(WalkWithNothingWanted)->Unit(benchmark::kMillisecond);
 BENCHMARK(LookupsAndAnswerAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindMapInLastLeaf)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double a = reporter.times["ReadFileBytes"];
     const double b = reporter.times["WalkEveryBeatmap"];

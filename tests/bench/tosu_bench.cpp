@@ -6,6 +6,8 @@
 //    (its Downloads and Desktop among them), against that refresh plus a readdir of the same
 //    roots (target <= 1.3x).
 #include <benchmark/benchmark.h>
+
+#include "times_reporter.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -111,21 +113,12 @@ BENCHMARK(TosuInfoFound)->Unit(benchmark::kMillisecond);
 BENCHMARK(RefreshAndReaddir)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindTosuMiss)->Unit(benchmark::kMillisecond);
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     home();
-    RecordingReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.times;
     if (t["FreshProcessRefresh"] > 0)
