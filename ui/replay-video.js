@@ -1,9 +1,8 @@
 // Stand-in: video export (__replayVideo). Built here: the plan and part shown, the encoder choice,
 // the upload of pieces, the run (make) with its retry, the frame painter, the sound encoder, the
-// same-pitch stretch and hitsound mix, the song's offline mix, a replay file's source without its
-// own drawing player, and the export panel with its size measurement and preview. Not yet: a
-// replay file's drawing player (fork), the hitsound samples and the recording sources, so an
-// export of a replay file stops with "Video export is not in this build yet."
+// same-pitch stretch and hitsound mix, the song's offline mix, a replay file's source with its own
+// drawing player, and the export panel with its size measurement and preview. Not yet: the
+// hitsound samples and the recording sources.
 //
 // __replayVideo.plan(preset, secs, opts) -> { w, h, fps, vbps, abps, mb, est, tight, slow, mode }
 // __replayVideo.span(src, opts) -> { from, to } (ms on the source's clock, at least 1 s when it can)
@@ -734,8 +733,65 @@
     return { from, to };
   }
 
-  // A replay file as the theater plays it. (Its own player for drawing, `fork`, comes with the
-  // replay drawing; without it the source cannot be drawn yet.)
+  // A player of its own for a replay file: the same replay, map, pp line and clip as the theater's,
+  // with the theater player's metadata (results, fail, pp line) copied over.
+  function playerOf(o) {
+    const p = o.player;
+    const OP = root.OsrPlay;
+    if (!OP || typeof OP.Player !== 'function') throw new Error('Video export is not in this build yet.');
+    const opts = { id: p.id === undefined ? 1 : p.id };
+    if (p.pp) opts.pp = p.pp;
+    if (o.part) opts.part = o.part;
+    const fp = new OP.Player(p.rp || o.r, p.map || null, opts);
+    for (const k of Object.keys(p.metas || {})) fp.metas[k] = Object.assign({}, p.metas[k]);
+    return fp;
+  }
+
+  // The map as the replay drawing takes it: its mod look, its time on the player's clock, its
+  // judgements and its storyboard.
+  function mapOf(fp, sb) {
+    const parsed = fp.map;
+    if (!parsed || !Array.isArray(parsed.objects)) return null;
+    const OM = root.OsuMap;
+    const mods = fp.mods || '';
+    return { parsed, mods, look: OM && OM.look ? OM.look(parsed, mods) : null, rate: fp.rate,
+      time: (t) => fp.mapTime(t), judged: fp.judged, sb: sb || null };
+  }
+
+  // The drawing player of a replay file's source. A moment at most 200 ms back (the motion
+  // blur's) is drawn from the history the viewer holds; further back it is seeked.
+  function osrFork(o) {
+    const p = o.player, r = o.r || {}, info = o.info || null;
+    const fp = playerOf(o);
+    const map = mapOf(fp, o.sb);
+    const sid = info && info.beatmapset_id ? info.beatmapset_id : 0;
+    const name = r.player || '';
+    return {
+      player: fp,
+      seek(t) { fp.seek(t); },
+      prep(t) {
+        const SB = root.Storyboard;
+        if (!o.sb || !SB || typeof SB.ready !== 'function') return undefined;
+        return SB.ready(o.sb, fp.mapTime(fp.at(t)));
+      },
+      draw(t, layer, show) {
+        if (p.pp && p.pp !== fp.pp) {
+          fp.setPp(p.pp);
+          for (const k of Object.keys(p.metas || {})) fp.metas[k] = Object.assign({}, p.metas[k]);
+        }
+        if (t < fp.pos && fp.pos - t <= 200) fp.pos = Math.max(0, t);
+        else fp.seek(t);
+        const CV = root.CursorView;
+        const opts = { only: fp.id, names: { [fp.id]: name }, colors: { [fp.id]: '#ff66aa' }, map, metas: fp.metas, show };
+        const skin = root.Skins && typeof root.Skins.lentSkin === 'function' ? root.Skins.lentSkin() : null;
+        if (skin) opts.skin = skin;
+        CV.draw(layer, fp.viewer, opts);
+        return sid;
+      },
+    };
+  }
+
+  // A replay file as the theater plays it.
   function osrSource(o) {
     const r = o.r || {}, info = o.info || null, p = o.player;
     const modsLine = () => (root.OsrPlay && root.OsrPlay.modsLine ? root.OsrPlay.modsLine(r) : (r.modsText ? '+' + r.modsText : ''));
@@ -771,6 +827,7 @@
       },
       sids: () => [info && info.beatmapset_id ? info.beatmapset_id : 0],
       mix: (ctx, from, secs, vols, tell) => mixOsr(o, ctx, from, secs, vols, tell),
+      fork: () => osrFork(o),
     };
     return src;
   }
@@ -1275,7 +1332,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, mixOsr, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, mixOsr, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else root.__replayVideo = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);
