@@ -789,6 +789,7 @@
     const opts = { id: p.id === undefined ? 1 : p.id };
     if (p.pp) opts.pp = p.pp;
     if (o.part) opts.part = o.part;
+    else if (p.lo > 0) opts.part = [p.m0 + p.lo, p.m0 + p.lo + p.duration];
     const fp = new OP.Player(p.rp || o.r, p.map || null, opts);
     for (const k of Object.keys(p.metas || {})) fp.metas[k] = Object.assign({}, p.metas[k]);
     return fp;

@@ -87,3 +87,14 @@ test('the map drawn: its mod look, the player\'s map time and its judgements', (
   assert.equal(m.time(fp.m0 + 1000), fp.mapTime(fp.m0 + 1000));
   assert.equal(RV.internals.mapOf(new OsrPlay.Player(replay, null, {}), null), null, 'no map, none drawn');
 });
+
+test('a clipped play keeps its clip in the fork, on the same clock', () => {
+  const part = [map.objects[10].t, map.objects[40].t];
+  const p = new OsrPlay.Player(replay, map, { id: 1, part });
+  for (const o of [{ ...state(p), part }, state(p)]) {
+    const fp = RV.osrSource(o).fork().player;
+    assert.equal(fp.lo, p.lo);
+    assert.equal(fp.duration, p.duration);
+    assert.equal(fp.at(500), p.at(500));
+  }
+});
