@@ -1,9 +1,8 @@
 // Stand-in: video export (__replayVideo). Built here: the plan and part shown, the encoder choice,
 // the upload of pieces, the run (make) with its retry, the frame painter, the sound encoder, the
-// same-pitch stretch and hitsound mix, the song's offline mix, a replay file's source without its
-// own drawing player, and the export panel with its size measurement and preview. Not yet: a
-// replay file's drawing player (fork), the hitsound samples and the recording sources, so an
-// export of a replay file stops with "Video export is not in this build yet."
+// same-pitch stretch and hitsound mix, the song's offline mix, a replay file's source with its own
+// drawing player, the hitsound samples, and the export panel with its size measurement and
+// preview. Not yet: the recording sources.
 //
 // __replayVideo.plan(preset, secs, opts) -> { w, h, fps, vbps, abps, mb, est, tight, slow, mode }
 // __replayVideo.span(src, opts) -> { from, to } (ms on the source's clock, at least 1 s when it can)
@@ -295,6 +294,53 @@
     return names;
   }
 
+  // The 13 hitsound samples: the skin's own as the shared hitsound player decodes them (asked
+  // for, then 400 ms to decode), else made from scratch; each looked up once.
+  const SAMPLE_NAMES = ['normal', 'soft', 'drum'].flatMap((s) => ['hitnormal', 'hitwhistle', 'hitfinish', 'hitclap'].map((k) => s + '-' + k)).concat(['combobreak']);
+  async function hitBufs(ctx) {
+    const SA = root.SpectateAudio;
+    const shared = SA && SA.shared && typeof SA.shared.buffer === 'function' ? SA.shared : null;
+    if (shared) {
+      for (const n of SAMPLE_NAMES) { try { shared.buffer(n); } catch { /* made from scratch below */ } }
+      await new Promise((r) => setTimeout(r, env.hitWait == null ? 400 : env.hitWait));
+    }
+    const memo = new Map();
+    return (name) => {
+      if (memo.has(name)) return memo.get(name);
+      let b = null;
+      if (shared) { try { b = shared.buffer(name) || null; } catch { b = null; } }
+      if (!b && SA && typeof SA.synth === 'function') { try { b = SA.synth(ctx, name) || null; } catch { b = null; } }
+      memo.set(name, b);
+      return b;
+    };
+  }
+
+  // A replay file's hitsounds, from the judged sounds of its play and its combo breaks, at
+  // (song ms − start) ÷ rate ÷ 1000 s into the video.
+  function osrHits(p, start, secs) {
+    const j = p.judged, map = p.map;
+    if (!j || !map || !Array.isArray(map.objects) || !root.SpectateAudio) return [];
+    const rate = p.rate || 1;
+    const byI = new Map();
+    map.objects.forEach((ob, n) => byI.set(ob.i != null ? ob.i : n, ob));
+    const at = (t) => (t - start) / rate / 1000;
+    const out = [];
+    for (const s of j.sounds || []) {
+      const ob = byI.get(s.i);
+      if (!ob) continue;
+      const snd = s.edge < 0 ? ob.snd : (ob.edges && ob.edges[s.edge]) || ob.snd;
+      const when = at(s.t);
+      if (snd && when >= 0 && when < secs) out.push({ when, snd });
+    }
+    let combo = 0;
+    const points = (j.combo || []).map((c) => { combo = c.add ? combo + 1 : 0; return { t: c.t, combo }; });
+    for (const t of comboBreaks(points)) {
+      const when = at(t);
+      if (when >= 0 && when < secs) out.push({ when, snd: { name: 'combobreak', vol: 100 } });
+    }
+    return out.sort((a, b) => a.when - b.when);
+  }
+
   // Combo breaks worth a "combobreak": the combo had risen 20 times or more since the last break.
   function comboBreaks(points) {
     const out = [];
@@ -354,7 +400,7 @@
     AudioEncoder: root.AudioEncoder, AudioData: root.AudioData,
     ask: (cfg) => { primeAudio(); return root.VideoEncoder.isConfigSupported(cfg); },
     invoke: (cmd, body, o) => root.__APP__.core.invoke(cmd, body, o),
-    mix: null, painter: null, encodeSound: null,
+    mix: null, painter: null, encodeSound: null, hitBufs,
   };
   function cancelled() {
     const e = new Error('Cancelled');
@@ -734,8 +780,66 @@
     return { from, to };
   }
 
-  // A replay file as the theater plays it. (Its own player for drawing, `fork`, comes with the
-  // replay drawing; without it the source cannot be drawn yet.)
+  // A player of its own for a replay file: the same replay, map, pp line and clip as the theater's,
+  // with the theater player's metadata (results, fail, pp line) copied over.
+  function playerOf(o) {
+    const p = o.player;
+    const OP = root.OsrPlay;
+    if (!OP || typeof OP.Player !== 'function') throw new Error('Video export is not in this build yet.');
+    const opts = { id: p.id === undefined ? 1 : p.id };
+    if (p.pp) opts.pp = p.pp;
+    if (o.part) opts.part = o.part;
+    else if (p.lo > 0) opts.part = [p.m0 + p.lo, p.m0 + p.lo + p.duration];
+    const fp = new OP.Player(p.rp || o.r, p.map || null, opts);
+    for (const k of Object.keys(p.metas || {})) fp.metas[k] = Object.assign({}, p.metas[k]);
+    return fp;
+  }
+
+  // The map as the replay drawing takes it: its mod look, its time on the player's clock, its
+  // judgements and its storyboard.
+  function mapOf(fp, sb) {
+    const parsed = fp.map;
+    if (!parsed || !Array.isArray(parsed.objects)) return null;
+    const OM = root.OsuMap;
+    const mods = fp.mods || '';
+    return { parsed, mods, look: OM && OM.look ? OM.look(parsed, mods) : null, rate: fp.rate,
+      time: (t) => fp.mapTime(t), judged: fp.judged, sb: sb || null };
+  }
+
+  // The drawing player of a replay file's source. A moment at most 200 ms back (the motion
+  // blur's) is drawn from the history the viewer holds; further back it is seeked.
+  function osrFork(o) {
+    const p = o.player, r = o.r || {}, info = o.info || null;
+    const fp = playerOf(o);
+    const map = mapOf(fp, o.sb);
+    const sid = info && info.beatmapset_id ? info.beatmapset_id : 0;
+    const name = r.player || '';
+    return {
+      player: fp,
+      seek(t) { fp.seek(t); },
+      prep(t) {
+        const SB = root.Storyboard;
+        if (!o.sb || !SB || typeof SB.ready !== 'function') return undefined;
+        return SB.ready(o.sb, fp.mapTime(fp.at(t)));
+      },
+      draw(t, layer, show) {
+        if (p.pp && p.pp !== fp.pp) {
+          fp.setPp(p.pp);
+          for (const k of Object.keys(p.metas || {})) fp.metas[k] = Object.assign({}, p.metas[k]);
+        }
+        if (t < fp.pos && fp.pos - t <= 200) fp.pos = Math.max(0, t);
+        else fp.seek(t);
+        const CV = root.CursorView;
+        const opts = { only: fp.id, names: { [fp.id]: name }, colors: { [fp.id]: '#ff66aa' }, map, metas: fp.metas, show };
+        const skin = root.Skins && typeof root.Skins.lentSkin === 'function' ? root.Skins.lentSkin() : null;
+        if (skin) opts.skin = skin;
+        CV.draw(layer, fp.viewer, opts);
+        return sid;
+      },
+    };
+  }
+
+  // A replay file as the theater plays it.
   function osrSource(o) {
     const r = o.r || {}, info = o.info || null, p = o.player;
     const modsLine = () => (root.OsrPlay && root.OsrPlay.modsLine ? root.OsrPlay.modsLine(r) : (r.modsText ? '+' + r.modsText : ''));
@@ -771,6 +875,7 @@
       },
       sids: () => [info && info.beatmapset_id ? info.beatmapset_id : 0],
       mix: (ctx, from, secs, vols, tell) => mixOsr(o, ctx, from, secs, vols, tell),
+      fork: () => osrFork(o),
     };
     return src;
   }
@@ -1182,19 +1287,19 @@
 
   // A replay file's song laid into the offline context at the play's speed: DT and HT keep the
   // pitch through the stretch, NC and DC change it with the playback rate; a failed play slows to
-  // a stop. Returns the hitsounds to add (none yet: the hitsound samples come with the spectator
-  // sound module).
+  // a stop. Returns the hitsounds to add.
   async function mixOsr(o, ctx, from, secs, vols, tell) {
     const say = tell || (() => {});
     const p = o.player;
     const rate = p.rate || 1;
     const start = p.m0 + (p.lo + from) * rate;
-    if (!(vols.music > 0)) return [];
+    const hits = vols.hits > 0 ? osrHits(p, start, secs) : [];
+    if (!(vols.music > 0)) return hits;
     const bytes = await songBytes(o);
     say(0.1);
-    if (!bytes) return [];
+    if (!bytes) return hits;
     let song;
-    try { song = await ctx.decodeAudioData(bytes.slice().buffer); } catch { return []; }
+    try { song = await ctx.decodeAudioData(bytes.slice().buffer); } catch { return hits; }
     say(0.3);
     const lp = ctx.createBiquadFilter();
     lp.type = 'lowpass';
@@ -1246,7 +1351,7 @@
         gain.gain.linearRampToValueAtTime(0, t0 + fd + 0.05);
       }
     }
-    return [];
+    return hits;
   }
   env.mix = mix;
 
@@ -1275,7 +1380,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, mixOsr, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, mixOsr, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else root.__replayVideo = api;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -28,6 +28,7 @@ env.OfflineAudioContext = FakeCtx;
 
 test('the mix: exactly ceil(secs × 48000) frames, progress stops at tenths on 128-frame edges, hitsounds added', async () => {
   const said = [];
+  const real = env.hitBufs;
   env.hitBufs = async () => (name) => (name === 'click' ? Object.assign(audioBuf(1, 2, 48000), {}) : null);
   const src = { mix: async (ctx, from, secs, vols, tell) => { tell(1); assert.deepEqual(vols, { music: 0.45, hits: 0.6 }); return [{ when: 1, snd: { name: 'click', vol: 100 } }]; } };
   const buf = await mix(src, 0, 10, (x) => said.push(x));
@@ -39,7 +40,7 @@ test('the mix: exactly ceil(secs × 48000) frames, progress stops at tenths on 1
   await mix(src, 0, 0.001, null);
   assert.deepEqual(FakeCtx.last.args, [2, 48, 48000]);
   assert.deepEqual(FakeCtx.last.suspends, [], 'no stop inside a buffer under 128 frames');
-  delete env.hitBufs;
+  env.hitBufs = real;
 });
 
 const player = (o = {}) => ({ m0: -1500, lo: 0, rate: 1, id: 1, metas: { 1: { fail: null } }, ...o });
