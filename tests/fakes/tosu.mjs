@@ -158,7 +158,14 @@ export async function startTosu({ port = 0, pollMs = 150, allowed = null, envFil
     server.once('error', reject);
     server.listen(p, '127.0.0.1', () => { tosu.server = server; tosu.port = server.address().port; resolve(); });
   });
-  await listen(port);
+  try {
+    await listen(port);
+  } catch (e) {
+    // A port held by someone else: nothing of this fake may keep the process alive.
+    clearInterval(timer);
+    wss.close();
+    throw e;
+  }
   return tosu;
 }
 

@@ -77,13 +77,14 @@ test('service: seeded state, scripted replies, the log, pictures and sockets', a
   svc.complete(code, 'new-token');
   assert.deepEqual(await (await get('/api/app/poll?code=' + code)).json(), { token: 'new-token' });
   assert.equal((await get('/login?app_code=nothex')).status, 400);
-  // The live sockets record what pages send and push what the test sends.
+  // The live sockets record what pages send and push what the test sends, once signed in.
   for (const path of ['/ws', '/ws/watch']) {
     const ws = new WebSocket(`ws://127.0.0.1:${svc.port}${path}?token=tk`, { origin: 'app://localhost' });
     await once(ws, 'open');
-    ws.send(JSON.stringify({ type: 'hello' }));
+    const hello = once(ws, 'message');
+    ws.send(JSON.stringify({ t: 'auth', token: 'tk' }));
+    assert.equal(JSON.parse((await hello)[0].toString()).t, 'hello', path);
     const got = once(ws, 'message');
-    await new Promise((r) => setTimeout(r, 20));
     svc.push(path, { type: 'party', n: 1 });
     assert.deepEqual(JSON.parse((await got)[0].toString()), { type: 'party', n: 1 });
     ws.close();
@@ -214,4 +215,20 @@ test('tosu: the allow-list of tosu.env decides who opens a socket; the settings 
   assert.deepEqual(JSON.parse(String(second)).message, { profiles: [{ id: 'default' }] });
   assert.deepEqual(tosu.commands.map((c) => c.name), ['getSettings', 'saveSettings', 'updateSettings', 'getSettings']);
   ws.close();
+});
+
+test('tosu: a fake that finds its port taken refuses and leaves nothing that keeps the process alive', async (t) => {
+  const held = await startTosu({ port: 0 });
+  t.after(() => held.close());
+  const child = spawn(process.execPath, ['--input-type=module', '-e',
+    `import('${new URL('../../fakes/tosu.mjs', import.meta.url).href}').then((m) => m.startTosu({ port: ${held.port} })).catch((e) => console.log(e.code));`],
+  { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  child.stdout.on('data', (d) => { out += d; });
+  // One that hangs is ended here, so the check fails instead of holding the run.
+  const stuck = setTimeout(() => child.kill('SIGKILL'), 20000);
+  const [code, signal] = await once(child, 'exit');
+  clearTimeout(stuck);
+  assert.deepEqual([code, signal], [0, null], 'the process ended by itself');
+  assert.equal(out.trim(), 'EADDRINUSE');
 });
