@@ -200,6 +200,11 @@ test('a pop-up card: its close button takes a click, a click beside it reaches t
     await invoke('toast_overlay', { text: '✓ Saved the layout' });
     await waitFor(() => run(app, 'notice', 'return !!document.querySelector(".nt-card") && !document.body.classList.contains("ov-away")'),
       { what: 'the card drawn' });
+    // Cards of the program's own (what's new, say) go first: one leaving by its time would
+    // move this one under the pointer.
+    await run(app, 'notice', `for (const el of document.querySelectorAll('.nt-card'))
+      if (!el.textContent.includes('Saved the layout')) el.querySelector('.nt-x').click();
+      return 1`);
     // The window refits to the card and the loop places it again by its anchor.
     await sleep(700);
     const at = await clientRect(notice.xid);
