@@ -15,9 +15,9 @@ foreach(test_file IN LISTS MIRELOQUIN_E2E_TESTS)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${test_file})
   add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=tap ${test_file}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  # The real program under Xvfb: one at a time (tosu's and the stream server's fixed ports, one
-  # fake osu! of this user), beside the native and page tests rather than after them all.
-  set_tests_properties(${rel} PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK e2e
+  # The real program under Xvfb: alone, so a machine busy with browser tests cannot time it out
+  # and no other test holds tosu's or the stream server's ports or runs a fake osu! of this user.
+  set_tests_properties(${rel} PROPERTIES LABELS e2e TIMEOUT 300 RUN_SERIAL TRUE
     ENVIRONMENT "MIRELOQUIN_BIN=$<TARGET_FILE:mireloquin>;MIRELOQUIN_PROBE=$<TARGET_FILE:mireloquin_framework_probe>;MIRELOQUIN_FAKE_TRAY_HOST=$<TARGET_FILE:mireloquin_fake_tray_host>")
 endforeach()
 
