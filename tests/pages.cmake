@@ -14,10 +14,10 @@ foreach(test_file IN LISTS MIRELOQUIN_PAGE_TESTS)
   add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=tap ${test_file}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${rel} PROPERTIES LABELS ${label} TIMEOUT 300)
-  # A test that puts a fake tosu on tosu's own port waits for the end-to-end tests that do.
+  # A browser test that serves on tosu's or the stream server's own ports takes them alone.
   file(READ ${test_file} test_text)
   string(FIND "${test_text}" "24050" uses_tosu_port)
   if(rel MATCHES "^ui/browser/" AND NOT uses_tosu_port EQUAL -1)
-    set_tests_properties(${rel} PROPERTIES RESOURCE_LOCK e2e)
+    set_tests_properties(${rel} PROPERTIES RESOURCE_LOCK "tosu-port;stream-ports")
   endif()
 endforeach()

@@ -172,10 +172,15 @@ TEST_F(AreasTest, RowsOfOtherAreasReachTheirWork) {
 // here touches the desktop or the network.
 TEST_F(AreasTest, ReplayRowsReachTheirWork) {
     if (!built("replay")) GTEST_SKIP() << "the replay area is not part of this build";
-    std::string stable_dir = ::testing::TempDir() + "areas-replay-XXXXXX";
-    ASSERT_NE(::mkdtemp(stable_dir.data()), nullptr);
+    // osu!stable in its default place: the osu! area, when built, finds it there; without it the
+    // slot says so.
+    std::string local = ::testing::TempDir() + "areas-replay-XXXXXX";
+    ASSERT_NE(::mkdtemp(local.data()), nullptr);
+    fakes::EnvScope env({{"LOCALAPPDATA", local}});
+    const std::string stable_dir = local + "/osu!";
     const std::filesystem::path r = std::filesystem::path(stable_dir) / "Data" / "r";
     std::filesystem::create_directories(r);
+    std::ofstream(stable_dir + "/osu!.exe") << "MZ";
     std::ofstream(r / "new.osr") << "replay";
     slots.current_osu_exe = [exe = stable_dir + "/osu!.exe"] { return std::optional(exe); };
     Dispatcher d(host, sh, joined_rows());
@@ -201,7 +206,7 @@ TEST_F(AreasTest, ReplayRowsReachTheirWork) {
     EXPECT_EQ(value_of(*call(d, json_call("video_drop", json{{"id", "never"}}))), json(nullptr));
     auto gone = call(d, json_call("copy_video", json{{"path", stable_dir + "/gone.mp4"}}));
     EXPECT_EQ(failure(*gone), "the video is not there any more");
-    std::filesystem::remove_all(stable_dir);
+    std::filesystem::remove_all(local);
 }
 
 // A record the row answers as JSON text.
