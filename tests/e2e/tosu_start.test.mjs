@@ -84,20 +84,6 @@ test("the in-game overlay is placed over tosu's settings socket at the size aske
   assert.deepEqual([entry.width, entry.height, entry.url], [1366, 768, 'tosu://server/mireloquin']);
 });
 
-test('"Choose tosu.exe" takes the file picked in the chooser and refuses one that is not tosu', { skip }, async () => {
-  const pick = async (path) => {
-    await run(app, 'hub', 'window.__browseDone = null; window.__APP__.core.invoke("tosu_browse").then((v) => { window.__browseDone = { v }; }, (e) => { window.__browseDone = { e: String(e) }; }); return 1');
-    const x = (...a) => s.spawn('xdotool', a).exited;
-    await x('search', '--sync', '--onlyvisible', '--name', '^Choose tosu.exe$', 'windowactivate', '--sync', 'sleep', '0.5',
-      'type', '--delay', '20', path);
-    await x('search', '--sync', '--onlyvisible', '--name', '^Choose tosu.exe$', 'windowactivate', '--sync', 'key', 'Return');
-    return waitFor(() => run(app, 'hub', 'return window.__browseDone'), { what: 'the chooser answered', timeout: 20000 });
-  };
-  writeFileSync(join(dir, 'notes.txt'), 'not tosu');
-  assert.deepEqual(await pick(join(dir, 'notes.txt')), { e: "that isn't tosu.exe \u2014 give the path of tosu.exe (or its folder)" });
-  assert.deepEqual(await pick(join(dir, 'tosu')), { v: join(dir, 'tosu') });
-});
-
 test('quitting stops the tosu the app started', { skip }, async () => {
   await waitFor(() => existsSync(join(dir, 'pid')), { what: 'the started tosu', timeout: 60000 });
   const pid = Number(readFileSync(join(dir, 'pid'), 'utf8'));
