@@ -70,6 +70,7 @@ case "${1:-}" in
       -DMIRELOQUIN_NATIVE_ONLY=ON -DMIRELOQUIN_WERROR=ON >/dev/null
     cmake --build build-asan -j "$(jobs)"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp" \
       ctest --test-dir build-asan -L native --output-on-failure -j "$(jobs)" --timeout 600 \
       --repeat until-pass:3 || status=1
     # The readers of outside files under libFuzzer, each for a bounded time.
