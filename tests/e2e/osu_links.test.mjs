@@ -8,17 +8,9 @@ import assert from 'node:assert/strict';
 import { existsSync, linkSync, mkdirSync, readFileSync, readdirSync, readlinkSync, copyFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Session, run, waitFor } from './harness.mjs';
+import { fakeGamePath } from './game.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
-
-function fakeGamePath() {
-  if (process.env.MIRELOQUIN_FAKE_OSU) return process.env.MIRELOQUIN_FAKE_OSU;
-  for (let dir = dirname(BIN); dir !== dirname(dir); dir = dirname(dir)) {
-    const p = join(dir, 'tests', 'native', 'overlay', 'fake_osu');
-    if (existsSync(p)) return p;
-  }
-  throw new Error('fake_osu not found near ' + BIN + ' (set MIRELOQUIN_FAKE_OSU)');
-}
 
 // Other tests on this machine may run a stand-in osu! of this same user; the program would take
 // the first one listed, so these checks need the machine to themselves (on a shared machine, run
