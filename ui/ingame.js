@@ -142,16 +142,19 @@ const InGame = (function inGame() {
 
   const pause = () => (auto.tries >= 3 ? 600000 : 60000);
 
-  async function fixQuietly(settle) {
+  // One counted attempt of the self-acting set-up: busy while it runs, stamped and counted.
+  async function attempt(work) {
     auto.busy = true;
     auto.last = Date.now();
     auto.tries += 1;
+    try { await work(); } finally { auto.busy = false; }
+  }
+  const fixQuietly = (settle) => attempt(async () => {
     try {
       await appInvoke('tosu_fix', { elevate: false });
       if (settle) await wait(settle);
     } catch (e) { /* the card says what to do */ }
-    auto.busy = false;
-  }
+  });
 
   async function autoSetup() {
     if (isOff()) return;
@@ -180,10 +183,7 @@ const InGame = (function inGame() {
       await fixQuietly(3000);
       return;
     }
-    auto.busy = true;
-    auto.last = Date.now();
-    auto.tries += 1;
-    try { await setup(byId('ov-ingame'), true); } finally { auto.busy = false; }
+    await attempt(() => setup(byId('ov-ingame'), true));
   }
 
   const LINES = {
