@@ -15,6 +15,8 @@ DEB_PACKAGES=(
   nodejs npm chromium
   xvfb xauth openbox xcompmgr xdotool x11-utils x11-xserver-utils dbus dbus-x11
   fonts-noto-color-emoji
+  ffmpeg gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
 
 install_missing() {
