@@ -2,9 +2,10 @@
 // window manager and temporary home, and talks to them through their test control socket.
 // Everything started here is ended by pid in stop(); nothing is left behind for other tests.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync, chmodSync, readdirSync, readFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, rmSync, writeFileSync, chmodSync, readdirSync, readFileSync, existsSync, statSync, cpSync, renameSync, realpathSync } from 'node:fs';
+import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
-import { join, basename, dirname } from 'node:path';
+import { join, basename, dirname, relative } from 'node:path';
 import net from 'node:net';
 import { once } from 'node:events';
 
@@ -94,6 +95,13 @@ export class Session {
 
   async passSetup(bin, env) {
     this.pastSetup = true;
+    // The page storage such a start leaves is the same for every test of one build: it is made
+    // once and kept beside the build's other temporary files, then copied into later sessions.
+    const kept = setupStorePath(bin);
+    if (existsSync(join(kept, 'complete'))) {
+      for (const rel of readdirSync(kept)) if (rel !== 'complete') restoreStore(join(kept, rel), this.root);
+      return;
+    }
     const dirs = ['appdata', 'data', 'config', 'cache'].map((d) => join(this.root, d));
     const before = snapshotFiles(dirs);
     const app = await this.start1(bin, [], env);
@@ -116,6 +124,7 @@ export class Session {
       mkdirSync(dirname(path), { recursive: true });
       writeFileSync(path, bytes);
     }
+    keepStore(kept, this.root, webviewDirs(dirs));
   }
 
   async start1(bin, args, env) {
@@ -159,6 +168,51 @@ export class Session {
 }
 
 // Every file under the folders (the web views' own storage aside): path -> bytes.
+// One kept store per program file: another build (or a rebuilt one) makes its own.
+function setupStorePath(bin) {
+  const real = realpathSync(bin);
+  const st = statSync(real);
+  const key = createHash('sha256').update(`${real}\0${st.size}\0${st.mtimeMs}`).digest('hex').slice(0, 16);
+  return join(tmpdir(), 'mireloquin-e2e-setup', key);
+}
+
+function webviewDirs(dirs) {
+  const out = [];
+  const walk = (d) => {
+    if (!existsSync(d)) return;
+    for (const e of readdirSync(d, { withFileTypes: true })) {
+      if (!e.isDirectory()) continue;
+      const p = join(d, e.name);
+      if (e.name === 'webview') out.push(p); else walk(p);
+    }
+  };
+  for (const d of dirs) walk(d);
+  return out;
+}
+
+// Written to a private folder first and renamed into place, so a run cut short leaves no half
+// store that a later session would take as complete.
+function keepStore(kept, root, webviews) {
+  const temp = mkdtempSync(join(tmpdir(), 'mireloquin-e2e-setup-part-'));
+  webviews.forEach((src, i) => {
+    const slot = join(temp, String(i));
+    cpSync(src, join(slot, 'tree'), { recursive: true });
+    writeFileSync(join(slot, 'at'), relative(root, src));
+  });
+  writeFileSync(join(temp, 'complete'), '');
+  mkdirSync(dirname(kept), { recursive: true });
+  try { renameSync(temp, kept); } catch { rmSync(temp, { recursive: true, force: true }); }
+}
+
+function restoreStore(slot, root) {
+  const at = readFileSync(join(slot, 'at'), 'utf8');
+  const dest = join(root, at);
+  rmSync(dest, { recursive: true, force: true });
+  mkdirSync(dirname(dest), { recursive: true });
+  cpSync(join(slot, 'tree'), dest, { recursive: true });
+  chmodSync(dest, 0o700);
+}
+
 function snapshotFiles(dirs) {
   const out = new Map();
   const walk = (d) => {
