@@ -207,3 +207,22 @@ test('the recording\'s sound: one source per stretch of a map at its speed, shor
     assert.deepEqual(quiet, [], 'no hitsounds without their volume');
   } finally { env.invoke = invoke; }
 });
+
+test('best tries: the heard player\'s try is played alone, from the race\'s lead on', async () => {
+  const lines = [meta(T0, 1, { mods: '', bid: 7, sid: 70 }), ...play(1, 1000, 9000),
+    meta(T0 + 19000, 2, { mods: '', bid: 9, sid: 90 }), ...play(2, 20000, 26000)];
+  const picks = [{ id: 1, start: T0 + 1000, end: T0 + 9000 }, { id: 2, start: T0 + 20000, end: T0 + 26000 }];
+  const asked = [];
+  const invoke = env.invoke;
+  env.invoke = async (cmd, args) => { asked.push(args.beatmapId); return new Uint8Array(16); };
+  try {
+    const src = RV.recSource(desc(lines, { split: 'best', race: { lead: 1000, picks }, follow: 2 }));
+    const ctx = new Ctx();
+    await src.mix(ctx, 0, src.whole({}).to / 1000, { music: 0.5, hits: 0 });
+    assert.deepEqual(asked, [9], 'only the heard player\'s map');
+    assert.equal(ctx.nodes.length, 1);
+    const [n] = ctx.nodes;
+    assert.ok(Math.abs(n.start[0] - 1) < 0.04 && Math.abs(n.start[1]) < 0.05, 'the try begins after the lead: ' + n.start);
+    assert.ok(Math.abs(n.playbackRate.value - 1) < 0.01);
+  } finally { env.invoke = invoke; }
+});
