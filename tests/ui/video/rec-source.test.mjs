@@ -226,3 +226,20 @@ test('best tries: the heard player\'s try is played alone, from the race\'s lead
     assert.ok(Math.abs(n.playbackRate.value - 1) < 0.01);
   } finally { env.invoke = invoke; }
 });
+
+test('in the panel a best-tries video offers only the title card; a match also skipping the intro', async () => {
+  const { JSDOM } = await import('jsdom');
+  const dom = new JSDOM('<!doctype html><body><div id="host"></div></body>', { url: 'http://localhost/' });
+  for (const k of ['document', 'localStorage', 'CustomEvent']) globalThis[k] = dom.window[k];
+  const host = dom.window.document.getElementById('host');
+  const lines = [meta(T0, 1, { bid: 7, sid: 70 }), ...play(1, 0, 10000), ...play(2, 0, 10000)];
+  const picks = [{ id: 1, start: T0, end: T0 + 10000 }, { id: 2, start: T0, end: T0 + 10000 }];
+  try {
+    for (const [name, o, want] of [['best tries', { split: 'best', race: { lead: 1000, picks } }, ['title']], ['a match', {}, ['intro', 'title']]]) {
+      RV.open(RV.recSource(desc(lines, o)), host);
+      assert.deepEqual([...host.querySelectorAll('[data-chk]')].map((c) => c.dataset.chk), want, name);
+      assert.match(host.querySelector('.rv-what').textContent, /^Ann vs Bo · A \[B\]/);
+      RV.close();
+    }
+  } finally { for (const k of ['document', 'localStorage', 'CustomEvent']) delete globalThis[k]; }
+});
