@@ -11,6 +11,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from '../../fakes/chromium.mjs';
 import { needTools, ffmpeg, probe, decodeErrors, topBoxes, peakHz } from '../video/media-tools.mjs';
+import { nd, meta, play, T0 } from '../video/recording-builder.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const script = (name) => readFileSync(join(root, 'ui', name), 'utf8');
@@ -33,12 +34,12 @@ after(async () => {
 
 // A page with the writer and the export script; the script's inner parts are reached through
 // the module form it offers node.
-async function page() {
+async function page(before = []) {
   const p = await browser.newPage();
   const errors = [];
   p.on('pageerror', (e) => errors.push(String(e)));
   await p.goto(origin);
-  await p.addScriptTag({ content: script('mp4mux.js') });
+  for (const name of [...before, 'mp4mux.js']) await p.addScriptTag({ content: script(name) });
   await p.addScriptTag({ content: 'window.module = { exports: {} };' });
   await p.addScriptTag({ content: script('replay-video.js') });
   await p.evaluate(() => { window.RV = window.module.exports; delete window.module; });
@@ -47,8 +48,8 @@ async function page() {
 
 // Exports 3 s at 480p30 "For Discord" with the encoders the platform offers (or only VP9), and
 // hands back the pieces sent to the native side and the finished video.
-function exportIn(p, { vp9Only }) {
-  return p.evaluate(async ({ vp9Only }) => {
+function exportIn(p, { vp9Only, rec = null }) {
+  return p.evaluate(async ({ vp9Only, rec }) => {
     const calls = [];
     let head = null;
     window.__APP__ = { core: { invoke: async (cmd, body, o) => {
@@ -61,7 +62,7 @@ function exportIn(p, { vp9Only }) {
     const env = RV.internals.env;
     const ask = env.ask;
     if (vp9Only) env.ask = (cfg) => (cfg.codec.startsWith('vp09') ? ask(cfg) : Promise.resolve({ supported: false }));
-    const src = {
+    const src = rec ? RV.recSource({ ...rec, ids: () => null, map: async () => null }) : {
       name: 'Ann - Map [Hard] +DT', choices: ['intro', 'title', 'results'],
       title: () => ({ name: 'Ann', what: 'Artist - Map [Hard]', line: '+DT  ·  99.00%', short: 'Map [Hard]', mods: 'DT' }),
       whole: () => ({ from: 0, to: 3000 }), busy: () => 1000, ready: async () => {}, sids: () => [0],
@@ -102,7 +103,7 @@ function exportIn(p, { vp9Only }) {
       return { v, b64: btoa(bin), phases: [...new Set(seen)],
         calls: calls.map((c) => ({ cmd: c.cmd, id: c.id, at: c.at, len: c.body ? c.body.length : 0, name: c.name })) };
     } finally { env.ask = ask; }
-  }, { vp9Only });
+  }, { vp9Only, rec });
 }
 
 for (const [name, vp9Only, codec] of [['VP9', true, 'vp9'], ['the first encoder offered', false, null]]) {
@@ -179,6 +180,30 @@ test('motion blur: a frame is the average of four moments a quarter frame apart'
     for (const v of got.true.px) assert.ok(Math.abs(v - 255 / 4) <= 4, 'each moment weighs a quarter: ' + got.true.px);
     assert.deepEqual(got.false.px, [255, 0, 0, 0], 'without blur one moment, drawn whole');
     assert.deepEqual(got.false.times, [frame]);
+    assert.deepEqual(errors, []);
+  } finally { await p.close(); }
+});
+
+test('a match recording side by side, drawn by the recording player and the replay drawing: every frame, each pane drawn', async () => {
+  const { p, errors } = await page(['osumap.js', 'cursor-codec.js', 'cursor-view.js', 'cursor-replay.js']);
+  try {
+    const text = nd([meta(T0, 1, { mods: '' }), meta(T0, 2, { mods: 'HD' }), ...play(1, 0, 3000), ...play(2, 0, 3000)]);
+    const rec = { text, cut: false, players: [{ id: 1, team: 1 }, { id: 2, team: 2 }], names: { 1: 'Ann', 2: 'Bo' },
+      colors: { 1: '#ff66aa', 2: '#66ccff' }, scoring: 'score', solo: false, follow: 0, split: 'live', race: null, first: null,
+      title: { name: 'Ann vs Bo', what: 'A map', line: '1v1 duel', short: 'A', file: 'Ann vs Bo - A map' } };
+    const { v, b64, calls } = await exportIn(p, { vp9Only: true, rec });
+    assert.equal(calls.find((c) => c.cmd === 'video_finish').name, encodeURIComponent('Ann vs Bo - A map'));
+    // The whole: from 0 (the first play is 1.5 s in) to the recording's end, 4.55 s.
+    assert.equal(v.secs, 4.55);
+    const file = join(dir, 'rec.mp4');
+    writeFileSync(file, Buffer.from(b64, 'base64'));
+    assert.equal(decodeErrors(file), '');
+    const { streams } = probe(['-count_frames', '-show_streams', '-select_streams', 'v', file]);
+    assert.equal(Number(streams[0].nb_read_frames), Math.ceil(4.55 * 30));
+    // At 3 s (the title card gone) each player's pane is drawn over the black picture, one a half.
+    const gray = ffmpeg(['-ss', '3', '-i', file, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'gray', '-']);
+    const lit = (x0, x1) => { let n = 0; for (let y = 0; y < 480; y++) for (let x = x0; x < x1; x++) if (gray[y * 854 + x] > 96) n++; return n; };
+    assert.ok(lit(0, 427) > 20 && lit(427, 854) > 20, 'drawn in each half: ' + lit(0, 427) + ' ' + lit(427, 854));
     assert.deepEqual(errors, []);
   } finally { await p.close(); }
 });

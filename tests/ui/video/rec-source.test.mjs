@@ -7,6 +7,7 @@ import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
 const Codec = require('../../../ui/cursor-codec.js');
+const { T0, nd, cur, meta, card, play } = await import('./recording-builder.mjs');
 const RealView = require('../../../ui/cursor-view.js');
 globalThis.CursorCodec = Codec;
 const drawn = [];
@@ -20,28 +21,6 @@ globalThis.SpectateAudio = require('../../../ui/spectate-audio.js');
 const RV = require('../../../ui/replay-video.js');
 const { env } = RV.internals;
 
-const T0 = 1_700_000_000_000;
-const nd = (lines) => lines.map((l) => JSON.stringify(l)).join('\n');
-const cur = (t, id, k = 0) => ({ t, id, b: Buffer.from(Codec.encode([{ t: t % 2 ** 32, x: 200, y: 150, k }])[0]).toString('base64') });
-const meta = (t, id, m) => ({ t, id, meta: m });
-const card = (t, bid, sid) => ({ t, ev: 'card', map: { beatmap_id: bid, beatmapset_id: sid } });
-
-// One player on a map from server time a to b: cursor every 50 ms, numbers every 100 ms with the
-// map time at the mods' rate, then back in the menus; combo(i) gives the combo of the i-th
-// numbers and a drop is a miss.
-function play(id, a, b, { rate = 1, combo = (i) => i } = {}) {
-  const out = [];
-  let miss = 0, last = 0;
-  for (let t = a; t <= b; t += 50) out.push(cur(T0 + t, id));
-  out.push(cur(T0 + b + 50, id, 2 << 4));
-  for (let t = a, i = 0; t <= b; t += 100, i++) {
-    const c = combo(i);
-    if (c < last) miss++;
-    last = c;
-    out.push({ t: T0 + t, id, st: { at: T0 + t, mt: (t - a) * rate, c, h: [i, 0, 0, miss], sc: i * 300 } });
-  }
-  return out;
-}
 const desc = (lines, o = {}) => ({
   text: nd(lines), cut: false, players: [{ id: 1, team: 1 }, { id: 2, team: 2 }], names: { 1: 'Ann', 2: 'Bo' },
   colors: { 1: '#f6a', 2: '#6cf' }, scoring: 'score', solo: false, follow: 1, split: null, race: null,
