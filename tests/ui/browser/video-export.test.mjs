@@ -184,10 +184,12 @@ test('motion blur: a frame is the average of four moments a quarter frame apart'
   } finally { await p.close(); }
 });
 
-test('a match recording side by side, drawn by the recording player and the replay drawing: every frame, each pane drawn', async () => {
-  const { p, errors } = await page(['osumap.js', 'cursor-codec.js', 'cursor-view.js', 'cursor-replay.js']);
+test('a match recording side by side, drawn by the recording player and the replay drawing: every frame, each pane drawn, its combo break heard', async () => {
+  const { p, errors } = await page(['osumap.js', 'cursor-codec.js', 'cursor-view.js', 'cursor-replay.js', 'spectate-audio.js']);
   try {
-    const text = nd([meta(T0, 1, { mods: '' }), meta(T0, 2, { mods: 'HD' }), ...play(1, 0, 3000), ...play(2, 0, 3000)]);
+    // Ann's combo of 25 breaks 2.5 s in: seen 4 s into the video, where the made-up
+    // "combobreak" must sound (no song: the map is not to be had).
+    const text = nd([meta(T0, 1, { mods: '' }), meta(T0, 2, { mods: 'HD' }), ...play(1, 0, 3000, { combo: (i) => (i < 25 ? i : 0) }), ...play(2, 0, 3000)]);
     const rec = { text, cut: false, players: [{ id: 1, team: 1 }, { id: 2, team: 2 }], names: { 1: 'Ann', 2: 'Bo' },
       colors: { 1: '#ff66aa', 2: '#66ccff' }, scoring: 'score', solo: false, follow: 0, split: 'live', race: null, first: null,
       title: { name: 'Ann vs Bo', what: 'A map', line: '1v1 duel', short: 'A', file: 'Ann vs Bo - A map' } };
@@ -204,6 +206,10 @@ test('a match recording side by side, drawn by the recording player and the repl
     const gray = ffmpeg(['-ss', '3', '-i', file, '-frames:v', '1', '-f', 'rawvideo', '-pix_fmt', 'gray', '-']);
     const lit = (x0, x1) => { let n = 0; for (let y = 0; y < 480; y++) for (let x = x0; x < x1; x++) if (gray[y * 854 + x] > 96) n++; return n; };
     assert.ok(lit(0, 427) > 20 && lit(427, 854) > 20, 'drawn in each half: ' + lit(0, 427) + ' ' + lit(427, 854));
+    const raw = ffmpeg(['-i', file, '-map', '0:a', '-ac', '1', '-f', 'f32le', '-']);
+    const sound = new Float32Array(raw.buffer, raw.byteOffset, raw.length >> 2);
+    const rms = (a, b) => { let e = 0; for (let i = a * 48000; i < b * 48000; i++) e += sound[i] * sound[i]; return Math.sqrt(e / ((b - a) * 48000)); };
+    assert.ok(rms(4, 4.3) > 0.02 && rms(1, 3.8) < 0.002, `the combo break heard at 4 s and nothing before: ${rms(4, 4.3)} ${rms(1, 3.8)}`);
     assert.deepEqual(errors, []);
   } finally { await p.close(); }
 });
