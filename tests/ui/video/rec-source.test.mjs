@@ -207,8 +207,9 @@ test('best tries: the heard player\'s try is played alone, from the race\'s lead
 });
 
 test('in the panel a best-tries video offers only the title card; a match also skipping the intro', async () => {
-  const { JSDOM } = await import('jsdom');
-  const dom = new JSDOM('<!doctype html><body><div id="host"></div></body>', { url: 'http://localhost/' });
+  const { JSDOM, VirtualConsole } = await import('jsdom');
+  // The preview's canvas has no drawing here: jsdom's notice of it is left unsaid.
+  const dom = new JSDOM('<!doctype html><body><div id="host"></div></body>', { url: 'http://localhost/', virtualConsole: new VirtualConsole() });
   for (const k of ['document', 'localStorage', 'CustomEvent']) globalThis[k] = dom.window[k];
   const host = dom.window.document.getElementById('host');
   const lines = [meta(T0, 1, { bid: 7, sid: 70 }), ...play(1, 0, 10000), ...play(2, 0, 10000)];
