@@ -1291,8 +1291,8 @@
     const part = partOf();
     let body = '';
     const head = p.step === 'done' || p.step === 'error' ? '' :
-      '<div class="rv-what"><b translate="no">' + esc(t.name || '') + '</b> · <span translate="no">' + esc(t.short || 'a replay') + '</span>' +
-      (t.mods ? ' +<span translate="no">' + esc(t.mods) + '</span>' : '') + ' · <span class="vx-len">' + esc(clock(part.to - part.from)) + '</span></div>';
+      '<div class="rv-what"><b translate="no" data-no-i18n>' + esc(t.name || '') + '</b> · <span translate="no" data-no-i18n>' + esc(t.short || 'a replay') + '</span>' +
+      (t.mods ? ' +<span translate="no" data-no-i18n>' + esc(t.mods) + '</span>' : '') + ' · <span class="vx-len">' + esc(clock(part.to - part.from)) + '</span></div>';
     if (p.step === 'choose') {
       const presets = PRESETS.map((pr) => '<button type="button" role="radio" class="rv-preset" data-preset="' + pr.id + '"><b>' + esc(pr.label) +
         '</b><span>' + esc(pr.sub) + '</span><small data-line="' + pr.id + '"></small></button>').join('');
