@@ -1,10 +1,9 @@
-// Stand-in: video export (__replayVideo). Built here: the plan and part shown, the encoder choice,
-// the upload of pieces, the run (make) with its retry, the frame painter, the sound encoder, the
-// same-pitch stretch and hitsound mix, the song's offline mix, a replay file's source with its own
-// drawing player, the hitsound samples, and the export panel with its size measurement and
-// preview. Not yet: the recording sources.
+// Video export (__replayVideo): a replay file or a recording kept on the service drawn frame by
+// frame as the theater shows it, with its song and hitsounds, encoded on this PC, written into an
+// MP4 as it is made and handed to the native side a piece at a time; and the export panel.
 //
 // __replayVideo.plan(preset, secs, opts) -> { w, h, fps, vbps, abps, mb, est, tight, slow, mode }
+// __replayVideo.recSource(description) -> a source for a recording kept on the service
 // __replayVideo.span(src, opts) -> { from, to } (ms on the source's clock, at least 1 s when it can)
 // __replayVideo.pickCodec(plan, ask) -> { codec, mode, entry } or throws one of the two texts
 // __replayVideo.uploader(id, send) -> { push(pieces), room(), done() }
@@ -743,22 +742,36 @@
       const info = o.info || {};
       const md5 = o.local && o.r ? o.r.beatmapMd5 || null : null;
       const bid = info.beatmap_id || 0, sid = info.beatmapset_id || 0;
-      let bytes = null;
-      if (md5 || bid) {
-        try { bytes = await env.invoke('load_map_audio', { beatmapId: bid, setId: sid || null, md5 }); } catch { bytes = null; }
-      }
-      if (!(bytes && bytes.byteLength) && sid) {
-        try {
-          const base = (root.CONFIG && root.CONFIG.BACKEND_URL) || '';
-          const r = await (env.fetch || root.fetch)(base + '/api/map-audio/' + sid + '?b=' + bid);
-          bytes = r && r.ok ? await r.arrayBuffer() : null;
-        } catch { bytes = null; }
-      }
-      o.songAb = bytes && bytes.byteLength ? (bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)) : null;
+      o.songAb = await songFile(bid, sid, md5, !!(md5 || bid));
       o.songAsk = null;
       return o.songAb;
     })();
     return o.songAsk;
+  }
+
+  // A map's song file: load_map_audio (when asked), then the service's copy; none on failure.
+  async function songFile(bid, sid, md5, local) {
+    let bytes = null;
+    if (local) {
+      const args = { beatmapId: bid, setId: sid || null };
+      if (md5 !== undefined) args.md5 = md5;
+      try { bytes = await env.invoke('load_map_audio', args); } catch { bytes = null; }
+    }
+    if (!(bytes && bytes.byteLength) && sid) {
+      try {
+        const base = (root.CONFIG && root.CONFIG.BACKEND_URL) || '';
+        const r = await (env.fetch || root.fetch)(base + '/api/map-audio/' + sid + '?b=' + bid);
+        bytes = r && r.ok ? await r.arrayBuffer() : null;
+      } catch { bytes = null; }
+    }
+    return bytes && bytes.byteLength ? (bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes)) : null;
+  }
+
+  // A map's song for a recording, decoded for the context; none when it cannot be had.
+  async function songOf(bid, sid, ctx) {
+    const bytes = await songFile(bid, sid, undefined, true);
+    if (!bytes) return null;
+    try { return await ctx.decodeAudioData(bytes.slice().buffer); } catch { return null; }
   }
 
   // The song speed of the mods.
@@ -881,6 +894,293 @@
   }
 
   // ---------------------------------------------------------------------------------------------
+  // A recording kept on the service, as the theater plays it: the whole recording (a speedrun cut
+  // to its plays), everybody side by side, or the players' best tries started together (a race).
+
+  const STEP = 1000 / 60;
+  const pitchMods = (mods) => /NC|DC/.test(String(mods || ''));
+
+  function recSource(x) {
+    const CR = root.CursorReplay;
+    if (!CR || typeof CR.Replay !== 'function') throw new Error('Video export is not in this build yet.');
+    const race = x.split === 'best' && x.race && Array.isArray(x.race.picks) && x.race.picks.length ? x.race : null;
+    const players = Array.isArray(x.players) ? x.players : [];
+    const names = x.names || {}, colors = x.colors || {};
+    const heard = x.follow || (players[0] && players[0].id) || 0;
+    const CV = () => root.CursorView;
+    let recOnce = null, raceOnce = null, sidesOnce;
+    const rec = () => recOnce || (recOnce = new CR.Replay(x.text, { cut: !!x.cut }));
+    const newRace = () => new CR.Race(x.text, race.picks, { lead: race.lead });
+    const raceInfo = () => {
+      if (!raceOnce) { const rc = newRace(); raceOnce = { duration: rc.duration, lead: rc.lead }; }
+      return raceOnce;
+    };
+    const sides = () => {
+      if (sidesOnce !== undefined) return sidesOnce;
+      const cv = CV();
+      sidesOnce = x.solo || !cv || typeof cv.sides !== 'function' ? null
+        : cv.sides(players.map((p) => ({ ...p, username: p.username || names[p.id] || '' })), colors, x.scoring);
+      return sidesOnce;
+    };
+    const maps = new Map(), asks = new Map(), looks = new Map();
+
+    // The beatmaps seen between server times a and b, each once: those in effect at a, then
+    // those that come up, then the first map.
+    function seenIn(a, b, out) {
+      const r = rec();
+      const add = (bid, sid) => {
+        const id = Number(bid) || 0;
+        if (id && !out.has(id)) out.set(id, Number(sid) || 0);
+      };
+      const before = new Map();
+      for (const e of r.events) {
+        if (e.t > b) break;
+        if (e.meta === undefined || !e.meta) continue;
+        if (e.t < a) before.set(e.id, e.meta);
+        else add(e.meta.bid, e.meta.sid);
+      }
+      for (const m of before.values()) add(m.bid, m.sid);
+      let card = null;
+      for (const m of r.marks) {
+        if (m.t > b) break;
+        if (m.ev !== 'card' || !m.map) continue;
+        if (m.t < a) card = m;
+        else add(m.map.beatmap_id, m.map.beatmapset_id);
+      }
+      if (card) add(card.map.beatmap_id, card.map.beatmapset_id);
+      if (x.first) add(x.first.bid, x.first.sid);
+    }
+    function seen(from, to) {
+      const out = new Map();
+      if (race) {
+        const lead = raceInfo().lead;
+        for (const p of race.picks) seenIn(p.start - lead + from, p.start - lead + to, out);
+      } else {
+        const r = rec();
+        seenIn(r.t0 + r.realOf(from), r.t0 + r.realOf(to), out);
+      }
+      return out;
+    }
+
+    // The map a player stands on in a replay: their own metadata's, else the theater's rule.
+    function idsOf(id, r) {
+      const m = r.metas && r.metas[id];
+      if (m && m.bid) return { bid: Number(m.bid) || 0, sid: Number(m.sid) || 0 };
+      const ids = typeof x.ids === 'function' ? x.ids(r) : null;
+      return ids && ids.bid ? { bid: Number(ids.bid) || 0, sid: Number(ids.sid) || 0 } : null;
+    }
+    // A player's map as the drawing takes it, when it is held: its mod look and their map time.
+    function paneMap(id, r, ids) {
+      const parsed = ids ? maps.get(ids.bid) : null;
+      if (!parsed || !Array.isArray(parsed.objects)) return null;
+      const mods = (r.metas && r.metas[id] && r.metas[id].mods) || '';
+      const key = ids.bid + '|' + mods;
+      if (!looks.has(key)) looks.set(key, root.OsuMap && root.OsuMap.look ? root.OsuMap.look(parsed, mods) : null);
+      const rate = rateOf(mods), v = r.viewer;
+      return { parsed, mods, look: looks.get(key), rate, time: (t) => v.mapTime(id, t, rate, parsed.objects, mods) };
+    }
+    const teamOf = (id) => { const p = players.find((q) => q.id === id); return p && Number(p.team) === 2 ? 2 : 1; };
+    const lent = () => (root.Skins && typeof root.Skins.lentSkin === 'function' ? root.Skins.lentSkin() : null);
+    // Side by side: team columns of the panes that exist, empty columns dropped.
+    function sideBySide(layer, panes, show) {
+      const cols = [1, 2].map((t) => panes.filter((p) => teamOf(p.id) === t)).filter((c) => c.length);
+      const opts = { names, colors, show, ear: heard };
+      const skin = lent();
+      if (skin) opts.skin = skin;
+      CV().split(layer, cols, opts);
+      const first = cols.length ? cols[0][0] : null;
+      return first && first.ids ? first.ids.sid : 0;
+    }
+    // A moment at most 200 ms back is drawn from where the replay stands: seeking back starts
+    // its viewer over.
+    const near = (t, pos) => t <= pos && pos - t <= 200;
+
+    function raceFork() {
+      const rc = newRace();
+      return {
+        race: rc,
+        seek(t) { rc.seek(t); },
+        draw(t, layer, show) {
+          if (!near(t, rc.pos)) rc.seek(t);
+          const back = rc.pos - t;
+          const panes = rc.panes.map((pn) => {
+            const ids = idsOf(pn.id, pn.rep);
+            return { id: pn.id, viewer: pn.rep.viewer, metas: pn.rep.metas, map: paneMap(pn.id, pn.rep, ids), ids,
+              at: pn.rep.now - pn.rep.delay - back };
+          });
+          return sideBySide(layer, panes, show);
+        },
+      };
+    }
+    function recFork() {
+      const r = new CR.Replay(x.text, { cut: !!x.cut });
+      return {
+        replay: r,
+        seek(t) { r.seek(t); },
+        draw(t, layer, show) {
+          if (!near(t, r.pos)) r.seek(t);
+          const at = r.t0 + r.realOf(t) - r.delay;
+          if (x.split === 'live' && players.length > 1) {
+            const panes = players.map((p) => {
+              const ids = idsOf(p.id, r);
+              return { id: p.id, viewer: r.viewer, metas: r.metas, map: paneMap(p.id, r, ids), ids, at };
+            });
+            return sideBySide(layer, panes, show);
+          }
+          const one = x.follow || 0;
+          const ids = one ? idsOf(one, r) : (typeof x.ids === 'function' ? x.ids(r) : null);
+          const opts = { only: one || undefined, names, colors, map: one ? paneMap(one, r, ids) : null, metas: r.metas, show, at };
+          const bar = sides();
+          if (bar) opts.versus = bar;
+          const skin = lent();
+          if (skin) opts.skin = skin;
+          CV().draw(layer, r.viewer, opts);
+          return ids && ids.sid ? Number(ids.sid) || 0 : 0;
+        },
+      };
+    }
+
+    // The songs the heard player hears, segment by segment, and their hitsounds.
+    async function recMix(ctx, from, secs, vols, tell) {
+      const say = tell || (() => {});
+      const SA = root.SpectateAudio;
+      let r, at, id;
+      if (race) {
+        const pk = race.picks.find((p) => p.id === heard) || race.picks[0];
+        const lead = raceInfo().lead;
+        r = new CR.Replay(x.text, { only: pk.id });
+        id = pk.id;
+        at = (pos) => pk.start - lead + pos + r.delay - r.t0;
+      } else {
+        r = new CR.Replay(x.text, { cut: !!x.cut });
+        id = heard;
+        at = (pos) => pos;
+      }
+      const hits = [];
+      let v = 0;
+      const scratch = vols.hits > 0 && id && SA && SA.SpectateSound && typeof SA.SpectateSound.prototype.step === 'function'
+        ? { lastT: undefined, hit: new Set(), pend: [], play(snd, ahead) { if (snd) hits.push({ when: v / 1000 + (Number(ahead) || 0), snd }); } }
+        : null;
+      const segs = [];
+      let cur = null;
+      const steps = Math.floor(secs * 1000 / STEP) + 1;
+      for (let i = 0; i < steps; i++) {
+        v = i * STEP;
+        r.seek(at(from + v));
+        const viewer = r.viewer;
+        const ids = id ? idsOf(id, r) : null;
+        const mods = (r.metas[id] && r.metas[id].mods) || '';
+        let mt = null;
+        if (ids && ids.bid && viewer.status(id) === 'playing') {
+          const parsed = maps.get(ids.bid);
+          mt = viewer.mapTime(id, viewer.playhead(), rateOf(mods), parsed ? parsed.objects : undefined, mods);
+        }
+        if (!Number.isFinite(mt)) cur = null;
+        else {
+          const rate = rateOf(mods);
+          const last = cur && cur.ys[cur.ys.length - 1];
+          if (!cur || cur.bid !== ids.bid || cur.rate !== rate || Math.abs(mt - (last + STEP * rate)) > 300) {
+            cur = { bid: ids.bid, sid: ids.sid, rate, pitch: pitchMods(mods), xs: [], ys: [] };
+            segs.push(cur);
+          }
+          cur.xs.push(v);
+          cur.ys.push(mt);
+        }
+        if (scratch) SA.SpectateSound.prototype.step.call(scratch, viewer, id, ids ? paneMap(id, r, ids) : null, mods);
+        if (i % 600 === 599) {
+          say(0.5 * i / steps);
+          await nextTask();
+        }
+      }
+      say(0.5);
+      if (vols.music > 0) {
+        const gain = ctx.createGain();
+        gain.gain.value = vols.music;
+        gain.connect(ctx.destination);
+        const songs = new Map();
+        for (let j = 0; j < segs.length; j++) {
+          const s = segs[j];
+          say(0.5 + 0.5 * j / segs.length);
+          if (s.xs.length < 20) continue;
+          if (!songs.has(s.bid)) songs.set(s.bid, songOf(s.bid, s.sid, ctx));
+          const song = await songs.get(s.bid);
+          if (!song) continue;
+          const { k, b } = lineOf(s.xs, s.ys, s.rate);
+          const lenMs = song.duration * 1000;
+          const a = Math.max(s.xs[0], -b / k);
+          const e = Math.min(s.xs[s.xs.length - 1] + STEP, (lenMs - b) / k);
+          if (e - a < 100) continue;
+          const node = ctx.createBufferSource();
+          node.connect(gain);
+          if (s.rate === 1 || s.pitch) {
+            node.buffer = song;
+            node.playbackRate.value = k;
+            node.start(a / 1000, (k * a + b) / 1000);
+          } else {
+            const sr = song.sampleRate;
+            const chans = [];
+            for (let c = 0; c < song.numberOfChannels; c++) chans.push(song.getChannelData(c));
+            const out = await stretch(chans, Math.max(0, Math.round((k * a + b) / 1000 * sr)), Math.max(0, Math.round((e - a) * k / 1000 * sr)), s.rate);
+            const buf = ctx.createBuffer(chans.length, Math.max(1, out[0] ? out[0].length : 1), sr);
+            out.forEach((ch, c) => buf.copyToChannel(ch, c));
+            node.buffer = buf;
+            node.playbackRate.value = k / s.rate;
+            node.start(a / 1000);
+          }
+          node.stop(e / 1000);
+        }
+      }
+      say(1);
+      return vols.hits > 0 ? hits : [];
+    }
+
+    return {
+      x,
+      name: (x.title && x.title.file) || '',
+      choices: race ? ['title'] : ['intro', 'title'],
+      title: () => x.title || {},
+      whole(c) {
+        if (race) return { from: 0, to: raceInfo().duration };
+        const r = rec(), len = r.duration;
+        const from = c && c.intro === false ? 0 : Math.max(0, Math.min(len - 1000, r.firstPlay - 2000));
+        return { from, to: len };
+      },
+      busy(from, to) {
+        if (race) return Math.min(to, from + raceInfo().lead + 4000);
+        const r = rec();
+        const mid = from + 0.4 * (to - from);
+        let best = null;
+        for (const e of r.events) {
+          if (e.st === undefined) continue;
+          const m = r.posOf(e.t - r.t0 + r.delay) + 1000;
+          if (m < from || m > to) continue;
+          if (best === null || Math.abs(m - mid) < Math.abs(best - mid)) best = m;
+        }
+        return best === null ? mid : best;
+      },
+      async ready(from, to) {
+        const jobs = [];
+        for (const [bid, sid] of seen(from, to)) {
+          if (maps.has(bid)) continue;
+          if (!asks.has(bid)) {
+            asks.set(bid, Promise.resolve().then(() => (typeof x.map === 'function' ? x.map(bid, sid) : null)).catch(() => null)
+              .then((m) => { maps.set(bid, m || null); }));
+          }
+          jobs.push(asks.get(bid));
+        }
+        await Promise.all(jobs);
+      },
+      sids(from, to) {
+        const out = [];
+        for (const sid of seen(from, to).values()) if (sid && !out.includes(sid)) out.push(sid);
+        return out;
+      },
+      fork: () => (race ? raceFork() : recFork()),
+      mix: recMix,
+    };
+  }
+
+  // ---------------------------------------------------------------------------------------------
   // The export panel
 
   const KEY = 'video_export';
@@ -991,8 +1291,8 @@
     const part = partOf();
     let body = '';
     const head = p.step === 'done' || p.step === 'error' ? '' :
-      '<div class="rv-what"><b translate="no">' + esc(t.name || '') + '</b> · <span translate="no">' + esc(t.short || 'a replay') + '</span>' +
-      (t.mods ? ' +<span translate="no">' + esc(t.mods) + '</span>' : '') + ' · <span class="vx-len">' + esc(clock(part.to - part.from)) + '</span></div>';
+      '<div class="rv-what"><b translate="no" data-no-i18n>' + esc(t.name || '') + '</b> · <span translate="no" data-no-i18n>' + esc(t.short || 'a replay') + '</span>' +
+      (t.mods ? ' +<span translate="no" data-no-i18n>' + esc(t.mods) + '</span>' : '') + ' · <span class="vx-len">' + esc(clock(part.to - part.from)) + '</span></div>';
     if (p.step === 'choose') {
       const presets = PRESETS.map((pr) => '<button type="button" role="radio" class="rv-preset" data-preset="' + pr.id + '"><b>' + esc(pr.label) +
         '</b><span>' + esc(pr.sub) + '</span><small data-line="' + pr.id + '"></small></button>').join('');
@@ -1375,12 +1675,15 @@
     get opts() { return panel ? cur() : null; },
     open, close, refresh,
     PRESETS, DEFAULTS, RES,
-    make, osrSource, plan, span, pickCodec, uploader, stretch, lineOf, addHits, namesOf, sizeText, clock,
+    make, osrSource, recSource, plan, span, pickCodec, uploader, stretch, lineOf, addHits, namesOf, sizeText, clock,
     set piece(n) { PIECE = n > 0 ? n : 4 << 20; },
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, mixOsr, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
-  } else root.__replayVideo = api;
+  } else if (root.__APP__ && root.CursorView && root.OsrPlay && root.Mp4Mux) {
+    // Without the page interface, the drawing and the writer there is nothing a video can be made with.
+    root.__replayVideo = api;
+  }
 })(typeof globalThis !== 'undefined' ? globalThis : this);

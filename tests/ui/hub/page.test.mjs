@@ -17,7 +17,6 @@ const STUBS = [
   'duel.js', 'lobby.js', 'mappick.js', 'modrules.js',
   'playinfo.js', 'ranked.js',
   'reorder.css', 'reorder.js',
-  'replay-video.js',
   'rundetail.js',
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;

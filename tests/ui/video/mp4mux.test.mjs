@@ -7,6 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { needTools } from './media-tools.mjs';
 
 const require = createRequire(import.meta.url);
 const Mp4Mux = require('../../../ui/mp4mux.js');
@@ -299,9 +300,8 @@ test('64-bit offsets start exactly one byte past 4294967295, over views of one s
   }
 });
 
-const hasProbe = (() => { try { execFileSync('ffprobe', ['-version'], { stdio: 'ignore' }); return true; } catch { return false; } })();
-
-test('ffprobe reads a muxed file', { skip: hasProbe ? false : 'ffprobe is not installed on this machine' }, () => {
+test('ffprobe reads a muxed file', () => {
+  needTools();
   // Samples from a real encoder are needed for decoding; here ffprobe only has to accept the
   // container and see both streams with their lengths.
   const dir = mkdtempSync(join(tmpdir(), 'mux-'));

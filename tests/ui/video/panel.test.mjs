@@ -174,3 +174,19 @@ test('the preview: its own player seeks only when the moment moves, a slider sho
     localStorage.clear();
   }
 });
+
+test('in Polish the panel is translated but the player\'s and the map\'s names are left as they are', async () => {
+  const { i18nPage } = await import('../i18n/page.mjs');
+  const { readFileSync } = await import('node:fs');
+  const p = i18nPage({ storage: { lang: 'pl' }, body: '<div id="host"></div>' });
+  await p.ready();
+  const w = p.window;
+  Object.assign(w, { __APP__: {}, CursorView: {}, OsrPlay: {}, Mp4Mux: {} });
+  w.eval(readFileSync(new URL('../../../ui/replay-video.js', import.meta.url), 'utf8'));
+  w.__replayVideo.open(stub({ title: () => ({ name: 'Home', short: 'Home', mods: 'Home' }) }), p.document.getElementById('host'));
+  await p.settle();
+  const d = p.document;
+  assert.equal(d.querySelector('.rv-head h2').textContent, 'Eksportuj film', 'the panel\'s own words are translated');
+  assert.match(d.querySelector('.rv-what').textContent, /^Home · Home \+Home · /, 'the names stay');
+  w.__replayVideo.close();
+});
