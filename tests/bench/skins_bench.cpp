@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <map>
 #include <random>
 
 #include "fakes/native/osu_folders.h"
@@ -16,6 +15,7 @@
 #include "skins/lazer_skins.h"
 #include "skins/skin_pack.h"
 #include "skins/unpack_osk.h"
+#include "times_reporter.h"
 
 namespace {
 
@@ -139,35 +139,23 @@ void BM_LazerSkinsCached(benchmark::State& state) {
         benchmark::DoNotOptimize(got.value().get());
     }
 }
-BENCHMARK(BM_SkinPack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BsdtarStoredZip)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CheckedInstall)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BsdtarExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LazerSkinsFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinPack)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BsdtarStoredZip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CheckedInstall)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BsdtarExtract)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LazerSkinsFresh)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LazerSkinsCached)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred) ns[r.benchmark_name()] = r.GetAdjustedRealTime() *
-                                                     (r.time_unit == benchmark::kMillisecond ? 1e6 : 1e3);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     data();
-    RatioReporter reporter;
+    bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b, const char* what, const char* target) {
-        if (!reporter.ns.count(a) || !reporter.ns.count(b)) return;
-        std::cout << what << ": " << reporter.ns[a] / reporter.ns[b] << " (target " << target
+        if (!reporter.times.count(a) || !reporter.times.count(b)) return;
+        std::cout << what << ": " << reporter.times[a] / reporter.times[b] << " (target " << target
                   << ")\n";
     };
     ratio("BM_SkinPack/real_time", "BM_BsdtarStoredZip/real_time", "skin_pack / bsdtar stored zip",
