@@ -1946,17 +1946,19 @@
     for (const j of list) {
       const age = (t - j.at) * rate;
       if (age < 0 || age > 1400) continue;
+      const key = id + ':' + j.at + ':' + j.kind + ':' + (j.o != null ? j.o : 'n' + j.i);
       let x, y;
-      if (finite(j.x) && finite(j.y)) { x = L.ox + j.x * k; y = L.oy + j.y * k; } else if (at) {
-        x = L.ox + at.x * k; y = L.oy + (at.y - 30) * k;
-      } else { x = L.ox + 256 * k; y = L.oy + 192 * k; }
+      if (finite(j.x) && finite(j.y)) { x = L.ox + j.x * k; y = L.oy + j.y * k; } else {
+        // A counted hit without a place shows 30 px over the cursor as it was then, and stays there.
+        const p = placeOf(viewer, id, key, j.at, at);
+        x = L.ox + p.x * k; y = L.oy + p.y * k;
+      }
       const name = 'hit' + (j.kind === 300 ? (j.g === 'g' ? '300g' : j.g === 'k' ? '300k' : '300') : j.kind === 100 && j.g === 'k' ? '100k' : j.kind);
       const own = skin ? el(skin, name) : null;
       const base = own ? name : 'hit' + j.kind;
       const picture = own || (skin ? el(skin, base) : null);
       const particle = skin && j.kind > 0 ? el(skin, 'particle' + j.kind) : null;
       const fade = age < 120 ? age / 120 : age < 500 ? 1 : clamp(1 - (age - 500) / 600, 0, 1);
-      const key = id + ':' + j.at + ':' + j.kind + ':' + j.o;
       const obj = Number.isInteger(j.o) ? objs[j.o] : null;
       if (layer === 0) {
         // Hit lighting under the notes, in the object's combo colour; a 300's stays with j300 off.
@@ -2018,6 +2020,21 @@
     }
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = 'source-over';
+  }
+
+  // Where a counted hit shows: over the cursor at its moment (the cursor now when the track has
+  // none then, the middle without a cursor), kept per viewer; the memory is emptied past 400.
+  function placeOf(viewer, id, key, when, now) {
+    const m = memo(viewer);
+    if (!m.places) m.places = new Map();
+    const had = m.places.get(key);
+    if (had) return had;
+    const tr = viewer.tracks.get(id);
+    const p = (tr && tr.at(when)) || now;
+    const place = p && finite(p.x) && finite(p.y) ? { x: p.x, y: p.y - 30 } : { x: 256, y: 192 };
+    if (m.places.size >= 400) m.places.clear();
+    m.places.set(key, place);
+    return place;
   }
 
   // A new-style judgement's 150 sparks: each in its own direction and to its own distance from the

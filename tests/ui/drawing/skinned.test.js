@@ -493,3 +493,24 @@ test('real skins: the version their skin.ini gives decides slider points and fal
     assert.equal(images(ctx, 'sliderpoint30').length, want, skin.name);
   }
 });
+
+test('judgements without places: over the cursor as it was at the hit, kept there while the cursor moves on', () => {
+  const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+  const tr = new CursorView.Track();
+  const samples = [];
+  for (let t = 0; t <= 3000; t += 50) samples.push({ t, x: t / 10, y: 200, k: 0 });
+  tr.push(samples);
+  v.tracks.set(1, tr);
+  const st = new CursorView.StatTrack();
+  st.push({ at: 0, h: [0, 0, 0, 0] });
+  st.push({ at: 1000, h: [0, 1, 0, 0] });
+  v.stats.set(1, st);
+  const textAt = (t) => {
+    const ctx = new RecordingContext();
+    CursorView.drawJudgements(ctx, v, 1, t, null, null, L, {}, 1, CursorView.SHOW, tr.at(t));
+    return ctx.ops.find((op) => op.op === 'fillText' && op.text === '100').at;
+  };
+  const want = [X({ x: 100 }), Y({ y: 170 })];
+  assert.deepEqual(textAt(1100), want);
+  assert.deepEqual(textAt(1400), want, 'the cursor moved on; the judgement stays');
+});
