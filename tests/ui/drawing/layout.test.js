@@ -290,6 +290,19 @@ test('drawn: osu!lazer\'s bar hit error meter — windows, lines coming and goin
   assert.equal(none.ops.filter((o) => o.comp === 'lighter').length, 0);
 });
 
+test('drawn: a meter of any other type is the game screen\'s bar at the bottom middle, once however many there are', async () => {
+  const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([
+    comp('HitErrorMeters.ColourHitErrorMeter', { Anchor: 9, Origin: 9 }), comp('HitErrorMeters.ColourHitErrorMeter', { Anchor: 36, Origin: 36 })]) });
+  await CursorView.layoutOf.ready(skin);
+  const ctx = drawWith(skin, { e: [10] }, { win: [20, 60, 100] }, { errors: true });
+  // At 1024 x 768 the scale is min(1024 / 640, 768 / 480) = 1.6: the middle mark 2k x 22k at (512, 768 - 16k).
+  const k = 1.6;
+  const middles = ctx.ops.filter((o) => o.op === 'fillRect' && o.fill === '#fff' && near(o.rect[3], 22 * k));
+  assert.equal(middles.length, 1, 'drawn once');
+  assert.ok(near(middles[0].rect[0], 512 - k) && near(middles[0].rect[1], 768 - 16 * k - 11 * k));
+  assert.equal(ctx.ops.filter((o) => o.comp === 'lighter').length, 0, 'not osu!lazer\'s bar meter');
+});
+
 test('drawn: the judgement counter and osu!lazer\'s key counter take the game screen\'s place', async () => {
   const layoutWith = async (settings, more = []) => {
     const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([
