@@ -1246,6 +1246,29 @@
     return m.get(name);
   }
 
+  // A picture the skin's files hold beside what its reader kept (another page may add files to a
+  // skin): decoded once by the reader's own builder when first asked, null until then; a blank one
+  // stays null, so its part is hidden.
+  const extras = new WeakMap();
+  function extraEl(skin, name) {
+    const kept = el(skin, name);
+    if (kept || !skin || !isObject(skin.files)) return kept;
+    const big = skin.files[name + '@2x.png'];
+    const file = big || skin.files[name + '.png'];
+    if (!file) return null;
+    let m = extras.get(skin);
+    if (!m) extras.set(skin, (m = new Map()));
+    if (m.has(name)) return m.get(name);
+    m.set(name, null);
+    const OsuSkin = skinModule();
+    if (OsuSkin && typeof OsuSkin.build === 'function') {
+      const one = {};
+      one[name + (big ? '@2x.png' : '.png')] = file;
+      Promise.resolve().then(() => OsuSkin.build(one)).then((b) => { const p = b && b.el(name); if (p) m.set(name, p); }, () => {});
+    }
+    return null;
+  }
+
   // The skin's Version, read once from its skin.ini: none or empty is 1 (as osu! takes a skin
   // naming none), "latest" and anything unreadable the newest. Counted as the newest until read.
   const versions = new WeakMap();
@@ -1409,7 +1432,7 @@
         }
       }
       const endPt = OsuMap.place(o, o.path && o.path.length ? o.path[o.path.length - 1] : { x: o.x, y: o.y }, lk);
-      const endPic = el(skin, 'sliderendcircle'), endOver = el(skin, 'sliderendcircleoverlay');
+      const endPic = extraEl(skin, 'sliderendcircle'), endOver = extraEl(skin, 'sliderendcircleoverlay');
       if ((endPic || endOver) && b >= 1 && time <= o.end) {
         ctx.globalAlpha = al.body;
         if (endPic) pic(ctx, endPic, X(endPt), Y(endPt), sc, col);
@@ -1418,7 +1441,7 @@
       // Ticks, every pass its own, coming in before their time and popping when passed.
       const missed = (at) => !!(judgement && Array.isArray(judgement.missed) && judgement.missed.some((m) => Math.abs(m - at) <= 2));
       if (time <= o.end + 150 && pass > 0 && !isBlank(skin, 'sliderscorepoint')) {
-        const point = el(skin, 'sliderscorepoint');
+        const point = extraEl(skin, 'sliderscorepoint');
         const ticks = ticksOf(parsed, o);
         for (let p = 0; p < passes; p++) {
           const p0 = o.t + p * pass;
@@ -1611,8 +1634,9 @@
       }
       const bottom = el(skin, 'spinner-bottom');
       const middle2 = el(skin, 'spinner-middle2');
-      if (bottom) pic(ctx, bottom, cx, cy, s, null, rot / 3);
-      pic(ctx, top, cx, cy, s, null, middle2 ? rot / 2 : rot);
+      const topTurn = middle2 ? rot / 2 : rot;
+      if (bottom) pic(ctx, bottom, cx, cy, s, null, topTurn / 3);
+      pic(ctx, top, cx, cy, s, null, topTurn);
       if (middle2) pic(ctx, middle2, cx, cy, s, null, rot);
       const middle = el(skin, 'spinner-middle');
       if (middle) {
@@ -2195,7 +2219,7 @@
   function modChips(ctx, meta, right, y, k, skin) {
     const codes = modCodes(meta && meta.mods);
     if (!codes.length) return right;
-    const pics = skin ? codes.map((c) => (MOD_PICS[c] ? el(skin, 'selection-mod-' + MOD_PICS[c]) : null)) : [];
+    const pics = skin ? codes.map((c) => (MOD_PICS[c] ? extraEl(skin, 'selection-mod-' + MOD_PICS[c]) : null)) : [];
     if (pics.length && pics.every(Boolean)) {
       const h = 30 * k;
       const ws = pics.map((p) => p.w * h / p.h);
@@ -2278,7 +2302,7 @@
     const bg = el(skin, 'scorebar-bg');
     const strips = skin && typeof skin.frames === 'function' ? skin.frames('scorebar-colour') : [];
     if (!bg || !strips.length || !strips[0].img || strips[0].w <= 1) return false;
-    const marker = el(skin, 'scorebar-marker');
+    const marker = extraEl(skin, 'scorebar-marker');
     const v = Math.floor(clamp(hp, 0, 100) / 100 * 50) / 50;
     // The marker bulges each time the reported health rises (from the report's own time).
     const m = memo(viewer);
@@ -3245,7 +3269,7 @@
     const files = isObject(skin.files) ? skin.files : {};
     const main = files[LAYOUT_FILES[0]];
     if (main == null) {
-      entry.layout = el(skin, 'inputoverlay-key') ? KEYS_ALONE : null;
+      entry.layout = extraEl(skin, 'inputoverlay-key') || files['inputoverlay-key.png'] || files['inputoverlay-key@2x.png'] ? KEYS_ALONE : null;
       return entry.layout;
     }
     entry.ready = Promise.all([textOf(main), textOf(files[LAYOUT_FILES[1]])])
@@ -3854,7 +3878,7 @@
   function legacyKeys(ctx, viewer, id, t, fr, pl, skin) {
     const stats = viewer.stats.get(id);
     const lit = stats.lit(t);
-    const bg = el(skin, 'inputoverlay-background'), keyPic = el(skin, 'inputoverlay-key');
+    const bg = extraEl(skin, 'inputoverlay-background'), keyPic = extraEl(skin, 'inputoverlay-key');
     const cells = 4 * 46 + 3 * 1.2 + 7.35;
     const long = bg ? Math.max(cells, 1.05 * bg.w) : cells;
     const wide = bg ? Math.max(46, bg.h) : 46;

@@ -249,7 +249,7 @@ test('spinners: the plain ring, the old style with its metre, the new style, and
   const s = SS * (0.8 + 0.2 * (1 - 0.45 * 0.45));
   const top = images(fresh, 'spinner-top')[0];
   assert.ok(near(top.size[0], 64 * s) && near(turnOf(top), 0.5));
-  assert.ok(near(turnOf(images(fresh, 'spinner-bottom')[0]), 1 / 3));
+  assert.ok(near(turnOf(images(fresh, 'spinner-bottom')[0]), 0.5 / 3), 'the bottom a third as far as the top');
   assert.ok(near(turnOf(images(fresh, 'spinner-middle2')[0]), 1));
   const glow = fresh.ops.find((op) => op.op === 'drawImage' && op.img.tint === 'rgb(3,151,255)');
   assert.ok(glow && glow.comp === 'lighter' && near(glow.alpha, 0.55));
@@ -513,4 +513,34 @@ test('judgements without places: over the cursor as it was at the hit, kept ther
   const want = [X({ x: 100 }), Y({ y: 170 })];
   assert.deepEqual(textAt(1100), want);
   assert.deepEqual(textAt(1400), want, 'the cursor moved on; the judgement stays');
+});
+
+test('a picture another page added to the skin\'s files is decoded once when first asked, a blank one hides its part', async () => {
+  const png = (w, h) => {
+    const b = Buffer.alloc(24);
+    b.writeUInt32BE(0x89504e47, 0); b.writeUInt32BE(0x0d0a1a0a, 4); b.writeUInt32BE(w, 16); b.writeUInt32BE(h, 20);
+    return new Blob([b], { type: 'image/png' });
+  };
+  const map = mapOf(['100,100,1000,2,0,L|400:100,1,300'], { tickRate: 2 });
+  const o = map.parsed.objects[0];
+  const r = map.look.radius * K;
+  const tickPictures = (skin) => {
+    const ctx = new RecordingContext();
+    CursorView.drawSkinned(ctx, o, o.t + 10, skin, X, Y, r, K, 1200, AL, false, map.parsed, null, skin.settings, null, map.look);
+    const pics = ctx.ops.filter((op) => op.op === 'drawImage' && !(op.img instanceof globalThis.OffscreenCanvas));
+    return { pics: pics.map((op) => op.size[0]), rings: ctx.arcs((op) => op.op === 'stroke' && op.stroke === '#fff').length };
+  };
+  const added = skinWith([]);
+  added.files['sliderscorepoint@2x.png'] = png(40, 40);
+  const first = tickPictures(added);
+  assert.ok(first.pics.length === 0 && first.rings > 0, 'osu!lazer\'s rings until it is decoded');
+  await new Promise((res) => setTimeout(res, 20));
+  const then = tickPictures(added);
+  assert.ok(then.pics.length > 0 && then.rings === 0, 'then the skin\'s picture');
+  assert.ok(then.pics.every((w) => w < 40 * (r / 64)), 'the @2x file counts half its pixels');
+  const blank = skinWith([]);
+  blank.files['sliderscorepoint.png'] = png(1, 1);
+  tickPictures(blank);
+  await new Promise((res) => setTimeout(res, 20));
+  assert.deepEqual(tickPictures(blank).pics, [], 'a 1 x 1 picture is no picture');
 });
