@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const { OsuMap, CursorView, fixture } = require('../engine/load.js');
 const { mapText } = require('../engine/play-builder.js');
 const { RecordingContext } = require('../readers/recording-context.js');
+const { canvas, viewerWith } = require('./scene.js');
 
 // Off-screen pictures record what is drawn on them, like the canvas itself.
 const offscreen = [];
@@ -46,25 +47,9 @@ const images = (ctx, name) => ctx.ops.filter((o) => o.op === 'drawImage' && o.im
 const centreOf = (op) => RecordingContext.place(op, op.size[0] / 2, op.size[1] / 2);
 const turnOf = (op) => Math.atan2(op.m[1], op.m[0]);
 
-function viewerWith({ frames = [{ at: 0, mt: 0, sc: 0, a: 100, c: 0, h: [0, 0, 0, 0], k: [0, 0, 0, 0] }], id = 1 } = {}) {
-  const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
-  const tr = new CursorView.Track();
-  const samples = [];
-  for (let t = 0; t <= 7000; t += 100) samples.push({ t, x: 10, y: 10, k: 0 });
-  tr.push(samples);
-  v.tracks.set(id, tr);
-  const st = new CursorView.StatTrack();
-  for (const f of frames) st.push(f);
-  v.stats.set(id, st);
-  return v;
-}
 function mapOf(rows, opts = {}, mods = '') {
   const parsed = OsuMap.parse(mapText({ rows, ar: 5, ...opts }));
   return { parsed, look: OsuMap.look(parsed, mods), time: (t) => t, judged: null, sb: null };
-}
-function canvas(w = 1920, h = 1080) {
-  const ctx = new RecordingContext();
-  return { width: w, height: h, ctx, getContext: () => ctx };
 }
 const drawOn = (c, map, skin, at, viewer = viewerWith()) =>
   CursorView.draw(c, viewer, { at, map, skin, show: { keys: false, hp: false }, metas: { 1: {} } });
