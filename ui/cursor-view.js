@@ -1336,22 +1336,28 @@
     }
     return out;
   }
-  // The track over the given canvas points on a picture of its own: {img, x, y}, or null when it
-  // would be too big or the platform has no off-screen pictures.
-  function trackPicture(pts, r, border, accent) {
+  // The bounds of a track over the given canvas points, widened by ceil(r) + 2; null past the cap.
+  function trackBounds(pts, r) {
     if (!pts.length || !(r > 0)) return null;
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
     for (const p of pts) { x0 = Math.min(x0, p.x); y0 = Math.min(y0, p.y); x1 = Math.max(x1, p.x); y1 = Math.max(y1, p.y); }
     const pad = Math.ceil(r) + 2;
     x0 = Math.floor(x0 - pad); y0 = Math.floor(y0 - pad);
     const w = Math.ceil(x1 + pad) - x0, h = Math.ceil(y1 + pad) - y0;
-    if (!(w > 0 && h > 0) || w * h > TRACK_MAX) return null;
-    const c = makeCanvas(w, h);
-    const g = c && c.getContext('2d');
-    if (!g) return null;
+    return w > 0 && h > 0 && w * h <= TRACK_MAX ? { x: x0, y: y0, w, h } : null;
+  }
+  // A picture of the given bounds, or null when the platform has no off-screen pictures.
+  function trackCanvas(b) {
+    const c = b && makeCanvas(b.w, b.h);
+    return c && c.getContext('2d') ? { img: c, x: b.x, y: b.y, w: b.w, h: b.h } : null;
+  }
+  // Paints the track over the given canvas points on its picture (cleared first): the shadow, the
+  // border, the inside cut out, then the ten rings laid over it. False without a scratch picture.
+  function paintTrack(pic, pts, r, border, accent) {
+    const { x: x0, y: y0, w, h } = pic;
     if (!ringScratch || ringScratch.width < w || ringScratch.height < h) {
       const grown = makeCanvas(Math.max(w, ringScratch ? ringScratch.width : 0), Math.max(h, ringScratch ? ringScratch.height : 0));
-      if (!grown || !grown.getContext('2d')) return null;
+      if (!grown || !grown.getContext('2d')) return false;
       ringScratch = grown;
     }
     const line = (ctx, colour, width, alpha) => {
@@ -1363,6 +1369,10 @@
       if (pts.length === 1) ctx.lineTo(pts[0].x - x0 + 0.01, pts[0].y - y0);
       ctx.stroke();
     };
+    const g = pic.img.getContext('2d');
+    g.globalAlpha = 1;
+    g.globalCompositeOperation = 'source-over';
+    g.clearRect(0, 0, w, h);
     g.lineJoin = 'round';
     g.lineCap = 'round';
     line(g, '#000', 2 * r, 0.1);
@@ -1382,11 +1392,18 @@
     g.globalAlpha = 0.7;
     g.drawImage(ringScratch, 0, 0, w, h, 0, 0, w, h);
     g.globalAlpha = 1;
-    return { img: c, x: x0, y: y0, w, h };
+    return true;
+  }
+  // The track over the given canvas points on a picture of its own: {img, x, y, w, h}, or null when
+  // it would be too big or the platform has no off-screen pictures.
+  function trackPicture(pts, r, border, accent) {
+    const pic = trackCanvas(trackBounds(pts, r));
+    return pic && paintTrack(pic, pts, r, border, accent) ? pic : null;
   }
 
   // The slider's track pictures, kept on the slider: the whole track once, the part while snaking
-  // changes it (to four decimals); both remade when the layout or the colours change.
+  // changes it (to four decimals); both remade when the layout or the colours change. The part is
+  // painted again on one picture of the whole track's bounds, so snaking makes no new pictures.
   function trackOf(o, key, a, b, points, r, border, accent) {
     let kept = o._track;
     if (!kept || kept.key !== key) kept = o._track = { key, whole: undefined, part: undefined, partKey: null };
@@ -1395,7 +1412,11 @@
       return kept.whole;
     }
     const partKey = a.toFixed(4) + ':' + b.toFixed(4);
-    if (kept.partKey !== partKey) { kept.partKey = partKey; kept.part = trackPicture(points(a, b), r, border, accent); }
+    if (kept.partKey !== partKey) {
+      kept.partKey = partKey;
+      if (kept.part === undefined) kept.part = trackCanvas(trackBounds(points(0, 1), r));
+      if (kept.part && !paintTrack(kept.part, points(a, b), r, border, accent)) kept.part = null;
+    }
     return kept.part;
   }
 
@@ -2072,7 +2093,7 @@
       const dir = rnd() * Math.PI * 2, far = rnd() * 70 * sc, dur = 1600 / 3 + rnd() * 3200 / 3;
       const p = Math.min(1, tau / dur);
       const a = all * (1 - p);
-      if (a <= 0) continue;
+      if (a < 1 / 255) continue;
       const d = far * outQuad(p);
       ctx.globalAlpha = a;
       pic(ctx, particle, x + Math.cos(dir) * d, y + Math.sin(dir) * d, sc);

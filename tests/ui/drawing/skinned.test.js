@@ -69,18 +69,28 @@ test('slider track: one picture for the whole track, the part remade only when i
     return ops[0].img;
   };
   // Grown in full a third of the way into the approach (1000 - 1200 + 400 = 200).
+  const painted = (pic) => pic.ctx.ops.filter((o) => o.op === 'stroke').length;
+  // How far right the last painting's border reaches (the track runs to the right).
+  const reach = (pic) => {
+    const border = pic.ctx.ops.filter((o) => o.op === 'stroke' && o.stroke === 'rgb(255,255,255)').pop();
+    return Math.max(...border.path.map((seg) => (seg.move || seg.line)[0]));
+  };
   const whole = trackAt(250);
+  const once = painted(whole);
   assert.equal(trackAt(600), whole, 'the whole track is kept');
-  const behind = trackAt(1500);
-  assert.notEqual(behind, whole, 'on its last pass the track goes away behind the ball');
-  assert.ok(behind.width < whole.width);
+  assert.equal(painted(whole), once, 'and not painted again');
   const growing = trackAt(0);
   assert.notEqual(growing, whole);
-  assert.equal(trackAt(0), growing, 'the same part is not made again');
-  const later = trackAt(100);
-  assert.notEqual(later, growing, 'a part that grew is made again');
-  assert.ok(later.width > growing.width, 'the part grows with the snaking');
+  const first = painted(growing);
+  assert.equal(trackAt(0), growing);
+  assert.equal(painted(growing), first, 'the same part is not painted again');
+  const short = reach(growing);
+  assert.equal(trackAt(100), growing, 'one picture for the part');
+  assert.ok(painted(growing) > first && reach(growing) > short, 'a part that grew is painted again, longer');
   assert.equal(trackAt(600), whole, 'the whole picture stays while the part changes');
+  const before = painted(growing);
+  trackAt(1500);
+  assert.ok(painted(growing) > before, 'on its last pass the track goes away behind the ball');
   const small = canvas(1280, 720);
   const other = trackAt(600, small);
   assert.notEqual(other, whole, 'a new layout makes the picture again');
