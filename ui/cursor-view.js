@@ -1121,8 +1121,13 @@
     const X = (p) => L.ox + p.x * k, Y = (p) => L.oy + p.y * k;
     let c = parsed._drawFrom;
     if (!c || c.time > time) c = parsed._drawFrom = { time, i: 0 };
-    // A slider gone by drops its track pictures: a seek back makes them again.
-    while (c.i < objs.length && objs[c.i].end + 200 < time) { if (objs[c.i]._track) objs[c.i]._track = null; c.i++; }
+    // A slider well gone by (64 objects back, so panes a little apart on one map share them) drops
+    // its track pictures: a seek back makes them again.
+    while (c.i < objs.length && objs[c.i].end + 200 < time) {
+      const gone = objs[c.i - 64];
+      if (gone && gone._track) gone._track = null;
+      c.i++;
+    }
     c.time = time;
     const first = c.i;
     if (!(fp > 0)) {
