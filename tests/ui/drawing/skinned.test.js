@@ -539,3 +539,21 @@ test('a picture another page added to the skin\'s files is decoded once when fir
   await new Promise((res) => setTimeout(res, 20));
   assert.deepEqual(tickPictures(blank).pics, [], 'a 1 x 1 picture is no picture');
 });
+
+test('a layout\'s health part with the skin\'s health bar pictures draws that bar at the part\'s place', async () => {
+  const skin = skinWith(['scorebar-bg', picOf('scorebar-colour', 600, 20), 'scorebar-marker']);
+  skin.files['mainhudcomponents.json'] = JSON.stringify([{ Type: 'osu.Game.Skinning.LegacyHealthDisplay, osu.Game', Anchor: 9, Origin: 9,
+    Position: { X: 20, Y: 30 }, Scale: { X: 2, Y: 2 } }]);
+  await CursorView.layoutOf.ready(skin);
+  const ctx = new RecordingContext();
+  const c = { width: 1024, height: 768, getContext: () => ctx };
+  const v = viewerWith({ frames: [{ at: 0, mt: 0, sc: 0, a: 100, c: 0, h: [0, 0, 0, 0], hp: 100 }] });
+  CursorView.draw(c, v, { at: 1000, skin, map: null, show: { keys: false }, metas: { 1: {} } });
+  const bg = images(ctx, 'scorebar-bg');
+  assert.equal(bg.length, 1, 'drawn once: the game screen leaves the health to the layout');
+  // U = 1 at 1024 x 768; the top left at the anchor plus the position, the bar at scale 2.
+  assert.deepEqual(bg[0].at, [20, 30]);
+  assert.deepEqual(bg[0].size, [128, 128]);
+  const strip = images(ctx, 'scorebar-colour')[0];
+  assert.ok(near(strip.at[0], 20 + 7.5 * 1.6 * 2) && near(strip.size[0], 600 * 2));
+});
