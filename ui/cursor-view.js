@@ -2477,11 +2477,13 @@
         ctx.fillText(label + ' ', x, y);
         x -= ctx.measureText(label + ' ').width + 10 * k * zh;
       }
-      if (show.ur !== false && !skip.ur && finite(fr.ur) && fr.ur > 0) {
-        ctx.font = 10 * k + 'px sans-serif';
-        ctx.fillStyle = '#a8939e';
-        ctx.fillText(fr.ur.toFixed(1) + ' UR', W - 10 * k, y - 16 * k * zh);
-      }
+    }
+    if (show.ur !== false && !skip.ur && finite(fr.ur) && fr.ur > 0) {
+      ctx.font = 10 * k + 'px sans-serif';
+      ctx.fillStyle = '#a8939e';
+      ctx.textAlign = 'right';
+      ctx.textBaseline = 'alphabetic';
+      ctx.fillText(fr.ur.toFixed(1) + ' UR', W - 10 * k, H - 14 * k - 16 * k * z('hits'));
     }
     if (show.errors && !skip.errors) hitErrorBar(ctx, viewer, id, t, meta, W, H, k * z('errors'));
   }

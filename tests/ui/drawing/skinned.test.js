@@ -557,3 +557,16 @@ test('a layout\'s health part with the skin\'s health bar pictures draws that ba
   const strip = images(ctx, 'scorebar-colour')[0];
   assert.ok(near(strip.at[0], 20 + 7.5 * 1.6 * 2) && near(strip.size[0], 600 * 2));
 });
+
+test('the game screen\'s unstable rate is its own part: shown with the hit counts off, hidden with ur off', () => {
+  const texts = (show) => {
+    const v = viewerWith({ frames: [{ at: 0, mt: 0, sc: 0, a: 100, c: 0, h: [3, 0, 0, 0], ur: 87.25 }] });
+    const ctx = new RecordingContext();
+    CursorView.drawPlayerHud(ctx, v, 1, 1000, {}, 1920, 1080, K, { show: { ...CursorView.SHOW, ...show } });
+    return ctx.texts();
+  };
+  assert.ok(texts({}).includes('87.3 UR'));
+  assert.ok(texts({ hits: false }).includes('87.3 UR'));
+  assert.ok(!texts({ hits: false }).includes('3'));
+  assert.ok(!texts({ ur: false }).includes('87.3 UR'));
+});
