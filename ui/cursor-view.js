@@ -2094,6 +2094,7 @@
     const all = Math.max(0, 1 - tau / 1600) * fade;
     if (all <= 0) return;
     ctx.globalCompositeOperation = 'lighter';
+    const w = particle.w * sc, h = particle.h * sc;
     for (let n = 0; n < 150; n++) {
       const dir = rnd() * Math.PI * 2, far = rnd() * 70 * sc, dur = 1600 / 3 + rnd() * 3200 / 3;
       const p = Math.min(1, tau / dur);
@@ -2101,7 +2102,7 @@
       if (a < 1 / 255) continue;
       const d = far * outQuad(p);
       ctx.globalAlpha = a;
-      pic(ctx, particle, x + Math.cos(dir) * d, y + Math.sin(dir) * d, sc);
+      ctx.drawImage(particle.img, x + Math.cos(dir) * d - w / 2, y + Math.sin(dir) * d - h / 2, w, h);
     }
     ctx.globalCompositeOperation = 'source-over';
   }
