@@ -1263,15 +1263,21 @@
     if (!file) return null;
     let m = extras.get(skin);
     if (!m) extras.set(skin, (m = new Map()));
-    if (m.has(name)) return m.get(name);
-    m.set(name, null);
+    if (m.has(name)) { const had = m.get(name); return had === READING ? null : had; }
     const OsuSkin = skinModule();
-    if (OsuSkin && typeof OsuSkin.build === 'function') {
-      const one = {};
-      one[name + (big ? '@2x.png' : '.png')] = file;
-      Promise.resolve().then(() => OsuSkin.build(one)).then((b) => { const p = b && b.el(name); if (p) m.set(name, p); }, () => {});
-    }
+    if (!OsuSkin || typeof OsuSkin.build !== 'function') { m.set(name, null); return null; }
+    m.set(name, READING);
+    const one = {};
+    one[name + (big ? '@2x.png' : '.png')] = file;
+    Promise.resolve().then(() => OsuSkin.build(one))
+      .then((b) => { m.set(name, (b && b.el(name)) || null); }, () => { m.set(name, null); });
     return null;
+  }
+  const READING = Object.freeze({});
+  // Whether a picture of the skin's files is still being decoded.
+  function reading(skin, name) {
+    const m = skin && extras.get(skin);
+    return !!m && m.get(name) === READING;
   }
 
   // The skin's Version, read once from its skin.ini: none or empty is 1 (as osu! takes a skin
@@ -2247,6 +2253,8 @@
     const codes = modCodes(meta && meta.mods);
     if (!codes.length) return right;
     const pics = skin ? codes.map((c) => (MOD_PICS[c] ? extraEl(skin, 'selection-mod-' + MOD_PICS[c]) : null)) : [];
+    // None while the skin's mod pictures are being read: chips then pictures would flicker.
+    if (skin && codes.some((c) => MOD_PICS[c] && reading(skin, 'selection-mod-' + MOD_PICS[c]))) return right;
     if (pics.length && pics.every(Boolean)) {
       const h = 30 * k;
       const ws = pics.map((p) => p.w * h / p.h);

@@ -570,3 +570,26 @@ test('the game screen\'s unstable rate is its own part: shown with the hit count
   assert.ok(!texts({ hits: false }).includes('3'));
   assert.ok(!texts({ ur: false }).includes('87.3 UR'));
 });
+
+test('mod chips: nothing while the skin\'s mod pictures are read, then the pictures 30k high', async () => {
+  const png = (w, h) => {
+    const b = Buffer.alloc(24);
+    b.writeUInt32BE(0x89504e47, 0); b.writeUInt32BE(0x0d0a1a0a, 4); b.writeUInt32BE(w, 16); b.writeUInt32BE(h, 20);
+    return new Blob([b], { type: 'image/png' });
+  };
+  const skin = skinWith([]);
+  skin.files['selection-mod-hidden.png'] = png(68, 66);
+  const hud = () => {
+    const v = viewerWith({ frames: [{ at: 0, mt: 0, sc: 5, a: 100, c: 0, h: [0, 0, 0, 0] }] });
+    const ctx = new RecordingContext();
+    CursorView.drawPlayerHud(ctx, v, 1, 1000, { mods: 'HD' }, 1920, 1080, K, { sk: skin, show: { ...CursorView.SHOW, hits: false, combo: false } });
+    return ctx;
+  };
+  const first = hud();
+  assert.ok(!first.texts().includes('HD') && first.ops.every((o) => o.op !== 'drawImage'), 'neither chip nor picture');
+  await new Promise((res) => setTimeout(res, 20));
+  const then = hud();
+  const pic = then.ops.find((o) => o.op === 'drawImage');
+  assert.ok(pic && near(pic.size[1], 30 * K) && near(pic.size[0], 68 * 30 * K / 66));
+  assert.ok(!then.texts().includes('HD'));
+});
