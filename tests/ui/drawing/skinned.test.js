@@ -43,6 +43,12 @@ function skinWith(names, { settings = {}, ini = '', blank = [], isDefault = fals
     frames: (n) => frames[n] || (pics[n] ? [pics[n]] : blank.includes(n) ? [{ w: 1, h: 1, s: 1, img: {} }] : []),
   };
 }
+// A PNG as far as a picture decoder reads it here: its header with the size.
+const png = (w, h) => {
+  const b = Buffer.alloc(24);
+  b.writeUInt32BE(0x89504e47, 0); b.writeUInt32BE(0x0d0a1a0a, 4); b.writeUInt32BE(w, 16); b.writeUInt32BE(h, 20);
+  return new Blob([b], { type: 'image/png' });
+};
 const images = (ctx, name) => ctx.ops.filter((o) => o.op === 'drawImage' && o.img && o.img.name === name);
 const centreOf = (op) => RecordingContext.place(op, op.size[0] / 2, op.size[1] / 2);
 const turnOf = (op) => Math.atan2(op.m[1], op.m[0]);
@@ -511,11 +517,6 @@ test('judgements without places: over the cursor as it was at the hit, kept ther
 });
 
 test('a picture another page added to the skin\'s files is decoded once when first asked, a blank one hides its part', async () => {
-  const png = (w, h) => {
-    const b = Buffer.alloc(24);
-    b.writeUInt32BE(0x89504e47, 0); b.writeUInt32BE(0x0d0a1a0a, 4); b.writeUInt32BE(w, 16); b.writeUInt32BE(h, 20);
-    return new Blob([b], { type: 'image/png' });
-  };
   const map = mapOf(['100,100,1000,2,0,L|400:100,1,300'], { tickRate: 2 });
   const o = map.parsed.objects[0];
   const r = map.look.radius * K;
@@ -572,11 +573,6 @@ test('the game screen\'s unstable rate is its own part: shown with the hit count
 });
 
 test('mod chips: nothing while the skin\'s mod pictures are read, then the pictures 30k high', async () => {
-  const png = (w, h) => {
-    const b = Buffer.alloc(24);
-    b.writeUInt32BE(0x89504e47, 0); b.writeUInt32BE(0x0d0a1a0a, 4); b.writeUInt32BE(w, 16); b.writeUInt32BE(h, 20);
-    return new Blob([b], { type: 'image/png' });
-  };
   const skin = skinWith([]);
   skin.files['selection-mod-hidden.png'] = png(68, 66);
   const hud = () => {
