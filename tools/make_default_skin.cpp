@@ -220,9 +220,10 @@ std::vector<Pic> pictures() {
   add("spinner-approachcircle", 320, 320, [](cairo_t* cr, double w, double) { ringAt(cr, w / 2, w / 2, w / 2 - 4, 6, WHITE, 0.8); });
   add("spinner-clear", 256, 64, [](cairo_t* cr, double w, double h) { text(cr, "Clear!", w / 2, h / 2, 44, GOLD, 5); });
   add("spinner-spin", 192, 48, [](cairo_t* cr, double w, double h) { text(cr, "Spin!", w / 2, h / 2, 36, WHITE, 4); });
-  add("spinner-rpm", 200, 40, [](cairo_t* cr, double w, double h) {
+  // Wide enough to hold the spins-a-minute figures, which end 167 screen px right of its left edge.
+  add("spinner-rpm", 288, 48, [](cairo_t* cr, double w, double h) {
     cairo_new_path(cr); cairo_rectangle(cr, 0, 0, w, h); colour(cr, INK, 0.7); cairo_fill(cr);
-    text(cr, "RPM", w - 36, h / 2, 18, WHITE);
+    text(cr, "RPM", 36, h / 2, 18, WHITE);
   });
   // The health bar, new style (it has a marker).
   add("scorebar-bg", 640, 32, [](cairo_t* cr, double w, double h) {

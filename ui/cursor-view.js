@@ -1121,7 +1121,13 @@
     const X = (p) => L.ox + p.x * k, Y = (p) => L.oy + p.y * k;
     let c = parsed._drawFrom;
     if (!c || c.time > time) c = parsed._drawFrom = { time, i: 0 };
-    while (c.i < objs.length && objs[c.i].end + 200 < time) c.i++;
+    // A slider well gone by (64 objects back, so panes a little apart on one map share them) drops
+    // its track pictures: a seek back makes them again.
+    while (c.i < objs.length && objs[c.i].end + 200 < time) {
+      const gone = objs[c.i - 64];
+      if (gone && gone._track) gone._track = null;
+      c.i++;
+    }
     c.time = time;
     const first = c.i;
     if (!(fp > 0)) {
@@ -1145,10 +1151,22 @@
         const m = Math.max(0, 1 - 2 * fp);
         al.head *= m; al.body *= m; al.ball *= m;
       }
-      if (skin) drawSkinned(ctx, o, time, skin, X, Y, r, k, P, al, show.snake !== false, parsed, null, set, spin || null, lk);
+      if (skin) drawSkinned(ctx, o, time, skin, X, Y, r, k, P, al, show.snake !== false, parsed, judgedOf(view, o.i), set, spin || null, lk);
       else drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home);
       ctx.restore();
     }
+  }
+
+  // The replay's judgement of an object, by its index (kept on the judged play).
+  function judgedOf(view, i) {
+    const judged = view && view.judged;
+    if (!judged || !Array.isArray(judged.judgements)) return null;
+    if (!judged._byObj) {
+      const m = new Map();
+      for (const j of judged.judgements) if (Number.isInteger(j.i)) m.set(j.i, j);
+      Object.defineProperty(judged, '_byObj', { value: m, enumerable: false, configurable: true, writable: true });
+    }
+    return judged._byObj.get(i) || null;
   }
 
   function drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home) {
@@ -1219,40 +1237,243 @@
   }
   function el(skin, name) { return skin && typeof skin.el === 'function' ? skin.el(name) : null; }
 
+  // A picture the skin may hide on purpose: osu! skins blank a part with a 1 x 1 picture, which the
+  // reader keeps as a one-frame animation of nothing.
+  const blanks = new WeakMap();
+  function isBlank(skin, name) {
+    if (!skin || typeof skin.frames !== 'function' || el(skin, name)) return false;
+    let m = blanks.get(skin);
+    if (!m) blanks.set(skin, (m = new Map()));
+    if (!m.has(name)) {
+      const f = skin.frames(name);
+      m.set(name, Array.isArray(f) && f.length === 1 && f[0] && f[0].w <= 1 && f[0].h <= 1);
+    }
+    return m.get(name);
+  }
+
+  // A picture the skin's files hold beside what its reader kept (another page may add files to a
+  // skin): decoded once by the reader's own builder when first asked, null until then; a blank one
+  // stays null, so its part is hidden.
+  const extras = new WeakMap();
+  function extraEl(skin, name) {
+    const kept = el(skin, name);
+    if (kept || !skin || !isObject(skin.files)) return kept;
+    const big = skin.files[name + '@2x.png'];
+    const file = big || skin.files[name + '.png'];
+    if (!file) return null;
+    let m = extras.get(skin);
+    if (!m) extras.set(skin, (m = new Map()));
+    if (m.has(name)) { const had = m.get(name); return had === READING ? null : had; }
+    const OsuSkin = skinModule();
+    if (!OsuSkin || typeof OsuSkin.build !== 'function') { m.set(name, null); return null; }
+    m.set(name, READING);
+    const one = {};
+    one[name + (big ? '@2x.png' : '.png')] = file;
+    Promise.resolve().then(() => OsuSkin.build(one))
+      .then((b) => { m.set(name, (b && b.el(name)) || null); }, () => { m.set(name, null); });
+    return null;
+  }
+  const READING = Object.freeze({});
+  // Whether a picture of the skin's files is still being decoded.
+  function reading(skin, name) {
+    const m = skin && extras.get(skin);
+    return !!m && m.get(name) === READING;
+  }
+
+  // The skin's Version, read once from its skin.ini: none or empty is 1 (as osu! takes a skin
+  // naming none), "latest" and anything unreadable the newest. Counted as the newest until read.
+  const versions = new WeakMap();
+  function skinModule() {
+    if (root && root.OsuSkin) return root.OsuSkin;
+    if (typeof require === 'function') {
+      try { return require('./osuskin.js'); } catch (e) { return null; }
+    }
+    return null;
+  }
+  function versionOf(text) {
+    const OsuSkin = skinModule();
+    const ini = OsuSkin && typeof OsuSkin.parseIni === 'function' ? OsuSkin.parseIni(text || '') : { General: {} };
+    const v = ini.General && typeof ini.General.Version === 'string' ? ini.General.Version.trim() : '';
+    if (!v) return 1;
+    if (v.toLowerCase() === 'latest') return Infinity;
+    const n = Number(v);
+    return finite(n) && n > 0 ? n : Infinity;
+  }
+  function skinVersion(skin) {
+    if (!skin || typeof skin !== 'object') return Infinity;
+    const had = versions.get(skin);
+    if (had) return had.v;
+    const entry = { v: Infinity };
+    versions.set(skin, entry);
+    const file = isObject(skin.files) ? skin.files['skin.ini'] : null;
+    entry.ready = Promise.resolve(file == null ? '' : textOf(file))
+      .then((text) => { entry.v = versionOf(text); }, () => { entry.v = Infinity; });
+    return entry.v;
+  }
+  // Resolves once the skin's version has been read.
+  skinVersion.ready = (skin) => {
+    skinVersion(skin);
+    const e = versions.get(skin);
+    return Promise.resolve(e && e.ready).then(() => (e ? e.v : Infinity));
+  };
+
+  // A colour text ("rgb(r,g,b)", "#rgb", "#rrggbb") as its three channels; white when unreadable.
+  function rgbOf(c) {
+    const s = String(c || '').trim();
+    let m = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)/i.exec(s);
+    if (m) return [+m[1], +m[2], +m[3]];
+    m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(s);
+    if (m) {
+      const h = m[1].length === 3 ? m[1].split('').map((x) => x + x).join('') : m[1];
+      return [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16));
+    }
+    return [255, 255, 255];
+  }
+  const rgbText = (c) => 'rgb(' + c.map((v) => Math.round(clamp(v, 0, 255))).join(',') + ')';
+
+  // ---- the slider track picture, as osu!stable draws it ------------------------------------------
+
+  const TRACK_MAX = 3e7;
+  const SHADOW = 5 / 64, EDGE = 12 / 64;
+  let ringScratch = null;
+  // The ten rings' colours, from the accent divided by 1.1 outside toward accent x 1.125 + 63.75 inside.
+  function ringColours(accent) {
+    const c = rgbOf(accent);
+    const outer = c.map((v) => v / 1.1), inner = c.map((v) => v * 1.125 + 63.75);
+    const out = [];
+    for (let s = 0; s < 10; s++) {
+      const f = 1 - Math.pow(1 - (s + 0.5) / 10, 2);
+      out.push(rgbText(outer.map((v, i) => v + (inner[i] - v) * f)));
+    }
+    return out;
+  }
+  // The bounds of a track over the given canvas points, widened by ceil(r) + 2; null past the cap.
+  function trackBounds(pts, r) {
+    if (!pts.length || !(r > 0)) return null;
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    for (const p of pts) { x0 = Math.min(x0, p.x); y0 = Math.min(y0, p.y); x1 = Math.max(x1, p.x); y1 = Math.max(y1, p.y); }
+    const pad = Math.ceil(r) + 2;
+    x0 = Math.floor(x0 - pad); y0 = Math.floor(y0 - pad);
+    const w = Math.ceil(x1 + pad) - x0, h = Math.ceil(y1 + pad) - y0;
+    return w > 0 && h > 0 && w * h <= TRACK_MAX ? { x: x0, y: y0, w, h } : null;
+  }
+  // A picture of the given bounds, or null when the platform has no off-screen pictures.
+  function trackCanvas(b) {
+    const c = b && makeCanvas(b.w, b.h);
+    return c && c.getContext('2d') ? { img: c, x: b.x, y: b.y, w: b.w, h: b.h } : null;
+  }
+  // Paints the track over the given canvas points on its picture (cleared first): the shadow, the
+  // border, the inside cut out, then the ten rings laid over it. False without a scratch picture.
+  function paintTrack(pic, pts, r, border, accent) {
+    const { x: x0, y: y0, w, h } = pic;
+    if (!ringScratch || ringScratch.width < w || ringScratch.height < h) {
+      const grown = makeCanvas(Math.max(w, ringScratch ? ringScratch.width : 0), Math.max(h, ringScratch ? ringScratch.height : 0));
+      if (!grown || !grown.getContext('2d')) return false;
+      ringScratch = grown;
+    }
+    const line = (ctx, colour, width, alpha) => {
+      ctx.globalAlpha = alpha;
+      ctx.strokeStyle = colour;
+      ctx.lineWidth = width;
+      ctx.beginPath();
+      pts.forEach((p, i) => (i ? ctx.lineTo(p.x - x0, p.y - y0) : ctx.moveTo(p.x - x0, p.y - y0)));
+      if (pts.length === 1) ctx.lineTo(pts[0].x - x0 + 0.01, pts[0].y - y0);
+      ctx.stroke();
+    };
+    const g = pic.img.getContext('2d');
+    g.globalAlpha = 1;
+    g.globalCompositeOperation = 'source-over';
+    g.clearRect(0, 0, w, h);
+    g.lineJoin = 'round';
+    g.lineCap = 'round';
+    line(g, '#000', 2 * r, 0.1);
+    line(g, '#000', 2 * r * (1 - SHADOW / 2), 0.15);
+    line(g, border || '#fff', 2 * r * (1 - SHADOW), 1);
+    g.globalCompositeOperation = 'destination-out';
+    line(g, '#000', 2 * r * (1 - EDGE), 1);
+    g.globalCompositeOperation = 'source-over';
+    const s = ringScratch.getContext('2d');
+    s.setTransform(1, 0, 0, 1, 0, 0);
+    s.globalAlpha = 1;
+    s.globalCompositeOperation = 'source-over';
+    s.clearRect(0, 0, w, h);
+    s.lineJoin = 'round';
+    s.lineCap = 'round';
+    ringColours(accent).forEach((colour, n) => line(s, colour, 2 * r * (1 - EDGE) * (1 - n / 10) + (n === 0 ? 1 : 0), 1));
+    g.globalAlpha = 0.7;
+    g.drawImage(ringScratch, 0, 0, w, h, 0, 0, w, h);
+    g.globalAlpha = 1;
+    return true;
+  }
+  // The track over the given canvas points on a picture of its own: {img, x, y, w, h}, or null when
+  // it would be too big or the platform has no off-screen pictures.
+  function trackPicture(pts, r, border, accent) {
+    const pic = trackCanvas(trackBounds(pts, r));
+    return pic && paintTrack(pic, pts, r, border, accent) ? pic : null;
+  }
+
+  // The slider's track pictures, kept on the slider: the whole track once, the part while snaking
+  // changes it (to four decimals); both remade when the layout or the colours change. The part is
+  // painted again on one picture of the whole track's bounds, so snaking makes no new pictures.
+  function trackOf(o, key, a, b, points, r, border, accent) {
+    let kept = o._track;
+    if (!kept || kept.key !== key) kept = o._track = { key, whole: undefined, part: undefined, partKey: null };
+    if (a <= 0 && b >= 1) {
+      if (kept.whole === undefined) kept.whole = trackPicture(points(0, 1), r, border, accent);
+      return kept.whole;
+    }
+    const partKey = a.toFixed(4) + ':' + b.toFixed(4);
+    if (kept.partKey !== partKey) {
+      kept.partKey = partKey;
+      if (kept.part === undefined) kept.part = trackCanvas(trackBounds(points(0, 1), r));
+      if (kept.part && !paintTrack(kept.part, points(a, b), r, border, accent)) kept.part = null;
+    }
+    return kept.part;
+  }
+
   function drawSkinned(ctx, o, time, skin, X, Y, r, k, P, al, snake, parsed, judgement, set, spin, lk) {
     const OsuMap = mapModule();
     const sc = r / 64;
     const col = comboOf(o, set);
+    const version = skinVersion(skin);
     const home = OsuMap.place(o, { x: o.x, y: o.y }, lk);
-    if (o.kind === 'spinner') { drawSpinner(ctx, o, time, skin, k, P, al, spin, X, Y); return; }
+    if (o.kind === 'spinner') { drawSpinner(ctx, o, time, skin, k, P, al, spin, X, Y, set); return; }
     if (o.kind === 'slider') {
       const passes = Math.max(1, o.slides || 1);
       const pass = (o.end - o.t) / passes;
       const [a, b] = snake ? snakeOf(o, time, P) : [0, 1];
       if (al.body > 0 && b - a > 1e-4) {
-        const pts = pathPart(o, a, b).map((p) => OsuMap.place(o, p, lk));
+        const border = set.sliderBorder || '#fff', accent = set.sliderTrack || col;
+        const points = (u, v) => pathPart(o, u, v).map((p) => { const q = OsuMap.place(o, p, lk); return { x: X(q), y: Y(q) }; });
+        const key = [r, X({ x: 0 }), Y({ y: 0 }), !!lk.flip, border, accent].join('|');
+        const track = trackOf(o, key, a, b, points, r, border, accent);
         ctx.globalAlpha = al.body;
-        ctx.lineJoin = 'round';
-        ctx.lineCap = 'round';
-        for (const [c, w, alpha] of [[set.sliderBorder || '#fff', 2 * r * 0.98, 1], [set.sliderTrack || col, 2 * r * 0.84, 0.9]]) {
-          ctx.beginPath();
-          pts.forEach((p, q) => (q ? ctx.lineTo(X(p), Y(p)) : ctx.moveTo(X(p), Y(p))));
-          ctx.strokeStyle = c;
-          ctx.lineWidth = w;
-          ctx.globalAlpha = al.body * alpha;
-          ctx.stroke();
+        if (track) ctx.drawImage(track.img, track.x, track.y, track.w, track.h);
+        else {
+          const pts = points(a, b);
+          ctx.lineJoin = 'round';
+          ctx.lineCap = 'round';
+          for (const [c, w, alpha] of [[border, 2 * r * 0.98, 1], [accent, 2 * r * 0.84, 0.9]]) {
+            ctx.beginPath();
+            pts.forEach((p, q) => (q ? ctx.lineTo(p.x, p.y) : ctx.moveTo(p.x, p.y)));
+            ctx.strokeStyle = c;
+            ctx.lineWidth = w;
+            ctx.globalAlpha = al.body * alpha;
+            ctx.stroke();
+          }
         }
       }
       const endPt = OsuMap.place(o, o.path && o.path.length ? o.path[o.path.length - 1] : { x: o.x, y: o.y }, lk);
-      const endPic = el(skin, 'sliderendcircle'), endOver = el(skin, 'sliderendcircleoverlay');
+      const endPic = extraEl(skin, 'sliderendcircle'), endOver = extraEl(skin, 'sliderendcircleoverlay');
       if ((endPic || endOver) && b >= 1 && time <= o.end) {
         ctx.globalAlpha = al.body;
         if (endPic) pic(ctx, endPic, X(endPt), Y(endPt), sc, col);
         if (endOver) pic(ctx, endOver, X(endPt), Y(endPt), sc);
       }
       // Ticks, every pass its own, coming in before their time and popping when passed.
-      if (time <= o.end + 150 && pass > 0) {
-        const point = el(skin, 'sliderscorepoint');
+      const missed = (at) => !!(judgement && Array.isArray(judgement.missed) && judgement.missed.some((m) => Math.abs(m - at) <= 2));
+      if (time <= o.end + 150 && pass > 0 && !isBlank(skin, 'sliderscorepoint')) {
+        const point = extraEl(skin, 'sliderscorepoint');
         const ticks = ticksOf(parsed, o);
         for (let p = 0; p < passes; p++) {
           const p0 = o.t + p * pass;
@@ -1267,7 +1488,7 @@
             if (time >= tt) {
               const d = Math.min(1, (time - tt) / 150);
               alpha *= 1 - outQuint(d);
-              s *= 1 + 0.5 * outQuad(d);
+              if (!missed(tt)) s *= 1 + 0.5 * outQuad(d);
             }
             if (alpha <= 0) continue;
             const at = OsuMap.place(o, OsuMap.ballAt(o, (tt - o.t) / Math.max(1, o.end - o.t)), lk);
@@ -1300,15 +1521,18 @@
           const p = atEnd ? last : first, q = atEnd ? before : second;
           const turn = Math.atan2(Y(q) - Y(p), X(q) - X(p));
           let alpha = Math.min(1, (time - shown) / (i > 0 ? Math.min(pass, 150) : 150));
-          let s;
-          if (time < turnAt) s = 1.3 - 0.3 * outQuad(((time - shown) % 300) / 300);
-          else {
+          let s, swing = 0;
+          if (time < turnAt) {
+            // Old skins beat linearly and swing; newer ones ease the beat.
+            const f = ((time - shown) % 300) / 300;
+            if (version <= 1) { s = 1.3 - 0.3 * f; swing = (5.625 - 11.25 * f) * Math.PI / 180; } else s = 1.3 - 0.3 * outQuad(f);
+          } else {
             const d = outQuad(Math.min(1, (time - turnAt) / Math.min(300, pass)));
             alpha *= 1 - d;
-            s = 1 + 0.4 * d;
+            s = missed(turnAt) ? 1 : 1 + 0.4 * d;
           }
           ctx.globalAlpha = alpha * al.ball;
-          pic(ctx, arrow, X(p), Y(p), sc * s, null, turn);
+          pic(ctx, arrow, X(p), Y(p), sc * s, null, turn + swing);
         }
       }
       if (time >= o.t && time <= o.end + 200) {
@@ -1343,6 +1567,19 @@
             const d = time - o.t, rem = o.end - o.t;
             s2 = 1 + outQuad(Math.min(1, d / Math.max(1, Math.min(180, rem))));
             alpha = Math.min(1, d / Math.max(1, Math.min(60, rem)));
+            if (s2 >= 2) {
+              // At full size it bumps after each tick passed and each new pass begun.
+              let last = -Infinity;
+              for (let q = 0; q < passes; q++) {
+                const p0 = o.t + q * pass;
+                if (q > 0 && p0 <= time) last = Math.max(last, p0);
+                for (const f of ticksOf(parsed, o)) {
+                  const tt = p0 + (q % 2 ? 1 - f : f) * pass;
+                  if (tt <= time) last = Math.max(last, tt);
+                }
+              }
+              if (time - last < 200) s2 = 2.2 - 0.2 * ((time - last) / 200);
+            }
           } else {
             const e = (time - o.end) / 200;
             s2 = 2 - 0.4 * outQuad(e);
@@ -1382,48 +1619,123 @@
     if (set.overlayAbove !== false) number();
     if (over) pic(ctx, over, X(home), Y(home), sc * grow);
     if (set.overlayAbove === false) number();
-    void judgement;
   }
 
-  // A new-style spinner in the skin's pictures (an old-style skin falls back to the plain ring).
-  function drawSpinner(ctx, o, time, skin, k, P, al, spin, X, Y) {
-    const top = el(skin, 'spinner-top');
-    const cx = X({ x: 256 }), cy = Y({ y: 192 });
+  // A spinner in the skin's pictures, old style or new, in osu!stable's 640 x 480 screen: the
+  // places below are playfield points (the screen point less (64, 56)), never flipped.
+  function drawSpinner(ctx, o, time, skin, k, P, al, spin, X, Y, set) {
+    const at = (x, y) => [X({ x }), Y({ y })];
+    const [cx, cy] = at(256, 192);
     const len = Math.max(1, o.end - o.t);
     const through = clamp((time - o.t) / len, 0, 1);
     const fadeIn = Math.min(400, P);
     const alpha = time < o.t ? clamp(1 - (o.t - time) / fadeIn, 0, 1) : time > o.end ? clamp(1 - (time - o.end) / 200, 0, 1) : 1;
-    if (!top || el(skin, 'spinner-background')) {
-      ctx.globalAlpha = alpha;
+    if (alpha <= 0) return;
+    const top = el(skin, 'spinner-top'), back = el(skin, 'spinner-background'), circle = el(skin, 'spinner-circle');
+    ctx.globalAlpha = alpha;
+    if (!top && !back && !circle) {
       ring(ctx, cx, cy, 150 * k * (time < o.t ? 1 : Math.max(0.05, 1 - through)), 3 * k, '#fff');
       return;
     }
     const SS = 0.625 * k;
     const prog = spin ? spin.prog : 0;
     const rot = spin ? spin.rot : 0;
-    const s = SS * (0.8 + 0.2 * outQuad(prog));
-    ctx.globalAlpha = alpha;
-    const glowPic = el(skin, 'spinner-glow');
-    if (glowPic && prog > 0) {
-      ctx.globalCompositeOperation = 'lighter';
-      ctx.globalAlpha = alpha * prog;
-      pic(ctx, glowPic, cx, cy, s, 'rgb(3,151,255)');
-      ctx.globalCompositeOperation = 'source-over';
-      ctx.globalAlpha = alpha;
-    }
-    const bottom = el(skin, 'spinner-bottom');
-    const middle2 = el(skin, 'spinner-middle2');
-    if (bottom) pic(ctx, bottom, cx, cy, s, null, rot / 3);
-    pic(ctx, top, cx, cy, s, null, middle2 ? rot / 2 : rot);
-    if (middle2) pic(ctx, middle2, cx, cy, s, null, rot);
-    const middle = el(skin, 'spinner-middle');
-    if (middle) {
-      const red = Math.round(through * 16) / 16;
-      const g = Math.round(255 * (1 - red));
-      pic(ctx, middle, cx, cy, s, red > 0 ? 'rgb(255,' + g + ',' + g + ')' : null);
+    const old = !!back || !top;
+    if (old) {
+      if (back) pic(ctx, back, cx, cy, SS, (set && set.spinnerBg) || 'rgb(100,100,100)');
+      if (circle) pic(ctx, circle, cx, cy, SS, null, rot);
+      const metre = el(skin, 'spinner-metre');
+      const bars = Math.floor(Math.min(99, prog * 100) / 10);
+      if (metre && metre.img && bars > 0) {
+        const from = clamp(692 - bars / 10 * 692, 0, metre.h);
+        const [mx, my] = at(-64, -27 + from * 0.625);
+        if (metre.h - from > 0) {
+          ctx.drawImage(metre.img, 0, from * metre.s, metre.w * metre.s, (metre.h - from) * metre.s,
+            mx, my, metre.w * SS, (metre.h - from) * SS);
+        }
+      }
+    } else {
+      const s = SS * (0.8 + 0.2 * outQuad(prog));
+      const glowPic = el(skin, 'spinner-glow');
+      if (glowPic && prog > 0) {
+        ctx.globalCompositeOperation = 'lighter';
+        ctx.globalAlpha = alpha * prog;
+        pic(ctx, glowPic, cx, cy, s, 'rgb(3,151,255)');
+        ctx.globalCompositeOperation = 'source-over';
+        ctx.globalAlpha = alpha;
+      }
+      const bottom = el(skin, 'spinner-bottom');
+      const middle2 = el(skin, 'spinner-middle2');
+      const topTurn = middle2 ? rot / 2 : rot;
+      if (bottom) pic(ctx, bottom, cx, cy, s, null, topTurn / 3);
+      pic(ctx, top, cx, cy, s, null, topTurn);
+      if (middle2) pic(ctx, middle2, cx, cy, s, null, rot);
+      const middle = el(skin, 'spinner-middle');
+      if (middle) {
+        const red = Math.round(through * 16) / 16;
+        const g = Math.round(255 * (1 - red));
+        pic(ctx, middle, cx, cy, s, red > 0 ? 'rgb(255,' + g + ',' + g + ')' : null);
+      }
     }
     const ap = el(skin, 'spinner-approachcircle');
-    if (ap && time >= o.t && time <= o.end && !skin.isDefault) pic(ctx, ap, cx, cy, SS * (1.86 - 1.76 * through));
+    if (ap && time >= o.t && time <= o.end && !(skin.isDefault && !old)) pic(ctx, ap, cx, cy, SS * (1.86 - 1.76 * through));
+    // "spin!": in over the second half of the fade-in, gone 300 ms after the first whole turn.
+    const spinPic = el(skin, 'spinner-spin');
+    if (spinPic) {
+      let a = clamp((time - (o.t - fadeIn / 2)) / Math.max(1, fadeIn / 2), 0, 1);
+      if (spin && finite(spin.first)) a *= clamp(1 - (time - spin.first) / 300, 0, 1);
+      if (a > 0) { ctx.globalAlpha = alpha * a; pic(ctx, spinPic, ...at(256, 308), SS); }
+    }
+    const clear = el(skin, 'spinner-clear');
+    if (clear && spin && finite(spin.done) && time >= spin.done && time <= o.end) {
+      const d = time - Math.min(spin.done, o.end - 400);
+      const sz = d < 240 ? 2 - 1.2 * outQuad(d / 240) : d < 400 ? 0.8 + 0.2 * (d - 240) / 160 : 1;
+      const a = outQuad(Math.min(1, d / 400)) * clamp((o.end - time) / 50, 0, 1);
+      ctx.globalAlpha = alpha * a;
+      pic(ctx, clear, ...at(256, 88), SS * sz);
+    }
+    // Spins a minute, sliding up 50 px as the spinner comes.
+    const q = outQuad(clamp((time - (o.t - fadeIn)) / fadeIn, 0, 1));
+    ctx.globalAlpha = alpha;
+    const rpmPic = el(skin, 'spinner-rpm');
+    if (rpmPic && rpmPic.img) {
+      const [rx, ry] = at(169, 439 - 50 * q);
+      ctx.drawImage(rpmPic.img, rx, ry, rpmPic.w * SS, rpmPic.h * SS);
+    }
+    const rpm = String(Math.floor(spin ? Math.max(0, spin.rpm) : 0));
+    const [nx, ny] = at(336, 442 - 50 * q);
+    const font = skin.score;
+    if (font && font['0']) picText(ctx, font, rpm, nx, ny + font['0'].h * 0.9 * SS / 2, 0.9 * SS, 'right', (set && set.scoreOverlap) || 0);
+    else {
+      const px = 40 * 0.9 * SS;
+      ctx.font = 'bold ' + px + 'px sans-serif';
+      ctx.fillStyle = '#fff';
+      ctx.textAlign = 'right';
+      ctx.textBaseline = 'middle';
+      ctx.fillText(rpm, nx, ny + px / 2);
+    }
+    // The bonus of each whole spin past what is needed, under the middle.
+    if (spin && finite(spin.bonusAt) && spin.bonus > 0) {
+      const age = time - spin.bonusAt;
+      const [bx, by] = at(256, 272);
+      const text = String(spin.bonus);
+      let sz = 0, a = 0;
+      if (spin.bonusMax && spin.lazer) {
+        if (age >= 0 && age < 1000) { sz = (1.4 + 0.4 * age / 1000) * k; a = clamp(1 - age / 500, 0, 1); }
+      } else if (age >= 0 && age < 800) { sz = SS * (2 - 0.72 * outQuad(age / 800)); a = 1 - age / 800; }
+      if (a > 0) {
+        ctx.globalAlpha = alpha * a;
+        if (font) picText(ctx, font, text, bx, by, sz, 'center', (set && set.scoreOverlap) || 0);
+        else {
+          ctx.font = 'bold ' + 40 * sz + 'px sans-serif';
+          ctx.fillStyle = '#fff';
+          ctx.textAlign = 'center';
+          ctx.textBaseline = 'middle';
+          ctx.fillText(text, bx, by);
+        }
+      }
+    }
+    ctx.globalAlpha = 1;
     void al;
   }
 
@@ -1679,29 +1991,70 @@
     const k = L.k;
     const sc = view && view.look ? view.look.radius * k / 64 : k * 0.5;
     const life = 1400 / rate;
+    const withMap = !!(view && view.parsed);
+    const objs = withMap && Array.isArray(view.parsed.objects) ? view.parsed.objects : [];
+    const set = skin && withMap ? settingsWith(skin, view.parsed, show) : skin && skin.settings;
+    const lighting = skin && show.light !== false ? el(skin, 'lighting') : null;
+    const version = skin ? skinVersion(skin) : Infinity;
     let list;
     if (view && view.parsed && viewer.align && !(view.judged)) list = liveJudged(viewer, id, view, meta);
     else list = st.hits(t - life, t);
     for (const j of list) {
       const age = (t - j.at) * rate;
       if (age < 0 || age > 1400) continue;
-      if (j.kind === 300 && show.j300 === false) continue;
+      const key = id + ':' + j.at + ':' + j.kind + ':' + (j.o != null ? j.o : 'n' + j.i);
       let x, y;
-      if (finite(j.x) && finite(j.y)) { x = L.ox + j.x * k; y = L.oy + j.y * k; } else if (at) {
-        x = L.ox + at.x * k; y = L.oy + (at.y - 30) * k;
-      } else { x = L.ox + 256 * k; y = L.oy + 192 * k; }
+      if (finite(j.x) && finite(j.y)) { x = L.ox + j.x * k; y = L.oy + j.y * k; } else {
+        // A counted hit without a place shows 30 px over the cursor as it was then, and stays there.
+        const p = placeOf(viewer, id, key, j.at, at);
+        x = L.ox + p.x * k; y = L.oy + p.y * k;
+      }
       const name = 'hit' + (j.kind === 300 ? (j.g === 'g' ? '300g' : j.g === 'k' ? '300k' : '300') : j.kind === 100 && j.g === 'k' ? '100k' : j.kind);
-      const picture = skin && typeof skin.el === 'function' ? (skin.el(name) || skin.el('hit' + j.kind)) : null;
-      if (layer === 0) continue;
-      if (picture) {
-        const fade = age < 120 ? age / 120 : age < 500 ? 1 : clamp(1 - (age - 500) / 600, 0, 1);
+      const own = skin ? el(skin, name) : null;
+      const base = own ? name : 'hit' + j.kind;
+      const picture = own || (skin ? el(skin, base) : null);
+      const particle = skin && j.kind > 0 ? el(skin, 'particle' + j.kind) : null;
+      const fade = age < 120 ? age / 120 : age < 500 ? 1 : clamp(1 - (age - 500) / 600, 0, 1);
+      const obj = Number.isInteger(j.o) ? objs[j.o] : null;
+      if (layer === 0) {
+        // Hit lighting under the notes, in the object's combo colour; a 300's stays with j300 off.
+        if (lighting && obj && j.kind > 0) {
+          ctx.globalCompositeOperation = 'lighter';
+          ctx.globalAlpha = age < 200 ? age / 200 : age < 400 ? 1 : clamp(1 - (age - 400) / 1000, 0, 1);
+          pic(ctx, lighting, x, y, sc * (0.8 + 0.4 * outQuad(Math.min(1, age / 600))), comboOf(obj, set));
+          ctx.globalCompositeOperation = 'source-over';
+        }
+        if (particle && withMap && !(j.kind === 300 && show.j300 === false)) sparks(ctx, particle, seeded(key), x, y, sc, age, fade);
+        continue;
+      }
+      if (j.kind === 300 && show.j300 === false) continue;
+      if (particle) {
+        if (!withMap) sparks(ctx, particle, seeded(key), x, y, sc, age, fade);
+        if (!picture) continue;
+        const frames = skin.frames ? skin.frames(base) : [];
         ctx.globalAlpha = fade;
-        if (j.kind === 0) {
-          const r = seeded(id + ':' + j.at + ':' + j.kind + ':' + j.o);
+        if (frames.length > 1) pic(ctx, frameAt(frames, age, skin, 1000 / 60, false), x, y, sc);
+        else pic(ctx, picture, x, y, sc * (0.9 + 0.15 * Math.min(1, age / 1100)));
+        const bright = age < 40 ? 0.5 * outQuad(clamp((age + 16) / 56, 0, 1)) : 0.5 * clamp(1 - (age - 40) / 300, 0, 1);
+        if (bright > 0) {
+          ctx.globalCompositeOperation = 'lighter';
+          ctx.globalAlpha = bright;
+          pic(ctx, picture, x, y, sc * popOf(age, 1.05));
+          ctx.globalCompositeOperation = 'source-over';
+        }
+        continue;
+      }
+      if (picture) {
+        const frames = skin.frames ? skin.frames(base) : [];
+        ctx.globalAlpha = fade;
+        if (frames.length > 1) pic(ctx, frameAt(frames, age, skin, 1000 / 60, false), x, y, sc);
+        else if (j.kind === 0) {
+          const r = seeded(key);
           const tilt = (r() * 2 - 1) * 8.6 * Math.PI / 180;
           const turn = age < 120 ? tilt * age / 120 : tilt * (1 + inQuad(clamp((age - 120) / 980, 0, 1)));
           const drop = age < 100 ? 1.6 - 0.6 * inQuad(age / 100) : 1;
-          const fall = (-5 + 80 * inQuad(Math.min(1, age / 1100))) * sc;
+          // Skins newer than the first version let a miss fall.
+          const fall = version > 1 ? (-5 + 80 * inQuad(Math.min(1, age / 1100))) * sc : 0;
           pic(ctx, picture, x, y + fall, sc * drop, null, turn);
         } else pic(ctx, picture, x, y, sc * popOf(age, 1));
         continue;
@@ -1720,6 +2073,87 @@
       ctx.strokeText(text, x, yy);
       ctx.fillStyle = colour;
       ctx.fillText(text, x, yy);
+    }
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+  }
+
+  // Where a counted hit shows: over the cursor at its moment (the cursor now when the track has
+  // none then, the middle without a cursor), kept per viewer; the memory is emptied past 400.
+  function placeOf(viewer, id, key, when, now) {
+    const m = memo(viewer);
+    if (!m.places) m.places = new Map();
+    const had = m.places.get(key);
+    if (had) return had;
+    const tr = viewer.tracks.get(id);
+    const p = (tr && tr.at(when)) || now;
+    const place = p && finite(p.x) && finite(p.y) ? { x: p.x, y: p.y - 30 } : { x: 256, y: 192 };
+    if (m.places.size >= 400) m.places.clear();
+    m.places.set(key, place);
+    return place;
+  }
+
+  // A new-style judgement's 150 sparks: each in its own direction and to its own distance from the
+  // judgement's own random numbers, so every frame draws the same ones.
+  function sparks(ctx, particle, rnd, x, y, sc, age, fade) {
+    const tau = age + 100;
+    const all = Math.max(0, 1 - tau / 1600) * fade;
+    if (all <= 0) return;
+    ctx.globalCompositeOperation = 'lighter';
+    const w = particle.w * sc, h = particle.h * sc;
+    for (let n = 0; n < 150; n++) {
+      const dir = rnd() * Math.PI * 2, far = rnd() * 70 * sc, dur = 1600 / 3 + rnd() * 3200 / 3;
+      const p = Math.min(1, tau / dur);
+      const a = all * (1 - p);
+      if (a < 1 / 255) continue;
+      const d = far * outQuad(p);
+      ctx.globalAlpha = a;
+      ctx.drawImage(particle.img, x + Math.cos(dir) * d - w / 2, y + Math.sin(dir) * d - h / 2, w, h);
+    }
+    ctx.globalCompositeOperation = 'source-over';
+  }
+
+  // Slider points (skins older than version 2): a small number rising where the ball was at each
+  // of a slider's scoring moments, none for a moment the replay missed.
+  function sliderPoints(ctx, view, mt, skin, L, meta) {
+    if (!skin || !(skinVersion(skin) < 2) || !view || !view.parsed) return;
+    const OsuMap = mapModule();
+    const objs = view.parsed.objects;
+    if (!OsuMap || !Array.isArray(objs) || !objs.length) return;
+    const p10 = el(skin, 'sliderpoint10'), p30 = el(skin, 'sliderpoint30');
+    if (!p10 && !p30) return;
+    const lk = view.look || OsuMap.look(view.parsed, (meta && meta.mods) || '');
+    const k = L.k, sc = lk.radius * k / 64;
+    const lazer = meta && meta.client === 'lazer';
+    // The map's drawing keeps where its visible objects begin; sliders ended up to 360 ms ago lie
+    // just before that.
+    const c = view.parsed._drawFrom;
+    const from = Math.max(0, (c && c.time <= mt ? c.i : 0) - 32);
+    for (let i = from; i < objs.length && objs[i].t <= mt; i++) {
+      const o = objs[i];
+      if (o.kind !== 'slider' || o.end < mt - 360) continue;
+      const j = judgedOf(view, o.i);
+      const missed = (at) => !!(j && Array.isArray(j.missed) && j.missed.some((m) => Math.abs(m - at) <= 2));
+      const passes = Math.max(1, o.slides || 1);
+      const pass = (o.end - o.t) / passes;
+      const moments = [];
+      if (!lazer && !(j && j.err == null)) moments.push([o.t, p30]);
+      for (let q = 0; q < passes; q++) {
+        const p0 = o.t + q * pass;
+        for (const f of ticksOf(view.parsed, o)) {
+          const tt = p0 + (q % 2 ? 1 - f : f) * pass;
+          if (!missed(tt)) moments.push([tt, lazer ? p30 : p10]);
+        }
+        if (q < passes - 1 && !missed(p0 + pass)) moments.push([p0 + pass, p30]);
+      }
+      if (lazer && !(j && j.tail === 0)) moments.push([o.end, p10]);
+      for (const [at, picture] of moments) {
+        const age = mt - at;
+        if (!picture || age < 0 || age > 360) continue;
+        const bp = OsuMap.place(o, OsuMap.ballAt(o, (at - o.t) / Math.max(1, o.end - o.t)), lk);
+        ctx.globalAlpha = age > 300 ? clamp((360 - age) / 60, 0, 1) : 1;
+        pic(ctx, picture, L.ox + bp.x * k, L.oy + bp.y * k - 10 * sc * outQuad(Math.min(1, age / 300)), sc);
+      }
     }
     ctx.globalAlpha = 1;
   }
@@ -1759,6 +2193,7 @@
     out.bonus = extra * (lazer ? 50 : 1000);
     out.bonusAt = extra > 0 ? lastSpin : null;
     out.bonusMax = extra >= most;
+    out.lazer = !!lazer;
     out.prog = Math.min(1, total / (2 * Math.PI * needed));
     return out;
   }
@@ -1817,7 +2252,9 @@
   function modChips(ctx, meta, right, y, k, skin) {
     const codes = modCodes(meta && meta.mods);
     if (!codes.length) return right;
-    const pics = skin && typeof skin.extraEl === 'function' ? codes.map((c) => (MOD_PICS[c] ? skin.extraEl('selection-mod-' + MOD_PICS[c]) : null)) : [];
+    const pics = skin ? codes.map((c) => (MOD_PICS[c] ? extraEl(skin, 'selection-mod-' + MOD_PICS[c]) : null)) : [];
+    // None while the skin's mod pictures are being read: chips then pictures would flicker.
+    if (skin && codes.some((c) => MOD_PICS[c] && reading(skin, 'selection-mod-' + MOD_PICS[c]))) return right;
     if (pics.length && pics.every(Boolean)) {
       const h = 30 * k;
       const ws = pics.map((p) => p.w * h / p.h);
@@ -1894,6 +2331,51 @@
     }
   }
 
+  // The skin's health bar, as osu!lazer draws a legacy one, its top left at (x, y), s canvas px per
+  // 1x skin px; hp 0 .. 100 as shown, fr the frame it comes from. False when the skin lacks its pictures.
+  function skinHealth(ctx, viewer, id, t, skin, hp, fr, x, y, s) {
+    const bg = el(skin, 'scorebar-bg');
+    const strips = skin && typeof skin.frames === 'function' ? skin.frames('scorebar-colour') : [];
+    if (!bg || !strips.length || !strips[0].img || strips[0].w <= 1) return false;
+    const marker = extraEl(skin, 'scorebar-marker');
+    const v = Math.floor(clamp(hp, 0, 100) / 100 * 50) / 50;
+    // The marker bulges each time the reported health rises (from the report's own time).
+    const m = memo(viewer);
+    if (!m.bulge) m.bulge = new Map();
+    const raw = fr && fr.hp, when = fr && finite(fr.at) ? fr.at : t;
+    let b = m.bulge.get(id);
+    if (!b || t < b.t) b = { hp: raw, t, at: -Infinity };
+    if (finite(raw) && finite(b.hp) && raw - b.hp > 0.05) b.at = when;
+    b.hp = raw; b.t = t;
+    m.bulge.set(id, b);
+    const since = t - b.at;
+    const bulge = since >= 0 && since < 150 ? 1.2 - 0.2 * outQuad(since / 150) : 1;
+    ctx.drawImage(bg.img, x, y, bg.w * s, bg.h * s);
+    const strip = frameAt(strips, t, skin);
+    const [sx, sy] = marker ? [7.5 * 1.6, 7.8 * 1.6] : [3 * 1.6, 10 * 1.6];
+    const left = x + sx * s, top = y + sy * s;
+    let tint = null;
+    if (marker) {
+      if (v < 0.2) tint = rgbText([255 * (0.2 - v) / 0.2, 0, 0]);
+      else if (v < 0.5) { const l = 255 * (v - 0.2) / 0.3; tint = rgbText([l, l, l]); }
+    }
+    const img = tint && typeof strip.tint === 'function' ? strip.tint(tint) : strip.img;
+    if (v > 0 && img) {
+      ctx.drawImage(img, 0, 0, strip.w * strip.s * v, strip.h * strip.s, left, top, strip.w * s * v, strip.h * s);
+    }
+    const end = left + strip.w * s * v;
+    if (marker) {
+      if (v >= 0.5) ctx.globalCompositeOperation = 'lighter';
+      pic(ctx, marker, end, top + strip.h * s / 2, s * bulge, tint);
+      ctx.globalCompositeOperation = 'source-over';
+    } else {
+      const ki = v < 0.2 ? el(skin, 'scorebar-kidanger2') || el(skin, 'scorebar-kidanger') || el(skin, 'scorebar-ki')
+        : v < 0.5 ? el(skin, 'scorebar-kidanger') || el(skin, 'scorebar-ki') : el(skin, 'scorebar-ki');
+      if (ki) pic(ctx, ki, end, top, s * bulge);
+    }
+    return true;
+  }
+
   function drawPlayerHud(ctx, viewer, id, t, meta, W, H, k, opts) {
     const o = Object.assign({ score: true, narrow: false, sk: null, show: SHOW, skip: null }, opts || {});
     const show = o.show || SHOW;
@@ -1906,11 +2388,13 @@
     const skin = o.sk;
     if (show.hp !== false && !skip.hp && finite(fr.hp)) {
       const hp = ease(viewer, id + ':hp', fr.hp, 220);
-      const bw = W * (o.narrow ? 0.2 : 0.3) * z('hp'), bh = 9 * k * z('hp');
-      ctx.fillStyle = 'rgba(0,0,0,.5)';
-      ctx.fillRect(10 * k, 10 * k, bw, bh);
-      ctx.fillStyle = hp < 25 ? '#ff5a6e' : '#fff';
-      ctx.fillRect(10 * k, 10 * k, Math.max(bh, bw * clamp(hp, 0, 100) / 100), bh);
+      if (!(skin && skinHealth(ctx, viewer, id, t, skin, hp, fr, 0, 0, k * (o.narrow ? 0.62 : 0.8) * z('hp')))) {
+        const bw = W * (o.narrow ? 0.2 : 0.3) * z('hp'), bh = 9 * k * z('hp');
+        ctx.fillStyle = 'rgba(0,0,0,.5)';
+        ctx.fillRect(10 * k, 10 * k, bw, bh);
+        ctx.fillStyle = hp < 25 ? '#ff5a6e' : '#fff';
+        ctx.fillRect(10 * k, 10 * k, Math.max(bh, bw * clamp(hp, 0, 100) / 100), bh);
+      }
     }
     const lazer = meta && meta.client === 'lazer';
     let chipsY = 14 * k;
@@ -2002,11 +2486,13 @@
         ctx.fillText(label + ' ', x, y);
         x -= ctx.measureText(label + ' ').width + 10 * k * zh;
       }
-      if (show.ur !== false && !skip.ur && finite(fr.ur) && fr.ur > 0) {
-        ctx.font = 10 * k + 'px sans-serif';
-        ctx.fillStyle = '#a8939e';
-        ctx.fillText(fr.ur.toFixed(1) + ' UR', W - 10 * k, y - 16 * k * zh);
-      }
+    }
+    if (show.ur !== false && !skip.ur && finite(fr.ur) && fr.ur > 0) {
+      ctx.font = 10 * k + 'px sans-serif';
+      ctx.fillStyle = '#a8939e';
+      ctx.textAlign = 'right';
+      ctx.textBaseline = 'alphabetic';
+      ctx.fillText(fr.ur.toFixed(1) + ' UR', W - 10 * k, H - 14 * k - 16 * k * z('hits'));
     }
     if (show.errors && !skip.errors) hitErrorBar(ctx, viewer, id, t, meta, W, H, k * z('errors'));
   }
@@ -2670,6 +3156,7 @@
       }
       drawMap(ctx, view, mt, L, show, skin, fp, spin);
       drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 1, show, null);
+      sliderPoints(ctx, view, mt, skin, L, meta);
       ctx.restore();
       if (modCodes(meta.mods).indexOf('FL') >= 0 && o.fl !== false && fol) {
         flashlight(ctx, viewer, fid, view, mt, fol.p, meta, L, W, H, t);
@@ -2819,7 +3306,7 @@
     const files = isObject(skin.files) ? skin.files : {};
     const main = files[LAYOUT_FILES[0]];
     if (main == null) {
-      entry.layout = el(skin, 'inputoverlay-key') ? KEYS_ALONE : null;
+      entry.layout = extraEl(skin, 'inputoverlay-key') || files['inputoverlay-key.png'] || files['inputoverlay-key@2x.png'] ? KEYS_ALONE : null;
       return entry.layout;
     }
     entry.ready = Promise.all([textOf(main), textOf(files[LAYOUT_FILES[1]])])
@@ -3339,7 +3826,16 @@
     ctx.fillStyle = c;
     ctx.fill();
     const dark = 'rgb(' + [1, 3, 5].map((i) => Math.round(parseInt(c.slice(i, i + 2), 16) * 0.35)).join(',') + ')';
-    lzText(ctx, FONTS.num, 900, 22, mod, 40, 29, 'center', dark, false);
+    if (mod === 'HD') {
+      // Hidden's icon: seven stripes across a circle, at 45 degrees.
+      ctx.beginPath();
+      ctx.arc(40, 40, 24.2, 0, Math.PI * 2);
+      ctx.clip();
+      ctx.translate(40, 40);
+      ctx.rotate(Math.PI / 4);
+      ctx.fillStyle = dark;
+      for (let i = -3; i <= 3; i++) ctx.fillRect(-24.2, i * 7.4 - 1.75, 48.4, 3.5);
+    } else lzText(ctx, FONTS.num, 900, 22, mod, 40, 29, 'center', dark, false);
     ctx.restore();
   }
 
@@ -3419,7 +3915,7 @@
   function legacyKeys(ctx, viewer, id, t, fr, pl, skin) {
     const stats = viewer.stats.get(id);
     const lit = stats.lit(t);
-    const bg = el(skin, 'inputoverlay-background'), keyPic = el(skin, 'inputoverlay-key');
+    const bg = extraEl(skin, 'inputoverlay-background'), keyPic = extraEl(skin, 'inputoverlay-key');
     const cells = 4 * 46 + 3 * 1.2 + 7.35;
     const long = bg ? Math.max(cells, 1.05 * bg.w) : cells;
     const wide = bg ? Math.max(46, bg.h) : 46;
@@ -3565,6 +4061,11 @@
         case 'hp': {
           if (!finite(fr.hp)) break;
           const hp = ease(viewer, key, fr.hp, 220);
+          const bg = el(skin, 'scorebar-bg');
+          if (bg) {
+            const at = topLeftOf(pl, bg.w, bg.h, 0, 0);
+            if (skinHealth(ctx, viewer, id, t, skin, hp, fr, at.x, at.y, pl.U * pl.sx)) break;
+          }
           inFrame(ctx, pl, 220, 10);
           ctx.fillStyle = 'rgba(0,0,0,.5)';
           ctx.fillRect(0, 0, 220, 10);
@@ -3699,6 +4200,7 @@
     spinOf, screenOf, split, paneAt, sides, runName, runClock, runBoard, runKey,
     drawPlayerHud, drawState, drawResults, drawRun, drawVersus, drawJudgements, gradeOf,
     pic, picText, frameAt, popOf, seeded, snakeOf, ticksOf, ease, roll,
+    drawSkinned, sliderPoints, skinVersion, trackPicture, skinHealth,
     easings: { outQuad, outQuint, inQuad, outElasticHalf },
     layoutOf, coversOf, drawLayout, placed, lazerMods, attrOf, busyOf, skinText, overlayText,
   };

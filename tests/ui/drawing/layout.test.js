@@ -290,6 +290,19 @@ test('drawn: osu!lazer\'s bar hit error meter — windows, lines coming and goin
   assert.equal(none.ops.filter((o) => o.comp === 'lighter').length, 0);
 });
 
+test('drawn: a meter of any other type is the game screen\'s bar at the bottom middle, once however many there are', async () => {
+  const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([
+    comp('HitErrorMeters.ColourHitErrorMeter', { Anchor: 9, Origin: 9 }), comp('HitErrorMeters.ColourHitErrorMeter', { Anchor: 36, Origin: 36 })]) });
+  await CursorView.layoutOf.ready(skin);
+  const ctx = drawWith(skin, { e: [10] }, { win: [20, 60, 100] }, { errors: true });
+  // At 1024 x 768 the scale is min(1024 / 640, 768 / 480) = 1.6: the middle mark 2k x 22k at (512, 768 - 16k).
+  const k = 1.6;
+  const middles = ctx.ops.filter((o) => o.op === 'fillRect' && o.fill === '#fff' && near(o.rect[3], 22 * k));
+  assert.equal(middles.length, 1, 'drawn once');
+  assert.ok(near(middles[0].rect[0], 512 - k) && near(middles[0].rect[1], 768 - 16 * k - 11 * k));
+  assert.equal(ctx.ops.filter((o) => o.comp === 'lighter').length, 0, 'not osu!lazer\'s bar meter');
+});
+
 test('drawn: the judgement counter and osu!lazer\'s key counter take the game screen\'s place', async () => {
   const layoutWith = async (settings, more = []) => {
     const skin = skinOf({ 'mainhudcomponents.json': JSON.stringify([
@@ -345,13 +358,21 @@ test('osu!lazer\'s mod icons: order by kind, SV2, Classic for osu!stable plays, 
   await CursorView.layoutOf.ready(skin);
   const drawn = (meta) => drawWith(skin, {}, meta).ops.filter((o) => o.op === 'fillText' && /^[A-Z0-9]{2,3}$/.test(o.text));
   assert.deepEqual(drawn({ client: 'lazer' }), [], 'an osu!lazer play without mods shows none');
-  const icons = drawn({ mods: 'HDHR', client: 'lazer' });
-  assert.deepEqual(icons.map((o) => o.text), ['HR', 'HD'], 'the first drawn last');
+  const both = drawWith(skin, {}, { mods: 'HDHR', client: 'lazer' });
+  const icons = both.ops.filter((o) => o.op === 'fillText' && /^[A-Z0-9]{2,3}$/.test(o.text));
+  assert.deepEqual(icons.map((o) => o.text), ['HR'], 'Hidden has no letters');
+  // Hidden's seven stripes, 7.4 apart, in the colour x 0.35, across the first (top) hexagon, drawn
+  // after HR's letters: the first on top.
+  const stripes = both.ops.filter((o) => o.op === 'fillRect' && o.fill === 'rgb(89,36,36)');
+  assert.equal(stripes.length, 7);
+  assert.deepEqual(stripes.map((o) => Math.round((o.rect[1] + 1.75) * 10) / 10), [-22.2, -14.8, -7.4, 0, 7.4, 14.8, 22.2]);
+  assert.ok(stripes.every((o) => o.rect[3] === 3.5 && Math.abs(Math.atan2(o.m[1], o.m[0]) - Math.PI / 4) < 1e-9));
+  assert.ok(both.ops.indexOf(stripes[0]) > both.ops.indexOf(icons[0]), 'the first drawn last');
   // ending 10 units from the right: the last hexagon (48 units wide at 0.6) starts at 1024 - 58,
   // the one before 23 units to its left
   const hexes = drawWith(skin, {}, { mods: 'HDHR', client: 'lazer' }).ops.filter((o) => o.op === 'fill' && o.fill === '#ff6666');
   assert.deepEqual(hexes.map((o) => [o.m[4], o.m[5], o.m[0]]), [[1024 - 58, 10, 0.6], [1024 - 58 - 23, 10, 0.6]]);
-  assert.ok(icons[1].m[4] < icons[0].m[4]);
+  assert.ok(stripes[0].m[4] < icons[0].m[4], 'Hidden, the first, left of HR');
 });
 
 test('drawn: BPM at the map time with the speed, clicks a second, the stable progress pie', async () => {

@@ -74,8 +74,10 @@ class RecordingContext {
   }
   createLinearGradient(...at) { return { kind: 'linear', at, stops: [], addColorStop(o, c) { this.stops.push([o, c]); } }; }
   createRadialGradient(...at) { return { kind: 'radial', at, stops: [], addColorStop(o, c) { this.stops.push([o, c]); } }; }
-  drawImage(img, x, y, w, h) {
-    this.record('drawImage', { img, at: [x, y], size: w === undefined ? null : [w, h] });
+  drawImage(img, ...a) {
+    // The nine-argument form (a part of the picture) keeps its source rectangle in `src`.
+    if (a.length === 8) this.record('drawImage', { img, src: a.slice(0, 4), at: [a[4], a[5]], size: [a[6], a[7]] });
+    else this.record('drawImage', { img, at: [a[0], a[1]], size: a[2] === undefined ? null : [a[2], a[3]] });
   }
   record(op, extra) {
     const s = this.state;
