@@ -1777,10 +1777,10 @@
         rep.savedId = body.replay.id;
         rep.fileRow = body.replay;
         const who = (body.replay.player && body.replay.player.username) || rep.rp.player || '';
-        say(body.duplicate ? T('It was already on your profile.') : body.replay.others ? T('Put up: ') + who + T("'s play, in your room") : T('Saved to your profile.'));
+        say(body.duplicate ? T('It was already on your profile.') : body.replay.others ? T('Put up: ' + who + "'s play, in your room") : T('Saved to your profile.'));
         if (W.__replayFiles && typeof W.__replayFiles.refresh === 'function') W.__replayFiles.refresh();
       } else {
-        say(String(body.error || body.reason || T('Could not save it (') + reply.status + ').'), true);
+        say(String(body.error || body.reason || T('Could not save it (' + reply.status + ').')), true);
       }
     } catch (e) {
       if (rep.n === n) say(String((e && e.message) || e), true);

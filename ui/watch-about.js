@@ -90,7 +90,7 @@
       const parts = time.split(':').map(Number);
       const ms = (parts.length === 3 ? parts[0] * 3600 + parts[1] * 60 + parts[2] : parts[0] * 60 + parts[1]) * 1000;
       if (num(length) && ms > length) return all;
-      return pre + '<button type="button" class="wa-time" data-wa-seek="' + ms + '" title="' + esc(t('Watch from ') + time) + '">' + time + '</button>';
+      return pre + '<button type="button" class="wa-time" data-wa-seek="' + ms + '" title="' + esc(t('Watch from ' + time)) + '">' + time + '</button>';
     });
   }
 
@@ -116,7 +116,7 @@
     const head = (c.pinned ? '<div class="wa-pin"><small>' + esc(t('Pinned by')) + '</small> <small data-no-i18n>' + esc(creatorName()) + '</small></div>' : '') +
       '<div class="wa-chead">' + person(c.user) + (c.creator ? ' <i class="wa-badge">' + esc(t('Creator')) + '</i>' : '') +
       (num(c.at) ? ' <small class="wa-ago">' + esc(ago(c.at)) + '</small>' : '') + '</div>';
-    const heart = c.hearted ? ' <span class="wa-hearted" title="' + esc(t('Liked by') + ' ' + creatorName()) + '">' +
+    const heart = c.hearted ? ' <span class="wa-hearted" title="' + esc(t('Liked by ' + creatorName())) + '">' +
       (st.owners[0] && st.owners[0].avatar_url ? '<img src="' + esc(st.owners[0].avatar_url) + '" alt="">' : '') + '❤</span>' : '';
     const acts = '<button type="button" class="wa-clike' + (c.liked ? ' on' : '') + '" data-cid="' + esc(c.id) + '">♥ <span data-no-i18n>' + fmt(c.likes) + '</span></button>' + heart +
       (me ? '<button type="button" class="wa-reply" data-cid="' + esc(c.id) + '">' + esc(t('Reply')) + '</button>' : '') +
@@ -149,7 +149,7 @@
     const ms = r && r.mod_stars;
     if (num(ms) && Math.abs(ms - map.stars) >= 0.005) {
       const mods = (r && r.mods) || (st.info.osr.rp && st.info.osr.rp.modsText) || '';
-      h += ' <span class="wa-modstars" title="' + esc(t("With the play's mods (+") + mods + ')') + '" data-no-i18n>' + (ms > map.stars ? '↑' : '↓') + '★' + ms.toFixed(2) + '</span>';
+      h += ' <span class="wa-modstars" title="' + esc(t("With the play's mods (+" + mods + ')')) + '" data-no-i18n>' + (ms > map.stars ? '↑' : '↓') + '★' + ms.toFixed(2) + '</span>';
     }
     return h;
   }
@@ -190,7 +190,7 @@
     }
     if (me && ((o && playIsMine()) || (!o && playedIt() && st.owners.some((x) => !isMe(x))))) {
       const mail = ways.email || (() => { try { return 'removals@' + new URL(ways.origin).hostname; } catch (e) { return ''; } })();
-      const tip = t("Ask the site's admins to remove it for everyone") + (o ? t(' (hidden at once)') : '') + (mail ? t('; or write to ') + mail : '');
+      const tip = t("Ask the site's admins to remove it for everyone" + (o ? ' (hidden at once)' : '') + (mail ? '; or write to ' + mail : ''));
       h += '<button type="button" class="wa-removal" title="' + esc(tip) + '">' + esc(t('Ask to remove it')) + '</button>';
     }
     if (o && me && !keep()) h += '<button type="button" class="wa-report" title="' + esc(t('Tell the admins it breaks the rules')) + '">' + esc(t('Report')) + '</button>';
@@ -198,7 +198,7 @@
   }
   function playHtml() {
     const o = st.info.osr, r = st.info.rec;
-    const line = (label, value) => '<div class="wa-kv"><span>' + esc(t(label)) + '</span> <b data-no-i18n>' + value + '</b></div>';
+    const line = (label, value) => '<div class="wa-kv"><span>' + esc(label) + '</span> <b data-no-i18n>' + value + '</b></div>';
     if (o && o.rp) {
       const rp = o.rp, rw = o.rec || {};
       const g = grade(rp);
@@ -209,19 +209,19 @@
         (pp !== null ? ' · ' + fmt(pp) + 'pp' : '') + ' · ' + fmt(rp.maxCombo) + 'x</div>' +
         '<div class="wa-hits" data-no-i18n>' + [[rp.n300, '300'], [rp.n100, '100'], [rp.n50, '50']].map(([v, k]) => '<span>' + fmt(v) + ' <small>' + k + '</small></span>').join(' ') +
         ' <span>' + fmt(rp.nmiss) + ' <small>' + esc(t('Miss')) + '</small></span></div>';
-      h += '<div class="wa-kvs">' + (mods ? line('Mods', esc(mods)) : '<div class="wa-kv"><span>' + esc(t('Mods')) + '</span> <b>' + esc(t('None')) + '</b></div>') + line('Played', esc(date(msOf(rp.playedAt))));
+      h += '<div class="wa-kvs">' + (mods ? line(t('Mods'), esc(mods)) : '<div class="wa-kv"><span>' + esc(t('Mods')) + '</span> <b>' + esc(t('None')) + '</b></div>') + line(t('Played'), esc(date(msOf(rp.playedAt))));
       const th = rw.then || {};
       if (num(th.rank)) {
         let v = '#' + fmt(th.rank);
         if (num(th.rank_after) && th.rank_after !== th.rank) v += ' → #' + fmt(th.rank_after) + ' ' + (th.rank_after < th.rank ? '▲' : '▼') + fmt(Math.abs(th.rank - th.rank_after));
-        h += line('Rank then', esc(v));
+        h += line(t('Rank then'), esc(v));
       }
-      if (num(th.country_rank)) h += line('Country rank then', '#' + fmt(th.country_rank));
-      if (num(th.pp)) h += line('pp then', fmt(th.pp) + (num(th.gain) && th.gain >= 0.05 ? ' +' + th.gain.toFixed(1) + 'pp' : ''));
-      if (num(th.map_rank)) h += line('Map rank then', '#' + fmt(th.map_rank));
-      if (st.top) h += line('Top play', '#' + st.top.place + ' (' + st.top.weight + '%)');
-      if (rw.uploaded_at) h += line('Uploaded', esc(date(msOf(rw.uploaded_at))));
-      h += line('Game', rp.lazer ? 'osu!lazer' : 'osu!stable');
+      if (num(th.country_rank)) h += line(t('Country rank then'), '#' + fmt(th.country_rank));
+      if (num(th.pp)) h += line(t('pp then'), fmt(th.pp) + (num(th.gain) && th.gain >= 0.05 ? ' +' + th.gain.toFixed(1) + 'pp' : ''));
+      if (num(th.map_rank)) h += line(t('Map rank then'), '#' + fmt(th.map_rank));
+      if (st.top) h += line(t('Top play'), '#' + st.top.place + ' (' + st.top.weight + '%)');
+      if (rw.uploaded_at) h += line(t('Uploaded'), esc(date(msOf(rw.uploaded_at))));
+      h += line(t('Game'), rp.lazer ? 'osu!lazer' : 'osu!stable');
       return '<h3>' + esc(t('The play')) + '</h3>' + h + '</div>';
     }
     if (r) {
@@ -229,10 +229,10 @@
       const ms = num(start) && num(end) ? end - start : r.info && r.info.duration_ms;
       const s = Math.round((Number(ms) || 0) / 1000);
       const info = r.info || {};
-      return '<h3>' + esc(t('The play')) + '</h3><div class="wa-kvs">' + line('What', esc((st.hooks && st.hooks.label) || '')) +
-        (num(info.rounds) ? line('Rounds', fmt(info.rounds)) : Array.isArray(info.rounds) ? line('Rounds', fmt(info.rounds.length)) : '') +
-        (num(info.total_pp) ? line('Total', fmt(info.total_pp) + 'pp') : '') +
-        line('Length', Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0')) + line('Played', esc(date(num(end) ? end : msOf(r.created_at)))) + '</div>';
+      return '<h3>' + esc(t('The play')) + '</h3><div class="wa-kvs">' + line(t('What'), esc((st.hooks && st.hooks.label) || '')) +
+        (num(info.rounds) ? line(t('Rounds'), fmt(info.rounds)) : Array.isArray(info.rounds) ? line(t('Rounds'), fmt(info.rounds.length)) : '') +
+        (num(info.total_pp) ? line(t('Total'), fmt(info.total_pp) + 'pp') : '') +
+        line(t('Length'), Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0')) + line(t('Played'), esc(date(num(end) ? end : msOf(r.created_at)))) + '</div>';
     }
     return '';
   }
@@ -325,13 +325,13 @@
       call('/api/friends', { method: 'POST', body: { user_id: who.id } }).then((d) => {
         if (n !== st.n) return;
         st.rel = d && d.status === 'friends' ? 'friends' : 'sent';
-        ways.toast(st.rel === 'friends' ? t('You are friends now') : t('Following ') + who.username);
+        ways.toast(st.rel === 'friends' ? t('You are friends now') : t('Following ' + who.username));
         draw();
       }, bad);
       return;
     }
     const go = () => call('/api/friends/' + enc(who.id), { method: 'DELETE' }).then(() => { if (n === st.n) { st.rel = st.rel === 'friends' ? 'received' : 'none'; draw(); } }, bad);
-    if (st.rel === 'friends') ask(t('Unfollow ') + who.username + t('? You are no longer friends.')).then((yes) => { if (yes) go(); });
+    if (st.rel === 'friends') ask(t('Unfollow ' + who.username + '? You are no longer friends.')).then((yes) => { if (yes) go(); });
     else go();
   }
   function cardRef() {
@@ -357,7 +357,7 @@
       const f = act.startsWith('f:') ? friends.find((x) => 'f:' + x.id === act) : null;
       if (!g && !f) return;
       const path = g ? '/api/parties/' + enc(g.code) + '/items' : '/api/friends/' + enc(f.id) + '/messages';
-      call(path, { method: 'POST', body: cardRef() }).then(() => ways.toast(t('Sent to') + ' ' + (g ? g.title || g.code : f.username)), bad);
+      call(path, { method: 'POST', body: cardRef() }).then(() => ways.toast(t('Sent to ' + (g ? g.title || g.code : f.username))), bad);
     };
     if (C && typeof C.openMenu === 'function') C.openMenu(btn, items, pick, false);
   }
@@ -407,12 +407,13 @@
   function removal() {
     const file = !!st.info.osr;
     const n = st.n;
-    ask(t('Ask the admins to remove this replay of your play for everyone?') + (file ? t(' It is hidden from all but you and its uploader at once.') : '')).then((yes) => {
+    ask(file ? t('Ask the admins to remove this replay of your play for everyone? It is hidden from all but you and its uploader at once.')
+      : t('Ask the admins to remove this replay of your play for everyone?')).then((yes) => {
       if (!yes) return null;
       return call('/api/removal', { method: 'POST', body: { kind: st.kind, id: st.ref } }).then(() => {
         if (n !== st.n) return;
         if (file && row()) row().player_hid = true;
-        ways.toast(t('Asked: the admins will remove it') + (file ? t(' (hidden now)') : ''));
+        ways.toast(file ? t('Asked: the admins will remove it (hidden now)') : t('Asked: the admins will remove it'));
         draw();
       });
     }).catch(bad);
