@@ -5,11 +5,9 @@
 // on the playfield and stamped on the service's clock.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { join } from 'node:path';
 import { Session, run, waitFor, sleep } from './harness.mjs';
-import { useSession, tool, fakeProgram, focusOn, clientRect } from './game.mjs';
+import { useSession, tool, fakeProgram, focusOn, clientRect, lazerSettings } from './game.mjs';
 import { startService } from '../fakes/service.mjs';
 import { watchState } from '../fakes/service-watch.mjs';
 
@@ -31,13 +29,7 @@ before(async () => {
   s = new Session();
   await s.start();
   useSession(s);
-  // osu!lazer's own folder: the game scaled to 0.8 of the window, the mouse read as it is.
-  const lazer = join(s.env.APPDATA, 'osu');
-  mkdirSync(lazer, { recursive: true });
-  writeFileSync(join(lazer, 'game.ini'), 'Scaling = Everything\nScalingSizeX = 0.8\nScalingSizeY = 0.8\n');
-  writeFileSync(join(lazer, 'input.json'), JSON.stringify({
-    InputHandlers: [{ $type: 'osu.Framework.Input.Handlers.Mouse.MouseHandler, osu.Framework', Enabled: true, UseRelativeMode: false, Sensitivity: 1.0 }],
-  }));
+  lazerSettings();
   app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
   await waitFor(() => hub('return location.pathname === "/hub.html" && document.readyState === "complete" && !!window.__spectate'),
     { what: 'hub page' });
