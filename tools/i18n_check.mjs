@@ -163,6 +163,10 @@ for (const s of SCRIPTS) {
     const text = literal(m[1]);
     if (!piece(text)) handed.push([s, text]);
   }
+  // Texts written straight into the markup: between tags, and in the translated attributes.
+  const unquote = (x) => x.replace(/\\(.)/g, '$1');
+  for (const m of src.matchAll(/>([A-Za-z][^<>'"`\n{}$]*?)</g)) if (!piece(m[1])) handed.push([s, unquote(m[1])]);
+  for (const m of src.matchAll(/\b(?:title|placeholder|aria-label)="([A-Za-z][^"'<>\n{}$]*)"/g)) if (!piece(m[1])) handed.push([s, unquote(m[1])]);
   // Either text of T(cond ? '…' : '…').
   const Q = `('(?:[^'\\\\\\n]|\\\\.)*'|"(?:[^"\\\\\\n]|\\\\.)*")`;
   for (const m of src.matchAll(new RegExp(`(?<![\\w.$])(?:T|t|tr)\\([^()'"\\n]*?\\?\\s*${Q}\\s*:\\s*${Q}\\s*\\)`, 'g'))) {

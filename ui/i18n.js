@@ -2210,7 +2210,11 @@
     "middle": "środek",
     "end": "koniec",
     "No notes to sort.": "Brak nut do posortowania.",
-    "The maps of this session could not be read from your Songs folder, so misses cannot be sorted by note.": "Nie udało się odczytać map tej sesji z folderu Songs, więc missów nie da się posortować według nut."
+    "The maps of this session could not be read from your Songs folder, so misses cannot be sorted by note.": "Nie udało się odczytać map tej sesji z folderu Songs, więc missów nie da się posortować według nut.",
+    "Copy, then paste it in a Discord chat (Ctrl+V).": "Skopiuj, a potem wklej na czacie Discorda (Ctrl+V).",
+    "vs": "vs",
+    "Period": "Okres",
+    "Saved to Videos\\Mireloquin": "Zapisano w Videos\\Mireloquin"
   });
 
   // Variable texts, tried in order; the first whole match wins.
