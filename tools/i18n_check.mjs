@@ -55,6 +55,9 @@ function standInInterface() {
   };
 }
 
+// The hub's tabs whose texts are checked besides the first one shown.
+const TABS = ['replays', 'watch', 'stream', 'stats'];
+
 const browser = await launchChromium();
 let listed = 0;
 for (const file of pagesToCheck()) {
@@ -64,7 +67,7 @@ for (const file of pagesToCheck()) {
   await page.addInitScript(standInInterface);
   await page.goto(pathToFileURL(file).href);
   await page.waitForTimeout(800);
-  const found = await page.evaluate(async ({ keys, leftAlone }) => {
+  const check = () => page.evaluate(async ({ keys, leftAlone }) => {
     if (!window.I18N) return null;
     const ATTRS = ['placeholder', 'title', 'aria-label'];
     const texts = () => {
@@ -112,15 +115,85 @@ for (const file of pagesToCheck()) {
     for (const line of out) counts.set(line, (counts.get(line) || 0) + 1);
     return [...counts].map(([line, n]) => (n > 1 ? `${line} (x${n})` : line));
   }, { keys: KEYS, leftAlone: LEFT_ALONE });
+  const report = (name, found) => {
+    if (found === null) {
+      console.log(`${name}: does not load i18n.js`);
+    } else {
+      console.log(`${name}: ${found.length} still in English`);
+      for (const line of found) console.log('  ' + line);
+      listed += found.length;
+    }
+  };
   const name = relative(ROOT, file);
-  if (found === null) {
-    console.log(`${name}: does not load i18n.js`);
-  } else {
-    console.log(`${name}: ${found.length} still in English`);
-    for (const line of found) console.log('  ' + line);
-    listed += found.length;
+  report(name, await check());
+  // A page with tabs shows one at first: the tabs named here are shown in turn and checked too.
+  for (const tab of TABS) {
+    const shown = await page.evaluate((t) => {
+      const b = document.querySelector(`.tab[data-tab="${t}"]`);
+      if (!b) return false;
+      // Shown in English first, so what the tab draws is in the language the check starts from.
+      if (window.I18N) window.I18N.set('en');
+      b.click();
+      return true;
+    }, tab);
+    if (!shown) continue;
+    await page.waitForTimeout(300);
+    report(`${name} (tab ${tab})`, await check());
   }
   for (const e of errors) console.log(`  (page error: ${e})`);
+  await page.close();
+}
+
+// Texts the watching and replay scripts draw only with data (a replay, a comment, a play) never
+// show on a page loaded bare: the texts they hand to the translator whole (T('…'), t('…'),
+// tr('…') with one quoted text) are looked up instead. A piece of a longer text (a blank or a
+// joining mark at either end, as in T(' plays, ')) is left out: the text it ends up in carries a
+// name or a number, and the patterns translate that text whole once it is shown.
+const SCRIPTS = ['cursor-replay', 'spectate', 'spectate-chat', 'spectate-audio', 'stream-reqs', 'watch-live', 'watch-about',
+  'watch-next', 'run-reel', 'reel-view', 'replay-cards', 'replays', 'replay-picker', 'replay-video', 'plays', 'library',
+  'patterns', 'sessions', 'stats', 'session-report'];
+const literal = (q) => JSON.parse(q[0] === '"' ? q : '"' + q.slice(1, -1).replace(/\\'/g, "'").replace(/"/g, '\\"') + '"');
+const piece = (raw) => /^\s|\s$/.test(raw) || /^[?,.:;%·')]/.test(raw) || /[(+:,·]$/.test(raw);
+const handed = [];
+for (const s of SCRIPTS) {
+  const path = join(ROOT, 'ui', s + '.js');
+  if (!existsSync(path)) continue;
+  const src = readFileSync(path, 'utf8');
+  for (const m of src.matchAll(/(?<![\w.$])(?:T|t|tr)\(\s*('(?:[^'\\\n]|\\.)*'|"(?:[^"\\\n]|\\.)*")\s*\)/g)) {
+    const text = literal(m[1]);
+    if (!piece(text)) handed.push([s, text]);
+  }
+  // Texts written straight into the markup: between tags, and in the translated attributes.
+  const unquote = (x) => x.replace(/\\(.)/g, '$1');
+  for (const m of src.matchAll(/>([A-Za-z][^<>'"`\n{}$]*?)</g)) if (!piece(m[1])) handed.push([s, unquote(m[1])]);
+  for (const m of src.matchAll(/\b(?:title|placeholder|aria-label)="([A-Za-z][^"'<>\n{}$]*)"/g)) if (!piece(m[1])) handed.push([s, unquote(m[1])]);
+  // Either text of T(cond ? '…' : '…').
+  const Q = `('(?:[^'\\\\\\n]|\\\\.)*'|"(?:[^"\\\\\\n]|\\\\.)*")`;
+  for (const m of src.matchAll(new RegExp(`(?<![\\w.$])(?:T|t|tr)\\([^()'"\\n]*?\\?\\s*${Q}\\s*:\\s*${Q}\\s*\\)`, 'g'))) {
+    for (const q of [m[1], m[2]]) { const text = literal(q); if (!piece(text)) handed.push([s, text]); }
+  }
+}
+{
+  const page = await browser.newPage();
+  await page.addInitScript(standInInterface);
+  await page.goto(pathToFileURL(join(ROOT, 'tests/ui/pages/i18n.html')).href);
+  const missing = await page.evaluate(({ list, keys }) => {
+    I18N.set('pl');
+    const self = new Set(keys);
+    const norm = (s) => s.replace(/\s+/g, ' ').trim();
+    const seen = new Set();
+    const out = [];
+    for (const [script, text] of list) {
+      const s = norm(text);
+      if (s.length < 2 || !/[A-Za-z]{2}/.test(s) || self.has(s) || seen.has(s)) continue;
+      seen.add(s);
+      if (I18N.t(s) === s) out.push(`ui/${script}.js: "${s}"`);
+    }
+    return out;
+  }, { list: handed, keys: KEYS });
+  console.log(`texts the watching and replay scripts translate: ${missing.length} without Polish`);
+  for (const line of missing) console.log('  ' + line);
+  listed += missing.length;
   await page.close();
 }
 await browser.close();

@@ -592,6 +592,7 @@
       const u = d && d.user;
       if (!u || !u.id) return;
       me.id = Number(u.id) || 0; me.name = String(u.username || ''); me.admin = !!u.is_admin;
+      drawKeep();
       if (!share.subscribed) {
         if (W.__presence && typeof W.__presence.subscribe === 'function') { share.subscribed = true; W.__presence.subscribe(onPresence); }
         else api('/api/me/presence').then(onPresence, () => {});
@@ -1174,6 +1175,7 @@
     drawMenu();
     drawClip();
     el.querySelector('.th-back').title = T(th.trail.length ? 'Back to the replay before' : replay ? 'Back (Esc)' : 'Back to the list (Esc)');
+    drawKeep();
     drawControls();
   }
   function drawControls() {
@@ -1497,7 +1499,7 @@
     let link = '';
     if (c && c.token) link = W.CONFIG.BACKEND_URL + '/rp/' + c.token;
     else if (c && c.mine && c.mine.link) link = c.mine.link;
-    else if (rep.kind === 'osr' && rep.savedId) link = W.CONFIG.BACKEND_URL + '/replay/' + rep.savedId;
+    else if (rep.kind === 'osr' && rep.savedId) { copyFileLink(); return; }
     if (!link) return;
     invoke('copy_text', { text: link }).then(() => say(T('Link copied: paste it in Discord, or anywhere')), () => say(link));
   }
@@ -1642,6 +1644,7 @@
     closeReplay();
     const n = rep.n;
     rep.savedId = src.savedId || null; rep.key = src.key || '';
+    rep.bytes = src.bytes; rep.rp = rp; rep.saving = false; rep.fileRow = null;
     rep.on = true; rep.kind = 'osr'; rep.waiting = 'Loading the map…'; rep.follow = 0; rep.names = {}; rep.colors = {};
     openTheater('replay');
     const found = await findMap(rp, n);
@@ -1659,7 +1662,15 @@
     player.play();
     drawTheater();
     replayLoop();
-    if (rep.savedId) attachAbout({ osr: { id: rep.savedId, key: rep.key, rp, rec: null, pp: null }, map: found.bid ? { beatmap_id: found.bid, beatmapset_id: found.sid } : {} }, 'file:' + rep.savedId);
+    if (rep.savedId) {
+      // The About reads the file's row on the service (its uploader, who may watch it ...).
+      const id = rep.savedId;
+      api('/api/replays/' + enc(id) + (rep.key ? '?k=' + enc(rep.key) : '')).then((d) => d && d.replay, () => null).then((row) => {
+        if (rep.n !== n) return;
+        rep.fileRow = row || false;
+        attachAbout({ osr: { id, key: rep.key, rp, rec: row || null, pp: null }, map: found.bid ? { beatmap_id: found.bid, beatmapset_id: found.sid } : {} }, 'file:' + id);
+      });
+    }
     if (parsed && found.text) ppLine(rp, player, found.text, n);
   }
   // This PC and the service race for the map; a copy found by id counts only when its MD5 matches.
@@ -1718,6 +1729,76 @@
       const line = pp.map((v, i) => ({ t: times[i], pp: v }));
       if (typeof player.setPp === 'function') player.setPp(line);
     } catch (e) { /* no pp line */ }
+  }
+
+  // ================================================================= keeping a replay file
+  // The top bar's way to keep a replay file on the service, and its link once it is kept.
+  function drawKeep() {
+    const top = th.el && th.el.querySelector('.th-top');
+    if (!top) return;
+    let box = top.querySelector('.th-keep');
+    if (!box) {
+      box = document.createElement('span');
+      box.className = 'th-keep';
+      const what = top.querySelector('.th-what');
+      top.insertBefore(box, what ? what.nextSibling : null);
+      box.addEventListener('click', (e) => {
+        const b = e.target.closest('button');
+        if (b && b.dataset.keep === 'link') copyFileLink();
+        else if (b && b.dataset.keep === 'save') keepFile();
+      });
+    }
+    let html = '';
+    if (th.mode === 'replay' && rep.kind === 'osr' && rep.rp) {
+      const own = !!me.name && String(rep.rp.player || '').toLowerCase() === me.name.toLowerCase();
+      if (rep.saving) html = '<button type="button" disabled>' + esc(T('Saving…')) + '</button>';
+      else if (rep.savedId) html = '<button type="button" data-keep="link" title="' + esc(T('A link to watch it on the website: in Discord it shows as a card')) + '">' + esc(T('Copy link')) + '</button>';
+      else if (own) html = '<button type="button" data-keep="save" title="' + esc(T('Keep it on your profile, so friends can watch it on the website')) + '">' + esc(T('Save to profile')) + '</button>';
+      else if (token()) html = '<button type="button" data-keep="save" title="' + esc(T('Keep it here: it shows as their play, in your replay room')) + '">' + esc(T('Put it up')) + '</button>';
+    }
+    setHtml(box, html);
+  }
+  async function keepFile() {
+    if (rep.kind !== 'osr' || rep.saving || rep.savedId || !rep.bytes) return;
+    const n = rep.n;
+    const args = { bytes: Array.from(new Uint8Array(rep.bytes)), onlyRooms: false, keep: true, token: token() };
+    rep.saving = true;
+    drawKeep();
+    try {
+      let reply = await invoke('upload_replay_bytes', args);
+      const read = (x) => { try { return JSON.parse(x.body) || {}; } catch (e) { return {}; } };
+      let body = read(reply);
+      if (reply.status === 403 && body.consent_required && W.Consent && (await W.Consent.ask())) {
+        reply = await invoke('upload_replay_bytes', args);
+        body = read(reply);
+      }
+      if (rep.n !== n) return;
+      if (reply.status === 200 && body.replay) {
+        rep.savedId = body.replay.id;
+        rep.fileRow = body.replay;
+        const who = (body.replay.player && body.replay.player.username) || rep.rp.player || '';
+        say(body.duplicate ? T('It was already on your profile.') : body.replay.others ? T('Put up: ' + who + "'s play, in your room") : T('Saved to your profile.'));
+        if (W.__replayFiles && typeof W.__replayFiles.refresh === 'function') W.__replayFiles.refresh();
+      } else {
+        say(String(body.error || body.reason || T('Could not save it (' + reply.status + ').')), true);
+      }
+    } catch (e) {
+      if (rep.n === n) say(String((e && e.message) || e), true);
+    } finally {
+      if (rep.n === n) { rep.saving = false; drawKeep(); }
+    }
+  }
+  async function copyFileLink() {
+    if (rep.kind !== 'osr' || !rep.savedId) return;
+    let link = W.CONFIG.BACKEND_URL + '/replay/' + rep.savedId, listed = false;
+    try {
+      const d = await api('/api/replays/' + enc(rep.savedId) + '/link', { method: 'POST' });
+      if (d && d.link) link = String(d.link);
+      listed = !!(d && d.listed);
+    } catch (e) { /* an older service: the plain address */ }
+    invoke('copy_text', { text: link }).then(
+      () => say(T(listed ? 'Listed now: your friends and anyone with the link can watch it. The link is copied' : 'Link copied: paste it in Discord, or anywhere')),
+      () => say(link));
   }
 
   // ========================================================================== Your stream page
@@ -2011,6 +2092,7 @@
     const fileLink = (id) => { if (W.__deepLink) W.__deepLink.open('mireloquin://replay/' + id); };
     if (W.WatchAbout && typeof W.WatchAbout.use === 'function') {
       W.WatchAbout.use({ api, me: () => (me.id ? { id: me.id, username: me.name, is_admin: me.admin } : null), toast: say, channel, file: fileLink,
+        cards: W.ReplayCards, report: (kind, id) => (W.Report ? W.Report.open(kind, id) : null), playMap: (id, set) => (W.U && W.U.playMap ? W.U.playMap(id, set) : null),
         link: (url) => { let u = url; try { u = new URL(url, W.CONFIG.BACKEND_URL).href; } catch (e) { /* as it is */ } invoke('open_url', { url: u }).catch((e) => say(String(e), true)); },
         origin: W.CONFIG.BACKEND_URL });
     }

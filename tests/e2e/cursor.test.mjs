@@ -8,10 +8,10 @@
 // session: raw moves times the sensitivity, and a click key sampled between ticks.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Session, IDENTIFIER, run, waitFor, sleep } from './harness.mjs';
-import { useSession, tool, fakeProgram, focusOn, clientRect } from './game.mjs';
+import { useSession, tool, fakeProgram, focusOn, clientRect, lazerSettings } from './game.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
 const BATCH_MS = 100;
@@ -32,13 +32,7 @@ before(async () => {
   s = new Session();
   await s.start();
   useSession(s);
-  // osu!lazer's own folder: screen scaling over everything at 0.8, centred; the mouse read absolutely.
-  const lazer = join(s.env.APPDATA, 'osu');
-  mkdirSync(lazer, { recursive: true });
-  writeFileSync(join(lazer, 'game.ini'), 'Scaling = Everything\nScalingSizeX = 0.8\nScalingSizeY = 0.8\n');
-  writeFileSync(join(lazer, 'input.json'), JSON.stringify({
-    InputHandlers: [{ $type: 'osu.Framework.Input.Handlers.Mouse.MouseHandler, osu.Framework', Enabled: true, UseRelativeMode: false, Sensitivity: 1.0 }],
-  }));
+  lazerSettings();
   app = await s.launch(BIN);
   await waitFor(() => hub('return document.readyState === "complete" && !!window.__APP__'), { what: 'hub page' });
   await hub(`window.__batches = [];

@@ -1,7 +1,7 @@
 // What the end-to-end tests over the fake game share: the fake game started under a name of
 // one's choice, focus given to it as the window manager sees it, and where windows are on the
 // X screen. One session a test file: `useSession` hands it over in `before`.
-import { existsSync, linkSync, mkdirSync } from 'node:fs';
+import { existsSync, linkSync, mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { waitFor } from './harness.mjs';
 
@@ -40,6 +40,18 @@ export async function fakeProgram(name, geometry, folder = null) {
   child.xid = Number(await waitFor(async () => (await tool('xdotool', 'search', '--pid', String(child.pid))).trim().split('\n')[0],
     { what: `${name} window` }));
   return child;
+}
+
+// osu!lazer's own settings in the session's APPDATA: screen scaling over everything at 0.8,
+// centred, and the mouse read absolutely (High precision mouse off).
+export function lazerSettings() {
+  const lazer = join(s.env.APPDATA, 'osu');
+  mkdirSync(lazer, { recursive: true });
+  writeFileSync(join(lazer, 'game.ini'), 'Scaling = Everything\nScalingSizeX = 0.8\nScalingSizeY = 0.8\n');
+  writeFileSync(join(lazer, 'input.json'), JSON.stringify({
+    InputHandlers: [{ $type: 'osu.Framework.Input.Handlers.Mouse.MouseHandler, osu.Framework', Enabled: true, UseRelativeMode: false, Sensitivity: 1.0 }],
+  }));
+  return lazer;
 }
 
 // Gives a fake program the focus and waits until the window manager reports it active; asks

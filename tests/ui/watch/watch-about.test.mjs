@@ -56,7 +56,7 @@ test('comments: times become seek buttons unless past the length; hostile text s
   const times = Array.from(r.host.querySelectorAll('[data-wa-seek]'), (b) => [b.textContent, Number(b.dataset.waSeek)]);
   assert.deepEqual(times, [['1:23', 83000], ['0:05:10', 310000]]);
   assert.equal(r.host.querySelector('img[src="x"]'), null);
-  assert.equal(r.host.querySelector('.wa-c b').textContent, '<b>bad</b>');
+  assert.equal(r.host.querySelector('.wa-c .wa-person').textContent, '<b>bad</b>');
   r.host.querySelector('[data-wa-seek]').click();
   assert.deepEqual(seeks, [83000]);
 });
