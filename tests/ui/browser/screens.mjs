@@ -33,9 +33,10 @@ export const SCENES = ['plain', 'default-skin', 'results', 'four-panes', 'fail',
 // A pixel counts as changed when it differs by more than `channel` in some channel from every
 // pixel within `reach` of its place in the other picture, both ways: an edge that font hinting or
 // anti-aliasing moves by a pixel is not a change, a part drawn, dropped or recoloured is. A scene
-// fails when more than `share` of its pixels changed (0.1 % of 960×540 is about 518 pixels, less
-// than one missing digit of the score).
-export const TOLERANCE = { channel: 48, reach: 1, share: 0.001 };
+// fails when more than `share` of its pixels changed: 0.02 % of 960×540 is about 100 pixels, so
+// one digit of the game screen's score turned from 0 to 1 fails (it changes 135 to 285 pixels);
+// the same build renders the same scene to the pixel.
+export const TOLERANCE = { channel: 48, reach: 1, share: 0.0002 };
 
 const MAP = mapText({ ar: 5, rows: ['100,100,4000,5,0', '200,120,4400,1,0', '300,200,4800,2,0,B|380:200|420:300,2,200',
   '256,192,5200,1,0', '420,320,5500,5,0'] });

@@ -15,7 +15,7 @@ test('each scene looks as reviewed', { skip: missing.length > 0 && 'not built: '
   const s = await openScenes();
   try {
     for (const scene of SCENES) {
-      await t.test(scene, async () => {
+      await t.test(scene, async (st) => {
         const file = join(SCREENS, scene + '.png');
         // A scene without its reviewed picture fails: it is made and looked at, never taken on trust.
         assert.ok(existsSync(file), file + ' is missing: make it with node tests/ui/browser/screens.mjs ' + scene + ' and look at it');
@@ -23,6 +23,7 @@ test('each scene looks as reviewed', { skip: missing.length > 0 && 'not built: '
         const was = readFileSync(file);
         const { share, diff } = await s.compare(was, await s.render(scene));
         assert.deepEqual(s.errors.slice(before), [], 'the page threw while drawing');
+        st.diagnostic(`${(share * 100).toFixed(3)}% changed`);
         const where = share > TOLERANCE.share && diff ? ' (diff in ' + keepDiff(scene, was, diff) + ')' : '';
         assert.ok(share <= TOLERANCE.share, `${scene}: ${(share * 100).toFixed(3)}% of the pixels changed${where}`);
       });
