@@ -2,23 +2,32 @@
 // within a tolerance for font rendering. Remake them with `node tests/ui/browser/screens.mjs`.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync, existsSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { openScenes, SCENES, SCREENS, TOLERANCE } from './screens.mjs';
+import { openScenes, keepDiff, missing, SCENES, SCREENS, TOLERANCE } from './screens.mjs';
 
-test('each scene looks as reviewed', async (t) => {
+test('every reviewed picture belongs to a scene', () => {
+  const pictures = readdirSync(SCREENS).filter((f) => f.endsWith('.png')).map((f) => f.slice(0, -4));
+  assert.deepEqual(pictures.filter((p) => !SCENES.includes(p)), []);
+});
+
+test('each scene looks as reviewed', { skip: missing.length > 0 && 'not built: ' + missing.join(', ') }, async (t) => {
   const s = await openScenes();
   try {
     for (const scene of SCENES) {
-      if (scene === 'default-skin' && !s.hasSkin) { t.diagnostic('default-skin skipped: the default skin is not built'); continue; }
-      const file = join(SCREENS, scene + '.png');
-      assert.ok(existsSync(file), file + ' is missing: remake with node tests/ui/browser/screens.mjs');
-      const { share, diff } = await s.compare(readFileSync(file), await s.render(scene));
-      if (share > TOLERANCE.share && diff) writeFileSync(join(tmpdir(), scene + '.diff.png'), diff);
-      assert.ok(share <= TOLERANCE.share, `${scene}: ${(share * 100).toFixed(2)}% of the pixels changed (diff in ${join(tmpdir(), scene + '.diff.png')})`);
+      await t.test(scene, async (st) => {
+        const file = join(SCREENS, scene + '.png');
+        // A scene without its reviewed picture fails: it is made and looked at, never taken on trust.
+        assert.ok(existsSync(file), file + ' is missing: make it with node tests/ui/browser/screens.mjs ' + scene + ' and look at it');
+        const before = s.errors.length;
+        const was = readFileSync(file);
+        const { share, diff } = await s.compare(was, await s.render(scene));
+        assert.deepEqual(s.errors.slice(before), [], 'the page threw while drawing');
+        st.diagnostic(`${(share * 100).toFixed(3)}% changed`);
+        const where = share > TOLERANCE.share && diff ? ' (diff in ' + keepDiff(scene, was, diff) + ')' : '';
+        assert.ok(share <= TOLERANCE.share, `${scene}: ${(share * 100).toFixed(3)}% of the pixels changed${where}`);
+      });
     }
-    assert.deepEqual(s.errors, []);
   } finally {
     await s.close();
   }
