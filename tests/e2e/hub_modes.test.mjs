@@ -164,7 +164,8 @@ test('over osu!stable a game that takes the focus back is minimised and the pane
   await hubKeyHeld();
   await hubKey();
   const hub = await win('hub');
-  // osu!stable grabs the foreground back from the freshly shown panel.
+  // osu!stable grabs the foreground back from the freshly shown panel, well within the half
+  // second the program gives it before it looks.
   await waitFor(async () => (await activeWindow()) === hub.xid, { what: 'the panel in front', interval: 10 });
   await focusOn(game);
   await waitFor(async () => (await netState(game.xid)).includes('_NET_WM_STATE_HIDDEN'), { what: 'the game minimised', timeout: 10000 })
