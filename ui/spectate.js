@@ -2691,7 +2691,7 @@
 .theater .th-moment{position:absolute;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;pointer-events:none;text-align:center}
 .theater .th-moment b{font-size:30px}.theater .th-moment p{margin:4px 0;opacity:.85}
 .theater .th-under{position:absolute;left:0;right:0;bottom:0;display:flex;gap:14px;justify-content:center;font-size:13px;pointer-events:none}
-.theater .th-lane{position:relative;flex:1;display:flex;align-items:center}.theater .th-lane .th-range{width:100%}
+.theater [hidden]{display:none!important}.theater .th-bottom{flex-wrap:wrap}.theater .th-lane{position:relative;flex:1 1 100%;order:-1;display:flex;align-items:center}.theater .th-clipbar:not([hidden]){flex:1 1 100%;order:-2}.theater .th-time{min-width:7.5em}.theater .th-cliptime{min-width:9.5em}.theater .th-lane .th-range{width:100%}
 .theater .th-ticks{position:absolute;left:0;right:0;top:50%;height:0;pointer-events:none}
 .theater .th-ticks i{position:absolute;top:-6px;width:2px;height:12px;background:rgba(255,255,255,.45)}
 .theater .th-band{position:absolute;top:50%;height:10px;margin-top:-5px;background:rgba(255,102,170,.35);border-radius:3px;pointer-events:none}
