@@ -983,6 +983,9 @@
           versus: match && CV && CV.sides ? CV.sides(watch.entry.players, watch.colors, watch.entry.scoring) : null, runBox: match,
           bg: fm && fm.ids ? fm.ids.sid : watch.entry.map && watch.entry.map.beatmapset_id }, elapsed);
       }
+      const S = W.Skins;
+      const look = typeof watch.follow === 'number' && watch.follow !== me.id ? watch.follow : 0;
+      if (S && typeof S.watching === 'function' && look !== watch.look) { watch.look = look; try { S.watching(look); } catch (e) { /* not landed */ } }
       const sid = watch.soundId;
       if (sid) { const s = followedMap(sid); sound(watch.viewer, sid, s.ids, s.mods, s.map); } else if (Audio()) Audio().stop();
     };
@@ -1139,6 +1142,9 @@
       '<div class="th-band" hidden><button type="button" class="th-h" data-edge="a" title="' + esc(T('Where the clip starts') + T(': drag it (or ← →)')) + '" aria-label="' + esc(T('Where the clip starts')) + '"></button>' +
       '<button type="button" class="th-h" data-edge="b" title="' + esc(T('Where the clip ends') + T(': drag it (or ← →)')) + '" aria-label="' + esc(T('Where the clip ends')) + '"></button></div></div>' +
       '<button type="button" class="th-play" title="' + esc(T('Play or pause (Space)')) + '">▶</button>' +
+      '<button type="button" class="th-jump" data-jump="-10000" title="' + esc(T('10 s back (←: 5 s, Ctrl+←: a frame)')) + '">⟲</button>' +
+      '<button type="button" class="th-jump" data-jump="10000" title="' + esc(T('10 s ahead (→: 5 s, Ctrl+→: a frame)')) + '">⟳</button>' +
+      '<button type="button" class="th-aboutbtn" hidden></button>' +
       '<button type="button" class="th-slower" title="' + esc(T('Slower ([)')) + '">−</button><button type="button" class="th-speed" title="' + esc(T('Speed (click: back to 1×)')) + '" aria-label="' + esc(T('Speed: back to 1×')) + '">1×</button><button type="button" class="th-faster" title="' + esc(T('Faster (])')) + '">+</button>' +
       '<div class="th-clipbar" hidden><span class="th-cliptime" data-no-i18n></span><input class="th-clipname" maxlength="80" placeholder="' + esc(T('Name it (optional)')) + '">' +
       '<button type="button" class="th-clipplay">' + esc(T('Play it')) + '</button>' +
@@ -1222,6 +1228,12 @@
     el.querySelector('.th-sound').textContent = A && !A.v.on ? '🔇' : '🔊';
     const replay = th.mode === 'replay';
     for (const s of ['.th-play', '.th-slower', '.th-speed', '.th-faster', '.th-lane']) el.querySelector(s).hidden = !replay || !rep.obj;
+    for (const j of el.querySelectorAll('.th-jump')) j.hidden = !replay || !rep.obj;
+    const ab = el.querySelector('.th-aboutbtn');
+    ab.hidden = !replay || !rep.about;
+    ab.textContent = 'ⓘ';
+    ab.title = T(th.about ? 'Hide About (I)' : 'About this replay (I)');
+    el.classList.toggle('about-on', th.about);
     drawReplayBits();
     el.querySelector('.th-gear').hidden = !replay || !rep.obj;
     drawMenu();
@@ -1421,6 +1433,14 @@
     if (V && typeof V.panel === 'function') { try { const p = V.panel(); if (p) p.hidden = !th.view; } catch (e) { /* not landed */ } }
     drawTheater();
   }
+  // About shows or hides beside the picture; shown, View goes.
+  function toggleAbout() {
+    th.about = !th.about;
+    if (th.about && th.view) toggleView();
+    const pane = th.el && th.el.querySelector('.wa');
+    if (th.about && pane && pane.scrollIntoView) { try { pane.scrollIntoView({ block: 'nearest' }); } catch (e) { /* jsdom */ } }
+    drawTheater();
+  }
   function theaterClick(e) {
     const b = e.target.closest('button');
     if (!b) return;
@@ -1430,6 +1450,8 @@
     else if (b.classList.contains('th-viewbtn')) toggleView();
     else if (b.classList.contains('th-full')) setFull(!th.full);
     else if (b.classList.contains('th-play') && rep.obj) { rep.obj.toggle(); drawControls(); }
+    else if (b.dataset.jump && rep.obj) { rep.obj.seek(rep.obj.pos + Number(b.dataset.jump)); drawControls(); }
+    else if (b.classList.contains('th-aboutbtn')) toggleAbout();
     else if (b.classList.contains('th-slower')) stepSpeed(-1);
     else if (b.classList.contains('th-faster')) stepSpeed(1);
     else if (b.classList.contains('th-speed') && rep.obj) { rep.obj.speed = 1; drawControls(); }
@@ -1522,6 +1544,7 @@
     if ((k === 'v' || k === 'V') && plain) { toggleView(); return; }
     if ((k === 'c' || k === 'C') && th.mode === 'live' && plain) { toggleChat(); return; }
     if (k === 'm' || k === 'M') { toggleSound(); return; }
+    if ((k === 'i' || k === 'I') && plain && th.mode === 'replay' && rep.about) { toggleAbout(); return; }
     const r = rep.obj;
     if (th.mode !== 'replay' || !r || (W.__replayVideo && W.__replayVideo.shown)) return;
     if (k === '?') { th.keysList = !th.keysList; drawMenu(); return; }
@@ -1553,7 +1576,7 @@
     Object.assign(rep, { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, reel: null, reelView: null, note: '',
       about: '', info: null, watched: false, ended: false, text: '', race: null, base: null, raceNote: '', split: '', follow: 0, memo: null, mapIds: null,
       lastMark: null, painted: '', paintedAt: 0, bitsAt: 0, seekTo: null, held: false, columns: null, rp: null, bytes: null, md5: '', found: null, mapDesc: null,
-      name: '', part: null, whole: null, uid: 0, savedId: null, key: '' });
+      name: '', part: null, whole: null, uid: 0, savedId: null, key: '', row: null, ppRaw: null, lookId: undefined });
     const pane = th.el && th.el.querySelector('.wa');
     if (pane) pane.remove();
     if (th.el) { for (const s of ['.th-left', '.th-under', '.th-moment', '.th-act', '.th-what']) setHtml(th.el.querySelector(s), ''); }
@@ -2195,12 +2218,22 @@
   }
   function copyLink() {
     const c = rep.card;
-    let link = '';
-    if (c && c.token) link = W.CONFIG.BACKEND_URL + '/rp/' + c.token;
-    else if (c && c.mine && c.mine.link) link = c.mine.link;
-    else if (rep.kind === 'osr' && rep.savedId) link = W.CONFIG.BACKEND_URL + '/replay/' + rep.savedId;
-    if (!link) return;
-    invoke('copy_text', { text: link }).then(() => say(T('Link copied: paste it in Discord, or anywhere')), () => say(link));
+    const copy = (link, text) => invoke('copy_text', { text: link }).then(() => say(T(text)), () => say(link));
+    if (rep.kind === 'osr') {
+      if (rep.savedId) copy(W.CONFIG.BACKEND_URL + '/replay/' + rep.savedId, 'Link copied: paste it in Discord, or anywhere');
+      return;
+    }
+    if (!c) return;
+    if (c.token) { copy(W.CONFIG.BACKEND_URL + '/rp/' + c.token, 'Link copied: paste it in Discord, or anywhere'); return; }
+    if (c.mine && c.mine.link) { copy(c.mine.link, 'Link copied: whoever has it can watch this replay'); return; }
+    const n = rep.n;
+    api('/api/recordings/' + enc(c.id) + '/link', { method: 'POST' }).then((d) => {
+      if (rep.n !== n) return;
+      if (!d || !d.link) throw new Error(T('Only its players can share this replay.'));
+      if (d.mine) c.mine = d.mine;
+      if (W.__library && typeof W.__library.refresh === 'function') W.__library.refresh();
+      copy(d.link, c.mine ? 'Link copied: whoever has it can watch this replay' : 'Link copied: paste it in Discord, or anywhere');
+    }).catch((e) => { if (rep.n === n) say(c.mine ? String((e && e.message) || e) : T('Only its players can share this replay.'), true); });
   }
   function showNext() {
     if (!W.WatchNext || !th.el || !rep.info) return;
@@ -2277,6 +2310,7 @@
       if (desc.kind === 'duel') return Math.max(0, r.firstPlay - 4000);
       return 0;
     });
+    if (src.video && rep.n === n && rep.obj) exportVideo(null);
   }
   // A speedrun as a reel of its replay files, when the service has one: the first play loads,
   // the reel starts, the others load three at a time.
@@ -2306,6 +2340,12 @@
         const player = new W.OsrPlay.Player(W.Osr.parse(new Uint8Array(bytes)), map, { id: runner.id });
         const meta = player.metas[player.id];
         if (meta) { meta.map = mapLine(segs[i].map); meta.stars = segs[i].map.stars; }
+        const e = maps.get(Number(p.beatmap_id));
+        const mine = map && e && e.text ? ppLine(player.rp, player, e.text, n, false) : Promise.resolve(null);
+        mine.then((line) => line || api('/api/recordings/' + enc(card.id) + '/reel/' + i + '/pp' + tq).then((d) => {
+          const curve = d && Array.isArray(d.curve) ? d.curve.filter((x) => Array.isArray(x) && num(x[0]) && num(x[1])) : [];
+          if (rep.n === n && curve.length >= 2) givePp(player, curve.map(([t, pp]) => ({ t, pp })));
+        })).catch(() => { /* no pp line */ });
         return { player };
       } catch (e) { return {}; }
     };
@@ -2317,6 +2357,7 @@
     rep.reel = reel;
     rep.reelView = W.RunReelView.create(reel, { title: card.title, player: runner });
     rep.note = '';
+    attachAbout({ rec: card, map: desc.map, solo: true, runPlays: plays, players: desc.players }, 'rec:' + card.id);
     let next = 1;
     const worker = async () => {
       while (next < plays.length) {
@@ -2386,8 +2427,18 @@
     drawTheater();
     replayLoop();
     if (src.video) exportVideo(null);
-    if (rep.savedId) attachAbout({ osr: { id: rep.savedId, key: rep.key, rp, rec: null, pp: null }, map: found.bid ? { beatmap_id: found.bid, beatmapset_id: found.sid } : {} }, 'file:' + rep.savedId);
-    if (parsed && found.text) ppLine(rp, player, found.text, n);
+    if (rep.savedId) {
+      const id = rep.savedId;
+      api('/api/replays/' + enc(id) + (rep.key ? '?k=' + enc(rep.key) : '')).then((d) => (d && d.replay) || false, () => false).then((row) => {
+        if (rep.n !== n) return;
+        rep.row = row;
+        if (row && rep.ppRaw) givePp(player, fitPp(rep.ppRaw, row));
+        const line = player.pp;
+        attachAbout({ osr: { id, key: rep.key, rp, rec: row || null, pp: Array.isArray(line) && line.length ? line[line.length - 1].pp : null }, map: rep.mapDesc || {} }, 'file:' + id);
+        drawTheater();
+      });
+    }
+    if (parsed && found.text) ppLine(rp, player, found.text, n, true);
   }
   // This PC and the service race for the map; a copy found by id counts only when its MD5 matches.
   function findMap(rp, n) {
@@ -2436,18 +2487,32 @@
       ask(0);
     });
   }
-  async function ppLine(rp, player, text, n) {
-    if (!W.OsrPlay.ppStates || !player.judged) return;
+  // The pp line scaled so it ends where osu! counts the play, when the file's row says it does.
+  function fitPp(line, row) {
+    if (!Array.isArray(line) || !line.length || !row || !row.pp_osu || !num(Number(row.pp)) || row.pp === null) return line;
+    const last = line[line.length - 1].pp;
+    if (!(last > 0) || Math.abs(Number(row.pp) - last) < 0.01) return line;
+    const k = Number(row.pp) / last;
+    return line.map((x) => ({ t: x.t, pp: x.pp * k }));
+  }
+  function givePp(player, line) {
+    if (typeof player.setPp === 'function') player.setPp(line);
+    const RV = W.__replayVideo;
+    if (RV && RV.shown && typeof RV.refresh === 'function') { try { RV.refresh(); } catch (e) { /* not landed */ } }
+  }
+  async function ppLine(rp, player, text, n, fit) {
+    if (!W.OsrPlay.ppStates || !player.judged) return null;
     const da = rp.lazer && Array.isArray(rp.lazer.mods) ? rp.lazer.mods.find((m) => m.acronym === 'DA') : null;
     const set = (k) => { const v = da && da.settings ? Number(da.settings[k]) : NaN; return Number.isFinite(v) ? v : null; };
     try {
       const { states, times } = W.OsrPlay.ppStates(player.map, player.judged);
       const pp = await invoke('replay_pp', { osu: text, mods: rp.mods >>> 0, rate: player.rate, lazer: rp.version >= 30000000,
         cs: set('circle_size'), ar: set('approach_rate'), od: set('overall_difficulty'), hp: set('drain_rate'), states });
-      if (rep.n !== n || !Array.isArray(pp) || !pp.length) return;
+      if (rep.n !== n || !Array.isArray(pp) || !pp.length) return null;
       const line = pp.map((v, i) => ({ t: times[i], pp: v }));
-      if (typeof player.setPp === 'function') player.setPp(line);
-    } catch (e) { /* no pp line */ }
+      if (fit) { rep.ppRaw = line; givePp(player, fitPp(line, rep.row)); } else givePp(player, line);
+      return line;
+    } catch (e) { return null; /* no pp line */ }
   }
 
   // ========================================================================== Your stream page
@@ -2691,7 +2756,7 @@
 .theater .th-moment{position:absolute;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;pointer-events:none;text-align:center}
 .theater .th-moment b{font-size:30px}.theater .th-moment p{margin:4px 0;opacity:.85}
 .theater .th-under{position:absolute;left:0;right:0;bottom:0;display:flex;gap:14px;justify-content:center;font-size:13px;pointer-events:none}
-.theater [hidden]{display:none!important}.theater .th-bottom{flex-wrap:wrap}.theater .th-lane{position:relative;flex:1 1 100%;order:-1;display:flex;align-items:center}.theater .th-clipbar:not([hidden]){flex:1 1 100%;order:-2}.theater .th-time{min-width:7.5em}.theater .th-cliptime{min-width:9.5em}.theater .th-lane .th-range{width:100%}
+.theater [hidden]{display:none!important}.theater:not(.about-on) .th-main>.wa{display:none}.theater .th-bottom{flex-wrap:wrap}.theater .th-lane{position:relative;flex:1 1 100%;order:-1;display:flex;align-items:center}.theater .th-clipbar:not([hidden]){flex:1 1 100%;order:-2}.theater .th-time{min-width:7.5em}.theater .th-cliptime{min-width:9.5em}.theater .th-lane .th-range{width:100%}
 .theater .th-ticks{position:absolute;left:0;right:0;top:50%;height:0;pointer-events:none}
 .theater .th-ticks i{position:absolute;top:-6px;width:2px;height:12px;background:rgba(255,255,255,.45)}
 .theater .th-band{position:absolute;top:50%;height:10px;margin-top:-5px;background:rgba(255,102,170,.35);border-radius:3px;pointer-events:none}
