@@ -32,9 +32,12 @@ function duel({ result = null, mods2 = '', second = true } = {}) {
 
 async function rig(card, text) {
   const posts = [];
-  const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: () => null,
+  const copied = [];
+  const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
     backend_request: ({ method, path }) => {
       if (method === 'POST') posts.push(path);
+      if (path === '/api/recordings/7/link') return { status: 200, body: '{"link":"http://svc.test/rp/new","mine":{"link":"http://svc.test/rp/new"}}' };
+      if (path === '/api/recordings/9/link') return { status: 403, body: '{"error":"nope"}' };
       if (path === '/api/me') return { status: 200, body: '{"user":{"id":1,"username":"Me"}}' };
       return { status: 404, body: '{}' };
     } } });
@@ -52,7 +55,7 @@ async function rig(card, text) {
   let at = 1000;
   // One animation frame; the first 250 ms apart so the board and the top bar are drawn.
   const frame = (ms = 260) => { at += ms; const list = frames.splice(0); for (const f of list) f(at); };
-  return { page, w, said, posts, frame, bus, r: () => w.__spectateReplay.state.obj, st: () => w.__spectateReplay.state, q: (s) => w.document.querySelector(s) };
+  return { page, w, said, posts, copied, frame, bus, r: () => w.__spectateReplay.state.obj, st: () => w.__spectateReplay.state, q: (s) => w.document.querySelector(s) };
 }
 const duelCard = { id: 7, kind: 'duel', mine: { link: 'http://svc.test/rp/m' }, info: { mode: '1v1', players: [{ id: 1, username: 'Me' }, { id: 2, username: HOSTILE }] } };
 
@@ -163,4 +166,22 @@ test('a clip\'s handles move by a second with the arrows, keeping a second betwe
   assert.equal(t.q('#theater .th-cliptime').textContent, '0:39 – 0:40 · 0:01');
   assert.ok(Math.abs(parseFloat(t.q('#theater .th-band').style.left) - 39000 / r.duration * 100) < 0.001);
   t.bus.close();
+});
+
+test('a server replay\'s link: its own copied as it is, one made on the service, a refusal said', async () => {
+  const cases = [
+    // [the card's own part, what is copied, what is said]
+    [{ mine: { link: 'http://svc.test/rp/m' } }, 'http://svc.test/rp/m', ['Link copied: whoever has it can watch this replay', false]],
+    [{ mine: {} }, 'http://svc.test/rp/new', ['Link copied: whoever has it can watch this replay', false]],
+    [{ mine: null, token: 'AbCdEf123' }, 'http://svc.test/rp/AbCdEf123', ['Link copied: paste it in Discord, or anywhere', false]],
+    [{ id: 9, mine: {} }, null, ['nope', true]],
+  ];
+  for (const [part, link, said] of cases) {
+    const t = await rig(Object.assign({}, duelCard, part), duel());
+    t.frame();
+    t.q('#theater .th-link').click();
+    for (let i = 0; i < 5; i++) await flush();
+    assert.deepEqual([t.copied[0] || null, t.said.at(-1)], [link, said], JSON.stringify(part));
+    t.bus.close();
+  }
 });
