@@ -1153,6 +1153,7 @@
       '<button type="button" class="th-clipvideo" title="' + esc(T('A video of just this part')) + '">' + esc(T('Export video')) + '</button>' +
       '<button type="button" class="th-clipx">' + esc(T('Cancel the clip (Esc)')) + '</button></div>' +
       '<button type="button" class="th-gear" hidden title="' + esc(T('Settings: autoplay, loop, speed')) + '">⚙</button><div class="th-menu" hidden></div><div class="th-keys" hidden></div>' +
+      '<button type="button" class="th-look" hidden></button>' +
       '<button type="button" class="th-sound" title="' + esc(T('Sound on or off (M)')) + '">🔊</button><button type="button" class="th-chatbtn"></button>' +
       '<button type="button" class="th-viewbtn"></button><button type="button" class="th-full"></button></div>';
     document.body.appendChild(el);
@@ -1226,6 +1227,7 @@
     el.querySelector('.th-full').title = T(th.full ? 'Leave full screen (F)' : 'Full screen (F)');
     const A = Audio();
     el.querySelector('.th-sound').textContent = A && !A.v.on ? '🔇' : '🔊';
+    drawLook();
     const replay = th.mode === 'replay';
     for (const s of ['.th-play', '.th-slower', '.th-speed', '.th-faster', '.th-lane']) el.querySelector(s).hidden = !replay || !rep.obj;
     for (const j of el.querySelectorAll('.th-jump')) j.hidden = !replay || !rep.obj;
@@ -1433,6 +1435,33 @@
     if (V && typeof V.panel === 'function') { try { const p = V.panel(); if (p) p.hidden = !th.view; } catch (e) { /* not landed */ } }
     drawTheater();
   }
+  // The look the player watched lends: their skin, their View, or both, put on or off.
+  function lentLook() {
+    const S = W.Skins;
+    const lend = S && S.lend;
+    const look = lend && lend.uid && lend.look;
+    if (!look) return null;
+    const skin = !!look.hash, view = !!(look.view && Object.keys(look.view).length);
+    if (!skin && !view) return null;
+    return { on: !!lend.on, name: look.name || '', words: skin && view ? 'skin and View' : skin ? 'skin' : 'View' };
+  }
+  function drawLook() {
+    const b = th.el && th.el.querySelector('.th-look');
+    if (!b) return;
+    const l = lentLook();
+    b.hidden = !l;
+    if (!l) return;
+    b.textContent = '🎨';
+    b.classList.toggle('on', l.on);
+    b.title = l.on ? T('Back to your own skin and View') : T('Watch with ') + l.name + "'s " + T(l.words);
+  }
+  function toggleLook() {
+    const l = lentLook();
+    if (!l || !W.Skins || typeof W.Skins.theirs !== 'function') return;
+    W.Skins.theirs(!l.on);
+    say(!l.on ? T('Watching with ') + l.name + "'s " + T(l.words) : T('Your own skin and View again'));
+    drawTheater();
+  }
   // About shows or hides beside the picture; shown, View goes.
   function toggleAbout() {
     th.about = !th.about;
@@ -1452,6 +1481,7 @@
     else if (b.classList.contains('th-play') && rep.obj) { rep.obj.toggle(); drawControls(); }
     else if (b.dataset.jump && rep.obj) { rep.obj.seek(rep.obj.pos + Number(b.dataset.jump)); drawControls(); }
     else if (b.classList.contains('th-aboutbtn')) toggleAbout();
+    else if (b.classList.contains('th-look')) toggleLook();
     else if (b.classList.contains('th-slower')) stepSpeed(-1);
     else if (b.classList.contains('th-faster')) stepSpeed(1);
     else if (b.classList.contains('th-speed') && rep.obj) { rep.obj.speed = 1; drawControls(); }
@@ -2814,6 +2844,7 @@
       }
     }
     if (W.StreamReqs) reqs = W.StreamReqs.create({ api, me: () => me.id, toast: say });
+    if (W.Skins && typeof W.Skins.onLook === 'function') { try { W.Skins.onLook(() => drawTheater()); } catch (e) { /* not landed */ } }
     const channel = (id) => {
       if (W.ChannelPage && typeof W.ChannelPage.show === 'function') { closeTheater(); W.ChannelPage.show(id); }
       else invoke('open_url', { url: W.CONFIG.BACKEND_URL + '/u/' + enc(id) }).catch((e) => say(String(e), true));

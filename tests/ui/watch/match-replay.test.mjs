@@ -30,7 +30,7 @@ function duel({ result = null, mods2 = '', second = true } = {}) {
   return lines.join('\n');
 }
 
-async function rig(card, text) {
+async function rig(card, text, extra = null) {
   const posts = [];
   const copied = [];
   const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
@@ -48,6 +48,7 @@ async function rig(card, text) {
       win.__say = (t, b) => said.push([t, !!b]);
       win.requestAnimationFrame = (f) => { frames.push(f); return frames.length; };
       win.cancelAnimationFrame = () => {};
+      if (extra) extra(win);
     } });
   page.run(`__spectateReplay.openRec({ card: ${JSON.stringify(card)}, text: ${JSON.stringify(text)} })`);
   for (let i = 0; i < 5; i++) await flush();
@@ -184,4 +185,29 @@ test('a server replay\'s link: its own copied as it is, one made on the service,
     assert.deepEqual([t.copied[0] || null, t.said.at(-1)], [link, said], JSON.stringify(part));
     t.bus.close();
   }
+});
+
+test('the look of the player followed: told every frame, lent by a button that says what it puts on', async () => {
+  const told = [];
+  const skins = (win) => {
+    const lend = { uid: 0, look: null, on: false };
+    win.Skins = { lend, onLook: () => () => {}, lentSkin: () => undefined,
+      watching(uid) { told.push(uid); lend.uid = uid; lend.look = uid === 2 ? { name: HOSTILE, hash: 'h1', view: {} } : null; },
+      theirs(on) { lend.on = on; } };
+  };
+  const t = await rig(duelCard, duel(), skins);
+  t.frame();
+  assert.equal(t.q('#theater .th-look').hidden, true, 'nobody followed: nothing lent');
+  t.q('[data-rfollow="2"]').click();
+  t.frame(16);
+  t.q('[data-rfollow="1"]').click();
+  t.frame(16);
+  t.q('[data-rfollow="2"]').click();
+  t.frame(16);
+  assert.deepEqual(told, [0, 2, 0, 2], 'nobody, then them; the player themself lends nothing');
+  const b = t.q('#theater .th-look');
+  assert.equal(b.title, 'Watch with ' + HOSTILE + "'s skin");
+  b.click();
+  assert.deepEqual([t.w.Skins.lend.on, t.said.at(-1)[0], b.title], [true, 'Watching with ' + HOSTILE + "'s skin", 'Back to your own skin and View']);
+  t.bus.close();
 });
