@@ -924,7 +924,7 @@
     if (!entry || entry.state !== 'ok' || !v) return { ids: bid ? { bid, sid } : null, mods, map: null };
     const rate = rateFor(mods);
     const look = W.OsuMap && W.OsuMap.look ? W.OsuMap.look(entry.parsed, mods) : null;
-    return { ids: { bid, sid }, mods, map: { parsed: entry.parsed, mods, look, rate, time: (t) => v.mapTime(id, t, rate, entry.parsed.objects, mods) } };
+    return { ids: { bid, sid }, mods, map: { parsed: entry.parsed, mods, look, rate, time: (t) => v.mapTime(id, t, rate, entry.parsed.objects, mods), sb: storyboardOf(bid, sid) } };
   }
   function followedMap(id) {
     const meta = watch.metas[id] || {};
@@ -1001,8 +1001,10 @@
     const ps = e.players || [];
     const teams = ps.length > 2;
     const chip = (v, label, on, color) => '<button type="button" data-follow="' + esc(v) + '" class="' + (on ? 'on' : '') + '"' + (color ? ' style="color:' + esc(color) + '"' : '') + ' data-no-i18n>' + esc(label) + '</button>';
+    const best = (p) => (p.live_best ? ' ' + (e.scoring === 'pp' ? (Number(p.live_best.pp) || 0).toFixed(1) + 'pp' : fmt(p.live_best.score)) : '');
     setHtml(box, chip('all', T('Everyone'), watch.follow === 'all') + (teams ? chip('t1', T('Team 1'), watch.follow === 't1') + chip('t2', T('Team 2'), watch.follow === 't2') : '') +
-      (ps.length > 1 ? chip('split', T('Side by side'), watch.follow === 'split') : '') + ps.map((p) => chip(String(p.id), p.username, watch.follow === p.id, watch.colors[p.id])).join(''));
+      (ps.length > 1 ? chip('split', T('Side by side'), watch.follow === 'split').replace('<button ', '<button title="' + esc(T('Each player in a picture of their own (click one to hear their sound)')) + '" ') : '') +
+      ps.map((p) => chip(String(p.id), p.username + best(p), watch.follow === p.id, watch.colors[p.id])).join(''));
   }
   // A server replay's chips: everyone, side by side as it happened, best tries, one player.
   function replayChips() {
@@ -2015,7 +2017,7 @@
   function drawBoard() {
     const el = th.el && th.el.querySelector('.th-left');
     if (!el) return;
-    if (rep.reelView) { rep.reelView.draw(null, el); return; }
+    if (rep.reelView) { rep.reelView.draw(th.el.querySelector('.th-under'), el); return; }
     const r = rep.base || rep.obj;
     const d = rep.desc;
     if (!rep.card || rep.split || !r || !r.viewer || !d) { setHtml(el, ''); return; }
@@ -2135,6 +2137,7 @@
     const el = th.el && th.el.querySelector('.th-under');
     if (!el) return;
     const r = rep.obj;
+    if (rep.reelView) return;
     if (rep.kind !== 'match' || rep.split || !r || !r.viewer) { setHtml(el, ''); return; }
     setHtml(el, ((rep.desc && rep.desc.players) || []).map((p) => {
       const st = r.viewer.statAt(p.id);

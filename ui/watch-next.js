@@ -208,15 +208,16 @@
     if (f && ways.file) ways.file(f.getAttribute('data-rpl-file'));
   }
 
+  const weightText = (pl) => 'weight ' + Math.round(Math.pow(0.95, pl - 1) * 100) + '%';
+  const weightedText = (pp, pl) => '(' + Math.round((Number(pp) || 0) * Math.pow(0.95, pl - 1)) + 'pp)';
   function topPanel(play, tops, K, who) {
     const others = (tops.plays || []).filter((p) => p !== play.top);
     const place = play.place;
     const a = around(others, place, K);
     const worth = (Number(play.top.pp) || 0) * Math.pow(0.95, place - 1);
-    const row = (p, pl, mine) => '<div class="wn-row' + (mine ? ' wn-play' : '') + '" data-no-i18n><b data-place="' + pl + '">#' + pl + '</b><i>' + esc(gradeShown(p.grade)) + '</i><span>' +
+    const row = (p, pl, mine) => '<div class="wn-row' + (mine ? ' wn-play' : '') + '" data-no-i18n data-pp="' + (Number(p.pp) || 0) + '"><b data-place="' + pl + '">#' + pl + '</b><i>' + esc(gradeShown(p.grade)) + '</i><span>' +
       esc(p.title || t('A map')) + ' by ' + esc(p.artist || '') + '</span><span style="color:' + starColor(p.stars) + '">' + esc(p.version || '') + '</span>' + modChips(p.mods) + '<span>' +
-      (Number(p.accuracy) || 0).toFixed(2) + '%</span><span>★ ' + (Number(p.stars) || 0).toFixed(2) + '</span><span>weight ' + Math.round(Math.pow(0.95, pl - 1) * 100) + '%</span><span>(' +
-      Math.round((Number(p.pp) || 0) * Math.pow(0.95, pl - 1)) + 'pp)</span><b>' + Math.round(Number(p.pp) || 0) + 'pp</b></div>';
+      (Number(p.accuracy) || 0).toFixed(2) + '%</span><span>★ ' + (Number(p.stars) || 0).toFixed(2) + '</span><span class="wn-w">' + weightText(pl) + '</span><span class="wn-wpp">' + weightedText(p.pp, pl) + '</span><b>' + Math.round(Number(p.pp) || 0) + 'pp</b></div>';
     const rows = a.rows.map((p, i) => row(p, a.start + 1 + i, false)).join('') + row(play.top, place, true);
     const osu = tops.osu || {};
     const total = num(Number(osu.pp)) && osu.pp ? Number(osu.pp) : null;
@@ -330,7 +331,16 @@
           const sj = Math.min(1, Math.max(0, p - (rows.length - 1 - j)));
           rows[j].style.transform = 'translateY(' + (smooth(sj) * pitch).toFixed(1) + 'px)';
           const b = rows[j].querySelector('b');
-          if (b && b.dataset.place) b.textContent = '#' + (Number(b.dataset.place) + (sj > 0.5 ? 1 : 0));
+          if (b && b.dataset.place) {
+            const pl = Number(b.dataset.place) + (sj > 0.5 ? 1 : 0);
+            const text = '#' + pl;
+            if (b.textContent !== text) {
+              b.textContent = text;
+              const w = rows[j].querySelector('.wn-w'), wp = rows[j].querySelector('.wn-wpp');
+              if (w) w.textContent = weightText(pl);
+              if (wp) wp.textContent = weightedText(rows[j].dataset.pp, pl);
+            }
+          }
         }
         countUp(ease(f));
         if (f < 1) raf(tick);

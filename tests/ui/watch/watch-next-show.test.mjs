@@ -40,6 +40,9 @@ test('a top play at place 3: the place first, picks after the rise, the countdow
   const rise = 900 + 1330 + 1200;
   await r.clock.tick(900 + 1330 + 50);
   assert.deepEqual(places(), ['#1', '#2', '#4', '#5', '#6', '#7', '#3'], 'the passed rows moved down a place');
+  // T4 (270 pp) now stands 4th: its weight and weighted pp with it.
+  const t4 = el.querySelectorAll('.wn-row')[2];
+  assert.deepEqual([t4.querySelector('.wn-w').textContent, t4.querySelector('.wn-wpp').textContent], ['weight 86%', '(231pp)']);
   await r.clock.tick(rise + 1199 - (900 + 1330 + 50));
   assert.equal(el.querySelector('.wn-count').textContent, '', 'no countdown yet');
   await r.clock.tick(2);
