@@ -1127,19 +1127,24 @@
   const prefs = (() => { try { return Object.assign({ autoplay: true, next: 20, loop: false, speed: 1 }, JSON.parse(store.get('watch_prefs')) || {}); } catch (e) { return { autoplay: true, next: 20, loop: false, speed: 1 }; } })();
   const SPEEDS = [0.25, 0.5, 0.75, 1, 1.25, 1.5, 2];
 
-  function openTheater(mode) {
-    if (th.el && th.mode === mode) return;
+  // page: a replay kept on the service or on a profile has its own page: the picture on top, its
+  // About and what to watch next under it.
+  function openTheater(mode, page = false) {
+    page = !!(page && W.WatchAbout);
+    if (th.el && th.mode === mode && th.page === page) return;
     if (th.el) th.el.remove();
     th.mode = mode;
+    th.page = page;
     const el = document.createElement('div');
     el.id = 'theater';
-    el.className = 'theater';
+    el.className = 'theater' + (page ? ' rp-page' : '');
     el.setAttribute('role', 'dialog');
     el.setAttribute('aria-label', T(mode === 'live' ? 'Watching live' : 'Replay'));
     el.innerHTML = '<div class="th-top"><button type="button" class="th-back" title="' + esc(T('Back to the list (Esc)')) + '">←</button><span class="th-what" data-no-i18n></span>' +
       '<span class="th-act"></span><span class="th-net" data-no-i18n></span><span class="th-eye" data-no-i18n></span></div>' +
       '<div class="th-chips"></div><div class="th-rules" data-no-i18n></div><div class="th-rows"></div><div class="th-main"><div class="th-left" data-no-i18n></div><div class="th-stage"><canvas class="th-canvas"></canvas>' +
       '<div class="th-moment" data-no-i18n hidden></div><div class="th-float"></div><div class="th-under" data-no-i18n></div></div><div class="th-chat"></div></div>' +
+      (page ? '<div class="rp-under"><div class="rp-main"></div><div class="rp-recs"></div></div>' : '') +
       '<div class="th-bottom"><div class="th-time" data-no-i18n></div><div class="th-lane" hidden><input type="range" class="th-range" min="0" max="0" step="1"><div class="th-ticks"></div>' +
       '<div class="th-band" hidden><button type="button" class="th-h" data-edge="a" title="' + esc(T('Where the clip starts') + T(': drag it (or ← →)')) + '" aria-label="' + esc(T('Where the clip starts')) + '"></button>' +
       '<button type="button" class="th-h" data-edge="b" title="' + esc(T('Where the clip ends') + T(': drag it (or ← →)')) + '" aria-label="' + esc(T('Where the clip ends')) + '"></button></div></div>' +
@@ -1466,6 +1471,11 @@
   }
   // About shows or hides beside the picture; shown, View goes.
   function toggleAbout() {
+    if (th.page) {
+      const pane = th.el && th.el.querySelector('.rp-main');
+      if (pane && pane.scrollIntoView) { try { pane.scrollIntoView({ block: 'start', behavior: 'smooth' }); } catch (e) { /* jsdom */ } }
+      return;
+    }
     th.about = !th.about;
     if (th.about && th.view) toggleView();
     const pane = th.el && th.el.querySelector('.wa');
@@ -1611,7 +1621,7 @@
       name: '', part: null, whole: null, uid: 0, savedId: null, key: '', row: null, ppRaw: null, lookId: undefined });
     const pane = th.el && th.el.querySelector('.wa');
     if (pane) pane.remove();
-    if (th.el) { for (const s of ['.th-left', '.th-under', '.th-moment', '.th-act', '.th-what']) setHtml(th.el.querySelector(s), ''); }
+    if (th.el) { for (const s of ['.th-left', '.th-under', '.th-moment', '.th-act', '.th-what', '.rp-recs']) { const x = th.el.querySelector(s); if (x) { x.innerHTML = ''; x.__html = ''; } } }
     if (W.__replayVideo && W.__replayVideo.shown && typeof W.__replayVideo.close === 'function') { try { W.__replayVideo.close(); } catch (e) { /* not landed */ } }
     if (was && !watch.viewer && Audio()) Audio().stop();
   }
@@ -2233,13 +2243,17 @@
     if (!W.WatchAbout || !th.el || rep.about === key) return;
     rep.about = key;
     const r = () => rep.obj;
+    const host = th.el.querySelector('.rp-main') || th.el.querySelector('.th-main');
+    const toStage = () => { const st = th.page && th.el && th.el.querySelector('.th-stage'); if (st && st.scrollIntoView) { try { st.scrollIntoView({ block: 'nearest' }); } catch (e) { /* jsdom */ } } };
     try {
-      W.WatchAbout.attach(th.el.querySelector('.th-main'), info, {
+      W.WatchAbout.attach(host, info, {
         label: rep.kind === 'osr' ? T('Replay') : kindWord(), share: () => copyLink(), watch: () => { if (r()) r().play(); },
-        view: () => toggleView(), toggle: () => { th.about = !th.about; drawTheater(); }, close: () => {},
-        now: () => (r() ? r().pos : 0), length: () => (r() ? r().duration : 0), seek: (ms) => { if (r()) { r().seek(ms); r().play(); } },
+        view: () => toggleView(), toggle: () => toggleAbout(), close: () => {},
+        now: () => (r() ? r().pos : 0), length: () => (r() ? r().duration : 0), seek: (ms) => { if (r()) { r().seek(ms); r().play(); toStage(); } },
       });
     } catch (e) { /* the page has no About */ }
+    const recs = th.el.querySelector('.rp-recs');
+    if (recs && W.WatchNext && typeof W.WatchNext.list === 'function') { try { W.WatchNext.list(recs, info); } catch (e) { /* not landed */ } }
   }
   function kindWord() {
     const d = rep.desc;
@@ -2325,7 +2339,7 @@
     rep.follow = desc.solo && desc.players[0] ? desc.players[0].id : 0;
     namesOf(desc.players);
     if (desc.map && desc.map.beatmap_id) loadMap(desc.map.beatmap_id, desc.map.beatmapset_id);
-    openTheater('replay');
+    openTheater('replay', true);
     if (desc.solo && src.text === undefined && !src.video && await openReel(card, desc, n, src.resume)) return;
     if (rep.n !== n) return;
     let text = src.text;
@@ -2434,7 +2448,7 @@
     rep.on = true; rep.kind = 'osr'; rep.waiting = 'Loading the map…'; rep.follow = 0; rep.names = {}; rep.colors = {};
     Object.assign(rep, { rp, bytes: src.bytes, md5: String(rp.beatmapMd5 || '').toLowerCase(), name: src.name || '', part: Array.isArray(src.part) ? src.part : null,
       whole: src.whole || null, uid: Number(src.uid) || 0 });
-    openTheater('replay');
+    openTheater('replay', !!rep.savedId);
     const found = await findMap(rp, n);
     if (rep.n !== n) return;
     rep.found = found;
@@ -2789,7 +2803,7 @@
 .theater .th-moment{position:absolute;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;pointer-events:none;text-align:center}
 .theater .th-moment b{font-size:30px}.theater .th-moment p{margin:4px 0;opacity:.85}
 .theater .th-under{position:absolute;left:0;right:0;bottom:0;display:flex;gap:14px;justify-content:center;font-size:13px;pointer-events:none}
-.theater [hidden]{display:none!important}.theater:not(.about-on) .th-main>.wa{display:none}.theater .th-bottom{flex-wrap:wrap}.theater .th-lane{position:relative;flex:1 1 100%;order:-1;display:flex;align-items:center}.theater .th-clipbar:not([hidden]){flex:1 1 100%;order:-2}.theater .th-time{min-width:7.5em}.theater .th-cliptime{min-width:9.5em}.theater .th-lane .th-range{width:100%}
+.theater [hidden]{display:none!important}.theater:not(.about-on) .th-main>.wa{display:none}.theater.rp-page{overflow-y:auto}.theater.rp-page .th-main{flex:none;height:calc(100vh - 150px)}.theater .rp-under{display:flex;gap:16px;padding:12px 16px;align-items:flex-start}.theater .rp-main{flex:1;min-width:0}.theater .rp-main>.wa{width:auto}.theater .rp-recs{width:360px;flex:none}.theater .th-bottom{flex-wrap:wrap}.theater .th-lane{position:relative;flex:1 1 100%;order:-1;display:flex;align-items:center}.theater .th-clipbar:not([hidden]){flex:1 1 100%;order:-2}.theater .th-time{min-width:7.5em}.theater .th-cliptime{min-width:9.5em}.theater .th-lane .th-range{width:100%}
 .theater .th-ticks{position:absolute;left:0;right:0;top:50%;height:0;pointer-events:none}
 .theater .th-ticks i{position:absolute;top:-6px;width:2px;height:12px;background:rgba(255,255,255,.45)}
 .theater .th-band{position:absolute;top:50%;height:10px;margin-top:-5px;background:rgba(255,102,170,.35);border-radius:3px;pointer-events:none}

@@ -211,3 +211,16 @@ test('the look of the player followed: told every frame, lent by a button that s
   assert.deepEqual([t.w.Skins.lend.on, t.said.at(-1)[0], b.title], [true, 'Watching with ' + HOSTILE + "'s skin", 'Back to your own skin and View']);
   t.bus.close();
 });
+
+test('a replay kept on the service has its own page: About and Up next under the picture', async () => {
+  const calls = [];
+  const mods = (win) => {
+    win.WatchAbout = { use() {}, attach: (host, info) => calls.push(['about', host.className, info.rec.id]), started() {}, detach() {}, open: false };
+    win.WatchNext = { use() {}, list: (host, info) => calls.push(['next', host.className, info.rec.id]), show() {}, hide() {}, open: false };
+  };
+  const t = await rig(duelCard, duel(), mods);
+  assert.ok(t.q('#theater').classList.contains('rp-page'));
+  assert.deepEqual(calls, [['about', 'rp-main', 7], ['next', 'rp-recs', 7]]);
+  assert.equal(t.q('#theater .th-aboutbtn').hidden, false);
+  t.bus.close();
+});
