@@ -2888,6 +2888,8 @@
       else if (rep.wasPlaying) { r.play(); rep.wasPlaying = false; }
     });
     W.addEventListener('storage', (e) => { if (e.key === 'token') whoAmI(); });
+    // A replay's date and its misses are written in the app's language.
+    W.addEventListener('langchange', () => { if (th.el) { const h = th.el.querySelector('.th-what'); if (h) h.__html = null; drawTheater(); } });
     listen('osu-client', (e) => { const p = e && e.payload; if (p) setClient(p.running, p.stable); });
     listen('stream-feed-request', () => feedSoon());
     invoke('overlay_env', {}).then((env) => { if (env) setClient(env.running, env.stable); }, () => {});
