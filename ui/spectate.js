@@ -2044,7 +2044,8 @@
       html += '<div class="tb-pp" title="' + esc(T('Its place on the speedrun leaderboard now')) + '">' + esc(st && num(st.rpp) ? String(Math.round(st.rpp)) : '—') + ' / ' + esc(goal) +
         (place ? ' · #' + esc(place) : '') + '</div>';
       const list = Array.isArray(info.plays) && info.plays.length ? info.plays.map((p) => p.title || p.map || '') : (r.cuts || []).map((c) => c.map);
-      const cur = r.cuts ? Math.max(0, r.cuts.findIndex((c) => r.real < c.to)) : 0;
+      const at = r.cuts ? r.cuts.findIndex((c) => r.real < c.to) : 0;
+      const cur = at < 0 ? r.cuts.length - 1 : at;
       const from = Math.max(0, Math.min(cur - 3, list.length - 8));
       if (v.board !== false) html += '<ol class="tb-maps">' + list.slice(from, from + 8).map((name, i) => { const k = from + i; return '<li class="' + (k === cur ? 'now' : k < cur ? 'past' : '') + '"><b>' + (k + 1) + '</b> ' + esc(name || T('A map')) + '</li>'; }).join('') + '</ol>';
     } else {
@@ -2929,7 +2930,7 @@
     get state() { return { watch: Object.assign({}, watch, { viewer: !!watch.viewer }), pub: { watchers: pub.watchers, doing: pub.doing, seq: pub.seq }, share: { on: share.on, vis: share.vis } }; },
   };
   W.__spectateReplay = {
-    open: openCode, openRec, openOsr, close: () => { closeReplay(); if (th.mode === 'replay') closeTheater(); },
+    open: openCode, openRec, openOsr, close: () => { closeReplay(); if (th.el) closeTheater(); else stopWatching(); },
     get state() { return rep; },
     // What the video export takes of the server replay shown (null without one).
     recSource: () => videoDesc(),

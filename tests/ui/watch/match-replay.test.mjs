@@ -224,3 +224,30 @@ test('a replay kept on the service has its own page: About and Up next under the
   assert.equal(t.q('#theater .th-aboutbtn').hidden, false);
   t.bus.close();
 });
+
+test('a speedrun\'s recording plays cut, its board on the left: the runner\'s clock and pp, the goal, the map on now', async () => {
+  const run = (at, ms, rm0) => {
+    const out = [];
+    for (let t = 0; t <= ms; t += 500) out.push(line({ t: T0 + at + t, id: 5, st: { at: T0 + at + t, mt: t, sc: t, rm: rm0 + t, rpp: (rm0 + t) / 100 } }));
+    return out;
+  };
+  const text = [line({ v: 1 }), line({ t: T0, id: 5, meta: { map: 'First', bid: 0 } }), ...run(1000, 20000, 0),
+    line({ t: T0 + 60000, id: 5, meta: { map: HOSTILE, bid: 0 } }), ...run(60000, 20000, 20000)].join('\n');
+  const card = { id: 11, kind: 'run', title: 'My run', info: { player: { id: 5, username: 'Runner' }, kind: 'target', target_pp: 1000, place: { place: 4 },
+    plays: [{ title: 'First' }, { title: HOSTILE }] } };
+  const t = await rig(card, text);
+  const r = t.r();
+  assert.ok(r.cuts && r.cuts.length === 2, 'two stretches of play');
+  assert.equal(r.pos, 0);
+  // Ten seconds into the second stretch: its lead-in, then the play.
+  r.seek(r.cuts[0].to - r.cuts[0].from + 1500 + 10000);
+  t.frame();
+  const left = t.q('#theater .th-left');
+  assert.equal(left.querySelector('.tb-clock').textContent, '0:30');
+  assert.equal(left.querySelector('.tb-pp').textContent, '300 / 1000pp · #4');
+  assert.deepEqual(Array.from(left.querySelectorAll('li'), (li) => [li.className, li.textContent]), [['past', '1 First'], ['now', '2 ' + HOSTILE]]);
+  assert.equal(t.q('#theater .th-chips').children.length, 0, 'a speedrun has no chips');
+  assert.match(t.q('#theater .th-what').textContent, /^Speedrun · Replay Runner · My run/);
+  assert.equal(t.w.document.querySelector('#theater img'), null);
+  t.bus.close();
+});
