@@ -1301,7 +1301,7 @@
   function canClip() {
     if (rep.reel) return false;
     if (rep.kind === 'rec') return !!(rep.card && rep.card.mine && rep.card.kind !== 'clip');
-    return rep.kind === 'osr' && !!rep.savedId && !!token();
+    return rep.kind === 'osr' && !!rep.savedId && !rep.part && !!token();
   }
   const CR = () => W.CursorReplay && W.CursorReplay.Replay;
   function drawClip() {
@@ -2530,6 +2530,7 @@
         }
         // A copy that does not match waits for this PC's search (25 s at most).
         serviceDone = true;
+        if (!localDone && rep.n === n) { rep.waiting = 'Looking for the map on this PC…'; drawControls(); }
         both();
       };
       ask(0);

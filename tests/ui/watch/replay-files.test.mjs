@@ -67,6 +67,7 @@ test('only a changed copy, this PC still searching: after 25 s the copy is used 
   open(r, osr);
   await clock.tick(1000);
   assert.equal(state(r).player, false, 'still looking');
+  assert.equal(r.page.json("document.querySelector('#theater .th-time').textContent"), 'Looking for the map on this PC…');
   await clock.tick(25000);
   const s = state(r);
   assert.deepEqual([s.player, s.note], [true, 'This map was changed after the play, so some hits may be off.']);
