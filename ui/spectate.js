@@ -1142,7 +1142,7 @@
     el.setAttribute('aria-label', T(mode === 'live' ? 'Watching live' : 'Replay'));
     el.innerHTML = '<div class="th-top"><button type="button" class="th-back" title="' + esc(T('Back to the list (Esc)')) + '">←</button><span class="th-what" data-no-i18n></span>' +
       '<span class="th-act"></span><span class="th-net" data-no-i18n></span><span class="th-eye" data-no-i18n></span></div>' +
-      '<div class="th-chips"></div><div class="th-rules" data-no-i18n></div><div class="th-rows"></div><div class="th-main"><div class="th-left" data-no-i18n></div><div class="th-stage"><canvas class="th-canvas"></canvas>' +
+      '<div class="th-chips"></div><div class="th-rules" data-no-i18n></div><div class="th-rows"></div><div class="th-main"><div class="th-left" data-no-i18n></div><div class="th-stage"><canvas class="th-canvas" width="960" height="720"></canvas>' +
       '<div class="th-moment" data-no-i18n hidden></div><div class="th-float"></div><div class="th-under" data-no-i18n></div></div><div class="th-chat"></div></div>' +
       (page ? '<div class="rp-under"><div class="rp-main"></div><div class="rp-recs"></div></div>' : '') +
       '<div class="th-bottom"><div class="th-time" data-no-i18n></div><div class="th-lane" hidden><input type="range" class="th-range" min="0" max="0" step="1"><div class="th-ticks"></div>' +
@@ -2779,7 +2779,7 @@
 .theater .th-chips button.on,.theater .th-speed.on{outline:2px solid #ff66aa}
 .theater .th-main{flex:1;display:flex;min-height:0}
 .theater .th-stage{position:relative;flex:1;min-width:0;display:flex;align-items:center;justify-content:center}
-.theater .th-canvas{max-width:100%;max-height:100%}
+.theater .th-canvas{display:block;width:100%;height:100%}
 .theater .th-float{position:absolute;left:16px;bottom:16px;display:flex;flex-direction:column;gap:4px;pointer-events:none}
 .theater .th-fl{background:rgba(0,0,0,.55);padding:3px 8px;border-radius:8px;font-size:13px}
 .theater .th-chat{width:340px;display:flex;flex-direction:column;gap:8px;padding:8px;overflow:hidden}
