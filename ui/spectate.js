@@ -1105,6 +1105,8 @@
     const v = watch.viewer;
     bar.textContent = conn.ping + ' ms · ' + (v ? (v.behind / 1000).toFixed(1) : '?') + ' s delay';
     bar.title = T('Your ping, and how far behind live the picture runs (so it never stutters)');
+    const act = document.querySelector('#theater .th-act');
+    if (act && th.mode === 'live') setHtml(act, '<span class="th-live">' + esc(T('Live')) + '</span>');
     const eye = document.querySelector('#theater .th-eye');
     if (eye) eye.textContent = String(watch.viewers);
     const head = document.querySelector('#theater .th-what');
@@ -1113,7 +1115,8 @@
       if (e.player) {
         const meta = watch.metas[e.player.id] || {};
         const st = v ? v.status(e.player.id) : null;
-        head.textContent = e.player.username + (watch.title ? ' · ' + watch.title : '') + ' · ' + (st ? T(STATUS[st]) : T('Waiting for their game…')) + ' · ' +
+        head.textContent = e.player.username + (watch.title ? ' · ' + watch.title : '') + ' · ' + (st ? T(STATUS[st]) : T('Waiting for their game…')) +
+          (e.player.self || e.player.id === me.id ? T(' · You') : e.player.friend ? T(' · Friend') : '') + ' · ' +
           (meta.map || e.player.map || T('no map yet')) + (meta.mods ? ' +' + meta.mods : '') + (meta.client ? ' · ' + (meta.client === 'lazer' ? 'osu!lazer' : 'osu!stable') : '');
       } else {
         const side = (n) => (e.players || []).filter((p) => (p.team === 2 ? 2 : 1) === n).map((p) => p.username).join(' & ');
@@ -2796,7 +2799,7 @@
 .ys{display:flex;flex-direction:column;gap:8px}.ys-vis button.on,.ys-hz button.on,.ys-slow button.on{outline:2px solid #ff66aa}
 .ys-canvas{width:100%;max-width:640px;aspect-ratio:4/3;background:#120d0f;border-radius:10px}
 .ys-sug{display:flex;flex-direction:column}.ys-sug .on{outline:1px solid #ff66aa}
-.theater .th-act{display:flex;gap:6px}.theater .th-what b{font-weight:700}.theater .th-what i{font-style:normal;opacity:.75}
+.theater .th-act{display:flex;gap:6px}.theater .th-live{background:#e23b5a;color:#fff;border-radius:6px;padding:2px 8px;font-weight:700;font-size:12px}.theater .th-what b{font-weight:700}.theater .th-what i{font-style:normal;opacity:.75}
 .theater .th-left{width:260px;overflow-y:auto;padding:8px;font-size:13px}.theater .th-left:empty{display:none}
 .theater .th-left ol{list-style:none;margin:6px 0;padding:0}.theater .th-left li{padding:2px 4px;border-radius:6px}
 .theater .th-left li.now{background:rgba(255,102,170,.18)}.theater .th-left li.past{opacity:.5}
