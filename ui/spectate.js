@@ -1621,7 +1621,7 @@
     Object.assign(rep, { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, reel: null, reelView: null, note: '',
       about: '', info: null, watched: false, ended: false, text: '', race: null, base: null, raceNote: '', split: '', follow: 0, memo: null, mapIds: null,
       lastMark: null, painted: '', paintedAt: 0, bitsAt: 0, seekTo: null, held: false, columns: null, rp: null, bytes: null, md5: '', found: null, mapDesc: null,
-      name: '', part: null, whole: null, uid: 0, savedId: null, key: '', row: null, ppRaw: null, lookId: undefined });
+      name: '', part: null, whole: null, uid: 0, savedId: null, key: '', fileRow: null, ppRaw: null, lookId: undefined });
     const pane = th.el && th.el.querySelector('.wa');
     if (pane) pane.remove();
     if (th.el) { for (const s of ['.th-left', '.th-under', '.th-moment', '.th-act', '.th-what', '.rp-recs']) { const x = th.el.querySelector(s); if (x) { x.innerHTML = ''; x.__html = ''; } } }
@@ -2129,7 +2129,6 @@
       acts.push(['video', 'Export video', 'A video of it, small enough for Discord']);
       if (canClip()) acts.push(['clip', 'Clip', 'Cut a part of it: share that part by a link, or make a video of it']);
       if (rep.part && rep.whole) acts.push(['whole', 'Whole replay', 'The whole replay this clip was cut from']);
-      if (rep.savedId) acts.push(['link', 'Copy link', 'A link to watch it on the website: in Discord it shows as a card']);
       return acts;
     }
     if (!rep.reel) acts.push(['video', 'Export video', 'A video of it, as View shows it']);
@@ -2270,8 +2269,10 @@
   function copyLink() {
     const c = rep.card;
     const copy = (link, text) => invoke('copy_text', { text: link }).then(() => say(T(text)), () => say(link));
+    // A replay file's link is made where it is kept.
     if (rep.kind === 'osr') {
-      if (rep.savedId) copy(W.CONFIG.BACKEND_URL + '/replay/' + rep.savedId, 'Link copied: paste it in Discord, or anywhere');
+      if (typeof copyFileLink === 'function') copyFileLink();
+      else if (rep.savedId) copy(W.CONFIG.BACKEND_URL + '/replay/' + rep.savedId, 'Link copied: paste it in Discord, or anywhere');
       return;
     }
     if (!c) return;
@@ -2482,7 +2483,7 @@
       const id = rep.savedId;
       api('/api/replays/' + enc(id) + (rep.key ? '?k=' + enc(rep.key) : '')).then((d) => (d && d.replay) || false, () => false).then((row) => {
         if (rep.n !== n) return;
-        rep.row = row;
+        rep.fileRow = row;
         if (row && rep.ppRaw) givePp(player, fitPp(rep.ppRaw, row));
         const line = player.pp;
         attachAbout({ osr: { id, key: rep.key, rp, rec: row || null, pp: Array.isArray(line) && line.length ? line[line.length - 1].pp : null }, map: rep.mapDesc || {} }, 'file:' + id);
@@ -2562,7 +2563,7 @@
         cs: set('circle_size'), ar: set('approach_rate'), od: set('overall_difficulty'), hp: set('drain_rate'), states });
       if (rep.n !== n || !Array.isArray(pp) || !pp.length) return null;
       const line = pp.map((v, i) => ({ t: times[i], pp: v }));
-      if (fit) { rep.ppRaw = line; givePp(player, fitPp(line, rep.row)); } else givePp(player, line);
+      if (fit) { rep.ppRaw = line; givePp(player, fitPp(line, rep.fileRow)); } else givePp(player, line);
       return line;
     } catch (e) { return null; /* no pp line */ }
   }
