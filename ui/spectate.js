@@ -1302,7 +1302,7 @@
     if (th.keysList) setHtml(k, '<table>' + KEYS.map(([a, b]) => '<tr><td data-no-i18n>' + esc(a) + '</td><td>' + esc(T(b)) + '</td></tr>').join('') + '</table>');
   }
   function canClip() {
-    if (rep.reel) return false;
+    if (rep.reel || rep.race) return false;
     if (rep.kind === 'rec') return !!(rep.card && rep.card.mine && rep.card.kind !== 'clip');
     return rep.kind === 'osr' && !!rep.savedId && !rep.part && !!token();
   }
@@ -1649,7 +1649,7 @@
       if (r.playing && !rep.watched) { rep.watched = true; if (rep.about && W.WatchAbout) { try { W.WatchAbout.started(); } catch (e) { /* not landed */ } } }
       if (!r.playing && r.pos >= r.duration && prefs.loop && !rep.clip) r.play();
       else if (!r.playing && r.pos >= r.duration) {
-        if (!rep.ended) { rep.ended = true; showNext(); }
+        if (!rep.ended) { rep.ended = true; if (!rep.race) showNext(); }
       } else if (rep.ended && (r.playing || r.pos < r.duration)) { rep.ended = false; if (W.WatchNext) W.WatchNext.hide(); }
       if (rep.kind !== 'osr') {
         rep.mapIds = mapIdsOf();
