@@ -30,7 +30,7 @@ function duel({ result = null, mods2 = '', second = true } = {}) {
   return lines.join('\n');
 }
 
-async function rig(card, text, extra = null) {
+async function rig(card, text, extra = null, { answers = {}, open = null } = {}) {
   const posts = [];
   const copied = [];
   const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
@@ -39,6 +39,7 @@ async function rig(card, text, extra = null) {
       if (path === '/api/recordings/7/link') return { status: 200, body: '{"link":"http://svc.test/rp/new","mine":{"link":"http://svc.test/rp/new"}}' };
       if (path === '/api/recordings/9/link') return { status: 403, body: '{"error":"nope"}' };
       if (path === '/api/me') return { status: 200, body: '{"user":{"id":1,"username":"Me"}}' };
+      if (path in answers) return { status: 200, body: typeof answers[path] === 'string' ? answers[path] : JSON.stringify(answers[path]) };
       return { status: 404, body: '{}' };
     } } });
   const said = [];
@@ -50,7 +51,7 @@ async function rig(card, text, extra = null) {
       win.cancelAnimationFrame = () => {};
       if (extra) extra(win);
     } });
-  page.run(`__spectateReplay.openRec({ card: ${JSON.stringify(card)}, text: ${JSON.stringify(text)} })`);
+  page.run(open || `__spectateReplay.openRec({ card: ${JSON.stringify(card)}, text: ${JSON.stringify(text)} })`);
   for (let i = 0; i < 5; i++) await flush();
   const w = page.window;
   let at = 1000;
@@ -249,5 +250,23 @@ test('a speedrun\'s recording plays cut, its board on the left: the runner\'s cl
   assert.equal(t.q('#theater .th-chips').children.length, 0, 'a speedrun has no chips');
   assert.match(t.q('#theater .th-what').textContent, /^Speedrun · Replay Runner · My run/);
   assert.equal(t.w.document.querySelector('#theater img'), null);
+  t.bus.close();
+});
+
+test('a match\'s recording by its code: no card, its numbers under the picture, its kind and sides on top', async () => {
+  const match = { code: 'AB12', mode: '2v2', map: { beatmap_id: 0, artist: 'Art', title: HOSTILE, version: 'X' },
+    players: [{ id: 1, username: 'Me', team: 1 }, { id: 3, username: 'Mate', team: 1 }, { id: 2, username: 'Foe', team: 2 }, { id: 4, username: 'Pal', team: 2 }] };
+  const text = [line({ v: 1 }), line({ t: T0 + 1000, id: 2, meta: { mods: 'HDDT' } }), ...attempt(2, 1000, 4000, 1234567).map((l) => l.replace('"sc"', '"c":12,"a":97.5,"h":[10,2,1,1],"sc"'))].join('\n');
+  const t = await rig(null, null, null, { answers: { '/api/watch/AB12': match, '/api/watch/AB12/recording?plain=1': text }, open: '__spectateReplay.open("AB12")' });
+  assert.equal(t.r().pos, 1500 + 500, 'it starts just after the picture begins');
+  t.r().seek(1000 + 1500 + 4000);
+  t.frame();
+  assert.equal(t.q('#theater .th-what').textContent, '2v2 duel · Replay Me & Mate vs Foe & Pal Art - ' + HOSTILE + ' [X]');
+  const under = Array.from(t.w.document.querySelectorAll('#theater .th-under > div'), (d) => d.textContent);
+  assert.deepEqual(under, ['Me …', 'Mate …', 'Foe 1,234,567 · 10 2 1 1✕ · 12x · 97.50% +HDDT', 'Pal …']);
+  assert.equal(t.w.document.querySelector('#theater img'), null);
+  t.q('[data-rfollow="split"]').click();
+  t.frame();
+  assert.equal(t.q('#theater .th-under').children.length, 0, 'side by side: the numbers are on the pictures');
   t.bus.close();
 });
