@@ -940,7 +940,8 @@
     const main = num(best) ? val(best) : num(now) ? val(now) : '—';
     const word = [num(best) && num(now) ? T('now ') + val(now) : num(best) ? T('best') : num(now) ? T('now') : '',
       num(tries) ? tries + (tries === 1 ? T(' try') : T(' tries')) : ''].filter(Boolean).join(' · ');
-    return { id, name: rep.names[id] || watch.names[id] || '#' + id, color: rep.colors[id] || watch.colors[id], main, word, best, now };
+    const live = th.mode === 'live';
+    return { id, name: (live ? watch.names[id] : rep.names[id]) || '#' + id, color: live ? watch.colors[id] : rep.colors[id], main, word, best, now };
   }
   const byBest = (a, b) => (num(b.best) ? b.best : -1) - (num(a.best) ? a.best : -1) || (num(b.now) ? b.now : -1) - (num(a.now) ? a.now : -1);
   function liveBar() {
@@ -1611,7 +1612,7 @@
   }
 
   // ========================================================================== replays
-  const rep = { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, n: 0, raf: 0, last: 0 };
+  const rep = { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, n: 0, raf: 0, last: 0, names: {}, colors: {} };
   function closeReplay() {
     rep.n++;
     W.cancelAnimationFrame(rep.raf);
