@@ -409,6 +409,17 @@
     "Results": "Wyniki"
   });
 
+  // The theater's replays: boards, results and the end of a replay.
+  entries({
+    "best": "najlepszy",
+    "left": "zostało",
+    "misses": "pudła",
+    "Its place on the speedrun leaderboard now": "Jej miejsce w tabeli speedrunów teraz",
+    "Mireloquin judges the play again from the cursor and the keys, so a hit or two on the picture may look different from the game. The result here is the game's own.": "Mireloquin ocenia grę na nowo z kursora i klawiszy, więc trafienie czy dwa na obrazie może wyglądać inaczej niż w grze. Wynik tutaj jest wynikiem z gry.",
+    "Video export is not in this build yet.": "Eksportu wideo nie ma jeszcze w tej wersji.",
+    "osu! rank then": "ranga w osu! wtedy"
+  });
+
   // Scores, maps and play details
   entries({
     "Score": "Wynik",

@@ -919,18 +919,42 @@
       if (m.sid && Audio()) Audio().prefetch(m.sid + ':' + m.bid, songLoader(m.bid, m.sid, null));
     }
   }
+  // A player's map as the picture draws it: the mods' look, at the player's map time on that viewer.
+  function mapView(v, id, bid, sid, mods) {
+    const entry = bid ? loadMap(bid, sid) : null;
+    if (!entry || entry.state !== 'ok' || !v) return { ids: bid ? { bid, sid } : null, mods, map: null };
+    const rate = rateFor(mods);
+    const look = W.OsuMap && W.OsuMap.look ? W.OsuMap.look(entry.parsed, mods) : null;
+    return { ids: { bid, sid }, mods, map: { parsed: entry.parsed, mods, look, rate, time: (t) => v.mapTime(id, t, rate, entry.parsed.objects, mods), sb: storyboardOf(bid, sid) } };
+  }
   function followedMap(id) {
     const meta = watch.metas[id] || {};
     const e = watch.entry || {};
     const bid = e.player ? meta.bid || (e.map && e.map.beatmap_id) : e.map && e.map.beatmap_id;
     const sid = e.player ? meta.sid || (e.map && e.map.beatmapset_id) : e.map && e.map.beatmapset_id;
-    const entry = bid ? loadMap(bid, sid) : null;
     const mods = meta.mods !== undefined ? meta.mods : (Array.isArray(e.mods) ? e.mods.join('') : e.mods || '');
-    if (!entry || entry.state !== 'ok') return { ids: bid ? { bid, sid } : null, mods, map: null };
-    const rate = rateFor(mods);
-    const look = W.OsuMap && W.OsuMap.look ? W.OsuMap.look(entry.parsed, mods) : null;
-    const v = watch.viewer;
-    return { ids: { bid, sid }, mods, map: { parsed: entry.parsed, mods, look, rate, time: (t) => v.mapTime(id, t, rate, entry.parsed.objects, mods) } };
+    return mapView(watch.viewer, id, bid, sid, mods);
+  }
+  // The leaderboard over a split picture: each player's best (else their number now), tries.
+  function barRow(id, best, now, tries, pp) {
+    const val = (v) => (pp ? (Number(v) || 0).toFixed(1) + 'pp' : fmt(v));
+    const main = num(best) ? val(best) : num(now) ? val(now) : '—';
+    const word = [num(best) && num(now) ? T('now ') + val(now) : num(best) ? T('best') : num(now) ? T('now') : '',
+      num(tries) ? tries + (tries === 1 ? T(' try') : T(' tries')) : ''].filter(Boolean).join(' · ');
+    const live = th.mode === 'live';
+    return { id, name: (live ? watch.names[id] : rep.names[id]) || '#' + id, color: live ? watch.colors[id] : rep.colors[id], main, word, best, now };
+  }
+  const byBest = (a, b) => (num(b.best) ? b.best : -1) - (num(a.best) ? a.best : -1) || (num(b.now) ? b.now : -1) - (num(a.now) ? a.now : -1);
+  function liveBar() {
+    const e = watch.entry, v = watch.viewer;
+    const pp = e.scoring === 'pp';
+    const rows = (e.players || []).map((p) => {
+      const st = v.statAt(p.id);
+      const best = p.live_best ? (pp ? p.live_best.pp : p.live_best.score) : null;
+      return barRow(p.id, num(Number(best)) && best !== null ? Number(best) : null, st ? Number(pp ? st.pp : st.sc) : null, p.attempts, pp);
+    }).sort(byBest);
+    const picture = v.playhead() || conn.serverNow();
+    return { rows, clock: num(e.ends_at) ? clockText(e.ends_at - picture) + ' ' + T('left') : null };
   }
   function loop() {
     const step = (now) => {
@@ -947,18 +971,23 @@
         watch.lastPaint = now;
         watch.columns = splitColumns();
         try {
-          CV.split(canvas, watch.columns, { names: watch.names, colors: watch.colors, metas: watch.metas, ear: watch.soundId,
+          CV.split(canvas, watch.columns, { names: watch.names, colors: watch.colors, metas: watch.metas, ear: watch.soundId, bar: liveBar(),
             show: V && typeof V.show === 'function' ? V.show() : undefined, bg: watch.entry.map && watch.entry.map.beatmapset_id,
-            skin: W.Skins && typeof W.Skins.lentSkin === 'function' ? W.Skins.lentSkin() : undefined });
+            skin: W.Skins && typeof W.Skins.lentSkin === 'function' ? W.Skins.lentSkin() || undefined : undefined });
         } catch (e) { /* the drawing has not landed */ }
       } else if (canvas && due) {
         const elapsed = Math.min(200, now - (watch.lastPaint || now));
         watch.lastPaint = now;
-        const onlyIds = watch.follow === 't1' || watch.follow === 't2'
-          ? (watch.entry.players || []).filter((p) => (p.team === 2 ? 't2' : 't1') === watch.follow).map((p) => p.id) : null;
-        paint(canvas, watch.viewer, { only: one || undefined, ids: onlyIds || undefined, names: watch.names, colors: watch.colors, map: fm && fm.map, metas: watch.metas,
+        const team = watch.follow === 't1' || watch.follow === 't2'
+          ? new Set((watch.entry.players || []).filter((p) => (p.team === 2 ? 't2' : 't1') === watch.follow).map((p) => p.id)) : null;
+        const match = !watch.entry.player;
+        paint(canvas, watch.viewer, { only: one || team || undefined, names: watch.names, colors: watch.colors, map: fm && fm.map, metas: watch.metas,
+          versus: match && CV && CV.sides ? CV.sides(watch.entry.players, watch.colors, watch.entry.scoring) : null, runBox: match,
           bg: fm && fm.ids ? fm.ids.sid : watch.entry.map && watch.entry.map.beatmapset_id }, elapsed);
       }
+      const S = W.Skins;
+      const look = typeof watch.follow === 'number' && watch.follow !== me.id ? watch.follow : 0;
+      if (S && typeof S.watching === 'function' && look !== watch.look) { watch.look = look; try { S.watching(look); } catch (e) { /* not landed */ } }
       const sid = watch.soundId;
       if (sid) { const s = followedMap(sid); sound(watch.viewer, sid, s.ids, s.mods, s.map); } else if (Audio()) Audio().stop();
     };
@@ -969,12 +998,27 @@
     const box = th.el && th.el.querySelector('.th-chips');
     if (!box) return;
     const e = watch.entry;
+    if (th.mode === 'replay') { setHtml(box, replayChips()); return; }
     if (th.mode !== 'live' || !e || e.player) { setHtml(box, ''); return; }
     const ps = e.players || [];
     const teams = ps.length > 2;
-    const chip = (v, label, on, color) => '<button type="button" data-follow="' + esc(v) + '" class="' + (on ? 'on' : '') + '"' + (color ? ' style="color:' + color + '"' : '') + ' data-no-i18n>' + esc(label) + '</button>';
+    const chip = (v, label, on, color) => '<button type="button" data-follow="' + esc(v) + '" class="' + (on ? 'on' : '') + '"' + (color ? ' style="color:' + esc(color) + '"' : '') + ' data-no-i18n>' + esc(label) + '</button>';
+    const best = (p) => (p.live_best ? ' ' + (e.scoring === 'pp' ? (Number(p.live_best.pp) || 0).toFixed(1) + 'pp' : fmt(p.live_best.score)) : '');
     setHtml(box, chip('all', T('Everyone'), watch.follow === 'all') + (teams ? chip('t1', T('Team 1'), watch.follow === 't1') + chip('t2', T('Team 2'), watch.follow === 't2') : '') +
-      (ps.length > 1 ? chip('split', T('Side by side'), watch.follow === 'split') : '') + ps.map((p) => chip(String(p.id), p.username, watch.follow === p.id, watch.colors[p.id])).join(''));
+      (ps.length > 1 ? chip('split', T('Side by side'), watch.follow === 'split').replace('<button ', '<button title="' + esc(T('Each player in a picture of their own (click one to hear their sound)')) + '" ') : '') +
+      ps.map((p) => chip(String(p.id), p.username + best(p), watch.follow === p.id, watch.colors[p.id])).join(''));
+  }
+  // A server replay's chips: everyone, side by side as it happened, best tries, one player.
+  function replayChips() {
+    const d = rep.desc;
+    if (!d || rep.kind === 'osr' || d.solo || rep.reel || !rep.obj) return '';
+    const ps = d.players || [];
+    const chip = (v, label, on, color, tip) => '<button type="button" data-rfollow="' + esc(v) + '" class="' + (on ? 'on' : '') + '"' + (color ? ' style="color:' + esc(color) + '"' : '') +
+      (tip ? ' title="' + esc(T(tip)) + '"' : '') + ' data-no-i18n>' + esc(label) + '</button>';
+    return chip('all', T('Everyone'), !rep.split && !rep.follow) +
+      (ps.length > 1 ? chip('split', T('Side by side'), rep.split === 'live', '', 'Each player in a picture of their own, as it happened') : '') +
+      (ps.length > 1 && rep.text ? chip('best', T('Best tries'), rep.split === 'best', '', 'Each player\'s best try of this round, started together') : '') +
+      ps.map((p) => chip(String(p.id), p.username, !rep.split && rep.follow === p.id, rep.colors[p.id])).join('');
   }
   // Lines of the watched chat float over the picture while the chat is not shown.
   function floatLine(name, color, text, ms) {
@@ -1063,6 +1107,8 @@
     const v = watch.viewer;
     bar.textContent = conn.ping + ' ms · ' + (v ? (v.behind / 1000).toFixed(1) : '?') + ' s delay';
     bar.title = T('Your ping, and how far behind live the picture runs (so it never stutters)');
+    const act = document.querySelector('#theater .th-act');
+    if (act && th.mode === 'live') setHtml(act, '<span class="th-live">' + esc(T('Live')) + '</span>');
     const eye = document.querySelector('#theater .th-eye');
     if (eye) eye.textContent = String(watch.viewers);
     const head = document.querySelector('#theater .th-what');
@@ -1071,7 +1117,8 @@
       if (e.player) {
         const meta = watch.metas[e.player.id] || {};
         const st = v ? v.status(e.player.id) : null;
-        head.textContent = e.player.username + (watch.title ? ' · ' + watch.title : '') + ' · ' + (st ? T(STATUS[st]) : T('Waiting for their game…')) + ' · ' +
+        head.textContent = e.player.username + (watch.title ? ' · ' + watch.title : '') + ' · ' + (st ? T(STATUS[st]) : T('Waiting for their game…')) +
+          (e.player.self || e.player.id === me.id ? T(' · You') : e.player.friend ? T(' · Friend') : '') + ' · ' +
           (meta.map || e.player.map || T('no map yet')) + (meta.mods ? ' +' + meta.mods : '') + (meta.client ? ' · ' + (meta.client === 'lazer' ? 'osu!lazer' : 'osu!stable') : '');
       } else {
         const side = (n) => (e.players || []).filter((p) => (p.team === 2 ? 2 : 1) === n).map((p) => p.username).join(' & ');
@@ -1083,28 +1130,42 @@
   // ========================================================================== the theater
   const th = { mode: '', el: null, chat: store.get('watch_chat') !== '0', view: false, about: false, menu: false, keysList: false, fadeT: null, full: false, trail: [] };
   const prefs = (() => { try { return Object.assign({ autoplay: true, next: 20, loop: false, speed: 1 }, JSON.parse(store.get('watch_prefs')) || {}); } catch (e) { return { autoplay: true, next: 20, loop: false, speed: 1 }; } })();
-  const SPEEDS = [0.25, 0.5, 0.75, 1, 1.25, 1.5, 1.75, 2];
+  const SPEEDS = [0.25, 0.5, 0.75, 1, 1.25, 1.5, 2];
 
-  function openTheater(mode) {
-    if (th.el && th.mode === mode) return;
+  // page: a replay kept on the service or on a profile has its own page: the picture on top, its
+  // About and what to watch next under it.
+  function openTheater(mode, page = false) {
+    page = !!(page && W.WatchAbout);
+    if (th.el && th.mode === mode && th.page === page) return;
     if (th.el) th.el.remove();
     th.mode = mode;
+    th.page = page;
     const el = document.createElement('div');
     el.id = 'theater';
-    el.className = 'theater';
+    el.className = 'theater' + (page ? ' rp-page' : '');
     el.setAttribute('role', 'dialog');
     el.setAttribute('aria-label', T(mode === 'live' ? 'Watching live' : 'Replay'));
     el.innerHTML = '<div class="th-top"><button type="button" class="th-back" title="' + esc(T('Back to the list (Esc)')) + '">←</button><span class="th-what" data-no-i18n></span>' +
-      '<span class="th-net" data-no-i18n></span><span class="th-eye" data-no-i18n></span></div>' +
-      '<div class="th-chips"></div><div class="th-rules" data-no-i18n></div><div class="th-rows"></div><div class="th-main"><div class="th-stage"><canvas class="th-canvas"></canvas><div class="th-float"></div></div><div class="th-chat"></div></div>' +
-      '<div class="th-bottom"><div class="th-time" data-no-i18n></div><input type="range" class="th-range" min="0" max="0" step="1" hidden>' +
+      '<span class="th-act"></span><span class="th-net" data-no-i18n></span><span class="th-eye" data-no-i18n></span></div>' +
+      '<div class="th-chips"></div><div class="th-rules" data-no-i18n></div><div class="th-rows"></div><div class="th-main"><div class="th-left" data-no-i18n></div><div class="th-stage"><canvas class="th-canvas" width="960" height="720"></canvas>' +
+      '<div class="th-moment" data-no-i18n hidden></div><div class="th-float"></div><div class="th-under" data-no-i18n></div></div><div class="th-chat"></div></div>' +
+      (page ? '<div class="rp-under"><div class="rp-main"></div><div class="rp-recs"></div></div>' : '') +
+      '<div class="th-bottom"><div class="th-time" data-no-i18n></div><div class="th-lane" hidden><input type="range" class="th-range" min="0" max="0" step="1"><div class="th-ticks"></div>' +
+      '<div class="th-band" hidden><button type="button" class="th-h" data-edge="a" title="' + esc(T('Where the clip starts') + T(': drag it (or ← →)')) + '" aria-label="' + esc(T('Where the clip starts')) + '"></button>' +
+      '<button type="button" class="th-h" data-edge="b" title="' + esc(T('Where the clip ends') + T(': drag it (or ← →)')) + '" aria-label="' + esc(T('Where the clip ends')) + '"></button></div></div>' +
       '<button type="button" class="th-play" title="' + esc(T('Play or pause (Space)')) + '">▶</button>' +
+      '<button type="button" class="th-jump" data-jump="-10000" title="' + esc(T('10 s back (←: 5 s, Ctrl+←: a frame)')) + '">⟲</button>' +
+      '<button type="button" class="th-jump" data-jump="10000" title="' + esc(T('10 s ahead (→: 5 s, Ctrl+→: a frame)')) + '">⟳</button>' +
+      '<button type="button" class="th-aboutbtn" hidden></button>' +
       '<button type="button" class="th-slower" title="' + esc(T('Slower ([)')) + '">−</button><button type="button" class="th-speed" title="' + esc(T('Speed (click: back to 1×)')) + '" aria-label="' + esc(T('Speed: back to 1×')) + '">1×</button><button type="button" class="th-faster" title="' + esc(T('Faster (])')) + '">+</button>' +
-      '<button type="button" class="th-clip" hidden title="' + esc(T('Cut a part of it: share that part by a link, or make a video of it')) + '">' + esc(T('Clip')) + '</button>' +
       '<div class="th-clipbar" hidden><span class="th-cliptime" data-no-i18n></span><input class="th-clipname" maxlength="80" placeholder="' + esc(T('Name it (optional)')) + '">' +
-      '<button type="button" class="th-clipplay">' + esc(T('Play it')) + '</button><button type="button" class="th-clipsave">' + esc(T('Share the clip')) + '</button>' +
+      '<button type="button" class="th-clipplay">' + esc(T('Play it')) + '</button>' +
+      '<button type="button" class="th-clipjust" hidden title="' + esc(T('From just before the first note to the end of the play: the results left out')) + '">' + esc(T('Just the play')) + '</button>' +
+      '<button type="button" class="th-clipsave">' + esc(T('Share the clip')) + '</button>' +
+      '<button type="button" class="th-clipvideo" title="' + esc(T('A video of just this part')) + '">' + esc(T('Export video')) + '</button>' +
       '<button type="button" class="th-clipx">' + esc(T('Cancel the clip (Esc)')) + '</button></div>' +
       '<button type="button" class="th-gear" hidden title="' + esc(T('Settings: autoplay, loop, speed')) + '">⚙</button><div class="th-menu" hidden></div><div class="th-keys" hidden></div>' +
+      '<button type="button" class="th-look" hidden></button>' +
       '<button type="button" class="th-sound" title="' + esc(T('Sound on or off (M)')) + '">🔊</button><button type="button" class="th-chatbtn"></button>' +
       '<button type="button" class="th-viewbtn"></button><button type="button" class="th-full"></button></div>';
     document.body.appendChild(el);
@@ -1121,15 +1182,25 @@
     el.addEventListener('pointermove', wake);
     el.querySelector('.th-canvas').addEventListener('click', (e) => {
       const CV = W.CursorView;
-      if (watch.follow !== 'split' || !watch.columns || !CV || typeof CV.paneAt !== 'function') return;
+      const live = th.mode === 'live';
+      const cols = live ? watch.follow === 'split' && watch.columns : rep.split && rep.columns;
+      if (!cols || !CV || typeof CV.paneAt !== 'function') return;
       const r = e.target.getBoundingClientRect();
       let hit = null;
-      try { hit = CV.paneAt(e.target, watch.columns, e.clientX - r.left, e.clientY - r.top); } catch (err) { hit = null; }
+      try { hit = CV.paneAt(e.target, cols, e.clientX - r.left, e.clientY - r.top); } catch (err) { hit = null; }
       const id = hit && (hit.id !== undefined ? hit.id : hit.pane && hit.pane.id);
-      if (id) watch.soundId = id;
+      if (!id) return;
+      if (live) watch.soundId = id; else { rep.follow = id; drawChips(); }
     });
     el.addEventListener('pointerdown', wake);
-    el.querySelector('.th-range').addEventListener('input', (e) => { const r = rep.obj; if (r) { r.seek(Number(e.target.value)); } });
+    const range = el.querySelector('.th-range');
+    range.addEventListener('input', (e) => { if (rep.obj) rep.seekTo = Number(e.target.value); });
+    range.addEventListener('pointerdown', () => { rep.held = true; });
+    const letGo = () => { rep.held = false; };
+    range.addEventListener('pointerup', letGo);
+    range.addEventListener('pointercancel', letGo);
+    range.addEventListener('change', letGo);
+    wireHandles(el);
     drawTheater();
     wake();
   }
@@ -1168,9 +1239,16 @@
     el.querySelector('.th-full').title = T(th.full ? 'Leave full screen (F)' : 'Full screen (F)');
     const A = Audio();
     el.querySelector('.th-sound').textContent = A && !A.v.on ? '🔇' : '🔊';
+    drawLook();
     const replay = th.mode === 'replay';
-    for (const s of ['.th-play', '.th-slower', '.th-speed', '.th-faster', '.th-range']) el.querySelector(s).hidden = !replay || !rep.obj;
-    el.querySelector('.th-clip').hidden = !replay || !rep.obj || !canClip();
+    for (const s of ['.th-play', '.th-slower', '.th-speed', '.th-faster', '.th-lane']) el.querySelector(s).hidden = !replay || !rep.obj;
+    for (const j of el.querySelectorAll('.th-jump')) j.hidden = !replay || !rep.obj;
+    const ab = el.querySelector('.th-aboutbtn');
+    ab.hidden = !replay || !rep.about;
+    ab.textContent = 'ⓘ';
+    ab.title = T(th.about ? 'Hide About (I)' : 'About this replay (I)');
+    el.classList.toggle('about-on', th.about);
+    drawReplayBits();
     el.querySelector('.th-gear').hidden = !replay || !rep.obj;
     drawMenu();
     drawClip();
@@ -1190,7 +1268,13 @@
     if (time.textContent !== text) time.textContent = text;
     const range = el.querySelector('.th-range');
     if (String(range.max) !== String(Math.round(r.duration))) range.max = String(Math.round(r.duration));
-    if (document.activeElement !== range) range.value = String(Math.round(r.pos));
+    if (!rep.held) {
+      const v = String(Math.round(r.pos));
+      if (range.value !== v) range.value = v;
+      const f = r.duration > 0 ? (r.pos / r.duration).toFixed(5) : '0.00000';
+      if (range.dataset.f !== f) { range.dataset.f = f; range.style.setProperty('--f', f); }
+    }
+    drawTicks();
     el.querySelector('.th-play').textContent = r.playing ? '❚❚' : '▶';
     const sp = el.querySelector('.th-speed');
     sp.textContent = r.speed + '×';
@@ -1221,9 +1305,9 @@
     if (th.keysList) setHtml(k, '<table>' + KEYS.map(([a, b]) => '<tr><td data-no-i18n>' + esc(a) + '</td><td>' + esc(T(b)) + '</td></tr>').join('') + '</table>');
   }
   function canClip() {
-    if (rep.reel) return false;
+    if (rep.reel || rep.race) return false;
     if (rep.kind === 'rec') return !!(rep.card && rep.card.mine && rep.card.kind !== 'clip');
-    return rep.kind === 'osr' && !!rep.savedId && !!token();
+    return rep.kind === 'osr' && !!rep.savedId && !rep.part && !!token();
   }
   const CR = () => W.CursorReplay && W.CursorReplay.Replay;
   function drawClip() {
@@ -1231,12 +1315,79 @@
     if (!bar) return;
     const c = rep.clip;
     bar.hidden = !c;
+    const band = th.el.querySelector('.th-band');
+    const r = rep.obj;
+    band.hidden = !c || !r || !(r.duration > 0);
     if (!c || !CR()) return;
+    if (!band.hidden) {
+      band.style.left = (c.a / r.duration * 100).toFixed(3) + '%';
+      band.style.width = ((c.b - c.a) / r.duration * 100).toFixed(3) + '%';
+    }
+    bar.querySelector('.th-clipjust').hidden = rep.kind !== 'osr';
     const clock = CR().clock;
     bar.querySelector('.th-cliptime').textContent = clock(c.a) + ' – ' + clock(c.b) + ' · ' + clock(c.b - c.a);
     const save = bar.querySelector('.th-clipsave');
     save.disabled = !!c.busy;
     save.textContent = T(c.busy ? 'Saving…' : 'Share the clip');
+  }
+  // A clip's edge moved (dragged along the lane, or a second by ← →): the replay pauses and the
+  // picture shows the moved edge.
+  function moveEdge(which, to) {
+    const c = rep.clip, r = rep.obj;
+    if (!c || !r) return;
+    Object.assign(c, clipEdge(c, which, to, r.duration), { preview: false });
+    r.pause();
+    r.seek(c[which]);
+    drawClip();
+    drawControls();
+  }
+  function wireHandles(el) {
+    const lane = el.querySelector('.th-lane');
+    let drag = null;
+    const at = (x) => {
+      const box = lane.getBoundingClientRect();
+      const r = rep.obj;
+      return r && box.width > 0 ? Math.min(1, Math.max(0, (x - box.left) / box.width)) * r.duration : 0;
+    };
+    lane.addEventListener('pointerdown', (e) => {
+      const h = e.target.closest('.th-h');
+      if (!h || !rep.clip) return;
+      e.preventDefault();
+      e.stopPropagation();
+      drag = { which: h.dataset.edge, id: e.pointerId };
+      try { h.setPointerCapture(e.pointerId); } catch (err) { /* a synthetic pointer */ }
+      if (rep.obj) rep.obj.pause();
+    });
+    lane.addEventListener('pointermove', (e) => {
+      if (!drag || e.pointerId !== drag.id) return;
+      moveEdge(drag.which, at(e.clientX));
+    });
+    const end = (e) => { if (drag && e.pointerId === drag.id) drag = null; };
+    lane.addEventListener('pointerup', end);
+    lane.addEventListener('pointercancel', end);
+    lane.addEventListener('keydown', (e) => {
+      const h = e.target.closest('.th-h');
+      if (!h || !rep.clip || (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight')) return;
+      e.preventDefault();
+      e.stopPropagation();
+      const which = h.dataset.edge;
+      moveEdge(which, rep.clip[which] + (e.key === 'ArrowLeft' ? -1000 : 1000));
+    });
+  }
+  // Ticks on the timeline: a reel's plays, a speedrun's stretches, a match's rounds.
+  function ticksOf() {
+    const r = rep.obj;
+    if (!r || !(r.duration > 0)) return [];
+    if (rep.reel) return rep.reel.ticks || [];
+    if (rep.race || rep.kind === 'osr') return [];
+    if (r.cuts) { let sum = 0; return r.cuts.map((c) => { const at = sum; sum += c.to - c.from; return at; }); }
+    return (r.marks || []).filter((m) => m.ev === 'card').map((m) => r.posOf(m.t + r.delay - r.t0));
+  }
+  function drawTicks() {
+    const box = th.el && th.el.querySelector('.th-ticks');
+    const r = rep.obj;
+    if (!box || !r) return;
+    setHtml(box, ticksOf().map((t) => '<i style="left:' + (Math.max(0, Math.min(1, t / r.duration)) * 100).toFixed(3) + '%"></i>').join(''));
   }
   function markClip() {
     const r = rep.obj;
@@ -1297,6 +1448,46 @@
     if (V && typeof V.panel === 'function') { try { const p = V.panel(); if (p) p.hidden = !th.view; } catch (e) { /* not landed */ } }
     drawTheater();
   }
+  // The look the player watched lends: their skin, their View, or both, put on or off.
+  function lentLook() {
+    const S = W.Skins;
+    const lend = S && S.lend;
+    const look = lend && lend.uid && lend.look;
+    if (!look) return null;
+    const skin = !!look.hash, view = !!(look.view && Object.keys(look.view).length);
+    if (!skin && !view) return null;
+    return { on: !!lend.on, name: look.name || '', words: skin && view ? 'skin and View' : skin ? 'skin' : 'View' };
+  }
+  function drawLook() {
+    const b = th.el && th.el.querySelector('.th-look');
+    if (!b) return;
+    const l = lentLook();
+    b.hidden = !l;
+    if (!l) return;
+    b.textContent = '🎨';
+    b.classList.toggle('on', l.on);
+    b.title = l.on ? T('Back to your own skin and View') : T('Watch with ') + l.name + "'s " + T(l.words);
+  }
+  function toggleLook() {
+    const l = lentLook();
+    if (!l || !W.Skins || typeof W.Skins.theirs !== 'function') return;
+    W.Skins.theirs(!l.on);
+    say(!l.on ? T('Watching with ') + l.name + "'s " + T(l.words) : T('Your own skin and View again'));
+    drawTheater();
+  }
+  // About shows or hides beside the picture; shown, View goes.
+  function toggleAbout() {
+    if (th.page) {
+      const pane = th.el && th.el.querySelector('.rp-main');
+      if (pane && pane.scrollIntoView) { try { pane.scrollIntoView({ block: 'start', behavior: 'smooth' }); } catch (e) { /* jsdom */ } }
+      return;
+    }
+    th.about = !th.about;
+    if (th.about && th.view) toggleView();
+    const pane = th.el && th.el.querySelector('.wa');
+    if (th.about && pane && pane.scrollIntoView) { try { pane.scrollIntoView({ block: 'nearest' }); } catch (e) { /* jsdom */ } }
+    drawTheater();
+  }
   function theaterClick(e) {
     const b = e.target.closest('button');
     if (!b) return;
@@ -1306,6 +1497,9 @@
     else if (b.classList.contains('th-viewbtn')) toggleView();
     else if (b.classList.contains('th-full')) setFull(!th.full);
     else if (b.classList.contains('th-play') && rep.obj) { rep.obj.toggle(); drawControls(); }
+    else if (b.dataset.jump && rep.obj) { rep.obj.seek(rep.obj.pos + Number(b.dataset.jump)); drawControls(); }
+    else if (b.classList.contains('th-aboutbtn')) toggleAbout();
+    else if (b.classList.contains('th-look')) toggleLook();
     else if (b.classList.contains('th-slower')) stepSpeed(-1);
     else if (b.classList.contains('th-faster')) stepSpeed(1);
     else if (b.classList.contains('th-speed') && rep.obj) { rep.obj.speed = 1; drawControls(); }
@@ -1317,6 +1511,12 @@
       if (v === 'all' || v === 't1' || v === 't2') watch.soundId = 0;
       drawChips();
     }
+    else if (b.dataset.rfollow) chooseRec(b.dataset.rfollow);
+    else if (b.dataset.act === 'video') exportVideo(null);
+    else if (b.dataset.act === 'link') copyLink();
+    else if (b.dataset.act === 'whole') { if (W.__deepLink && rep.whole) W.__deepLink.open('mireloquin://replay/' + rep.whole); }
+    else if (b.classList.contains('th-clipjust') && rep.clip && rep.obj) { Object.assign(rep.clip, justPlay(rep.obj, rep.obj.duration), { preview: false }); rep.obj.seek(rep.clip.a); drawClip(); }
+    else if (b.classList.contains('th-clipvideo') && rep.clip) exportVideo([rep.clip.a, rep.clip.b]);
     else if (b.classList.contains('th-gear')) { th.menu = !th.menu; drawMenu(); }
     else if (b.dataset.next) { prefs.next = Number(b.dataset.next); savePrefs(); drawMenu(); }
     else if (b.dataset.speed && rep.obj) { rep.obj.speed = Number(b.dataset.speed); prefs.speed = rep.obj.speed; savePrefs(); drawMenu(); drawControls(); }
@@ -1385,12 +1585,14 @@
     const a = e.target;
     if (a && (a.tagName === 'TEXTAREA' || a.tagName === 'SELECT' || (a.tagName === 'INPUT' && a.type !== 'range') || a.isContentEditable)) return;
     wake();
+    if (a && a.closest && a.closest('.th-h') && (e.key === 'ArrowLeft' || e.key === 'ArrowRight')) return;
     const k = e.key;
     const plain = !e.ctrlKey && !e.metaKey && !e.altKey;
     if (k === 'f' || k === 'F') { setFull(!th.full); return; }
     if ((k === 'v' || k === 'V') && plain) { toggleView(); return; }
     if ((k === 'c' || k === 'C') && th.mode === 'live' && plain) { toggleChat(); return; }
     if (k === 'm' || k === 'M') { toggleSound(); return; }
+    if ((k === 'i' || k === 'I') && plain && th.mode === 'replay' && rep.about) { toggleAbout(); return; }
     const r = rep.obj;
     if (th.mode !== 'replay' || !r || (W.__replayVideo && W.__replayVideo.shown)) return;
     if (k === '?') { th.keysList = !th.keysList; drawMenu(); return; }
@@ -1412,7 +1614,7 @@
   }
 
   // ========================================================================== replays
-  const rep = { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, n: 0, raf: 0, last: 0 };
+  const rep = { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, n: 0, raf: 0, last: 0, names: {}, colors: {} };
   function closeReplay() {
     rep.n++;
     W.cancelAnimationFrame(rep.raf);
@@ -1420,11 +1622,18 @@
     if (W.WatchNext && W.WatchNext.open) { try { W.WatchNext.hide(); } catch (e) { /* not landed */ } }
     const was = rep.on;
     Object.assign(rep, { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, reel: null, reelView: null, note: '',
-      about: '', info: null, watched: false, ended: false });
+      about: '', info: null, watched: false, ended: false, text: '', race: null, base: null, raceNote: '', split: '', follow: 0, memo: null, mapIds: null,
+      lastMark: null, painted: '', paintedAt: 0, bitsAt: 0, seekTo: null, held: false, columns: null, rp: null, bytes: null, md5: '', found: null, mapDesc: null,
+      name: '', part: null, whole: null, uid: 0, savedId: null, key: '', fileRow: null, ppRaw: null, lookId: undefined });
     const pane = th.el && th.el.querySelector('.wa');
     if (pane) pane.remove();
+    if (th.el) { for (const s of ['.th-left', '.th-under', '.th-moment', '.th-act', '.th-what', '.rp-recs']) { const x = th.el.querySelector(s); if (x) { x.innerHTML = ''; x.__html = ''; } } }
+    if (W.__replayVideo && W.__replayVideo.shown && typeof W.__replayVideo.close === 'function') { try { W.__replayVideo.close(); } catch (e) { /* not landed */ } }
     if (was && !watch.viewer && Audio()) Audio().stop();
   }
+  // Each frame of a replay: its clock (the song leads it), the end rules, the picture when due,
+  // the sound of the one player followed, the controls; four times a second the board, the
+  // moment card and the top bar.
   function replayLoop() {
     const n = rep.n;
     rep.last = 0;
@@ -1432,27 +1641,589 @@
       if (rep.n !== n || !rep.obj) return;
       rep.raf = W.requestAnimationFrame(step);
       const r = rep.obj;
+      if (num(rep.seekTo)) { r.seek(rep.seekTo); rep.seekTo = null; }
       let dt = rep.last ? Math.min(200, now - rep.last) : 0;
       rep.last = now;
       const A = Audio();
-      if (A && r.playing) dt = A.follow(dt);
+      if (A && r.playing && !rep.held) dt = A.follow(dt);
       r.tick(dt);
       const c = rep.clip;
       if (c && c.preview && (r.pos >= c.b || r.pos < c.a - 500)) { if (r.pos >= c.b) r.pause(); c.preview = false; }
       if (r.playing && !rep.watched) { rep.watched = true; if (rep.about && W.WatchAbout) { try { W.WatchAbout.started(); } catch (e) { /* not landed */ } } }
       if (!r.playing && r.pos >= r.duration && prefs.loop && !rep.clip) r.play();
       else if (!r.playing && r.pos >= r.duration) {
-        if (!rep.ended) { rep.ended = true; showNext(); }
+        if (!rep.ended) { rep.ended = true; if (!rep.race) showNext(); }
       } else if (rep.ended && (r.playing || r.pos < r.duration)) { rep.ended = false; if (W.WatchNext) W.WatchNext.hide(); }
+      if (rep.kind !== 'osr') {
+        rep.mapIds = mapIdsOf();
+        if (rep.mapIds.bid) loadMap(rep.mapIds.bid, rep.mapIds.sid);
+        if (!rep.race && !rep.reel) passMarks();
+      }
+      lookOf();
       const canvas = document.querySelector('#theater .th-canvas');
-      const one = rep.follow || 0;
-      const seg = rep.reel ? rep.reel.seg : null;
-      const viewer = r.viewer || (seg && seg.player && seg.player.viewer);
-      if (canvas && viewer) paint(canvas, viewer, { only: one || undefined, names: rep.names, colors: rep.colors, metas: r.metas || (seg && seg.player && seg.player.metas) }, r.playing ? dt * r.speed : 0);
-      if (rep.reelView) { const col = document.querySelector('#theater .th-chat'); if (col) rep.reelView.draw(null, col); }
+      const V = W.ViewOpts;
+      const key = stillKey(canvas);
+      if (canvas && (r.playing || key !== rep.painted) && (!V || typeof V.due !== 'function' || V.due(now))) {
+        const elapsed = r.playing ? Math.min(200, now - (rep.paintedAt || now)) * r.speed : 0;
+        rep.painted = key;
+        rep.paintedAt = now;
+        try { if (rep.kind === 'osr') paintOsr(canvas, r, elapsed); else paintRec(canvas, elapsed); } catch (e) { /* a picture that fails is tried next frame */ }
+      }
+      soundNow();
       drawControls();
+      if (!rep.bitsAt || now - rep.bitsAt >= 250) { rep.bitsAt = now; drawReplayBits(); }
     };
     rep.raf = W.requestAnimationFrame(step);
+  }
+
+  // What makes a still picture change: its size, View, the skin, the position and what is shown.
+  let skinN = 0;
+  if (W.OsuSkin && typeof W.OsuSkin.onChange === 'function') { try { W.OsuSkin.onChange(() => { skinN++; }); } catch (e) { /* no skins */ } }
+  function stillKey(canvas) {
+    const V = W.ViewOpts;
+    const r = rep.obj;
+    let lim = 0;
+    try { lim = V && typeof V.limit === 'function' ? V.limit().h : 0; } catch (e) { lim = 0; }
+    const ids = rep.mapIds || {};
+    const e = ids.bid ? maps.get(Number(ids.bid)) : null;
+    const sb = e && e.sb ? Object.keys(e.sb.pics || {}).length : 0;
+    return [canvas ? canvas.clientWidth + 'x' + canvas.clientHeight : '', W.devicePixelRatio || 1, V ? V.version : 0, lim, skinN,
+      r ? Math.round(r.pos) : 0, r && r.playing, rep.follow, rep.split, e ? e.state : '', sb, rep.reel ? rep.reel.seg && rep.reel.seg.player ? 1 : 0 : ''].join('|');
+  }
+
+  // The storyboard of a map: read only while View shows storyboards, once per map.
+  const normPath = (p) => String(p || '').replace(/\\/g, '/').toLowerCase();
+  function storyboardOf(bid, sid) {
+    const e = bid ? maps.get(Number(bid)) : null;
+    const V = W.ViewOpts;
+    if (!e || e.state !== 'ok' || !W.Storyboard || !(V && V.v && V.v.sb)) return null;
+    if (e.sbAsked) return e.sb || null;
+    e.sbAsked = true;
+    const base = String((W.CONFIG && W.CONFIG.BACKEND_URL) || '');
+    const fromService = () => (sid ? W.fetch(base + '/api/map-media/' + enc(sid)).then((r) => (r.ok ? r.json() : null)).then((d) => ({ d, local: false })) : null);
+    invoke('map_storyboard', { beatmapId: Number(bid), setId: Number(sid) || null }).then((d) => ({ d, local: true }), fromService).then((got) => {
+      if (!got || !got.d) return;
+      const files = new Map((Array.isArray(got.d.files) ? got.d.files : []).map((f) => [normPath(f), String(f)]));
+      const sb = W.Storyboard.parse(e.text, String(got.d.osb || ''));
+      if (!sb || !sb.any) return;
+      const bytes = (path) => (got.local ? invoke('map_file', { beatmapId: Number(bid), setId: Number(sid) || null, path })
+        : W.fetch(base + '/api/map-media/' + enc(sid) + '/file?p=' + enc(path)).then((r) => (r.ok ? r.arrayBuffer() : null)));
+      e.sb = W.Storyboard.attach(sb, (path) => {
+        const listed = files.get(normPath(path));
+        if (!listed || typeof W.createImageBitmap !== 'function') return null;
+        return Promise.resolve(bytes(listed)).then((b) => (b ? W.createImageBitmap(new Blob([b])) : null)).catch(() => null);
+      });
+    }).catch(() => {});
+    return null;
+  }
+
+  // A replay file's map as its picture draws it: the mods' look at the player's own map time,
+  // with its judgements and storyboard.
+  function osrMap(p, ids) {
+    if (!p.map || !Array.isArray(p.map.objects) || !p.map.objects.length) return null;
+    const mods = p.mods || '';
+    return { parsed: p.map, mods, look: W.OsuMap && W.OsuMap.look ? W.OsuMap.look(p.map, mods) : null, rate: p.rate,
+      time: (t) => p.mapTime(t), judged: p.judged, sb: ids && ids.bid ? storyboardOf(ids.bid, ids.sid) : null };
+  }
+  function paintOsr(canvas, p, elapsed, ids, name) {
+    const mi = ids || rep.mapIds || {};
+    paint(canvas, p.viewer, { only: p.id, names: { [p.id]: name || (rep.rp && rep.rp.player) || '' }, colors: { [p.id]: '#ff66aa' },
+      map: osrMap(p, mi), metas: p.metas, bg: mi.sid || undefined }, elapsed);
+  }
+
+  // Two sides of a match: its teams, else the first player against the others.
+  function sidesOf(players) {
+    const ps = players || [];
+    if (ps.some((p) => p.team === 2)) return [ps.filter((p) => p.team !== 2), ps.filter((p) => p.team === 2)];
+    return [ps.slice(0, 1), ps.slice(1)];
+  }
+  const sideName = (n, glue) => ((sidesOf(rep.desc && rep.desc.players)[n - 1] || []).map((p) => p.username).join(glue || ' & '));
+  const sidesText = () => sideName(1) + ' vs ' + sideName(2);
+  const QUEUES = { '1v1': '1v1', '2v2': '2v2', '1v1rx': '1v1 Relax', '2v2rx': '2v2 Relax' };
+  const recInfo = () => (rep.card && rep.card.info) || {};
+  const queueName = () => { const q = String(recInfo().queue || ''); return QUEUES[q] || q; };
+
+  // The map on now: a reel's segment, the followed player's latest meta, a ranked round's card.
+  function mapIdsOf() {
+    const d = rep.desc || {};
+    const dm = d.map || {};
+    const own = { bid: Number(dm.beatmap_id) || 0, sid: Number(dm.beatmapset_id) || 0 };
+    if (rep.reel) { const s = rep.reel.seg; const m = (s && s.map) || {}; return { bid: Number(m.beatmap_id) || 0, sid: Number(m.beatmapset_id) || 0 }; }
+    const r = rep.base || rep.obj;
+    if (!rep.card || !r || !r.metas) return own;
+    const metas = r.metas;
+    let meta = rep.follow && metas[rep.follow] && metas[rep.follow].bid ? metas[rep.follow] : null;
+    if (!meta) meta = Object.values(metas).find((m) => m && m.bid) || null;
+    if (d.kind === 'ranked' && typeof r.markAt === 'function') {
+      const c = r.markAt('card', r.now - r.delay);
+      const cm = c && (c.map || c);
+      const bid = cm && (cm.beatmap_id || cm.bid);
+      if (bid) return { bid: Number(bid), sid: Number(cm.beatmapset_id || cm.sid || (meta && meta.sid)) || 0 };
+    }
+    if (meta) return { bid: Number(meta.bid) || 0, sid: Number(meta.sid) || 0 };
+    return own;
+  }
+  function mapEndOf() {
+    const ids = rep.mapIds || {};
+    const e = ids.bid ? maps.get(Number(ids.bid)) : null;
+    if (!e || e.state !== 'ok') return 0;
+    return e.parsed.objects.reduce((m, o) => Math.max(m, Number(o.end) || Number(o.t) || 0), 0);
+  }
+
+  // Side by side: a column a side, each player over their map; as it happened (one clock) or
+  // their best tries started together (a race of their own replays).
+  function splitCols() {
+    const ids = rep.mapIds || {};
+    const pane = (p) => {
+      if (rep.race) {
+        const pn = rep.race.panes.find((x) => x.id === p.id);
+        if (!pn) return null;
+        const meta = pn.rep.metas[p.id] || {};
+        const mi = meta.bid ? { bid: meta.bid, sid: meta.sid } : ids;
+        return { id: p.id, viewer: pn.rep.viewer, metas: pn.rep.metas, map: mapView(pn.rep.viewer, p.id, mi.bid, mi.sid, meta.mods || '').map };
+      }
+      const base = rep.obj;
+      const meta = base.metas[p.id] || {};
+      return { id: p.id, viewer: base.viewer, metas: base.metas, map: mapView(base.viewer, p.id, ids.bid, ids.sid, meta.mods || '').map };
+    };
+    return sidesOf(rep.desc && rep.desc.players).map((side) => side.map(pane).filter(Boolean)).filter((c) => c.length);
+  }
+  function standingsNow() {
+    const r = rep.base || rep.obj;
+    const d = rep.desc || {};
+    rep.memo = rep.memo || {};
+    return W.CursorReplay.standings(r, (d.players || []).map((p) => p.id), { pp: d.scoring === 'pp', mapEnd: mapEndOf(), memo: rep.memo });
+  }
+  const standClock = (c) => (!c ? null : num(c.left) ? CR().clock(c.left) : num(c.since) ? CR().clock(c.since) + ' ' + T('since the start') : null);
+  function recBar() {
+    const d = rep.desc || {};
+    const pp = d.scoring === 'pp';
+    const val = (st) => (st ? Number(pp ? st.pp : st.sc) || 0 : null);
+    if (rep.race) {
+      const rows = rep.race.panes.map((pn) => barRow(pn.id, null, val(pn.rep.viewer.statAt(pn.id)), null, pp)).sort(byBest);
+      const lead = rows.length > 1 && num(rows[0].now) && num(rows[1].now) ? rows[0].now - rows[1].now : 0;
+      if (lead > 0) rows[0].word = T('ahead by') + ' ' + (pp ? lead.toFixed(1) + 'pp' : fmt(lead));
+      return { rows, clock: CR().clock(Math.max(0, rep.race.pos - rep.race.lead)) };
+    }
+    const s = standingsNow();
+    return { rows: s.rows.map((x) => barRow(x.id, x.best, x.now, x.tries, pp)), clock: standClock(s.clock) };
+  }
+  function paintRec(canvas, elapsed) {
+    const CV = W.CursorView;
+    const V = W.ViewOpts;
+    const d = rep.desc || {};
+    const ids = rep.mapIds || {};
+    if (rep.reel) {
+      const seg = rep.reel.seg;
+      if (seg && seg.player) { paintOsr(canvas, seg.player, elapsed, ids, (d.players[0] || {}).username); return; }
+      if (CV && typeof CV.background === 'function') {
+        const show = V && typeof V.show === 'function' ? V.show() : {};
+        if (typeof CV.fit === 'function') CV.fit(canvas);
+        const ctx = canvas.getContext && canvas.getContext('2d');
+        if (ctx) ctx.clearRect(0, 0, canvas.width, canvas.height);
+        CV.background(canvas, ids.sid, show && show.dim);
+      }
+      return;
+    }
+    if (rep.split && CV && typeof CV.split === 'function') {
+      rep.columns = splitCols();
+      CV.split(canvas, rep.columns, { names: rep.names, colors: rep.colors, metas: (rep.base || rep.obj).metas, ear: rep.follow, bar: recBar(),
+        show: V && typeof V.show === 'function' ? V.show() : undefined, skin: W.Skins && typeof W.Skins.lentSkin === 'function' ? W.Skins.lentSkin() || undefined : undefined });
+      return;
+    }
+    const r = rep.obj;
+    const one = rep.follow || 0;
+    const meta = one ? r.metas[one] || {} : {};
+    const mv = one ? mapView(r.viewer, one, ids.bid, ids.sid, meta.mods || '') : null;
+    paint(canvas, r.viewer, { only: one || undefined, names: rep.names, colors: rep.colors, metas: r.metas, map: mv && mv.map,
+      versus: !d.solo && CV && CV.sides ? CV.sides(d.players, rep.colors, d.scoring) : null, bg: ids.sid || undefined }, elapsed);
+  }
+
+  // The one player followed is heard; quiet while paused, while the timeline is held, in a
+  // reel's review.
+  function soundNow() {
+    const A = Audio();
+    const r = rep.obj;
+    if (!A || !r) return;
+    const speed = r.playing && !rep.held ? r.speed : 0;
+    if (rep.kind === 'osr') {
+      const f = rep.found || {};
+      const ids = f.bid || f.song ? { bid: f.bid || 0, sid: f.sid || 0, md5: f.song ? rep.md5 : null } : null;
+      sound(r.viewer, r.id, ids, r.mods, osrMap(r, null), speed, true, r.metas[r.id] && r.metas[r.id].fail);
+      return;
+    }
+    if (rep.reel) {
+      const seg = rep.reel.seg;
+      const p = seg && seg.player;
+      if (!p || rep.reel.phase.review) { A.stop(); return; }
+      const m = seg.map || {};
+      sound(p.viewer, p.id, m.beatmap_id ? { bid: m.beatmap_id, sid: m.beatmapset_id } : null, p.mods, osrMap(p, null), speed, true, p.metas[p.id] && p.metas[p.id].fail);
+      const nx = rep.reel.segs[rep.reel.phase.i + 1];
+      if (nx && nx.map && nx.map.beatmapset_id && nx.map.beatmap_id) A.prefetch(nx.map.beatmapset_id + ':' + nx.map.beatmap_id, songLoader(nx.map.beatmap_id, nx.map.beatmapset_id, null));
+      return;
+    }
+    const one = rep.follow || 0;
+    if (!one) { A.stop(); return; }
+    const ids = rep.mapIds || {};
+    let v = rep.obj.viewer, metas = rep.obj.metas;
+    if (rep.race) { const pn = rep.race.panes.find((x) => x.id === one); if (!pn) { A.stop(); return; } v = pn.rep.viewer; metas = pn.rep.metas; }
+    const mods = (metas[one] && metas[one].mods) || '';
+    const mv = mapView(v, one, ids.bid, ids.sid, mods);
+    sound(v, one, ids.bid ? { bid: ids.bid, sid: ids.sid } : null, mods, mv.map, speed, true);
+  }
+
+  // The player watched lends their look: a replay file's keeper, the one followed, a runner.
+  function lookOf() {
+    const S = W.Skins;
+    if (!S || typeof S.watching !== 'function') return;
+    let id = 0;
+    if (rep.kind === 'osr') id = rep.uid || 0;
+    else if (rep.desc && rep.desc.solo) id = (rep.desc.players[0] || {}).id || 0;
+    else if (!rep.split) id = rep.follow || 0;
+    if (id === me.id) id = 0;
+    if (id !== rep.lookId) { rep.lookId = id; try { S.watching(id); } catch (e) { /* not landed */ } }
+  }
+
+  // ---- best tries: each player's best try of the round on now, started together
+  function resultValue(m, id, pp) {
+    if (!m) return null;
+    const list = Array.isArray(m.players) ? m.players : Array.isArray(m.scores) ? m.scores : null;
+    const row = list ? list.find((x) => x && x.id === id) : null;
+    const v = row ? (pp ? row.pp : row.score !== undefined ? row.score : row.sc) : m.scores && typeof m.scores === 'object' ? m.scores[id] : undefined;
+    return num(Number(v)) && v !== null ? Number(v) : null;
+  }
+  function bestTries() {
+    const CRm = W.CursorReplay;
+    const r = rep.base || rep.obj;
+    const d = rep.desc || {};
+    if (!CRm || !CRm.Race || !rep.text || !r || !r.marks) return;
+    const at = r.now - r.delay;
+    const round = CRm.roundAt(r, at);
+    let result = null;
+    for (const m of r.marks) { if (m.t >= round.to) break; if (m.t >= round.from && m.ev === 'result') result = m; }
+    const all = CRm.tries(r, round.from, round.to);
+    const pp = d.scoring === 'pp';
+    const picks = [];
+    for (const p of d.players || []) {
+      const best = CRm.bestTry(all[p.id], { pp, target: resultValue(result, p.id, pp) });
+      if (best) picks.push({ id: p.id, start: best.start, end: best.end, rate: best.rate });
+    }
+    if (picks.length < 2) { say(T('Not both players have a try here to put side by side.'), true); return; }
+    r.pause();
+    leaveRace();
+    rep.base = r;
+    rep.race = new CRm.Race(rep.text, picks, { delay: r.delay });
+    rep.obj = rep.race;
+    rep.split = 'best';
+    const n = round.card ? roundNo(round.card) : null;
+    rep.raceNote = (n ? T('Round ') + n + ': ' : '') + T('best tries, started together') +
+      (new Set(picks.map((p) => p.rate)).size > 1 ? T(' (their mods differ: one plays faster)') : '');
+    if (!picks.some((p) => p.id === rep.follow)) rep.follow = picks[0].id;
+    rep.race.play();
+    drawTheater();
+  }
+  function leaveRace() {
+    if (!rep.race) return;
+    rep.obj = rep.base;
+    rep.race = null;
+    rep.base = null;
+    rep.raceNote = '';
+    if (rep.split === 'best') rep.split = '';
+  }
+  function roundNo(card) {
+    const r = rep.base || rep.obj;
+    if (card && num(Number(card.round)) && card.round !== null) return Number(card.round);
+    const cards = r && r.marks ? r.marks.filter((m) => m.ev === 'card') : [];
+    const i = cards.indexOf(card);
+    return i >= 0 ? i + 1 : null;
+  }
+  function chooseRec(v) {
+    const ps = (rep.desc && rep.desc.players) || [];
+    if (v === 'best') { bestTries(); drawChips(); return; }
+    leaveRace();
+    if (v === 'all') { rep.split = ''; rep.follow = 0; }
+    else if (v === 'split') { rep.split = 'live'; if (!rep.follow) rep.follow = (ps[0] || {}).id || 0; }
+    else { rep.split = ''; rep.follow = Number(v) || 0; }
+    drawTheater();
+  }
+
+  // ---- the moments of a match, on the recording's clock
+  const ptsText = (v) => (rep.desc && rep.desc.scoring === 'pp' ? (Number(v) || 0).toFixed(1) + 'pp' : fmt(v));
+  const markSide = (m) => { const s = m.team || m.side || m.winner; return s === 1 || s === 2 ? sideName(s) : String(m.username || m.name || ''); };
+  const markWho = (m) => String(rep.names[m.id] || m.username || m.name || '');
+  const pair = (x) => (x && typeof x === 'object' ? [x[1], x[2]] : [undefined, undefined]);
+  function momentOf(m) {
+    const r = rep.base || rep.obj;
+    const d = rep.desc || {};
+    switch (m.ev) {
+      case 'match': return [d.kind === 'ranked' ? T('Ranked') + ' ' + queueName() : T('Match'), sidesText()];
+      case 'pick': return [T('Round ') + (m.round || roundNo(r.markAt('card', m.t)) || 1), markSide(m) + T(' picks the map…')];
+      case 'card': {
+        const mm = m.map || m;
+        if (!mm.title && !mm.beatmap_id && !mm.bid) return null;
+        return [T('Round ') + roundNo(m), (mm.title || T('A map')) + (mm.version ? ' [' + mm.version + ']' : '') + (num(Number(mm.stars)) && mm.stars !== null ? ' · ★ ' + Number(mm.stars).toFixed(2) : ''),
+          markSide(m) ? T('picked by ') + markSide(m) : ''];
+      }
+      case 'status': return { ready: [T('Ready check')], countdown: [T('Countdown…')], judging: [T('Checking the scores…')] }[m.s] || null;
+      case 'ready': return [T('Ready check'), markWho(m) + T(' is ready')];
+      case 'unready': return [T('Ready check'), markWho(m) + T(' is not ready')];
+      case 'result': {
+        const [a, b] = pair(m.points || m.sides || (m.result && m.result.teams));
+        const w = m.winner || m.team;
+        return [w === 1 || w === 2 ? sideName(w) + T(' won') : T('Draw'), a !== undefined ? ptsText(a) + ' – ' + ptsText(b) : ''];
+      }
+      case 'round': return [roundLine(m), num(Number(m.damage)) && m.damage !== null ? fmt(m.damage) + T(' damage') : ''];
+      case 'end': {
+        const w = m.winner || m.team;
+        if (w !== 1 && w !== 2) return [T('No contest')];
+        const ch = Array.isArray(m.changes) ? m.changes : Array.isArray(m.ratings) ? m.ratings : [];
+        return [sideName(w) + T(' won the match'), ch.map((c) => (rep.names[c.id] || c.username || '') + ' ' + (Number(c.change || c.delta) >= 0 ? '+' : '') + Math.round(Number(c.change || c.delta) || 0)).join(' · ')];
+      }
+      default: return null;
+    }
+  }
+  function roundLine(m) {
+    const w = m.winner || m.team;
+    return T('Round ') + (m.n || m.round || '') + ': ' + (w === 1 || w === 2 ? sideName(w) + T(' wins') : T('nobody scored'));
+  }
+  function passText(m) {
+    if (m.ev === 'ready') return markWho(m) + T(' is ready');
+    if (m.ev === 'done') return markWho(m) + T(' is done');
+    if (m.ev === 'round') return roundLine(m);
+    return '';
+  }
+  // Marks passed since the last frame float over the picture; a jump passes nothing.
+  function passMarks() {
+    const r = rep.obj;
+    if (!r || !Array.isArray(r.marks)) return;
+    const t = r.now - r.delay;
+    const last = rep.lastMark;
+    rep.lastMark = t;
+    if (!num(last) || t < last || t - last > 5000) return;
+    for (const m of r.marks) {
+      if (m.t <= last) continue;
+      if (m.t > t) break;
+      const text = passText(m);
+      if (text) floatLine('', '#fff', text, 4000);
+    }
+  }
+  function cursorShown(v) {
+    if (!v || !v.tracks) return false;
+    const t = v.playhead();
+    for (const [, tr] of v.tracks) { const p = tr.at(t); if (p && !p.stale && p.st !== 2) return true; }
+    return false;
+  }
+  const MOMENT_KINDS = new Set(['match', 'pick', 'card', 'status', 'ready', 'unready', 'result', 'round', 'end']);
+  function drawMoment() {
+    const el = th.el && th.el.querySelector('.th-moment');
+    if (!el) return;
+    const r = rep.obj;
+    let lines = null;
+    if (rep.card && !rep.race && !rep.reel && r && r.marks && !cursorShown(r.viewer)) {
+      const t = r.now - r.delay;
+      let m = null;
+      for (const x of r.marks) { if (x.t > t) break; if (MOMENT_KINDS.has(x.ev)) m = x; }
+      lines = m ? momentOf(m) : null;
+    }
+    el.hidden = !lines;
+    setHtml(el, lines ? lines.filter(Boolean).map((l, i) => (i ? '<p>' : '<b>') + esc(l) + (i ? '</p>' : '</b>')).join('') : '');
+  }
+
+  // ---- the board on the left of the picture
+  function drawBoard() {
+    const el = th.el && th.el.querySelector('.th-left');
+    if (!el) return;
+    if (rep.reelView) { rep.reelView.draw(th.el.querySelector('.th-under'), el); return; }
+    const r = rep.base || rep.obj;
+    const d = rep.desc;
+    if (!rep.card || rep.split || !r || !r.viewer || !d) { setHtml(el, ''); return; }
+    const V = W.ViewOpts;
+    const v = (V && V.v) || {};
+    const info = recInfo();
+    let html = '';
+    if (d.solo) {
+      const id = (d.players[0] || {}).id;
+      const st = r.viewer.statAt(id);
+      const goal = info.kind === 'timed' ? (Number(info.limit_min) || 0) + ' min' : (Number(info.target_pp) || 0) + 'pp';
+      const place = info.place && info.place.place;
+      if (v.clock !== false) html += '<div class="tb-clock">' + esc(st && num(st.rm) ? CR().clock(st.rm) : '0:00') + '</div>';
+      html += '<div class="tb-pp" title="' + esc(T('Its place on the speedrun leaderboard now')) + '">' + esc(st && num(st.rpp) ? String(Math.round(st.rpp)) : '—') + ' / ' + esc(goal) +
+        (place ? ' · #' + esc(place) : '') + '</div>';
+      const list = Array.isArray(info.plays) && info.plays.length ? info.plays.map((p) => p.title || p.map || '') : (r.cuts || []).map((c) => c.map);
+      const at = r.cuts ? r.cuts.findIndex((c) => r.real < c.to) : 0;
+      const cur = at < 0 ? r.cuts.length - 1 : at;
+      const from = Math.max(0, Math.min(cur - 3, list.length - 8));
+      if (v.board !== false) html += '<ol class="tb-maps">' + list.slice(from, from + 8).map((name, i) => { const k = from + i; return '<li class="' + (k === cur ? 'now' : k < cur ? 'past' : '') + '"><b>' + (k + 1) + '</b> ' + esc(name || T('A map')) + '</li>'; }).join('') + '</ol>';
+    } else {
+      const s = standingsNow();
+      const pp = d.scoring === 'pp';
+      const c = standClock(s.clock);
+      if (v.clock !== false && c) html += '<div class="tb-clock">' + esc(c) + '</div>';
+      if (d.kind === 'ranked') {
+        const mx = Number(r.marks.find((m) => m.ev === 'match' && num(Number(m.max_hp)) && m.max_hp !== null)?.max_hp) || 1000000;
+        let hp = null;
+        for (const m of r.marks) { if (m.t > r.now) break; if (m.ev === 'round' && m.hp && typeof m.hp === 'object') hp = m.hp; }
+        const bar = (n) => { const x = hp && num(Number(hp[n])) ? Number(hp[n]) : mx; return '<div class="tb-hp"><i style="width:' + Math.max(0, Math.min(100, x / mx * 100)).toFixed(1) + '%;background:' + (n === 1 ? '#ff66aa' : '#66ccff') + '"></i></div>'; };
+        html += bar(1) + bar(2);
+      }
+      if (v.board !== false) {
+        html += '<ol class="tb-rows">' + s.rows.map((x, i) => {
+          const st = r.viewer.statAt(x.id);
+          const val = (n) => (pp ? (Number(n) || 0).toFixed(1) + 'pp' : fmt(n));
+          return '<li><b>' + (i + 1) + '</b> <span style="color:' + (rep.colors[x.id] || '#fff') + '">' + esc(rep.names[x.id] || '#' + x.id) + '</span> ' +
+            esc(num(x.best) ? val(x.best) : num(x.now) ? val(x.now) : '—') + ' <i>' + esc(num(x.now) ? T('now ') + val(x.now) : T('now')) + '</i> ' +
+            (st ? esc((Number(st.a) || 0).toFixed(2) + '% · ' + fmt(st.c) + 'x') + ' ' : '') + esc(x.tries + (x.tries === 1 ? T(' try') : T(' tries'))) + '</li>';
+        }).join('') + '</ol>';
+      }
+    }
+    setHtml(el, html);
+  }
+
+  // ---- the top bar of a replay
+  function recMapName() {
+    const ids = rep.mapIds || {};
+    const r = rep.base || rep.obj;
+    if (rep.desc && rep.desc.solo && r && r.cuts) { const c = r.cuts.find((x) => r.real < x.to); if (c && c.map) return c.map; }
+    const metas = (r && r.metas) || {};
+    const meta = Object.values(metas).find((m) => m && Number(m.bid) === ids.bid && m.map);
+    if (meta) return meta.map;
+    const dm = (rep.desc && rep.desc.map) || {};
+    const round = rep.desc && rep.desc.kind === 'ranked' && r && r.markAt ? r.markAt('card', r.now - r.delay) : null;
+    return mapLine(round ? round.map || round : dm);
+  }
+  function recKind() {
+    const d = rep.desc || {};
+    if (!rep.card) return d.tournament ? d.tournament.name || 'Tournament' : d.kind === 'ranked' ? T('Ranked') + ' ' + ((d.ranked && d.ranked.name) || '') : (d.mode || '1v1') + T(' duel');
+    return d.kind === 'run' ? T('Speedrun') : d.kind === 'ranked' ? T('Ranked') + ' ' + queueName() : (d.mode || '1v1') + T(' duel');
+  }
+  function topText() {
+    const d = rep.desc || {};
+    if (rep.kind === 'osr') return osrTop();
+    if (!rep.card) return [recKind() + T(' · Replay'), sideName(1) + ' vs ' + sideName(2), rep.raceNote || recMapName()];
+    const r = rep.base || rep.obj;
+    const round = d.kind === 'ranked' && r && r.markAt ? r.markAt('card', r.now - r.delay) : null;
+    const head = recKind() + (rep.card.kind === 'clip' ? T(' · Clip') : T(' · Replay')) + (round ? T(' · round ') + roundNo(round) : '');
+    const who = d.solo ? ((d.players[0] || {}).username || '') + (rep.card.title ? ' · ' + rep.card.title : '') : sidesText();
+    const what = rep.raceNote || (rep.reel ? mapLine((rep.reel.seg || {}).map) : recMapName());
+    return [head, who, what];
+  }
+  function osrTop() {
+    const rp = rep.rp;
+    const p = rep.obj;
+    if (!rp) return [];
+    const mods = W.OsrPlay && W.OsrPlay.modsLine ? W.OsrPlay.modsLine(rp) : '';
+    let date = '';
+    try { if (num(rp.playedAt)) date = new Date(rp.playedAt).toLocaleDateString((W.I18N && W.I18N.lang) || undefined, { day: 'numeric', month: 'short', year: 'numeric' }); } catch (e) { date = ''; }
+    const RC = W.ReplayCards;
+    const g = RC && RC.gradeOf ? RC.gradeOf({ rank: rp.lazer && rp.lazer.rank, n300: rp.n300, n100: rp.n100, n50: rp.n50, nmiss: rp.nmiss, mods: rp.modsText }) : null;
+    const misses = rp.nmiss + ' ' + (rp.nmiss === 1 ? T('miss') : T('misses'));
+    const c = p && p.judged && p.judged.counts;
+    const off = c && !rep.note && (c[300] !== rp.n300 || c[100] !== rp.n100 || c[50] !== rp.n50 || c[0] !== rp.nmiss);
+    const result = (g ? g.g + ' ' : '') + (Number(rp.accuracy) || 0).toFixed(2) + '% · ' + rp.maxCombo + 'x · ' + misses + ' · ' + fmt(rp.score);
+    const head = T(rep.part ? 'Clip' : 'Replay') + (rp.modsText ? ' · ' + mods : '') + (date ? ' · ' + date : '');
+    const md = rep.mapDesc;
+    return [head, (rp.player || '') + ' · ' + result, (md && md.title ? mapLine(md) : rep.name || '') + (rep.note ? ' · ' + rep.note : ''), off];
+  }
+  function actionsOf() {
+    const acts = [];
+    const r = rep.obj;
+    if (!r) return acts;
+    if (rep.kind === 'osr') {
+      acts.push(['video', 'Export video', 'A video of it, small enough for Discord']);
+      if (canClip()) acts.push(['clip', 'Clip', 'Cut a part of it: share that part by a link, or make a video of it']);
+      if (rep.part && rep.whole) acts.push(['whole', 'Whole replay', 'The whole replay this clip was cut from']);
+      return acts;
+    }
+    if (!rep.reel) acts.push(['video', 'Export video', 'A video of it, as View shows it']);
+    if (canClip()) acts.push(['clip', 'Clip', 'Cut a part of it: share that part by a link, or make a video of it']);
+    if (rep.card && (rep.card.mine || rep.card.token)) acts.push(['link', 'Copy link', 'A link to watch it on the website: in Discord it shows as a card']);
+    return acts;
+  }
+  function drawTop() {
+    const head = th.el && th.el.querySelector('.th-what');
+    const act = th.el && th.el.querySelector('.th-act');
+    if (!head || th.mode !== 'replay') return;
+    const [a, b, c, off] = topText();
+    setHtml(head, '<b>' + esc(a || '') + '</b> <span>' + esc(b || '') + '</span>' + (off ? ' <abbr title="' + esc(T('Mireloquin judges the play again from the cursor and the keys, so a hit or two on the picture may look different from the game. The result here is the game\'s own.')) + '">≈</abbr>' : '') +
+      ' <i>' + esc(c || '') + '</i>');
+    if (act) setHtml(act, actionsOf().map(([k, label, tip]) => '<button type="button" class="th-' + k + '" data-act="' + k + '" title="' + esc(T(tip)) + '">' + esc(T(label)) + '</button>').join(''));
+  }
+  // Without a card, each player's numbers under the picture.
+  function drawUnder() {
+    const el = th.el && th.el.querySelector('.th-under');
+    if (!el) return;
+    const r = rep.obj;
+    if (rep.reelView) return;
+    if (rep.kind !== 'match' || rep.split || !r || !r.viewer) { setHtml(el, ''); return; }
+    setHtml(el, ((rep.desc && rep.desc.players) || []).map((p) => {
+      const st = r.viewer.statAt(p.id);
+      const meta = r.metas[p.id];
+      const h = st && Array.isArray(st.h) ? st.h : null;
+      return '<div><b style="color:' + (rep.colors[p.id] || '#fff') + '">' + esc(p.username) + '</b> ' + (st ? esc(fmt(st.sc) + ' · ' + (h ? h.slice(0, 3).join(' ') + ' ' + h[3] + '✕' : '') + ' · ' +
+        fmt(st.c) + 'x · ' + (Number(st.a) || 0).toFixed(2) + '%') + ' ' + esc(meta && meta.mods ? '+' + meta.mods : T('nomod')) : '…') + '</div>';
+    }).join(''));
+  }
+  function drawReplayBits() {
+    drawChips();
+    drawTop();
+    if (rep.kind === 'osr') return;
+    drawBoard();
+    drawMoment();
+    drawUnder();
+  }
+
+  // The replay's kind in a word, and what the video export takes of a server replay.
+  function videoDesc() {
+    const d = rep.desc;
+    const r = rep.base || rep.obj;
+    if (!d || !rep.text || !r) return null;
+    const info = recInfo();
+    const rounds = Array.isArray(info.rounds) ? info.rounds : [];
+    const res = info.result && info.result.teams;
+    let name, what, line, short;
+    if (d.solo) {
+      name = (d.players[0] || {}).username || '';
+      what = rep.card.title || '';
+      const plays = Array.isArray(info.plays) ? info.plays.length : 0;
+      line = [plays + ' maps', Math.round(Number(info.total_pp) || 0).toLocaleString('en') + 'pp', CR().clock(info.duration_ms)].join('  ·  ');
+      short = rep.card.title || '';
+    } else {
+      name = rep.follow && !rep.split ? (rep.names[rep.follow] || '') + ' (' + sideName(1) + ' vs ' + sideName(2) + ')' : sideName(1) + ' vs ' + sideName(2);
+      what = rep.raceNote || (d.kind === 'ranked' ? 'Ranked ' + queueName() + ' · ' + rounds.length + ' rounds' : mapLine(d.map));
+      if (d.kind === 'ranked') {
+        const won = (t) => rounds.filter((x) => x.winner === t).length;
+        line = (info.winner === 1 || info.winner === 2 ? sideName(info.winner) : '') + ' won  ·  ' + won(1) + ' – ' + won(2);
+      } else line = (d.mode || '1v1') + ' duel' + (res ? '  ·  ' + ptsText(res[1]) + ' – ' + ptsText(res[2]) : '');
+      short = rep.card.kind === 'clip' ? rep.card.title || '' : d.kind === 'ranked' ? 'Ranked ' + queueName() : (d.map && d.map.title ? d.map.title + ' [' + (d.map.version || '') + ']' : '');
+    }
+    return {
+      text: rep.text, cut: !!d.solo, players: d.players, names: rep.names, colors: rep.colors, scoring: d.scoring, solo: !!d.solo, follow: rep.follow || 0,
+      split: d.solo ? '' : rep.split, picks: rep.race ? rep.race.panes.map((p) => ({ id: p.id, start: p.start, end: p.end })) : null, lead: rep.race ? rep.race.lead : null,
+      mapIds: () => mapIdsOf(), map: d.map, mapP,
+      title: { name, what, line, short, file: [name, rep.card.kind === 'clip' ? rep.card.title || what : what || rep.card.title || ''].filter(Boolean).join(' - ') },
+    };
+  }
+  function exportVideo(part) {
+    const RV = W.__replayVideo;
+    const r = rep.obj;
+    if (!RV || typeof RV.open !== 'function' || !r || !th.el) { say(T('Video export is not in this build yet.'), true); return; }
+    r.pause();
+    const init = part ? { part } : undefined;
+    if (rep.kind === 'osr') {
+      RV.open({ player: r, r: rep.rp, info: rep.mapDesc, bytes: rep.bytes, name: rep.name, savedId: rep.savedId, key: rep.key, part: rep.part, whole: rep.whole,
+        uid: rep.uid, local: !!(rep.found && rep.found.song) }, th.el, init);
+      return;
+    }
+    const desc = videoDesc();
+    const src = desc && typeof RV.recSource === 'function' ? RV.recSource(desc) : null;
+    if (!src) { say(T('Video export is not in this build yet.'), true); return; }
+    RV.open(src, th.el, init);
+  }
+  // A file's play alone, for a clip: from just before its first note to the end of the play.
+  function justPlay(p, length) {
+    const pl = typeof p.played === 'function' ? p.played() : [0, length];
+    const a = Math.max(0, Math.min(pl[0], length - 1000));
+    return { a, b: Math.min(length, Math.max(pl[1], a + 1000)) };
   }
   function describe(card) {
     const info = card.info || {};
@@ -1478,13 +2249,17 @@
     if (!W.WatchAbout || !th.el || rep.about === key) return;
     rep.about = key;
     const r = () => rep.obj;
+    const host = th.el.querySelector('.rp-main') || th.el.querySelector('.th-main');
+    const toStage = () => { const st = th.page && th.el && th.el.querySelector('.th-stage'); if (st && st.scrollIntoView) { try { st.scrollIntoView({ block: 'nearest' }); } catch (e) { /* jsdom */ } } };
     try {
-      W.WatchAbout.attach(th.el.querySelector('.th-main'), info, {
+      W.WatchAbout.attach(host, info, {
         label: rep.kind === 'osr' ? T('Replay') : kindWord(), share: () => copyLink(), watch: () => { if (r()) r().play(); },
-        view: () => toggleView(), toggle: () => { th.about = !th.about; drawTheater(); }, close: () => {},
-        now: () => (r() ? r().pos : 0), length: () => (r() ? r().duration : 0), seek: (ms) => { if (r()) { r().seek(ms); r().play(); } },
+        view: () => toggleView(), toggle: () => toggleAbout(), close: () => {},
+        now: () => (r() ? r().pos : 0), length: () => (r() ? r().duration : 0), seek: (ms) => { if (r()) { r().seek(ms); r().play(); toStage(); } },
       });
     } catch (e) { /* the page has no About */ }
+    const recs = th.el.querySelector('.rp-recs');
+    if (recs && W.WatchNext && typeof W.WatchNext.list === 'function') { try { W.WatchNext.list(recs, info); } catch (e) { /* not landed */ } }
   }
   function kindWord() {
     const d = rep.desc;
@@ -1496,12 +2271,24 @@
   }
   function copyLink() {
     const c = rep.card;
-    let link = '';
-    if (c && c.token) link = W.CONFIG.BACKEND_URL + '/rp/' + c.token;
-    else if (c && c.mine && c.mine.link) link = c.mine.link;
-    else if (rep.kind === 'osr' && rep.savedId) { copyFileLink(); return; }
-    if (!link) return;
-    invoke('copy_text', { text: link }).then(() => say(T('Link copied: paste it in Discord, or anywhere')), () => say(link));
+    const copy = (link, text) => invoke('copy_text', { text: link }).then(() => say(T(text)), () => say(link));
+    // A replay file's link is made where it is kept.
+    if (rep.kind === 'osr') {
+      if (typeof copyFileLink === 'function') copyFileLink();
+      else if (rep.savedId) copy(W.CONFIG.BACKEND_URL + '/replay/' + rep.savedId, 'Link copied: paste it in Discord, or anywhere');
+      return;
+    }
+    if (!c) return;
+    if (c.token) { copy(W.CONFIG.BACKEND_URL + '/rp/' + c.token, 'Link copied: paste it in Discord, or anywhere'); return; }
+    if (c.mine && c.mine.link) { copy(c.mine.link, 'Link copied: whoever has it can watch this replay'); return; }
+    const n = rep.n;
+    api('/api/recordings/' + enc(c.id) + '/link', { method: 'POST' }).then((d) => {
+      if (rep.n !== n) return;
+      if (!d || !d.link) throw new Error(T('Only its players can share this replay.'));
+      if (d.mine) c.mine = d.mine;
+      if (W.__library && typeof W.__library.refresh === 'function') W.__library.refresh();
+      copy(d.link, c.mine ? 'Link copied: whoever has it can watch this replay' : 'Link copied: paste it in Discord, or anywhere');
+    }).catch((e) => { if (rep.n === n) say(c.mine ? String((e && e.message) || e) : T('Only its players can share this replay.'), true); });
   }
   function showNext() {
     if (!W.WatchNext || !th.el || !rep.info) return;
@@ -1516,6 +2303,7 @@
     const r = new R.Replay(text, { cut: !!(desc && desc.solo), delay: 1500 });
     if (r.empty) { rep.error = T(desc && desc.card ? 'This replay is empty: nobody had the app sending their cursor.' : 'This recording is empty: nobody had the app sending their cursor.'); drawTheater(); return; }
     rep.obj = r;
+    rep.text = String(text || '');
     r.seek(start(r));
     r.play();
     drawTheater();
@@ -1528,7 +2316,7 @@
     let m;
     try { m = await api('/api/watch/' + enc(code)); } catch (e) { say(String(e && e.message || e), true); return; }
     if (rep.n !== n) return;
-    rep.on = true; rep.kind = 'match'; rep.desc = m; rep.follow = 0;
+    rep.on = true; rep.kind = 'match'; rep.desc = Object.assign({ players: [] }, m); rep.follow = 0;
     namesOf(m && m.players);
     if (m && m.map && m.map.beatmap_id) loadMap(m.map.beatmap_id, m.map.beatmapset_id);
     openTheater('replay');
@@ -1559,7 +2347,7 @@
     rep.follow = desc.solo && desc.players[0] ? desc.players[0].id : 0;
     namesOf(desc.players);
     if (desc.map && desc.map.beatmap_id) loadMap(desc.map.beatmap_id, desc.map.beatmapset_id);
-    openTheater('replay');
+    openTheater('replay', true);
     if (desc.solo && src.text === undefined && !src.video && await openReel(card, desc, n, src.resume)) return;
     if (rep.n !== n) return;
     let text = src.text;
@@ -1577,6 +2365,7 @@
       if (desc.kind === 'duel') return Math.max(0, r.firstPlay - 4000);
       return 0;
     });
+    if (src.video && rep.n === n && rep.obj) exportVideo(null);
   }
   // A speedrun as a reel of its replay files, when the service has one: the first play loads,
   // the reel starts, the others load three at a time.
@@ -1604,6 +2393,14 @@
           mapP(p.beatmap_id, p.beatmapset_id),
         ]);
         const player = new W.OsrPlay.Player(W.Osr.parse(new Uint8Array(bytes)), map, { id: runner.id });
+        const meta = player.metas[player.id];
+        if (meta) { meta.map = mapLine(segs[i].map); meta.stars = segs[i].map.stars; }
+        const e = maps.get(Number(p.beatmap_id));
+        const mine = map && e && e.text ? ppLine(player.rp, player, e.text, n, false) : Promise.resolve(null);
+        mine.then((line) => line || api('/api/recordings/' + enc(card.id) + '/reel/' + i + '/pp' + tq).then((d) => {
+          const curve = d && Array.isArray(d.curve) ? d.curve.filter((x) => Array.isArray(x) && num(x[0]) && num(x[1])) : [];
+          if (rep.n === n && curve.length >= 2) givePp(player, curve.map(([t, pp]) => ({ t, pp })));
+        })).catch(() => { /* no pp line */ });
         return { player };
       } catch (e) { return {}; }
     };
@@ -1615,6 +2412,7 @@
     rep.reel = reel;
     rep.reelView = W.RunReelView.create(reel, { title: card.title, player: runner });
     rep.note = '';
+    attachAbout({ rec: card, map: desc.map, solo: true, runPlays: plays, players: desc.players }, 'rec:' + card.id);
     let next = 1;
     const worker = async () => {
       while (next < plays.length) {
@@ -1632,7 +2430,18 @@
     return true;
   }
 
-  async function openOsr(src) {
+  // A map's description from its own lines, for a map found on this PC.
+  function descOf(text, bid, sid) {
+    const line = (k) => { const m = new RegExp('^' + k + ':(.*)$', 'm').exec(String(text || '')); return m ? m[1].trim() : ''; };
+    return { beatmap_id: Number(bid) || 0, beatmapset_id: Number(sid) || 0, artist: line('Artist'), title: line('Title'), version: line('Version'), creator: line('Creator') };
+  }
+  async function openOsr(src, extra) {
+    // The bytes alone with the rest beside them (the video export reopens a file so); a clip
+    // there is the part of it.
+    if (src && (src instanceof ArrayBuffer || ArrayBuffer.isView(src))) {
+      const x = extra || {};
+      src = Object.assign({}, x, { bytes: src, part: Array.isArray(x.clip) ? x.clip : x.part, clip: Array.isArray(x.clip) ? false : x.clip });
+    }
     src = src || {};
     if (!W.Osr || !W.OsrPlay) return;
     let rp;
@@ -1646,32 +2455,46 @@
     rep.savedId = src.savedId || null; rep.key = src.key || '';
     rep.bytes = src.bytes; rep.rp = rp; rep.saving = false; rep.fileRow = null;
     rep.on = true; rep.kind = 'osr'; rep.waiting = 'Loading the map…'; rep.follow = 0; rep.names = {}; rep.colors = {};
-    openTheater('replay');
+    Object.assign(rep, { rp, bytes: src.bytes, md5: String(rp.beatmapMd5 || '').toLowerCase(), name: src.name || '', part: Array.isArray(src.part) ? src.part : null,
+      whole: src.whole || null, uid: Number(src.uid) || 0 });
+    openTheater('replay', !!rep.savedId);
     const found = await findMap(rp, n);
     if (rep.n !== n) return;
+    rep.found = found;
+    rep.mapDesc = found.desc || (found.text ? descOf(found.text, found.bid, found.sid) : null);
+    rep.mapIds = { bid: Number(found.bid) || 0, sid: Number(found.sid) || 0 };
     const parsed = found.text && W.OsuMap ? W.OsuMap.parse(found.text) : null;
     let player;
     try { player = new W.OsrPlay.Player(rp, parsed && parsed.objects && parsed.objects.length ? parsed : null, src.part ? { part: src.part } : {}); } catch (e) {
       rep.error = String((e && e.message) || e); drawTheater(); return;
     }
     rep.note = found.note || (parsed ? '' : T('The map of this replay could not be found: only the cursor and the keys are shown.'));
+    if (rep.mapDesc && rep.mapDesc.title) player.metas[player.id].map = mapLine(rep.mapDesc);
     rep.obj = player;
     rep.waiting = '';
+    let play = true;
     if (num(resume)) player.seek(resume);
-    else if (!src.part && typeof player.skipIntro === 'function') { try { player.skipIntro(); } catch (e) { /* plays from 0 */ } }
-    player.play();
+    else if (src.clip && rep.savedId && !src.part) {
+      rep.clip = Object.assign(justPlay(player, player.duration), { name: '', busy: false, preview: false });
+      player.seek(rep.clip.a);
+      play = false;
+    } else if (!src.part && typeof player.skipIntro === 'function') { try { player.skipIntro(); } catch (e) { /* plays from 0 */ } }
+    if (play && !src.video) player.play();
     drawTheater();
     replayLoop();
+    if (src.video) exportVideo(null);
     if (rep.savedId) {
-      // The About reads the file's row on the service (its uploader, who may watch it ...).
       const id = rep.savedId;
-      api('/api/replays/' + enc(id) + (rep.key ? '?k=' + enc(rep.key) : '')).then((d) => d && d.replay, () => null).then((row) => {
+      api('/api/replays/' + enc(id) + (rep.key ? '?k=' + enc(rep.key) : '')).then((d) => (d && d.replay) || false, () => false).then((row) => {
         if (rep.n !== n) return;
-        rep.fileRow = row || false;
-        attachAbout({ osr: { id, key: rep.key, rp, rec: row || null, pp: null }, map: found.bid ? { beatmap_id: found.bid, beatmapset_id: found.sid } : {} }, 'file:' + id);
+        rep.fileRow = row;
+        if (row && rep.ppRaw) givePp(player, fitPp(rep.ppRaw, row));
+        const line = player.pp;
+        attachAbout({ osr: { id, key: rep.key, rp, rec: row || null, pp: Array.isArray(line) && line.length ? line[line.length - 1].pp : null }, map: rep.mapDesc || {} }, 'file:' + id);
+        drawTheater();
       });
     }
-    if (parsed && found.text) ppLine(rp, player, found.text, n);
+    if (parsed && found.text) ppLine(rp, player, found.text, n, true);
   }
   // This PC and the service race for the map; a copy found by id counts only when its MD5 matches.
   function findMap(rp, n) {
@@ -1680,7 +2503,9 @@
     return new Promise((resolve) => {
       let done = false, localDone = false, serviceDone = false, loose = null, note = '';
       const finish = (v) => { if (!done) { done = true; W.clearTimeout(cap); resolve(v); } };
-      const fallback = () => (loose ? { text: loose, note: CHANGED } : { text: '', note });
+      let seen = null;
+      const ids = () => (seen ? { desc: seen, bid: seen.beatmap_id || seen.id, sid: seen.beatmapset_id } : {});
+      const fallback = () => Object.assign(loose ? { text: loose, note: CHANGED } : { text: '', note }, ids());
       const both = () => { if (localDone && serviceDone) finish(fallback()); };
       const cap = W.setTimeout(() => finish(fallback()), 25000);
       invoke('local_map', { md5 }).then((m) => {
@@ -1702,33 +2527,49 @@
           return;
         }
         if (!desc || done) { serviceDone = true; both(); return; }
+        seen = desc;
         const id = desc.beatmap_id || desc.id;
         for (const get of [() => invoke('load_osu_file', { beatmapId: id, setId: desc.beatmapset_id || null }), () => AUTH().text('/api/osu-file/' + enc(id))]) {
           let text = null;
           try { text = await get(); } catch (e) { text = null; }
           if (done || typeof text !== 'string' || !text) continue;
-          if (W.Osr.md5(text) === md5) { finish({ text, bid: id, sid: desc.beatmapset_id }); return; }
+          if (W.Osr.md5(text) === md5) { finish({ text, bid: id, sid: desc.beatmapset_id, desc }); return; }
           if (!loose) loose = text;
         }
         // A copy that does not match waits for this PC's search (25 s at most).
         serviceDone = true;
+        if (!localDone && rep.n === n) { rep.waiting = 'Looking for the map on this PC…'; drawControls(); }
         both();
       };
       ask(0);
     });
   }
-  async function ppLine(rp, player, text, n) {
-    if (!W.OsrPlay.ppStates || !player.judged) return;
+  // The pp line scaled so it ends where osu! counts the play, when the file's row says it does.
+  function fitPp(line, row) {
+    if (!Array.isArray(line) || !line.length || !row || !row.pp_osu || !num(Number(row.pp)) || row.pp === null) return line;
+    const last = line[line.length - 1].pp;
+    if (!(last > 0) || Math.abs(Number(row.pp) - last) < 0.01) return line;
+    const k = Number(row.pp) / last;
+    return line.map((x) => ({ t: x.t, pp: x.pp * k }));
+  }
+  function givePp(player, line) {
+    if (typeof player.setPp === 'function') player.setPp(line);
+    const RV = W.__replayVideo;
+    if (RV && RV.shown && typeof RV.refresh === 'function') { try { RV.refresh(); } catch (e) { /* not landed */ } }
+  }
+  async function ppLine(rp, player, text, n, fit) {
+    if (!W.OsrPlay.ppStates || !player.judged) return null;
     const da = rp.lazer && Array.isArray(rp.lazer.mods) ? rp.lazer.mods.find((m) => m.acronym === 'DA') : null;
     const set = (k) => { const v = da && da.settings ? Number(da.settings[k]) : NaN; return Number.isFinite(v) ? v : null; };
     try {
       const { states, times } = W.OsrPlay.ppStates(player.map, player.judged);
       const pp = await invoke('replay_pp', { osu: text, mods: rp.mods >>> 0, rate: player.rate, lazer: rp.version >= 30000000,
         cs: set('circle_size'), ar: set('approach_rate'), od: set('overall_difficulty'), hp: set('drain_rate'), states });
-      if (rep.n !== n || !Array.isArray(pp) || !pp.length) return;
+      if (rep.n !== n || !Array.isArray(pp) || !pp.length) return null;
       const line = pp.map((v, i) => ({ t: times[i], pp: v }));
-      if (typeof player.setPp === 'function') player.setPp(line);
-    } catch (e) { /* no pp line */ }
+      if (fit) { rep.ppRaw = line; givePp(player, fitPp(line, rep.fileRow)); } else givePp(player, line);
+      return line;
+    } catch (e) { return null; /* no pp line */ }
   }
 
   // ================================================================= keeping a replay file
@@ -2016,7 +2857,7 @@
 .theater .th-chips button.on,.theater .th-speed.on{outline:2px solid #ff66aa}
 .theater .th-main{flex:1;display:flex;min-height:0}
 .theater .th-stage{position:relative;flex:1;min-width:0;display:flex;align-items:center;justify-content:center}
-.theater .th-canvas{max-width:100%;max-height:100%}
+.theater .th-canvas{display:block;width:100%;height:100%}
 .theater .th-float{position:absolute;left:16px;bottom:16px;display:flex;flex-direction:column;gap:4px;pointer-events:none}
 .theater .th-fl{background:rgba(0,0,0,.55);padding:3px 8px;border-radius:8px;font-size:13px}
 .theater .th-chat{width:340px;display:flex;flex-direction:column;gap:8px;padding:8px;overflow:hidden}
@@ -2032,7 +2873,22 @@
 .lv-title{font-weight:600}.lv-tags i{font-style:normal;font-size:11px;margin-right:4px;opacity:.7}
 .ys{display:flex;flex-direction:column;gap:8px}.ys-vis button.on,.ys-hz button.on,.ys-slow button.on{outline:2px solid #ff66aa}
 .ys-canvas{width:100%;max-width:640px;aspect-ratio:4/3;background:#120d0f;border-radius:10px}
-.ys-sug{display:flex;flex-direction:column}.ys-sug .on{outline:1px solid #ff66aa}`;
+.ys-sug{display:flex;flex-direction:column}.ys-sug .on{outline:1px solid #ff66aa}
+.theater .th-act{display:flex;gap:6px}.theater .th-live{background:#e23b5a;color:#fff;border-radius:6px;padding:2px 8px;font-weight:700;font-size:12px}.theater .th-what b{font-weight:700}.theater .th-what i{font-style:normal;opacity:.75}
+.theater .th-left{width:260px;overflow-y:auto;padding:8px;font-size:13px}.theater .th-left:empty{display:none}
+.theater .th-left ol{list-style:none;margin:6px 0;padding:0}.theater .th-left li{padding:2px 4px;border-radius:6px}
+.theater .th-left li.now{background:rgba(255,102,170,.18)}.theater .th-left li.past{opacity:.5}
+.theater .tb-clock{font-size:22px;font-weight:700;font-variant-numeric:tabular-nums}
+.theater .tb-hp{height:6px;background:#2a2024;border-radius:3px;margin:4px 0;overflow:hidden}.theater .tb-hp i{display:block;height:100%}
+.theater .th-moment{position:absolute;inset:0;display:flex;flex-direction:column;align-items:center;justify-content:center;pointer-events:none;text-align:center}
+.theater .th-moment b{font-size:30px}.theater .th-moment p{margin:4px 0;opacity:.85}
+.theater .th-under{position:absolute;left:0;right:0;bottom:0;display:flex;gap:14px;justify-content:center;font-size:13px;pointer-events:none}
+.theater [hidden]{display:none!important}.theater:not(.about-on) .th-main>.wa{display:none}.theater.rp-page{overflow-y:auto}.theater.rp-page .th-main{flex:none;height:calc(100vh - 150px)}.theater .rp-under{display:flex;gap:16px;padding:12px 16px;align-items:flex-start}.theater .rp-main{flex:1;min-width:0}.theater .rp-main>.wa{width:auto}.theater .rp-recs{width:360px;flex:none}.theater .th-bottom{flex-wrap:wrap}.theater .th-lane{position:relative;flex:1 1 100%;order:-1;display:flex;align-items:center}.theater .th-clipbar:not([hidden]){flex:1 1 100%;order:-2}.theater .th-time{min-width:7.5em}.theater .th-cliptime{min-width:9.5em}.theater .th-lane .th-range{width:100%}
+.theater .th-ticks{position:absolute;left:0;right:0;top:50%;height:0;pointer-events:none}
+.theater .th-ticks i{position:absolute;top:-6px;width:2px;height:12px;background:rgba(255,255,255,.45)}
+.theater .th-band{position:absolute;top:50%;height:10px;margin-top:-5px;background:rgba(255,102,170,.35);border-radius:3px;pointer-events:none}
+.theater .th-h{position:absolute;top:-6px;width:10px;height:22px;padding:0;background:#ff66aa;border-radius:3px;pointer-events:auto;touch-action:none;cursor:ew-resize}
+.theater .th-h[data-edge="a"]{left:-5px}.theater .th-h[data-edge="b"]{right:-5px}`;
   function style() {
     if (byId('sp-style')) return;
     const el = document.createElement('style');
@@ -2085,6 +2941,7 @@
       }
     }
     if (W.StreamReqs) reqs = W.StreamReqs.create({ api, me: () => me.id, toast: say });
+    if (W.Skins && typeof W.Skins.onLook === 'function') { try { W.Skins.onLook(() => drawTheater()); } catch (e) { /* not landed */ } }
     const channel = (id) => {
       if (W.ChannelPage && typeof W.ChannelPage.show === 'function') { closeTheater(); W.ChannelPage.show(id); }
       else invoke('open_url', { url: W.CONFIG.BACKEND_URL + '/u/' + enc(id) }).catch((e) => say(String(e), true));
@@ -2112,6 +2969,8 @@
       else if (rep.wasPlaying) { r.play(); rep.wasPlaying = false; }
     });
     W.addEventListener('storage', (e) => { if (e.key === 'token') whoAmI(); });
+    // A replay's date and its misses are written in the app's language.
+    W.addEventListener('langchange', () => { if (th.el) { const h = th.el.querySelector('.th-what'); if (h) h.__html = null; drawTheater(); } });
     listen('osu-client', (e) => { const p = e && e.payload; if (p) setClient(p.running, p.stable); });
     listen('stream-feed-request', () => feedSoon());
     invoke('overlay_env', {}).then((env) => { if (env) setClient(env.running, env.stable); }, () => {});
@@ -2151,8 +3010,10 @@
     get state() { return { watch: Object.assign({}, watch, { viewer: !!watch.viewer }), pub: { watchers: pub.watchers, doing: pub.doing, seq: pub.seq }, share: { on: share.on, vis: share.vis } }; },
   };
   W.__spectateReplay = {
-    open: openCode, openRec, openOsr, close: () => { closeReplay(); if (th.mode === 'replay') closeTheater(); },
-    get state() { return rep; }, recSource: null,
+    open: openCode, openRec, openOsr, close: () => { closeReplay(); if (th.el) closeTheater(); else stopWatching(); },
+    get state() { return rep; },
+    // What the video export takes of the server replay shown (null without one).
+    recSource: () => videoDesc(),
   };
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
   else start();

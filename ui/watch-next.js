@@ -61,6 +61,87 @@
     return s < 2 ? '#66ccff' : s < 2.7 ? '#4dffd5' : s < 4 ? '#7cff4f' : s < 5.3 ? '#ffd15c' : s < 6.5 ? '#ff8a5b' : s < 8 ? '#ff5e8a' : '#c186ff';
   }
   const gradeShown = (g) => (g === 'X' || g === 'XH' ? 'SS' : g === 'SH' ? 'S' : g || '·');
+  const cfg = (k, d) => (typeof window !== 'undefined' && window.CONFIG && window.CONFIG[k]) || d;
+  const avatar = (url, id) => esc(url || (num(Number(id)) && id ? cfg('AVATAR_URL', 'https://a.ppy.sh') + '/' + enc(id) : ''));
+  const pic = (url, id) => { const a = avatar(url, id); return a ? '<img class="wn-av" src="' + a + '" alt="">' : ''; };
+  const en1 = (v) => (Number(v) || 0).toLocaleString('en', { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+
+  // A speedrun's name: a timed run its limit, others their target; the variant after it.
+  function runName(b) {
+    const v = b.variant === 'rx' ? ' RX' : b.variant === 'nm' ? ' NoDT' : '';
+    if (b.kind === 'timed') return (Number(b.limit_min) || 0) + '-min total pp' + v;
+    const pp = Number(b.target_pp) || 0;
+    return (pp >= 1000 && pp % 1000 === 0 ? pp / 1000 + 'kPP%' : pp + 'PP%') + v;
+  }
+  // A run's time as [h:]m:ss.mmm.
+  function runTime(ms) {
+    const t = Math.max(0, Math.round(Number(ms) || 0));
+    const h = Math.floor(t / 3600000), m = Math.floor(t / 60000) % 60, sec = Math.floor(t / 1000) % 60;
+    return (h ? h + ':' + String(m).padStart(2, '0') : String(m)) + ':' + String(sec).padStart(2, '0') + '.' + String(t % 1000).padStart(3, '0');
+  }
+  function agoText(at, now) {
+    const m = Math.max(1, Math.round((now - Number(at)) / 60000));
+    return m < 60 ? m + 'm ago' : m < 1440 ? Math.round(m / 60) + 'h ago' : Math.round(m / 1440) + 'd ago';
+  }
+  function gapText(row, timed) {
+    const g = Number(row.gap);
+    if (!num(g) || !g) return '';
+    if (timed) return '−' + g.toFixed(1) + 'pp';
+    return g < 60000 ? '+' + (g / 1000).toFixed(2) + 's' : '+' + runTime(g);
+  }
+  // The board's rows: the runs around this one, then this run at the foot.
+  function runRow(r, place, mine, timed, now) {
+    const code = String(r.country || '').toLowerCase();
+    const flag = /^[a-z]{2}$/.test(code) ? '<img class="wn-flag" src="' + esc(cfg('FLAG_URL', 'https://flagcdn.com') + '/w40/' + code + '.png') + '" title="' + esc(code.toUpperCase()) + '" alt="">' : '';
+    const plays = Number(r.plays) || 0;
+    return '<div class="wn-row' + (mine ? ' wn-play' : '') + '" data-no-i18n><b data-place="' + place + '" class="' + (place <= 3 ? 'wn-m' + place : '') + '">#' + place + '</b>' +
+      pic(r.avatar_url, r.user_id) + flag + '<span class="wn-name">' + esc(r.username || '') + '</span><span class="wn-sub">' + plays + ' ' + esc(t(plays === 1 ? 'play' : 'plays')) +
+      (num(Number(r.at)) && r.at ? ' · ' + esc(agoText(r.at, now)) : '') + '</span><span class="wn-gap">' + esc(gapText(r, timed)) + '</span><b class="wn-val">' +
+      esc(timed ? en1(r.total_pp) + 'pp' : runTime(r.duration_ms)) + '</b></div>';
+  }
+  function runPanel(b, now) {
+    const timed = b.kind === 'timed';
+    const rows = Array.isArray(b.rows) ? b.rows : [];
+    const start = Number(b.start) || 0;
+    const place = Number(b.place) || 1;
+    const me = b.me || {};
+    const html = '<div class="wn-top wn-run"><div class="wn-head" data-no-i18n>' + pic(me.avatar_url, me.user_id) + '<b>' + esc(runName(b)) + '</b> <span>' +
+      esc(t('Speedrun leaderboard · ') + t(timed ? 'most pp wins' : 'fastest time wins')) + '</span><b class="wn-place">#' + esc(place) +
+      (Number(b.of) > 1 ? ' ' + esc(t('of ')) + esc(b.of) + esc(t(' runs')) : '') + '</b></div>' +
+      rows.map((r, i) => runRow(r, start + 1 + i, false, timed, now)).join('') + runRow(me, place, true, timed, now) + '</div>';
+    return { steps: stepsOf(rows.length, place, start), html };
+  }
+  // The play itself, big: who, the map, the grade and result, and what it did to their rank.
+  function playPanel(info) {
+    const o = info.osr || {};
+    const rp = o.rp || {};
+    const row = o.rec || {};
+    const who = row.others ? row.player || {} : row.user || {};
+    const name = who.username || rp.player || '';
+    const m = info.map || {};
+    const RC = typeof window !== 'undefined' ? window.ReplayCards : null;
+    const g = RC && RC.gradeOf ? RC.gradeOf({ rank: rp.lazer && rp.lazer.rank, n300: rp.n300, n100: rp.n100, n50: rp.n50, nmiss: rp.nmiss, mods: rp.modsText }) : null;
+    const OP = typeof window !== 'undefined' ? window.OsrPlay : null;
+    const miss = Number(rp.nmiss) || 0;
+    const th = row.then || {};
+    let rank = '';
+    if (num(Number(th.rank)) && th.rank) {
+      rank = t('osu! rank then') + ' #' + Number(th.rank).toLocaleString('en');
+      const after = Number(th.after);
+      if (num(after) && after && after !== Number(th.rank)) rank += ' → #' + after.toLocaleString('en') + t(' after it') + ' ' + (after < th.rank ? '▲' : '▼') + Math.abs(th.rank - after);
+    }
+    const gain = Number(th.gain);
+    const mapRank = Number(th.map_rank);
+    return '<div class="wn-playcard" data-no-i18n>' + pic(who.avatar_url, who.id) + '<b>' + esc(name) + '</b><span>' + esc((m.artist ? m.artist + ' - ' : '') + (m.title || '') + (m.version ? ' [' + m.version + ']' : '')) +
+      (num(Number(m.stars)) && m.stars ? ' ★' + Number(m.stars).toFixed(2) : '') + '</span>' +
+      (g ? '<i class="rc-grade g-' + esc(g.g) + (g.silver ? ' silver' : '') + '">' + esc(g.g) + '</i>' : '') +
+      '<span>' + esc((Number(rp.accuracy) || 0).toFixed(2) + '% · ' + (Number(rp.maxCombo) || 0) + 'x · ' + miss + ' ' + t(miss === 1 ? 'miss' : 'misses') +
+        (OP && OP.modsLine && rp.modsText ? ' · ' + OP.modsLine(rp) : '') + (num(Number(row.pp)) && row.pp ? ' · ' + Math.round(row.pp) + 'pp' : '')) + '</span>' +
+      (rank || (num(gain) && gain >= 0.05) || mapRank ? '<span>' + esc([rank, num(gain) && gain >= 0.05 ? '+' + gain.toFixed(1) + 'pp' : '', mapRank ? '#' + mapRank + t(' on the map') : ''].filter(Boolean).join(' · ')) + '</span>' : '') + '</div>';
+  }
+  // Mods as two-letter chips, marked by whether they raise or lower the map.
+  const RAISE = new Set(['DT', 'NC', 'HR', 'HD', 'FL', 'SD', 'PF']), LOWER = new Set(['EZ', 'HT', 'DC', 'NF']);
+  const modChips = (mods) => (String(mods || '').match(/[A-Z0-9]{2}/g) || []).map((m) => '<i class="wn-mod' + (RAISE.has(m) ? ' up' : LOWER.has(m) ? ' down' : '') + '">' + esc(m) + '</i>').join('');
 
   function askOf(info) {
     if (!info) return '';
@@ -71,6 +152,31 @@
     const md5 = o && o.rp && o.rp.beatmapMd5;
     if (/^[0-9a-f]{32}$/i.test(String(md5 || ''))) return 'md5=' + md5;
     return '';
+  }
+
+  const CSS = `
+.wn{position:absolute;inset:0;z-index:5;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:12px;background:rgba(8,5,7,.8);overflow:auto;isolation:isolate}
+.wn>*{zoom:var(--wn-zoom,1)}.wn-bg{position:absolute;inset:0;background:#120d0f var(--cover) center/cover;opacity:.2;filter:blur(6px);z-index:-1;zoom:1}
+.wn-bar{display:flex;gap:10px;align-items:center;width:max(var(--wn-grid,640px),min(720px,90%))}.wn-bar h2{flex:1;margin:0;font-size:20px}
+.wn-body{display:flex;flex-direction:column;align-items:center;gap:14px}
+.wn-grid{display:grid;grid-template-columns:repeat(auto-fit,var(--wn-card,300px));gap:16px;justify-content:center;width:var(--wn-grid,auto)}
+.wn.climbing .wn-grid{display:none}
+.wn-top{display:flex;flex-direction:column;gap:7px;width:min(760px,92vw)}
+.wn-head{display:flex;gap:8px;align-items:center}.wn-head .wn-worth,.wn-head .wn-place{margin-left:auto}
+.wn-row{position:relative;display:flex;gap:10px;align-items:center;height:54px;padding:0 12px;border-radius:10px;background:rgba(255,255,255,.06);will-change:transform}
+.wn-row.wn-play{background:rgba(255,102,170,.25);z-index:1}.wn-row .wn-val,.wn-row>b:last-child{margin-left:auto}
+.wn-av{width:32px;height:32px;border-radius:50%;object-fit:cover}.wn-flag{width:20px;height:auto}
+.wn-sub,.wn-gap{opacity:.7;font-size:12px}.wn-m1{color:#ffd15c}.wn-m2{color:#cfd8e3}.wn-m3{color:#d9925b}
+.wn-mod{font-style:normal;font-size:11px;padding:1px 4px;border-radius:4px;background:#3a3236}.wn-mod.up{background:#8a2b4c}.wn-mod.down{background:#2b5e8a}
+.wn-playcard{display:flex;flex-direction:column;align-items:center;gap:6px;font-size:15px}
+.wn-first{position:relative}.wn-first::after{content:"";position:absolute;left:0;bottom:0;height:4px;background:#ff66aa;animation:wn-fill var(--wn-fill,20s) linear forwards}
+@keyframes wn-fill{from{width:0}to{width:100%}}`;
+  function style() {
+    if (!hasDoc || document.getElementById('wn-style')) return;
+    const el = document.createElement('style');
+    el.id = 'wn-style';
+    el.textContent = CSS;
+    document.head.appendChild(el);
   }
 
   const ways = { api: null, rec: null, file: null, channel: null };
@@ -102,20 +208,21 @@
     if (f && ways.file) ways.file(f.getAttribute('data-rpl-file'));
   }
 
+  const weightText = (pl) => 'weight ' + Math.round(Math.pow(0.95, pl - 1) * 100) + '%';
+  const weightedText = (pp, pl) => '(' + Math.round((Number(pp) || 0) * Math.pow(0.95, pl - 1)) + 'pp)';
   function topPanel(play, tops, K, who) {
     const others = (tops.plays || []).filter((p) => p !== play.top);
     const place = play.place;
     const a = around(others, place, K);
     const worth = (Number(play.top.pp) || 0) * Math.pow(0.95, place - 1);
-    const row = (p, pl, mine) => '<div class="wn-row' + (mine ? ' wn-play' : '') + '" data-no-i18n><b data-place="' + pl + '">#' + pl + '</b><i>' + esc(gradeShown(p.grade)) + '</i><span>' +
-      esc(p.title || t('A map')) + ' by ' + esc(p.artist || '') + '</span><span style="color:' + starColor(p.stars) + '">' + esc(p.version || '') + '</span><span>' +
-      (Number(p.accuracy) || 0).toFixed(2) + '%</span><span>★ ' + (Number(p.stars) || 0).toFixed(2) + '</span><span>weight ' + Math.round(Math.pow(0.95, pl - 1) * 100) + '%</span><span>(' +
-      Math.round((Number(p.pp) || 0) * Math.pow(0.95, pl - 1)) + 'pp)</span><b>' + Math.round(Number(p.pp) || 0) + 'pp</b></div>';
+    const row = (p, pl, mine) => '<div class="wn-row' + (mine ? ' wn-play' : '') + '" data-no-i18n data-pp="' + (Number(p.pp) || 0) + '"><b data-place="' + pl + '">#' + pl + '</b><i>' + esc(gradeShown(p.grade)) + '</i><span>' +
+      esc(p.title || t('A map')) + ' by ' + esc(p.artist || '') + '</span><span style="color:' + starColor(p.stars) + '">' + esc(p.version || '') + '</span>' + modChips(p.mods) + '<span>' +
+      (Number(p.accuracy) || 0).toFixed(2) + '%</span><span>★ ' + (Number(p.stars) || 0).toFixed(2) + '</span><span class="wn-w">' + weightText(pl) + '</span><span class="wn-wpp">' + weightedText(p.pp, pl) + '</span><b>' + Math.round(Number(p.pp) || 0) + 'pp</b></div>';
     const rows = a.rows.map((p, i) => row(p, a.start + 1 + i, false)).join('') + row(play.top, place, true);
     const osu = tops.osu || {};
     const total = num(Number(osu.pp)) && osu.pp ? Number(osu.pp) : null;
-    return { steps: stepsOf(a.rows.length, place, a.start), worth, total, html: '<div class="wn-top"><div class="wn-head" data-no-i18n>' + esc(who || '') + (osu.rank ? ' #' + esc(osu.rank) + ' · ' : ' ') +
-      esc(t('Top plays on osu!')) + '<b>+' + worth.toFixed(1) + 'pp</b>' + (total !== null ? '<span class="wn-total"></span>' : '') + '</div>' + rows + '</div>' };
+    return { steps: stepsOf(a.rows.length, place, a.start), worth, total, html: '<div class="wn-top"><div class="wn-head" data-no-i18n>' + pic(who && who.avatar_url, who && who.id) + esc((who && who.username) || '') + (osu.rank ? ' #' + esc(osu.rank) + ' · ' : ' ') +
+      esc(t('Top plays on osu!')) + '<b class="wn-worth">+' + worth.toFixed(1) + 'pp</b>' + (total !== null ? '<span class="wn-total"></span>' : '') + '</div>' + rows + '</div>' };
   }
 
   async function show(player, info, hooks) {
@@ -138,16 +245,19 @@
     const [items, top] = await Promise.all([picksP, topP]);
     if (n !== st.n) return;
     const picks = items.slice(0, 3);
-    const playHtml = end.screen === 'play' && row ? '<div class="wn-playcard" data-no-i18n>' + esc((info.osr.rp && info.osr.rp.player) || '') + '</div>' : '';
+    const playHtml = end.screen === 'play' && row ? playPanel(info) : '';
     if (!picks.length && !top && !playHtml) return;
+    style();
     const el = document.createElement('div');
     el.className = 'wn';
+    const cover = window.ReplayCards.cover && info.map ? window.ReplayCards.cover(info.map.beatmapset_id) : '';
     const heading = theirs ? t('More from ') + (row.user.username || '') : t('Watch next');
-    el.innerHTML = '<div class="wn-bg"></div><div class="wn-bar"><h2' + (picks.length ? '' : ' hidden') + ' data-no-i18n>' + esc(heading) + '</h2><span class="wn-count"></span>' +
+    el.innerHTML = '<div class="wn-bg"' + (cover ? ' ' + cover : '') + '></div><div class="wn-bar"><h2' + (picks.length ? '' : ' hidden') + ' data-no-i18n>' + esc(heading) + '</h2><span class="wn-count"></span>' +
       '<button type="button" class="wn-again">' + esc(t('Watch again')) + '</button><button type="button" class="wn-x" aria-label="' + esc(t('Close')) + '">×</button></div>' +
       '<div class="wn-body">' + playHtml + (top ? top.html : '') + '<div class="wn-grid">' + cardsOf(picks, !isSmall) + '</div></div>';
     stage.appendChild(el);
     st.el = el;
+    for (const f of el.querySelectorAll('.wn-flag')) f.addEventListener('error', () => f.remove());
     el.addEventListener('click', (e) => {
       if (e.target.closest('.wn-again')) { if (hooks.again) hooks.again(); hide(); return; }
       if (e.target.closest('.wn-x')) { hide(); return; }
@@ -184,7 +294,7 @@
     if (!box) return;
     const rows = Array.from(box.querySelectorAll('.wn-row:not(.wn-play)'));
     const play = box.querySelector('.wn-play');
-    const worth = box.querySelector('.wn-head b');
+    const worth = box.querySelector('.wn-head .wn-worth');
     const total = box.querySelector('.wn-total');
     if (worth) worth.style.visibility = 'hidden';
     setTimeout(() => { if (n === st.n && worth) worth.style.visibility = ''; }, 450);
@@ -192,7 +302,7 @@
     const gap = 7;
     const pitch = ((play && play.offsetHeight) || 54) + gap;
     const climb = steps && !calm ? climbMs(steps) : 900;
-    const countUp = (f) => { if (total && num(top.total)) total.textContent = (top.total - top.worth * (1 - f)).toLocaleString('en', { minimumFractionDigits: 1, maximumFractionDigits: 1 }) + 'pp'; };
+    const countUp = (f) => { if (total && num(top.total)) total.textContent = en1(top.total - top.worth * (1 - f)) + 'pp'; };
     countUp(0);
     const raf = typeof requestAnimationFrame === 'function' ? requestAnimationFrame : (f) => setTimeout(() => f(Date.now()), 16);
     setTimeout(() => {
@@ -221,7 +331,16 @@
           const sj = Math.min(1, Math.max(0, p - (rows.length - 1 - j)));
           rows[j].style.transform = 'translateY(' + (smooth(sj) * pitch).toFixed(1) + 'px)';
           const b = rows[j].querySelector('b');
-          if (b && b.dataset.place) b.textContent = '#' + (Number(b.dataset.place) + (sj > 0.5 ? 1 : 0));
+          if (b && b.dataset.place) {
+            const pl = Number(b.dataset.place) + (sj > 0.5 ? 1 : 0);
+            const text = '#' + pl;
+            if (b.textContent !== text) {
+              b.textContent = text;
+              const w = rows[j].querySelector('.wn-w'), wp = rows[j].querySelector('.wn-wpp');
+              if (w) w.textContent = weightText(pl);
+              if (wp) wp.textContent = weightedText(rows[j].dataset.pp, pl);
+            }
+          }
         }
         countUp(ease(f));
         if (f < 1) raf(tick);
@@ -255,10 +374,7 @@
     if (info.rec && info.rec.info && info.rec.info.run) {
       const b = await ways.api('/api/runs/' + enc(info.rec.info.run) + '/board?n=' + K);
       if (!b || !b.me) return null;
-      const rows = Array.isArray(b.rows) ? b.rows : [];
-      const steps = stepsOf(rows.length, b.place, b.start || 0);
-      return { steps, html: '<div class="wn-top wn-run" data-no-i18n><div class="wn-head">#' + esc(b.place) + (b.of > 1 ? ' of ' + esc(b.of) + ' runs' : '') + '</div>' +
-        rows.concat([b.me]).map((r) => '<div class="wn-row">' + esc(r.username || '') + '</div>').join('') + '</div>' };
+      return runPanel(b, Date.now());
     }
     if (!o || !o.rp || !o.rec || !info.map || !info.map.beatmap_id) return null;
     const row = o.rec;
@@ -268,7 +384,7 @@
     const plays = tops && Array.isArray(tops.plays) ? tops.plays : [];
     const i = plays.findIndex((p) => p.beatmap_id === info.map.beatmap_id && Math.abs(Number(p.at) - o.rp.playedAt) <= 600000);
     if (i < 0) return null;
-    return topPanel({ top: plays[i], place: i + 1 }, tops, K, who.username);
+    return topPanel({ top: plays[i], place: i + 1 }, tops, K, who);
   }
 
   async function list(host, info) {
@@ -287,7 +403,7 @@
     show, hide, list,
     use(w) { Object.assign(ways, w || {}); },
     get open() { return !!st.el; },
-    size, small, climbMs, riseMs, ease, smooth, around, stepsOf, askOf, starColor,
+    size, small, climbMs, riseMs, ease, smooth, around, stepsOf, askOf, starColor, runName, runTime, agoText, gapText,
   };
   if (hasDoc) window.WatchNext = WatchNext;
   if (typeof module === 'object' && module && module.exports) module.exports = WatchNext;

@@ -260,3 +260,26 @@ test('a watched player\'s speedrun shows its board with the record, read once a 
   assert.equal(r.requests.find(([, p]) => p.startsWith('/api/runs/leaderboard'))[1], '/api/runs/leaderboard?limit=100&key=target%3A1000%3Aosu');
   r.bus.close();
 });
+
+test('a match side by side: a column a side, its bar of bests and numbers now, the first player heard', async () => {
+  const match = { code: 'M2', kind: 'duel', mode: '1v1', scoring: 'score', mods: [], free_mods: true, map: { beatmap_id: 0 }, ends_at: null,
+    players: [{ id: 7, username: 'A', team: 1, attempts: 1 }, { id: 8, username: 'B', team: 2, live_best: { score: 123456 }, attempts: 2 }] };
+  const r = await rig({ answers: { '/api/watch/live': { matches: [match] } } });
+  await r.clock.tick(100);
+  const calls = [];
+  r.w.CursorView.split = (canvas, cols, o) => calls.push({ cols: cols.map((c) => c.map((p) => p.id)), bar: o.bar, ear: o.ear });
+  r.page.run('__spectate.watch("M2")');
+  await r.clock.tick(10);
+  await r.ready();
+  r.say({ t: 'st', ch: 'duel:M2', id: 7, at: r.w.Date.now() - 1000, mt: 1000, sc: 5000 });
+  const chip = r.page.document.querySelector('[data-follow="split"]');
+  assert.equal(chip.title, 'Each player in a picture of their own (click one to hear their sound)');
+  chip.click();
+  await r.clock.tick(100);
+  const last = JSON.parse(JSON.stringify(calls.at(-1)));
+  assert.deepEqual(last.cols, [[7], [8]]);
+  assert.equal(last.ear, 7, 'the first player is heard until a picture is clicked');
+  assert.deepEqual(last.bar.rows.map((x) => [x.name, x.main, x.word]), [['B', '123,456', 'best · 2 tries'], ['A', '5,000', 'now · 1 try']]);
+  assert.deepEqual(r.texts('sub').at(-1), { t: 'sub', ch: 'duel:M2' }, 'side by side takes everybody');
+  r.bus.close();
+});

@@ -47,11 +47,16 @@ test('the reel loads its first play, then three at a time, with the bearer token
   const plays = Array.from({ length: 6 }, (_, i) => ({ beatmap_id: 100 + i, beatmapset_id: 9, title: 'M' + i, osr: i !== 2, pp: 10 }));
   const r = rig({ plays });
   r.page.run(`__spectateReplay.openRec({ card: ${JSON.stringify(card)} })`);
-  await settle(600);
-  const st = r.page.json('(() => { const s = __spectateReplay.state; return { segs: s.obj && s.obj.segs ? s.obj.segs.length : 0, filled: s.obj && s.obj.segs ? s.obj.segs.filter((x) => x.player).length : 0 }; })()');
+  const read = () => r.page.json('(() => { const s = __spectateReplay.state; return { segs: s.obj && s.obj.segs ? s.obj.segs.length : 0, filled: s.obj && s.obj.segs ? s.obj.segs.filter((x) => x.player).length : 0 }; })()');
+  // On a busy machine the files take their time: wait for them (10 s at most), then check.
+  for (let end = Date.now() + 10000; Date.now() < end && read().filled < 5;) await settle(100);
+  const st = read();
   assert.deepEqual(st, { segs: 6, filled: 5 });
-  assert.deepEqual(r.fetches.map(([u]) => u.replace('http://svc.test', '')), [0, 1, 3, 4, 5].map((i) => '/api/recordings/3/reel/' + i));
-  assert.ok(r.fetches.every(([, auth]) => auth === 'Bearer tk'));
+  // Beside the play files only the next play's song is fetched ahead.
+  const files = r.fetches.filter(([u]) => u.includes('/reel/'));
+  assert.deepEqual(files.map(([u]) => u.replace('http://svc.test', '')), [0, 1, 3, 4, 5].map((i) => '/api/recordings/3/reel/' + i));
+  assert.ok(files.every(([, auth]) => auth === 'Bearer tk'));
+  assert.ok(r.fetches.every(([u]) => u.includes('/reel/') || u.includes('/api/map-audio/')), r.fetches.map(([u]) => u).join(' '));
   assert.ok(r.most() <= 3, 'at most three at once: ' + r.most());
   assert.ok(!r.texts.some((p) => p.includes('/data')), 'the recording is not read');
   r.bus.close();

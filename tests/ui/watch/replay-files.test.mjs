@@ -12,7 +12,7 @@ const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'osr.
   'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
 const pair = (name) => ({ osr: readFileSync(join(FIX, 'pairs', name + '.osr')), osu: readFileSync(join(FIX, 'pairs', name + '.osu'), 'utf8') });
 
-async function rig({ local = null, game = null, service = null, md5Answer = { beatmap: { beatmap_id: 11, beatmapset_id: 22 } }, clock = null } = {}) {
+async function rig({ local = null, game = null, service = null, md5Answer = { beatmap: { beatmap_id: 11, beatmapset_id: 22 } }, clock = null, row = null } = {}) {
   const pp = [];
   const asked = [];
   const bus = createBus({ commands: {
@@ -25,6 +25,7 @@ async function rig({ local = null, game = null, service = null, md5Answer = { be
       if (path === '/api/me') return { status: 200, body: '{"user":{"id":5,"username":"Pub"}}' };
       if (path.startsWith('/api/beatmaps/md5/')) return md5Answer ? { status: 200, body: JSON.stringify(md5Answer) } : { status: 404, body: '{"error":"not on osu!"}' };
       if (path.startsWith('/api/osu-file/') && service !== null) return { status: 200, body: service };
+      if (path.startsWith('/api/replays/') && row) return { status: 200, body: JSON.stringify({ replay: row }) };
       return { status: 404, body: '{"error":"not found"}' };
     },
   } });
@@ -66,6 +67,7 @@ test('only a changed copy, this PC still searching: after 25 s the copy is used 
   open(r, osr);
   await clock.tick(1000);
   assert.equal(state(r).player, false, 'still looking');
+  assert.equal(r.page.json("document.querySelector('#theater .th-time').textContent"), 'Looking for the map on this PC…');
   await clock.tick(25000);
   const s = state(r);
   assert.deepEqual([s.player, s.note], [true, 'This map was changed after the play, so some hits may be off.']);
@@ -100,4 +102,31 @@ test('a replay whose map is nowhere shows the cursor with the note; a file that 
   await settle(50);
   assert.deepEqual(mania.said.at(-1), ['Only osu! (standard) replays can be watched here.', true]);
   r.close(); mania.close();
+});
+
+test('a kept file\'s row that says osu! counts its pp scales the whole line to end there', async () => {
+  const { osr, osu } = pair('slider');
+  const cases = [
+    // [the row, the factor every point is scaled by]
+    [{ id: 'k1', pp_osu: true }, 1.25],
+    [{ id: 'k1', pp_osu: false }, 1],
+    [null, 1],
+  ];
+  // replay_pp answers 1, 2, 3 … one a state: the line ends at the number of states.
+  const first = await rig({ local: { osu, beatmap_id: 1, set_id: 2, song: false } });
+  open(first, osr);
+  await settle();
+  const states = first.pp[0].states.length;
+  first.close();
+  for (const [base, factor] of cases) {
+    const row = base && Object.assign({ pp: states * 1.25 }, base);
+    const r = await rig({ local: { osu, beatmap_id: 1, set_id: 2, song: false }, row });
+    r.page.run(`__spectateReplay.openOsr({ bytes: new Uint8Array(${JSON.stringify(Array.from(osr))}).buffer, savedId: 'k1', key: 'a&b' })`);
+    await settle();
+    const line = r.page.json('__spectateReplay.state.obj.pp');
+    assert.equal(line.length, states, JSON.stringify(base));
+    assert.ok(Math.abs(line[0].pp - factor) < 1e-9 && Math.abs(line.at(-1).pp - states * factor) < 1e-9, JSON.stringify([base, line[0], line.at(-1)]));
+    assert.ok(r.asked.includes('/api/replays/k1?k=a%26b'), 'the row is asked for with its key');
+    r.close();
+  }
 });
