@@ -1744,12 +1744,13 @@
   const queueName = () => { const q = String(recInfo().queue || ''); return QUEUES[q] || q; };
 
   // The map on now: a reel's segment, the followed player's latest meta, a ranked round's card.
-  function mapIdsOf() {
+  // The map shown at a replay's moment: the theater's own, or another copy of it (a video's).
+  function mapIdsOf(replay) {
     const d = rep.desc || {};
     const dm = d.map || {};
     const own = { bid: Number(dm.beatmap_id) || 0, sid: Number(dm.beatmapset_id) || 0 };
     if (rep.reel) { const s = rep.reel.seg; const m = (s && s.map) || {}; return { bid: Number(m.beatmap_id) || 0, sid: Number(m.beatmapset_id) || 0 }; }
-    const r = rep.base || rep.obj;
+    const r = replay || rep.base || rep.obj;
     if (!rep.card || !r || !r.metas) return own;
     const metas = r.metas;
     let meta = rep.follow && metas[rep.follow] && metas[rep.follow].bid ? metas[rep.follow] : null;
@@ -2198,10 +2199,16 @@
     }
     return {
       text: rep.text, cut: !!d.solo, players: d.players, names: rep.names, colors: rep.colors, scoring: d.scoring, solo: !!d.solo, follow: rep.follow || 0,
-      split: d.solo ? '' : rep.split, picks: rep.race ? rep.race.panes.map((p) => ({ id: p.id, start: p.start, end: p.end })) : null, lead: rep.race ? rep.race.lead : null,
-      mapIds: () => mapIdsOf(), map: d.map, mapP,
+      split: d.solo ? '' : rep.split,
+      race: rep.race ? { picks: rep.race.panes.map((p) => ({ id: p.id, start: p.start, end: p.end })), lead: rep.race.lead } : null,
+      ids: (replay) => mapIdsOf(replay), first: firstIds(d), map: mapP,
       title: { name, what, line, short, file: [name, rep.card.kind === 'clip' ? rep.card.title || what : what || rep.card.title || ''].filter(Boolean).join(' - ') },
     };
+  }
+  function firstIds(d) {
+    const m = d.map || {};
+    const bid = Number(m.beatmap_id || m.bid) || 0;
+    return bid ? { bid, sid: Number(m.beatmapset_id || m.sid) || 0 } : null;
   }
   function exportVideo(part) {
     const RV = W.__replayVideo;

@@ -270,3 +270,32 @@ test('a match\'s recording by its code: no card, its numbers under the picture, 
   assert.equal(t.q('#theater .th-under').children.length, 0, 'side by side: the numbers are on the pictures');
   t.bus.close();
 });
+
+test('"Export video" hands the video export the recording as its source describes it', async () => {
+  const card = Object.assign({}, duelCard, { info: Object.assign({}, duelCard.info, { map: { beatmap_id: 5000, beatmapset_id: 77, title: 'Song', version: 'Hard' } }) });
+  let got = null;
+  const opened = [];
+  const t = await rig(card, duel(), (win) => {
+    win.__replayVideo = { open: (src, host, init) => opened.push([src, init]), recSource: (x) => { got = x; return { made: true }; } };
+  });
+  try {
+  t.q('[data-rfollow="best"]').click();
+  t.frame();
+  t.q('[data-act="video"]').click();
+  assert.ok(got, 'the export was given a description');
+  assert.deepEqual(opened.map(([src, init]) => [src.made, init]), [[true, undefined]]);
+  // The race as one object: its picks (player, server start and end) and its lead.
+  // (Values made in the page's realm are compared as plain data.)
+  const plain = (v) => JSON.parse(JSON.stringify(v));
+  assert.deepEqual(plain(got.race.picks.map((p) => [p.id, p.start - T0, p.end - T0])), [[1, 45000, 75000], [2, 12000, 32000]]);
+  assert.equal(got.race.lead, t.st().race.lead);
+  assert.deepEqual(plain(got.first), { bid: 5000, sid: 77 });
+  // The map at another copy's moment comes from that copy, and maps are read through a promise.
+  assert.equal(typeof got.ids, 'function');
+  assert.deepEqual(plain(got.ids({ metas: { 2: { bid: 6000, sid: 88 } } })), { bid: 6000, sid: 88 });
+  assert.equal(typeof got.map, 'function');
+  assert.ok(typeof got.map(5000, 77).then === 'function');
+  assert.equal(got.split, 'best');
+  assert.equal(typeof got.title.file, 'string');
+  } finally { t.bus.close(); }
+});
