@@ -150,7 +150,7 @@ function studioHistory({ now, take, put, changed }) {
     open: false, built: false, cfg: {}, tab: 'select', pick: null,
     game: { w: 1920, h: 1080 }, stage: { w: 960, h: 540 }, k: 0.5, zoom: 1,
     drag: null, tabs: ['select', 'playing', 'always'], snap: { edges: true, center: true, items: true, grid: 0 },
-    locks: new Set(), items: new Map(), opening: null, statusTimer: 0, menu: null, preview: false,
+    locks: new Set(), items: new Map(), opening: null, statusTimer: 0, menu: null, preview: false, panes: null, lines: null,
   };
   const hist = studioHistory({
     now: () => Date.now(),
@@ -296,6 +296,7 @@ function studioHistory({ now, take, put, changed }) {
     el.addEventListener('change', onPanelChange);
     el.addEventListener('submit', onPanelSubmit);
     el.querySelector('.sd-mid').addEventListener('wheel', onWheel, { passive: false });
+    el.querySelector('.sd-mid').addEventListener('scroll', () => { S.panes = null; }, { passive: true });
     el.querySelector('.sd-find').addEventListener('input', drawHub);
     if (typeof ResizeObserver === 'function') new ResizeObserver(() => { if (S.open) layout(); }).observe(el.querySelector('.sd-mid'));
     window.addEventListener('resize', () => { if (S.open) layout(); });
@@ -327,6 +328,8 @@ function studioHistory({ now, take, put, changed }) {
     stage.style.height = h + 'px';
     S.stage = { w, h };
     S.k = w / S.game.w;
+    S.panes = null;
+    S.lines = null;
     q('.sd-zoom').textContent = S.zoom === 1 ? 'Fit' : Math.round(S.zoom * 100) + '%';
     const g = (S.snap.grid || 16) * S.k;
     const grid = q('.sd-grid');
@@ -349,7 +352,7 @@ function studioHistory({ now, take, put, changed }) {
       + ['nw', 'ne', 'sw', 'se'].map((hd) => '<i class="sd-h sd-c" data-h="' + hd + '" title="Drag to make it bigger or smaller"></i>').join('')
       + ['w', 'e'].map((hd) => '<i class="sd-h sd-side" data-h="' + hd + '" title="Drag to make it wider or narrower"></i>').join('')
       + (list ? '<i class="sd-h sd-bot" data-h="s" title="Drag to show more or fewer ' + list[3] + '"></i>' : ''));
-    const it = { el: c, frame: f, nat: { w: 220, h: 90 }, loaded: false };
+    const it = { el: c, frame: f, tag: c.querySelector('.sd-tag'), nat: { w: 220, h: 90 }, loaded: false, base: null };
     f.addEventListener('load', () => { it.loaded = true; feed(it); });
     q('.sd-items').appendChild(c);
     S.items.set(l, it);
@@ -374,18 +377,36 @@ function studioHistory({ now, take, put, changed }) {
   function tagText(l, text) {
     const it = S.items.get(l);
     if (!it) return;
-    it.el.querySelector('.sd-tag').textContent = text != null ? text : info(l).title + (S.locks.has(l) ? ' 🔒' : '');
+    const t = text != null ? text : info(l).title + (S.locks.has(l) ? ' 🔒' : '');
+    if (it.tag.textContent !== t) it.tag.textContent = t;
   }
+  // The item being dragged keeps the left and top it had when the drag began and follows the
+  // pointer by its transform alone, as a layer of its own above the other items: a move then lays
+  // nothing out, paints none of the other frames again and, with nothing painted over the moving
+  // layer, leaves the page's layers as they were (with twenty frames on the stage, laying out,
+  // painting and sorting layers again on every move took most of each frame).
   function place(l) {
     const it = S.items.get(l);
     if (!it || !S.open) return;
     const b = boxOf(l);
-    Object.assign(it.el.style, { left: b.x + 'px', top: b.y + 'px', width: b.w + 'px', height: b.h + 'px' });
+    const st = it.el.style;
+    if (S.drag && S.drag.label === l) {
+      if (!it.base) {
+        it.base = { x: b.x, y: b.y };
+        Object.assign(st, { left: b.x + 'px', top: b.y + 'px', willChange: 'transform', zIndex: '1' });
+      }
+      st.transform = 'translate(' + (b.x - it.base.x) + 'px, ' + (b.y - it.base.y) + 'px)';
+    } else {
+      if (it.base) { it.base = null; Object.assign(st, { transform: '', willChange: '', zIndex: '' }); }
+      Object.assign(st, { left: b.x + 'px', top: b.y + 'px' });
+    }
+    Object.assign(st, { width: b.w + 'px', height: b.h + 'px' });
     Object.assign(it.frame.style, { width: it.nat.w + 'px', height: it.nat.h + 'px', transform: 'scale(' + S.k + ')' });
   }
 
   function render() {
     if (!S.open) return;
+    S.lines = null;
     for (const l of LABELS()) {
       if (enabled(l)) {
         const it = S.items.get(l) || makeItem(l);
@@ -497,23 +518,56 @@ function studioHistory({ now, take, put, changed }) {
   }
 
   // ---------------------------------------------------------------- pointer work on the stage
+  // Where the stage and the right panel lie on the page, read once and kept until the stage is
+  // laid out again or the middle area scrolls: read on every pointer move, right after the move
+  // wrote its styles, each read forced a style and layout pass of the whole hub page.
+  const panes = () => {
+    if (!S.panes) S.panes = { stage: q('.sd-stage').getBoundingClientRect(), right: q('.sd-right').getBoundingClientRect() };
+    return S.panes;
+  };
+  const within = (r, e) => e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
   const stagePoint = (e) => {
-    const r = q('.sd-stage').getBoundingClientRect();
+    const r = panes().stage;
     return { x: e.clientX - r.left, y: e.clientY - r.top };
   };
-  const overRight = (e) => {
-    const r = q('.sd-right').getBoundingClientRect();
-    return e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
-  };
-  const overStage = (e) => {
-    const r = q('.sd-stage').getBoundingClientRect();
-    return e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
-  };
+  const overRight = (e) => within(panes().right, e);
+  const overStage = (e) => within(panes().stage, e);
+  // Pointer moves are taken at most once per frame: each pass works from the latest move, and
+  // the release first finishes a pass still waiting, so the drop lands where the last move was.
+  function perFrame(step) {
+    let last = null, id = 0;
+    const run = () => { id = 0; const ev = last; last = null; if (ev) step(ev); };
+    return {
+      move(ev) {
+        last = ev;
+        if (id) return;
+        if (typeof requestAnimationFrame === 'function') id = requestAnimationFrame(run);
+        else run();
+      },
+      flush() {
+        if (id && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(id);
+        run();
+      },
+    };
+  }
+  // The other overlays' boxes on the current tab, for snapping, kept for the drag: recomputed when
+  // one of them reports a new size or the stage changes, not read again from page storage per move.
+  function snapLines(l) {
+    if (!S.lines || S.lines.label !== l) {
+      const boxes = LABELS().filter((o) => o !== l && onTab(o) && S.items.has(o)).map((o) => Object.assign(boxOf(o), { m: 8 * scaleOf(o) * S.k }));
+      S.lines = { label: l, boxes };
+    }
+    return S.lines.boxes;
+  }
+  // The guide lines are layers of their own moved by their transform, written only when they change.
   function guides(gx, gy) {
-    const x = q('.sd-gx'), y = q('.sd-gy');
-    x.hidden = gx == null; y.hidden = gy == null;
-    if (gx != null) x.style.left = gx + 'px';
-    if (gy != null) y.style.top = gy + 'px';
+    const put = (el, v, axis) => {
+      if (el.hidden !== (v == null)) el.hidden = v == null;
+      const t = v == null ? null : 'translate' + axis + '(' + v + 'px)';
+      if (t != null && el.style.transform !== t) el.style.transform = t;
+    };
+    put(q('.sd-gx'), gx, 'X');
+    put(q('.sd-gy'), gy, 'Y');
   }
   const capture = (el, id) => { try { if (el.setPointerCapture) el.setPointerCapture(id); } catch (e) { /* not every pointer */ } };
   const release = (el, id) => { try { if (el.releasePointerCapture) el.releasePointerCapture(id); } catch (e) { /* gone */ } };
@@ -538,13 +592,15 @@ function studioHistory({ now, take, put, changed }) {
     if (S.locks.has(l)) { status(info(l).title + ' is locked: unlock it on the left to move it.'); return; }
     const el = e.target;
     capture(el, e.pointerId);
+    panes();
     const b0 = boxOf(l), s0 = scaleOf(l);
     const ox = ['nw', 'sw', 'w'].includes(handle) ? 1 : 0;
     const oy = ['nw', 'ne'].includes(handle) ? 1 : 0;
     const fixed = { x: b0.x + ox * b0.w, y: b0.y + oy * b0.h };
     const sx = e.clientX, sy = e.clientY;
     let real = false, rows = null, lastSize = null;
-    const move = (ev) => {
+    S.lines = null;
+    const step = (ev) => {
       const dx = ev.clientX - sx, dy = ev.clientY - sy;
       if (!real) {
         if (Math.hypot(dx, dy) < 3) return;
@@ -569,8 +625,7 @@ function studioHistory({ now, take, put, changed }) {
         lastSize = s;
         tagText(l, Math.round(s * 100) + '%');
       } else {
-        const others = LABELS().filter((o) => o !== l && onTab(o) && S.items.has(o)).map((o) => Object.assign(boxOf(o), { m: 8 * scaleOf(o) * S.k }));
-        const p = studioSnap({ x: b0.x + dx, y: b0.y + dy, w: b0.w, h: b0.h }, S.stage, 8 * s0 * S.k, others, S.snap, S.k, ev.altKey);
+        const p = studioSnap({ x: b0.x + dx, y: b0.y + dy, w: b0.w, h: b0.h }, S.stage, 8 * s0 * S.k, snapLines(l), S.snap, S.k, ev.altKey);
         S.drag.rx = p.x; S.drag.ry = p.y;
         guides(p.gx, p.gy);
         place(l);
@@ -578,9 +633,13 @@ function studioHistory({ now, take, put, changed }) {
         q('.sd-right').classList.toggle('drop-on', overRight(ev));
       }
     };
+    const moves = perFrame(step);
+    const move = (ev) => moves.move(ev);
     const up = (ev) => {
       window.removeEventListener('pointermove', move, true);
       window.removeEventListener('pointerup', up, true);
+      moves.flush();
+      S.lines = null;
       release(el, e.pointerId);
       root().classList.remove('sizing', 'moving');
       q('.sd-right').classList.remove('drop-on');
@@ -615,6 +674,7 @@ function studioHistory({ now, take, put, changed }) {
     const sx = e.clientX, sy = e.clientY;
     let dragging = false;
     const pill = q('.sd-pill'), drop = q('.sd-dropbox');
+    panes();
     const size = () => {
       if (S.items.has(l)) { const b = boxOf(l); return { w: b.w, h: b.h }; }
       return { w: 200 * S.k, h: 80 * S.k };
@@ -1131,6 +1191,7 @@ function studioHistory({ now, take, put, changed }) {
     const it = S.items.get(label);
     if (!it || !(Number(w) > 0) || !(Number(h) > 0)) return;
     it.nat = { w: Number(w), h: Number(h) };
+    if (S.lines && S.lines.label !== label) S.lines = null;
     place(label);
     if (S.pick === label) refreshNumbers();
   };

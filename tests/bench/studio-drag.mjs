@@ -3,6 +3,10 @@
 // overlays on the tab, against the same drag with it alone, in the same run. Prints long tasks
 // (> 50 ms), frames drawn and the 95th-percentile gap between frames for both (targets: no more
 // long tasks than alone, frames at least 0.9x, p95 gap at most 1.5x); asserts nothing.
+// Both drags start once every frame has loaded and settled (frames still loading are not the
+// drag's work), after one untimed press in the hub: its first press makes the page's audio
+// context, and the browser's first one starts its audio service (up to a second in headless
+// Chromium), which would land in whichever drag came first.
 //   node tests/bench/studio-drag.mjs [runs, default 3]
 import { launchChromium } from '../fakes/chromium.mjs';
 import { createBus, startPages, openChromiumPage } from '../fakes/pages.mjs';
@@ -38,7 +42,16 @@ async function dragOnce(on) {
   await page.goto(pages.origin + '/hub.html?t=' + Math.random());
   await page.waitForFunction(() => document.readyState === 'complete' && window.Studio);
   await page.evaluate(() => Studio.open(null, 'always'));
-  await page.waitForTimeout(2500);
+  await page.waitForFunction((n) => {
+    const frames = Array.from(document.querySelectorAll('.sd-item iframe'));
+    return frames.length === n && frames.every((f) => f.contentDocument && f.contentDocument.readyState === 'complete' && f.contentWindow.__fire);
+  }, on.length, { timeout: 60000, polling: 100 });
+  await page.waitForTimeout(1500);
+  await page.evaluate(() => {
+    document.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, button: 2 }));
+    document.dispatchEvent(new PointerEvent('pointerup', { bubbles: true, button: 2 }));
+  });
+  await page.waitForTimeout(300);
   const r = await page.evaluate(() => new Promise((resolve) => {
     const long = [];
     new PerformanceObserver((list) => { for (const e of list.getEntries()) long.push(e.duration); }).observe({ type: 'longtask' });

@@ -1,8 +1,9 @@
 // The layout studio in Chromium over the real overlay pages in their frames: frames report their
 // size and play made-up numbers, no framed page sends a command of its own (only the online
 // service's request goes through), the stage keeps every overlay on it while it is sized, zoom
-// stays between Fit and 400 %, drops on the stage and on the element hub, locks, keys. A
-// screenshot of the editor goes to build-shots/.
+// stays between Fit and 400 %, drops on the stage and on the element hub, locks, keys; a move
+// shown as it goes and saved once where it was let go. A screenshot of the editor goes to
+// build-shots/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -141,6 +142,68 @@ test('on the stage: corners never push an overlay off it, zoom between Fit and 4
   await h.page.keyboard.press('Escape');
   assert.equal(await h.page.evaluate(() => Studio.isOpen()), false);
   assert.equal(await h.page.$$eval('.sd-item', (l) => l.length), 0);
+  assert.deepEqual(h.problems, []);
+  await h.page.close();
+});
+
+test('a move: the overlay follows the pointer, is saved once where it was let go and drawn there, one undo step', async () => {
+  const h = await openStudio();
+  await h.page.evaluate(() => { localStorage.removeItem('studio_locks'); return Studio.open(); });
+  await until(() => h.page.evaluate(() => { const it = window.__studioState.S.items.get('live'); return it && !(it.nat.w === 220 && it.nat.h === 90); }),
+    'the live frame reported its size', 15000);
+  // The frame may report a new size at any time (its made-up numbers change): every check below
+  // reads the box and what it is compared with in one go.
+  await h.page.evaluate(() => {
+    window.__rel = () => {
+      const s = document.querySelector('.sd-stage').getBoundingClientRect(), r = document.querySelector('.sd-item[data-l="live"]').getBoundingClientRect();
+      return { x: r.left - s.left, y: r.top - s.top, w: r.width, h: r.height, sw: s.width, sh: s.height };
+    };
+    window.addEventListener('pointerdown', () => { window.__atPress = window.__rel(); }, true);
+  });
+  const saves = () => h.bus.callsOf('set_widget_position').filter((c) => c.args.label === 'live');
+  const steps = () => h.page.evaluate(() => window.__studioState.hist.undo.length);
+  const drawnAt = (spot) => h.page.evaluate(({ fx, fy, ax, ay }) => {
+    const b = window.__rel();
+    return Math.abs(fx * b.sw - ax * b.w - b.x) < 1 && Math.abs(fy * b.sh - ay * b.h - b.y) < 1
+      && document.querySelector('.sd-item[data-l="live"]').style.transform === '';
+  }, spot);
+  const near = (a, b, dx, dy) => Math.abs(b.x - (a.x + dx)) < 1 && Math.abs(b.y - (a.y + dy)) < 1;
+  // Moves and the release in one task, with no frame drawn between them: the drop is where the
+  // last move was, not where the drag began. Alt: no snapping, only the stage's edges hold it.
+  const undo0 = await steps();
+  const one = await h.page.evaluate(() => {
+    const hit = document.querySelector('.sd-item[data-l="live"] .sd-hit');
+    const r = hit.getBoundingClientRect();
+    const at = (type, dx, dy) => new PointerEvent(type, { bubbles: true, button: 0, altKey: true, pointerId: 1, isPrimary: true,
+      clientX: r.left + r.width / 2 + dx, clientY: r.top + r.height / 2 + dy });
+    hit.dispatchEvent(at('pointerdown', 0, 0));
+    for (let i = 1; i <= 10; i++) window.dispatchEvent(at('pointermove', -14 * i, 9 * i));
+    window.dispatchEvent(at('pointerup', -140, 90));
+    return { before: window.__atPress, after: window.__rel() };
+  });
+  assert.ok(near(one.before, one.after, -140, 90), JSON.stringify(one));
+  assert.equal(saves().length, 1, 'one save for the whole drag');
+  assert.equal(await steps(), undo0 + 1, 'one undo step');
+  const first = saves()[0].args;
+  assert.ok(await drawnAt(first), 'drawn where it was saved');
+  // With real pointer moves and frames between them the overlay follows while it is held.
+  const start = await box(h.page, '.sd-item[data-l="live"] .sd-hit');
+  await h.page.keyboard.down('Alt');
+  await h.page.mouse.move(mid(start).x, mid(start).y);
+  await h.page.mouse.down();
+  await h.page.mouse.move(mid(start).x + 60, mid(start).y - 40, { steps: 8 });
+  const held = await h.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r({ before: window.__atPress, now: window.__rel() })))));
+  assert.ok(near(held.before, held.now, 60, -40), JSON.stringify(held));
+  assert.equal(saves().length, 1, 'nothing saved while it is held');
+  await h.page.mouse.up();
+  await h.page.keyboard.up('Alt');
+  await h.page.waitForTimeout(80);
+  assert.equal(saves().length, 2);
+  assert.equal(await steps(), undo0 + 2);
+  assert.ok(await drawnAt(saves()[1].args), 'drawn where it was saved');
+  // Undo puts it back where the first drag left it.
+  await h.page.keyboard.press('Control+KeyZ');
+  assert.ok(await drawnAt(first), 'back where the first drag left it');
   assert.deepEqual(h.problems, []);
   await h.page.close();
 });
