@@ -3547,10 +3547,11 @@
   }
 
   // Text widths at 100 px per font, kept once the page's fonts have loaded (before that a width
-  // may be the fallback face's).
+  // may be the fallback face's). The caller names the font it has just set: reading ctx.font back
+  // costs more than the lookup.
   const textWidths = new Map();
-  function measured(ctx, text) {
-    const key = ctx.font + '|' + text;
+  function measured(ctx, font, text) {
+    const key = font + '|' + text;
     const had = textWidths.get(key);
     if (had !== undefined) return had;
     const w = ctx.measureText(text).width / 100;
@@ -3566,9 +3567,10 @@
   function lzText(ctx, f, weight, size, text, x, y, align, colour, fixed, draw) {
     const t = f.upper ? String(text).toUpperCase() : String(text);
     const px = size * f.size;
-    ctx.font = f.weight(weight) + ' ' + 100 + 'px ' + f.family;
+    const font = f.weight(weight) + ' ' + 100 + 'px ' + f.family;
+    ctx.font = font;
     const cell = size * f.cell;
-    const width = fixed ? t.length * cell : measured(ctx, t) * px * f.stretch;
+    const width = fixed ? t.length * cell : measured(ctx, font, t) * px * f.stretch;
     if (draw === false) return width;
     const left = align === 'right' ? x - width : align === 'center' ? x - width / 2 : x;
     ctx.save();
