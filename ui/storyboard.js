@@ -579,14 +579,20 @@
     drawLayer(ctx, sb, sb.layers[3], t, W, H, 1, box);
     ctx.restore();
     // Darkening black changes nothing: the dim covers only what was drawn (whole pixels, a pixel
-    // to spare for a picture's soft edge and a fractional offset), and none when nothing was.
-    if (!sb.widescreen) {
+    // to spare for a picture's soft edge), and none when nothing was. Where the black's own edge
+    // is not on whole pixels its edge pixels are part see-through, and the dim darkens those too:
+    // there it covers all, as before.
+    const m = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+    const whole = Number.isInteger(W) && Number.isInteger(H) && (!m || (m.a === 1 && m.b === 0 && m.c === 0 &&
+      m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)));
+    if (!whole) { box[0] = 0; box[1] = 0; box[2] = W; box[3] = H; }
+    if (!sb.widescreen && whole) {
       const k = Math.min(W / 640, H / 480);
       box[0] = Math.max(box[0], W / 2 - 320 * k); box[2] = Math.min(box[2], W / 2 + 320 * k);
       box[1] = Math.max(box[1], H / 2 - 240 * k); box[3] = Math.min(box[3], H / 2 + 240 * k);
     }
-    const x0 = Math.max(0, Math.floor(box[0]) - 1), y0 = Math.max(0, Math.floor(box[1]) - 1);
-    const x1 = Math.min(W, Math.ceil(box[2]) + 1), y1 = Math.min(H, Math.ceil(box[3]) + 1);
+    const x0 = whole ? Math.max(0, Math.floor(box[0]) - 1) : 0, y0 = whole ? Math.max(0, Math.floor(box[1]) - 1) : 0;
+    const x1 = whole ? Math.min(W, Math.ceil(box[2]) + 1) : W, y1 = whole ? Math.min(H, Math.ceil(box[3]) + 1) : H;
     if (dim > 0 && x1 > x0 && y1 > y0) {
       ctx.globalAlpha = dim / 100;
       ctx.fillStyle = '#000';

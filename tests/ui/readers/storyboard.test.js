@@ -318,4 +318,14 @@ test('drawing: the dim covers every picture drawn, turned or scaled, and is left
     }
     assert.ok(x >= 0 && y >= 0 && x + w <= 1920 && y + h <= 1080 && Number.isInteger(x) && Number.isInteger(w), name);
   }
+  // Off whole pixels the black's edge pixels are part see-through: the dim covers all of it there.
+  const sb = Storyboard.parse('', events('Sprite,Background,Centre,"a.png",320,240', ' F,0,0,1000,1'));
+  Storyboard.attach(sb, () => img);
+  for (const [name, move, W, H, t = 500] of [['a fractional offset', [0.5, 0], 1920, 1080], ['a fractional size', [0, 0], 1536.8, 864],
+    ['no picture, a fractional offset', [3, 0.25], 1920, 1080, 5000]]) {
+    const ctx = new RecordingContext();
+    ctx.translate(...move);
+    Storyboard.under(ctx, sb, t, W, H, { dim: 40, bg: false });
+    assert.deepEqual(ctx.ops.filter((o) => o.op === 'fillRect' && o.alpha === 0.4).map((o) => o.rect), [[0, 0, W, H]], name);
+  }
 });
