@@ -375,7 +375,7 @@ std::string part(const char* type, double x, double y, int anchor, int origin, d
 std::string mainHud() {
   const std::string global = "[" + part("ArgonHealthDisplay", 0, 0, 9, 9) + "," + part("ArgonSongProgress", 0, 0, 12, 12) + "]";
   const std::string osu = "[" + part("ArgonScoreCounter", -10, 8, 33, 33) + "," + part("ArgonAccuracyCounter", -10, 52, 33, 33) + "," +
-                          part("ArgonComboCounter", 10, -10, 12, 12) + "," + part("ArgonKeyCounterDisplay", -10, 0, 34, 34) + "," +
+                          part("ArgonComboCounter", 10, -50, 12, 12) + "," + part("ArgonKeyCounterDisplay", -10, 0, 34, 34) + "," +
                           part("ArgonPerformancePointsCounter", -10, 84, 33, 33) + "]";
   return "{\"DrawableInfo\":{\"global\":" + global + ",\"osu\":" + osu + "}}";
 }

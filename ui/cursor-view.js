@@ -990,6 +990,23 @@
     ctx.fillStyle = colour;
     ctx.fill();
   }
+  // The HUD measures the same few strings in the same few fonts every frame; shaping them again
+  // costs more than the drawing. Widths are kept per context and font, a bounded number. The
+  // caller names the font it has just set (reading ctx.font back costs as much as a lookup).
+  const widths = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
+  function widthOf(ctx, font, text) {
+    if (!widths || typeof ctx !== 'object') return ctx.measureText(text).width;
+    let m = widths.get(ctx);
+    if (!m) { m = new Map(); widths.set(ctx, m); }
+    const key = font + '\u0000' + text;
+    let w = m.get(key);
+    if (w === undefined) {
+      w = ctx.measureText(text).width;
+      if (m.size >= 512) m.clear();
+      m.set(key, w);
+    }
+    return w;
+  }
   function cut(ctx, text, max) {
     let s = String(text);
     if (ctx.measureText(s).width <= max) return s;
@@ -2429,9 +2446,10 @@
         }
         const ay = 30 * k * z('score') + 19 * k * (z('score') + z('acc')) / 2;
         if (show.acc !== false && !skip.acc) {
-          ctx.font = 'bold ' + 14 * k * z('acc') + 'px sans-serif';
+          const accFont = 'bold ' + 14 * k * z('acc') + 'px sans-serif';
+          ctx.font = accFont;
           ctx.fillText(accText, right, ay);
-          accLeft = right - ctx.measureText(accText).width;
+          accLeft = right - widthOf(ctx, accFont, accText);
         }
         if (show.pp !== false && !skip.pp && finite(fr.pp)) {
           ctx.font = 'bold ' + 12 * k * z('pp') + 'px sans-serif';
@@ -2440,8 +2458,9 @@
         }
       }
       if (show.mods !== false && !skip.mods) {
-        ctx.font = 'bold ' + 24 * k * z('score') + 'px monospace';
-        const sw = font ? scoreText.length * 0.62 * k * z('score') * 40 : ctx.measureText(scoreText).width;
+        const scoreFont = 'bold ' + 24 * k * z('score') + 'px monospace';
+        ctx.font = scoreFont;
+        const sw = font ? scoreText.length * 0.62 * k * z('score') * 40 : widthOf(ctx, scoreFont, scoreText);
         chipsY = skip.score ? 84 * Math.min(W / 1024, H / 768) : 14 * k;
         modChips(ctx, meta, right - sw - 10 * k, chipsY, k, skin);
       }
@@ -2476,15 +2495,16 @@
       const y = H - 14 * k;
       ctx.textBaseline = 'alphabetic';
       ctx.textAlign = 'right';
+      const countFont = 'bold ' + 12 * k * zh + 'px sans-serif', labelFont = 10 * k * zh + 'px sans-serif';
       for (const [label, n, colour] of [['✕', fr.h[3], HITS[0]], ['50', fr.h[2], HITS[50]], ['100', fr.h[1], HITS[100]], ['300', fr.h[0], HITS[300]]]) {
-        ctx.font = 'bold ' + 12 * k * zh + 'px sans-serif';
+        ctx.font = countFont;
         ctx.fillStyle = '#fff';
         ctx.fillText(String(n | 0), x, y);
-        x -= ctx.measureText(String(n | 0)).width;
-        ctx.font = 10 * k * zh + 'px sans-serif';
+        x -= widthOf(ctx, countFont, String(n | 0));
+        ctx.font = labelFont;
         ctx.fillStyle = colour;
         ctx.fillText(label + ' ', x, y);
-        x -= ctx.measureText(label + ' ').width + 10 * k * zh;
+        x -= widthOf(ctx, labelFont, label + ' ') + 10 * k * zh;
       }
     }
     if (show.ur !== false && !skip.ur && finite(fr.ur) && fr.ur > 0) {
@@ -3527,10 +3547,11 @@
   }
 
   // Text widths at 100 px per font, kept once the page's fonts have loaded (before that a width
-  // may be the fallback face's).
+  // may be the fallback face's). The caller names the font it has just set: reading ctx.font back
+  // costs more than the lookup.
   const textWidths = new Map();
-  function measured(ctx, text) {
-    const key = ctx.font + '|' + text;
+  function measured(ctx, font, text) {
+    const key = font + '|' + text;
     const had = textWidths.get(key);
     if (had !== undefined) return had;
     const w = ctx.measureText(text).width / 100;
@@ -3546,9 +3567,10 @@
   function lzText(ctx, f, weight, size, text, x, y, align, colour, fixed, draw) {
     const t = f.upper ? String(text).toUpperCase() : String(text);
     const px = size * f.size;
-    ctx.font = f.weight(weight) + ' ' + 100 + 'px ' + f.family;
+    const font = f.weight(weight) + ' ' + 100 + 'px ' + f.family;
+    ctx.font = font;
     const cell = size * f.cell;
-    const width = fixed ? t.length * cell : measured(ctx, t) * px * f.stretch;
+    const width = fixed ? t.length * cell : measured(ctx, font, t) * px * f.stretch;
     if (draw === false) return width;
     const left = align === 'right' ? x - width : align === 'center' ? x - width / 2 : x;
     ctx.save();

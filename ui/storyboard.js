@@ -493,7 +493,9 @@
     ctx.clip();
   }
 
-  function drawLayer(ctx, sb, list, t, W, H, fade) {
+  // box, when given, grows to hold every picture drawn (in the layer's own coordinates), so the
+  // dim over them need not darken a black that stays black.
+  function drawLayer(ctx, sb, list, t, W, H, fade, box) {
     const k = Math.min(W / 640, H / 480);
     const cx = W / 2, cy = H / 2;
     for (const sp of list) {
@@ -524,14 +526,29 @@
       const y = at(sp.y, t, sp.y0);
       const rot = at(sp.r, t, 0);
       const colour = at(sp.c, t, null);
+      const tx = cx + (x - 320) * k, ty = cy + (y - 240) * k;
+      const ax = Math.abs(sx) * k * (flipX ? -1 : 1), ay = Math.abs(sy) * k * (flipY ? -1 : 1);
+      if (box) grow(box, tx, ty, rot, ax, ay, -ox * pic.width, -oy * pic.height, pic.width, pic.height);
       ctx.save();
       ctx.globalAlpha = opacity;
       if (paramOn(sp.p, 'A', t)) ctx.globalCompositeOperation = 'lighter';
-      ctx.translate(cx + (x - 320) * k, cy + (y - 240) * k);
+      ctx.translate(tx, ty);
       if (rot) ctx.rotate(rot);
-      ctx.scale(Math.abs(sx) * k * (flipX ? -1 : 1), Math.abs(sy) * k * (flipY ? -1 : 1));
+      ctx.scale(ax, ay);
       ctx.drawImage(colour ? tint(pic, colour) : pic, -ox * pic.width, -oy * pic.height);
       ctx.restore();
+    }
+  }
+
+  function grow(box, tx, ty, rot, ax, ay, u, v, w, h) {
+    const c = Math.cos(rot || 0), s = Math.sin(rot || 0);
+    for (let i = 0; i < 4; i++) {
+      const px = (u + (i & 1 ? w : 0)) * ax, py = (v + (i & 2 ? h : 0)) * ay;
+      const x = tx + c * px - s * py, y = ty + s * px + c * py;
+      if (x < box[0]) box[0] = x;
+      if (y < box[1]) box[1] = y;
+      if (x > box[2]) box[2] = x;
+      if (y > box[3]) box[3] = y;
     }
   }
 
@@ -549,20 +566,37 @@
     ctx.fillStyle = '#000';
     ctx.fillRect(0, 0, W, H);
     const bg = sb.bg ? sb.pics[sb.bg] : null;
+    const box = [Infinity, Infinity, -Infinity, -Infinity];
     if (showBg && bg) {
       const s = Math.max(W / bg.width, H / bg.height);
       ctx.drawImage(bg, (W - bg.width * s) / 2, (H - bg.height * s) / 2, bg.width * s, bg.height * s);
+      box[0] = 0; box[1] = 0; box[2] = W; box[3] = H;
     }
     ctx.save();
     clipView(ctx, sb, W, H);
-    drawLayer(ctx, sb, sb.layers[0], t, W, H, 1);
-    drawLayer(ctx, sb, sb.layers[2], t, W, H, 1);
-    drawLayer(ctx, sb, sb.layers[3], t, W, H, 1);
+    drawLayer(ctx, sb, sb.layers[0], t, W, H, 1, box);
+    drawLayer(ctx, sb, sb.layers[2], t, W, H, 1, box);
+    drawLayer(ctx, sb, sb.layers[3], t, W, H, 1, box);
     ctx.restore();
-    if (dim > 0) {
+    // Darkening black changes nothing: the dim covers only what was drawn (whole pixels, a pixel
+    // to spare for a picture's soft edge), and none when nothing was. Where the black's own edge
+    // is not on whole pixels its edge pixels are part see-through, and the dim darkens those too:
+    // there it covers all, as before.
+    const m = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+    const whole = Number.isInteger(W) && Number.isInteger(H) && (!m || (m.a === 1 && m.b === 0 && m.c === 0 &&
+      m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)));
+    if (!whole) { box[0] = 0; box[1] = 0; box[2] = W; box[3] = H; }
+    if (!sb.widescreen && whole) {
+      const k = Math.min(W / 640, H / 480);
+      box[0] = Math.max(box[0], W / 2 - 320 * k); box[2] = Math.min(box[2], W / 2 + 320 * k);
+      box[1] = Math.max(box[1], H / 2 - 240 * k); box[3] = Math.min(box[3], H / 2 + 240 * k);
+    }
+    const x0 = whole ? Math.max(0, Math.floor(box[0]) - 1) : 0, y0 = whole ? Math.max(0, Math.floor(box[1]) - 1) : 0;
+    const x1 = whole ? Math.min(W, Math.ceil(box[2]) + 1) : W, y1 = whole ? Math.min(H, Math.ceil(box[3]) + 1) : H;
+    if (dim > 0 && x1 > x0 && y1 > y0) {
       ctx.globalAlpha = dim / 100;
       ctx.fillStyle = '#000';
-      ctx.fillRect(0, 0, W, H);
+      ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
     }
     ctx.restore();
     return true;

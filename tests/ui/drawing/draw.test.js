@@ -338,3 +338,29 @@ test('the results card: the file\'s own final numbers with en-US separators, the
   CursorView.draw(gameOn, viewerWith({ frames: [{ at: 0, mt: 0, sc: 5, h: [0, 0, 0, 0], k: [0, 0, 0, 0] }] }), { at: 5000, map: null, skin: null, show: { keys: false }, metas: { 1: { scr: 7 } } });
   assert.ok(gameOn.ctx.texts().includes('00000005'), 'playing: the game screen, no card');
 });
+
+test('the hit counts row: each count and label placed by its own width, also when size and counts change on one canvas', () => {
+  const frame = (h) => [{ at: 0, mt: 0, sc: 0, a: 100, c: 0, h, k: [0, 0, 0, 0] }];
+  const row = (ctx) => ctx.ops.filter((o) => o.op === 'fillText' && !/monospace/.test(o.font) && /^(\d+|✕ |50 |100 |300 )$/.test(o.text)).map((o) => [o.text, o.at[0], o.font]);
+  const draw = (ctx, h, sz) => CursorView.drawPlayerHud(ctx, viewerWith({ frames: frame(h) }), 1, 0, {}, 1920, 1080, 2, { show: { ...CursorView.SHOW, sz: { hits: sz } } });
+  const shared = new RecordingContext();
+  for (const [h, sz] of [[[7, 0, 0, 0], 1], [[1234, 56, 7, 0], 1], [[1234, 56, 7, 0], 2], [[3, 22, 100, 9], 1.5]]) {
+    shared.ops.length = 0;
+    draw(shared, h, sz);
+    const fresh = new RecordingContext();
+    draw(fresh, h, sz);
+    const got = row(shared);
+    assert.equal(got.length, 8, `${h} at ${sz}`);
+    assert.deepEqual(got, row(fresh), `${h} at ${sz}`);
+    // right to left: 0.6 of the font's size a letter, 10 × 2 × size between the pairs
+    let x = 1920 - 20;
+    for (let i = 0; i < 8; i += 2) {
+      const [count, at, font] = got[i];
+      assert.ok(near(at, x), `${count} at ${at}, wanted ${x}`);
+      x -= count.length * 0.6 * Number(/([\d.]+)px/.exec(font)[1]);
+      const [label, lat, lfont] = got[i + 1];
+      assert.ok(near(lat, x), `${label} at ${lat}, wanted ${x}`);
+      x -= label.length * 0.6 * Number(/([\d.]+)px/.exec(lfont)[1]) + 20 * sz;
+    }
+  }
+});

@@ -50,6 +50,7 @@ class RecordingContext {
   scale(x, y) { this.state.m = multiply(this.state.m, [x, 0, 0, y, 0, 0]); }
   transform(a, b, c, d, e, f) { this.state.m = multiply(this.state.m, [a, b, c, d, e, f]); }
   setTransform(a, b, c, d, e, f) { this.state.m = [a, b, c, d, e, f]; }
+  getTransform() { const [a, b, c, d, e, f] = this.state.m; return { a, b, c, d, e, f }; }
   beginPath() { this.pathRect = null; this.path = []; }
   rect(x, y, w, h) { this.pathRect = [x, y, w, h]; this.path.push({ rect: [x, y, w, h] }); }
   moveTo(x, y) { this.path.push({ move: [x, y] }); }

@@ -287,3 +287,45 @@ test('tints: steps of 4, white untinted, 24 per picture with the oldest out', ()
     delete globalThis.OffscreenCanvas;
   }
 });
+
+test('drawing: the dim covers every picture drawn, turned or scaled, and is left out when none is', () => {
+  const img = pic(100, 50, 'a');
+  const cases = [
+    ['turned and scaled', ['Sprite,Background,TopLeft,"a.png",300,200', ' R,0,0,1000,0.7', ' S,0,0,1000,1.7'], false],
+    ['two apart, one flipped', ['Sprite,Background,Centre,"a.png",40,40', 'Sprite,Foreground,BottomRight,"a.png",600,450', ' V,0,0,1000,-2,1'], false],
+    ['partly outside the 4:3 view', ['Sprite,Background,Centre,"a.png",-30,470', ' S,0,0,1000,3'], false],
+    ['widescreen, past the 4:3 view', ['Sprite,Background,Centre,"a.png",-100,240', ' F,0,0,1000,1'], true],
+    ['nothing shown yet', ['Sprite,Background,Centre,"a.png",320,240', ' F,0,2000,3000,1'], false],
+  ];
+  for (const [name, lines, wide] of cases) {
+    const sb = Storyboard.parse('', events(...lines));
+    sb.widescreen = wide;
+    Storyboard.attach(sb, () => img);
+    const ctx = new RecordingContext();
+    assert.equal(Storyboard.under(ctx, sb, 500, 1920, 1080, { dim: 40, bg: false }), true, name);
+    const d = draws(ctx);
+    const dims = ctx.ops.filter((o) => o.op === 'fillRect' && o.alpha === 0.4);
+    if (!d.length) { assert.equal(dims.length, 0, name + ': a dim over plain black'); continue; }
+    assert.equal(dims.length, 1, name);
+    const [x, y, w, h] = dims[0].rect;
+    const view = wide ? [0, 0, 1920, 1080] : [240, 0, 1680, 1080];
+    for (const op of d) {
+      for (const [u, v] of [[0, 0], [100, 0], [0, 50], [100, 50]]) {
+        const [px, py] = RecordingContext.place(op, u, v);
+        const cx = Math.min(Math.max(px, view[0]), view[2]), cy = Math.min(Math.max(py, view[1]), view[3]);
+        assert.ok(cx >= x && cx <= x + w && cy >= y && cy <= y + h, `${name}: corner ${px},${py} outside the dim ${dims[0].rect}`);
+      }
+    }
+    assert.ok(x >= 0 && y >= 0 && x + w <= 1920 && y + h <= 1080 && Number.isInteger(x) && Number.isInteger(w), name);
+  }
+  // Off whole pixels the black's edge pixels are part see-through: the dim covers all of it there.
+  const sb = Storyboard.parse('', events('Sprite,Background,Centre,"a.png",320,240', ' F,0,0,1000,1'));
+  Storyboard.attach(sb, () => img);
+  for (const [name, move, W, H, t = 500] of [['a fractional offset', [0.5, 0], 1920, 1080], ['a fractional size', [0, 0], 1536.8, 864],
+    ['no picture, a fractional offset', [3, 0.25], 1920, 1080, 5000]]) {
+    const ctx = new RecordingContext();
+    ctx.translate(...move);
+    Storyboard.under(ctx, sb, t, W, H, { dim: 40, bg: false });
+    assert.deepEqual(ctx.ops.filter((o) => o.op === 'fillRect' && o.alpha === 0.4).map((o) => o.rect), [[0, 0, W, H]], name);
+  }
+});
