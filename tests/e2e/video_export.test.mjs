@@ -74,8 +74,10 @@ async function exportOnce(ms, before = async () => {}) {
   assert.match(shown.sum, /^For Discord · 854×480 · \d+ fps/);
   await before();
   assert.equal(await run(app, 'hub', 'document.querySelector("#vx-host [data-act=go]").click(); return __replayVideo.busy'), true);
-  const done = await waitFor(async () => { const x = await step(); return x.step === 'work' ? null : x; },
-    { what: 'the export', timeout: 180000, interval: 250 });
+  // The first media use of a fresh home also builds GStreamer's plugin registry: minutes on a busy machine.
+  let seen = null;
+  const done = await waitFor(async () => { seen = await step(); return seen.step === 'work' ? null : seen; },
+    { what: 'the export', timeout: 240000, interval: 250 }).catch((e) => { throw new Error(e.message + '; the panel: ' + JSON.stringify(seen)); });
   assert.equal(done.step, 'done', done.text);
   assert.equal(await run(app, 'hub', 'return __replayVideo.busy'), false);
   const made = dirs.videos().filter((f) => !had.includes(f));
