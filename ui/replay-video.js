@@ -397,7 +397,7 @@
   const env = {
     VideoEncoder: root.VideoEncoder, VideoFrame: root.VideoFrame,
     AudioEncoder: root.AudioEncoder, AudioData: root.AudioData,
-    ask: (cfg) => { primeAudio(); return root.VideoEncoder.isConfigSupported(cfg); },
+    ask: async (cfg) => { await primeAudio(); return root.VideoEncoder.isConfigSupported(cfg); },
     invoke: (cmd, body, o) => root.__APP__.core.invoke(cmd, body, o),
     mix: null, painter: null, encodeSound: null, hitBufs,
   };
@@ -473,16 +473,25 @@
   function muxer() { return root.Mp4Mux || (typeof require === 'function' ? require('./mp4mux.js') : null); }
 
   // WebKitGTK's web process aborts when the video encoders are the page's first use of its media
-  // framework: an audio context (suspended is enough) must exist before the first question.
+  // framework: an audio context (suspended is enough) must exist before the first question, and
+  // have settled (its suspend answered): asked in the same task, the encoder can still overtake
+  // the framework's start. The theater's own context serves when it has one.
   let primed = null;
   function primeAudio() {
-    if (primed) return;
-    const SA = root.SpectateAudio;
-    try { primed = SA && typeof SA.shared === 'function' ? SA.shared() : null; } catch { primed = null; }
-    const AC = root.AudioContext || root.webkitAudioContext;
-    if (!primed && typeof AC === 'function') {
-      try { primed = new AC(); if (primed.suspend) primed.suspend().catch(() => {}); } catch { primed = null; }
+    if (!primed) {
+      primed = (async () => {
+        const SA = root.SpectateAudio;
+        if (SA && SA.shared && SA.shared.ctx) return SA.shared.ctx;
+        const AC = root.AudioContext || root.webkitAudioContext;
+        if (typeof AC !== 'function') return null;
+        try {
+          const ac = new AC();
+          if (ac.suspend) await ac.suspend();
+          return ac;
+        } catch { return null; }
+      })();
     }
+    return primed;
   }
 
   // Best quality's size on this PC: every frame of a short part, else 24 stretches of 8 frames.
@@ -691,7 +700,7 @@
       if (!r || !r.supported) codec = 'opus';
     } catch { codec = 'opus'; }
     const aac = codec !== 'opus';
-    const samples = [];
+    const samples = [], stamps = [];
     let description = null, err = null;
     const enc = new A({
       output(chunk, meta) {
@@ -701,6 +710,7 @@
         chunk.copyTo(data);
         const dur = Math.round((chunk.duration || 0) * RATE / 1000000) || (aac ? 1024 : 960);
         samples.push({ data, dur });
+        stamps.push(chunk.timestamp);
       },
       error(e) { err = e || new Error('The sound encoder failed.'); },
     });
@@ -729,10 +739,27 @@
     } finally {
       try { enc.close(); } catch { /* closed by its error */ }
     }
+    // WebKitGTK stamps every packet of a fed block with the block's own time and length: packets
+    // sharing a time mean their lengths are read from the packets themselves.
+    if (stamps.some((t, i) => i > 0 && Number.isFinite(t) && t === stamps[i - 1])) {
+      for (const x of samples) x.dur = packetLength(aac, x.data);
+    }
     if (tell) tell(1);
     return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples };
   }
   env.encodeSound = encodeSound;
+
+  // Samples (at 48 kHz) in one encoded packet: an AAC-LC frame is always 1024; an Opus packet
+  // names its frame length in its first byte and its frame count there or in the second.
+  const OPUS_FRAME = [480, 960, 1920, 2880, 480, 960, 1920, 2880, 480, 960, 1920, 2880, 480, 960, 480, 960,
+    120, 240, 480, 960, 120, 240, 480, 960, 120, 240, 480, 960, 120, 240, 480, 960];
+  function packetLength(aac, data) {
+    if (aac) return 1024;
+    if (!data || !data.length) return 960;
+    const code = data[0] & 3;
+    const count = code === 0 ? 1 : code < 3 ? 2 : data.length > 1 ? data[1] & 63 : 1;
+    return OPUS_FRAME[data[0] >> 3] * count;
+  }
 
   // A replay file's song as bytes (or none), asked for once: this PC first, then the service.
   function songBytes(o) {
@@ -1680,7 +1707,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else if (root.__APP__ && root.CursorView && root.OsrPlay && root.Mp4Mux) {
     // Without the page interface, the drawing and the writer there is nothing a video can be made with.
