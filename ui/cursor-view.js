@@ -922,20 +922,22 @@
     const m = ctx.getTransform();
     return m.a === 1 && m.b === 0 && m.c === 0 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f);
   }
-  function drawScaled(ctx, img, sx, sy, sw, sh, dx, dy, dw, dh) {
+  // Whole pictures only: a part of one (a cut source rectangle) resamples differently at a fraction
+  // of a pixel in Chromium, copied or not.
+  function drawScaled(ctx, img, dx, dy, dw, dh) {
     if (!img || !(dw > 0) || !(dh > 0) || !wholeShift(ctx)) return false;
     let id = scaledIds.get(img);
     if (!id) scaledIds.set(img, (id = scaledNext++));
     const ix = Math.floor(dx), iy = Math.floor(dy);
     const fx = dx - ix, fy = dy - iy;
-    const key = id + '|' + sx + '|' + sy + '|' + sw + '|' + sh + '|' + dw + '|' + dh + '|' + fx + '|' + fy;
+    const key = id + '|' + dw + '|' + dh + '|' + fx + '|' + fy;
     let c = scaledKept.get(key);
     if (c) { scaledKept.delete(key); scaledKept.set(key, c); } else {
       const cw = Math.ceil(fx + dw), ch = Math.ceil(fy + dh);
       c = cw * ch <= SCALED_PIXELS ? makeCanvas(cw, ch) : null;
       const g = c && c.getContext('2d');
       if (!g) return false;
-      g.drawImage(img, sx, sy, sw, sh, fx, fy, dw, dh);
+      g.drawImage(img, fx, fy, dw, dh);
       scaledKept.set(key, c);
       if (scaledKept.size > SCALED_MAX) scaledKept.delete(scaledKept.keys().next().value);
     }
@@ -947,7 +949,7 @@
     if (!p || !p.img) return false;
     const img = colour && typeof p.tint === 'function' ? p.tint(colour) : p.img;
     const w = p.w * scale, h = p.h * scale;
-    if (drawScaled(ctx, img, 0, 0, img.width, img.height, x - w / 2, y - h / 2, w, h)) return true;
+    if (drawScaled(ctx, img, x - w / 2, y - h / 2, w, h)) return true;
     ctx.drawImage(img, x - w / 2, y - h / 2, w, h);
     return true;
   }
@@ -1408,9 +1410,9 @@
   }
   // Paints the track over the given canvas points on its picture (cleared first): the shadow, the
   // border, the inside cut out, then the ten rings laid over it. False without a scratch picture.
-  // A part of the track is painted within its own bounds (`at`, in the picture's pixels) after the
-  // last part's bounds (`was`) are cleared: nothing else on the picture has anything drawn.
-  function paintTrack(pic, pts, r, border, accent, at, was) {
+  // A part of the track is painted within its own bounds (`at`, in the picture's pixels), and only
+  // those are drawn from the picture.
+  function paintTrack(pic, pts, r, border, accent, at) {
     const { x: x0, y: y0, w, h } = pic;
     const box = at || { x: 0, y: 0, w, h };
     if (!ringScratch || ringScratch.width < w || ringScratch.height < h) {
@@ -1430,7 +1432,6 @@
     const g = pic.img.getContext('2d');
     g.globalAlpha = 1;
     g.globalCompositeOperation = 'source-over';
-    if (was) g.clearRect(was.x, was.y, was.w, was.h);
     g.clearRect(box.x, box.y, box.w, box.h);
     g.lineJoin = 'round';
     g.lineCap = 'round';
@@ -1480,7 +1481,7 @@
         const pts = points(a, b);
         const own = trackBounds(pts, r);
         const box = own && boxWithin({ x: own.x - pic.x, y: own.y - pic.y, w: own.w, h: own.h }, pic.w, pic.h);
-        if (paintTrack(pic, pts, r, border, accent, box, pic.box)) pic.box = box || { x: 0, y: 0, w: pic.w, h: pic.h };
+        if (paintTrack(pic, pts, r, border, accent, box)) pic.box = box || { x: 0, y: 0, w: pic.w, h: pic.h };
         else kept.part = null;
       }
     }
@@ -2428,15 +2429,14 @@
     m.bulge.set(id, b);
     const since = t - b.at;
     const bulge = since >= 0 && since < 150 ? 1.2 - 0.2 * outQuad(since / 150) : 1;
-    if (!drawScaled(ctx, bg.img, 0, 0, bg.img.width, bg.img.height, x, y, bg.w * s, bg.h * s)) ctx.drawImage(bg.img, x, y, bg.w * s, bg.h * s);
+    if (!drawScaled(ctx, bg.img, x, y, bg.w * s, bg.h * s)) ctx.drawImage(bg.img, x, y, bg.w * s, bg.h * s);
     const strip = frameAt(strips, t, skin);
     const [sx, sy] = marker ? [7.5 * 1.6, 7.8 * 1.6] : [3 * 1.6, 10 * 1.6];
     const left = x + sx * s, top = y + sy * s;
     const tint = marker ? healthTint(v) : null;
     const img = tint && typeof strip.tint === 'function' ? strip.tint(tint) : strip.img;
     if (v > 0 && img) {
-      const a = [img, 0, 0, strip.w * strip.s * v, strip.h * strip.s, left, top, strip.w * s * v, strip.h * s];
-      if (!drawScaled(ctx, ...a)) ctx.drawImage(...a);
+      ctx.drawImage(img, 0, 0, strip.w * strip.s * v, strip.h * strip.s, left, top, strip.w * s * v, strip.h * s);
     }
     const end = left + strip.w * s * v;
     if (marker) {
