@@ -2162,12 +2162,16 @@
 
   // A new-style judgement's 150 sparks: each in its own direction and to its own distance from the
   // judgement's own random numbers, so every frame draws the same ones.
+  // While the context moves by whole pixels each spark is copied from the particle scaled once at
+  // the nearest quarter of a pixel (sixteen small pictures per particle and size): a copy at whole
+  // pixels costs Chromium far less than resampling the particle for each of the sparks.
   function sparks(ctx, particle, rnd, x, y, sc, age, fade) {
     const tau = age + 100;
     const all = Math.max(0, 1 - tau / 1600) * fade;
     if (all <= 0) return;
     ctx.globalCompositeOperation = 'lighter';
     const w = particle.w * sc, h = particle.h * sc;
+    const quarters = wholeShift(ctx) ? quartersOf(particle.img, w, h) : null;
     for (let n = 0; n < 150; n++) {
       const dir = rnd() * Math.PI * 2, far = rnd() * 70 * sc, dur = 1600 / 3 + rnd() * 3200 / 3;
       const p = Math.min(1, tau / dur);
@@ -2175,9 +2179,34 @@
       if (a < 1 / 255) continue;
       const d = far * outQuad(p);
       ctx.globalAlpha = a;
-      ctx.drawImage(particle.img, x + Math.cos(dir) * d - w / 2, y + Math.sin(dir) * d - h / 2, w, h);
+      const left = x + Math.cos(dir) * d - w / 2, top = y + Math.sin(dir) * d - h / 2;
+      if (quarters) {
+        const qx = Math.round(left * 4), qy = Math.round(top * 4);
+        const ix = Math.floor(qx / 4), iy = Math.floor(qy / 4);
+        ctx.drawImage(quarters[(qy - iy * 4) * 4 + qx - ix * 4], ix, iy);
+      } else ctx.drawImage(particle.img, left, top, w, h);
     }
     ctx.globalCompositeOperation = 'source-over';
+  }
+  // The particle scaled to w x h at each quarter of a pixel across and down; null without pictures.
+  const quarterKept = new WeakMap();
+  function quartersOf(img, w, h) {
+    if (!img || !(w > 0) || !(h > 0) || w * h > 65536) return null;
+    let m = quarterKept.get(img);
+    if (!m) quarterKept.set(img, (m = new Map()));
+    const key = w + '|' + h;
+    if (m.has(key)) return m.get(key);
+    let list = [];
+    for (let q = 0; q < 16 && list; q++) {
+      const fx = (q % 4) / 4, fy = Math.floor(q / 4) / 4;
+      const c = makeCanvas(Math.ceil(fx + w), Math.ceil(fy + h));
+      const g = c && c.getContext('2d');
+      if (!g) list = null;
+      else { g.drawImage(img, fx, fy, w, h); list.push(c); }
+    }
+    if (m.size >= 8) m.clear();
+    m.set(key, list);
+    return list;
   }
 
   // Slider points (skins older than version 2): a small number rising where the ball was at each

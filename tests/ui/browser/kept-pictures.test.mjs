@@ -1,7 +1,8 @@
 // Pictures the skinned drawing keeps from frame to frame, in Chromium: a settled hit lighting and
 // the health bar copied from pictures scaled once look as drawing them scaled every frame does,
-// also at a fraction of a pixel and under a turned picture; a snaking track painted within its own
-// bounds leaves nothing of an earlier, longer part behind.
+// also at a fraction of a pixel and under a turned picture; sparks copied from the particle scaled
+// at quarter pixels look as the particle drawn at each spark's own place; a snaking track painted
+// within its own bounds leaves nothing of an earlier, longer part behind.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -25,7 +26,7 @@ test.before(async () => {
   // draw a scene twice: as the page draws it, and with the context's transform hidden, which makes
   // the drawing scale every picture itself as before.
   await p.evaluate(() => {
-    const soft = (w, h, colour) => {
+    const soft = (w, h, colour, bar = true) => {
       const c = new OffscreenCanvas(w, h);
       const g = c.getContext('2d');
       const gr = g.createRadialGradient(w / 2, h / 2, 0, w / 2, h / 2, Math.min(w, h) / 2);
@@ -34,7 +35,7 @@ test.before(async () => {
       g.fillStyle = gr;
       g.fillRect(0, 0, w, h);
       g.fillStyle = colour;
-      g.fillRect(w * 0.1, h * 0.45, w * 0.8, h * 0.1);
+      if (bar) g.fillRect(w * 0.1, h * 0.45, w * 0.8, h * 0.1);
       return c;
     };
     const picture = (img) => {
@@ -61,6 +62,7 @@ test.before(async () => {
       'scorebar-ki': picture(soft(96, 96, 'rgb(255,200,0)')),
       hitcircle: picture(soft(256, 256, 'rgb(255,255,255)')),
     };
+    window.PARTICLE = picture(soft(32, 32, 'rgb(120,200,255)', false));
     window.SKIN = {
       settings: { combo: ['rgb(255,128,0)'], sliderBorder: 'rgb(255,255,255)', sliderTrack: null },
       files: {}, el: (n) => pics[n] || null, frames: (n) => (pics[n] ? [pics[n]] : []),
@@ -123,6 +125,30 @@ test('a settled hit lighting and the health bar look as when scaled every frame'
   for (const [name, d] of Object.entries(r)) {
     assert.ok(d.drawn > 40, `${name}: something was drawn (${d.drawn})`);
     assert.ok(d.most <= 3, `${name}: differs by up to ${d.most}`);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('sparks copied at quarter pixels look as the particle drawn at each spark\'s place', async () => {
+  const map = mapText({ ar: 5, rows: ['100,100,1000,1,0', '300,100,1500,5,0'] });
+  const r = await p.evaluate((map) => {
+    const parsed = OsuMap.parse(map);
+    const view = { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: { judgements: [] }, sb: null };
+    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+    const st = new CursorView.StatTrack();
+    st.push({ at: 0, mt: 0, h: [0, 0, 0, 0] });
+    st.push({ at: 1000, mt: 1000, h: [1, 0, 0, 0], j: [{ kind: 300, x: 100.37, y: 99.71, i: 0 }] });
+    v.stats.set(1, st);
+    const skin = { ...SKIN, el: (n) => (n === 'particle300' ? PARTICLE : null) };
+    const show = CursorView.SHOW;
+    return [1050, 1150, 1400, 1800].map((at) => differ(twice(1000, 600, (ctx) =>
+      CursorView.drawJudgements(ctx, v, 1, at, view, skin, { ox: 384.3, oy: 126.6, k: 2.25, kh: 2.25 }, {}, 0, show, null))));
+  }, map);
+  // Many sparks overlap early on, each up to an eighth of a pixel off: a few levels each. Sparks
+  // snapped to whole pixels differ by over 30 here, sparks a pixel off by over 50.
+  for (const d of r) {
+    assert.ok(d.drawn > 40, `sparks drawn (${d.drawn})`);
+    assert.ok(d.most <= 16, `sparks differ by up to ${d.most}`);
   }
   assert.deepEqual(errors, []);
 });
