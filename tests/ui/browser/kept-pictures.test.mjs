@@ -21,11 +21,11 @@ test.before(async () => {
   p = await browser.newPage();
   p.on('pageerror', (e) => errors.push(String(e)));
   await p.setContent('<!doctype html><html><body></body></html>');
-  for (const name of ['osumap.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
-  // A small skin of soft pictures drawn here (@2x, so every picture is scaled), and helpers that
-  // draw a scene twice: as the page draws it, and with the context's transform hidden, which makes
-  // the drawing scale every picture itself as before.
-  await p.evaluate(() => {
+  for (const name of ['osumap.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
+  // A small skin of soft pictures drawn here (@2x, so every picture is scaled) read by the skin
+  // reader, and helpers that draw a scene twice: as the page draws it, and with the context's
+  // transform hidden, which makes the drawing scale every picture itself as before.
+  await p.evaluate(async () => {
     const soft = (w, h, colour, bar = true) => {
       const c = new OffscreenCanvas(w, h);
       const g = c.getContext('2d');
@@ -38,34 +38,26 @@ test.before(async () => {
       if (bar) g.fillRect(w * 0.1, h * 0.45, w * 0.8, h * 0.1);
       return c;
     };
-    const picture = (img) => {
-      const tints = new Map();
-      return { img, s: 2, w: img.width / 2, h: img.height / 2, tint(colour) {
-        if (!tints.has(colour)) {
-          const c = new OffscreenCanvas(img.width, img.height);
-          const g = c.getContext('2d');
-          g.drawImage(img, 0, 0);
-          g.globalCompositeOperation = 'multiply';
-          g.fillStyle = colour;
-          g.fillRect(0, 0, img.width, img.height);
-          g.globalCompositeOperation = 'destination-in';
-          g.drawImage(img, 0, 0);
-          tints.set(colour, c);
-        }
-        return tints.get(colour);
-      } };
-    };
-    const pics = {
-      lighting: picture(soft(256, 256, 'rgba(255,255,255,.8)')),
-      'scorebar-bg': picture(soft(1280, 64, 'rgb(90,90,200)')),
-      'scorebar-colour': picture(soft(1200, 24, 'rgb(255,255,255)')),
-      'scorebar-ki': picture(soft(96, 96, 'rgb(255,200,0)')),
-      hitcircle: picture(soft(256, 256, 'rgb(255,255,255)')),
-    };
-    window.PARTICLE = picture(soft(32, 32, 'rgb(120,200,255)', false));
-    window.SKIN = {
-      settings: { combo: ['rgb(255,128,0)'], sliderBorder: 'rgb(255,255,255)', sliderTrack: null },
-      files: {}, el: (n) => pics[n] || null, frames: (n) => (pics[n] ? [pics[n]] : []),
+    const files = {};
+    for (const [name, c] of [['lighting', soft(256, 256, 'rgba(255,255,255,.8)')], ['scorebar-bg', soft(1280, 64, 'rgb(90,90,200)')],
+      ['scorebar-colour', soft(1200, 24, 'rgb(255,255,255)')], ['scorebar-ki', soft(96, 96, 'rgb(255,200,0)')],
+      ['hitcircle', soft(256, 256, 'rgb(255,255,255)')], ['particle300', soft(32, 32, 'rgb(120,200,255)', false)]]) {
+      files[name + '@2x.png'] = await c.convertToBlob();
+    }
+    const read = await OsuSkin.build(files);
+    // The sparks' particle only where a test asks for it, the lighting only where it does not.
+    window.skinOf = (particle) => ({ ...read, el: (n) => (n === (particle ? 'lighting' : 'particle300') ? null : read.el(n)) });
+    window.SKIN = read;
+    // A viewer whose player made one 300 at (100.37, 99.71) at 1000, on a map of two circles.
+    window.judged = (text) => {
+      const parsed = OsuMap.parse(text);
+      const view = { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: { judgements: [] }, sb: null };
+      const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+      const st = new CursorView.StatTrack();
+      st.push({ at: 0, mt: 0, h: [0, 0, 0, 0] });
+      st.push({ at: 1000, mt: 1000, h: [1, 0, 0, 0], j: [{ kind: 300, x: 100.37, y: 99.71, i: 0 }] });
+      v.stats.set(1, st);
+      return { view, v };
     };
     window.twice = (w, h, paint) => {
       const out = [];
@@ -97,25 +89,20 @@ test.after(async () => { await browser.close(); });
 test('a settled hit lighting and the health bar look as when scaled every frame', async () => {
   const map = mapText({ ar: 5, rows: ['100,100,1000,1,0', '300,100,1500,5,0'] });
   const r = await p.evaluate((map) => {
-    const parsed = OsuMap.parse(map);
-    const view = { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: { judgements: [] }, sb: null };
-    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
-    const st = new CursorView.StatTrack();
-    st.push({ at: 0, mt: 0, h: [0, 0, 0, 0] });
-    st.push({ at: 1000, mt: 1000, h: [1, 0, 0, 0], j: [{ kind: 300, x: 100.37, y: 99.71, i: 0 }] });
-    v.stats.set(1, st);
+    const { view, v } = judged(map);
+    const skin = skinOf(false);
     const out = {};
     // Whole and fractional places of the field, before the lighting settles and long after.
     for (const [name, ox, oy, at] of [['whole', 384, 126, 1800], ['fraction', 384.3, 126.6, 1800], ['late', 384.3, 126.6, 2000],
       ['growing', 384.3, 126.6, 1300]]) {
       const L = { ox, oy, k: 2.25, kh: 2.25 };
-      out[name] = differ(twice(1000, 600, (ctx) => CursorView.drawJudgements(ctx, v, 1, at, view, SKIN, L, {}, 0, CursorView.SHOW, null)));
+      out[name] = differ(twice(1000, 600, (ctx) => CursorView.drawJudgements(ctx, v, 1, at, view, skin, L, {}, 0, CursorView.SHOW, null)));
     }
     out.turned = differ(twice(1000, 600, (ctx) => {
       ctx.translate(500, 300);
       ctx.rotate(0.3);
       ctx.translate(-500, -300);
-      CursorView.drawJudgements(ctx, v, 1, 1800, view, SKIN, { ox: 384, oy: 126, k: 2.25, kh: 2.25 }, {}, 0, CursorView.SHOW, null);
+      CursorView.drawJudgements(ctx, v, 1, 1800, view, skin, { ox: 384, oy: 126, k: 2.25, kh: 2.25 }, {}, 0, CursorView.SHOW, null);
     }));
     for (const [name, x, y, hp] of [['hp whole', 0, 0, 80], ['hp fraction', 10.4, 7.7, 43]]) {
       out[name] = differ(twice(1300, 120, (ctx) => CursorView.skinHealth(ctx, v, 1, 1800, SKIN, hp, { at: 1000, hp }, x, y, 1.8)));
@@ -132,14 +119,8 @@ test('a settled hit lighting and the health bar look as when scaled every frame'
 test('sparks copied at quarter pixels look as the particle drawn at each spark\'s place', async () => {
   const map = mapText({ ar: 5, rows: ['100,100,1000,1,0', '300,100,1500,5,0'] });
   const r = await p.evaluate((map) => {
-    const parsed = OsuMap.parse(map);
-    const view = { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: { judgements: [] }, sb: null };
-    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
-    const st = new CursorView.StatTrack();
-    st.push({ at: 0, mt: 0, h: [0, 0, 0, 0] });
-    st.push({ at: 1000, mt: 1000, h: [1, 0, 0, 0], j: [{ kind: 300, x: 100.37, y: 99.71, i: 0 }] });
-    v.stats.set(1, st);
-    const skin = { ...SKIN, el: (n) => (n === 'particle300' ? PARTICLE : null) };
+    const { view, v } = judged(map);
+    const skin = skinOf(true);
     const show = CursorView.SHOW;
     return [1050, 1150, 1400, 1800].map((at) => differ(twice(1000, 600, (ctx) =>
       CursorView.drawJudgements(ctx, v, 1, at, view, skin, { ox: 384.3, oy: 126.6, k: 2.25, kh: 2.25 }, {}, 0, show, null))));
