@@ -913,7 +913,7 @@
   // then copied at whole pixels, which costs a fraction of resampling it every frame. Only while the
   // context moves by whole pixels alone (else the copy would be resampled twice); false otherwise,
   // and the caller draws it as ever.
-  const SCALED_MAX = 48, SCALED_PIXELS = 4e6;
+  const SCALED_MAX = 32, SCALED_PIXELS = 1e6;
   const scaledKept = new Map();
   const scaledIds = new WeakMap();
   let scaledNext = 1;
