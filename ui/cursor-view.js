@@ -908,6 +908,52 @@
     return true;
   }
 
+  // A picture drawn scaled at a place that stays put from frame to frame (a settled hit lighting,
+  // the health bar): resampled once onto a picture of its own at the same fraction of a pixel and
+  // then copied at whole pixels, which costs a fraction of resampling it every frame. Only while the
+  // context moves by whole pixels alone (else the copy would be resampled twice); false otherwise,
+  // and the caller draws it as ever.
+  const SCALED_MAX = 32, SCALED_PIXELS = 1e6;
+  const scaledKept = new Map();
+  const scaledIds = new WeakMap();
+  let scaledNext = 1;
+  function wholeShift(ctx) {
+    if (typeof ctx.getTransform !== 'function') return false;
+    const m = ctx.getTransform();
+    return m.a === 1 && m.b === 0 && m.c === 0 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f);
+  }
+  // Whole pictures only: a part of one (a cut source rectangle) resamples differently at a fraction
+  // of a pixel in Chromium, copied or not.
+  function drawScaled(ctx, img, dx, dy, dw, dh) {
+    if (!img || !(dw > 0) || !(dh > 0) || !wholeShift(ctx)) return false;
+    let id = scaledIds.get(img);
+    if (!id) scaledIds.set(img, (id = scaledNext++));
+    const ix = Math.floor(dx), iy = Math.floor(dy);
+    const fx = dx - ix, fy = dy - iy;
+    const key = id + '|' + dw + '|' + dh + '|' + fx + '|' + fy;
+    let c = scaledKept.get(key);
+    if (c) { scaledKept.delete(key); scaledKept.set(key, c); } else {
+      const cw = Math.ceil(fx + dw), ch = Math.ceil(fy + dh);
+      c = cw * ch <= SCALED_PIXELS ? makeCanvas(cw, ch) : null;
+      const g = c && c.getContext('2d');
+      if (!g) return false;
+      g.drawImage(img, fx, fy, dw, dh);
+      scaledKept.set(key, c);
+      if (scaledKept.size > SCALED_MAX) scaledKept.delete(scaledKept.keys().next().value);
+    }
+    ctx.drawImage(c, ix, iy);
+    return true;
+  }
+  // pic() for a picture that stays put: the same picture, through drawScaled when it can.
+  function picKept(ctx, p, x, y, scale, colour) {
+    if (!p || !p.img) return false;
+    const img = colour && typeof p.tint === 'function' ? p.tint(colour) : p.img;
+    const w = p.w * scale, h = p.h * scale;
+    if (drawScaled(ctx, img, x - w / 2, y - h / 2, w, h)) return true;
+    ctx.drawImage(img, x - w / 2, y - h / 2, w, h);
+    return true;
+  }
+
   // A number in a skin font: align 'center', 'right' or 'left' at x, centred on y; returns the width.
   function picText(ctx, font, text, x, y, scale, align, overlap, extra) {
     if (!font) return 0;
@@ -1381,8 +1427,11 @@
   }
   // Paints the track over the given canvas points on its picture (cleared first): the shadow, the
   // border, the inside cut out, then the ten rings laid over it. False without a scratch picture.
-  function paintTrack(pic, pts, r, border, accent) {
+  // A part of the track is painted within its own bounds (`at`, in the picture's pixels), and only
+  // those are drawn from the picture.
+  function paintTrack(pic, pts, r, border, accent, at) {
     const { x: x0, y: y0, w, h } = pic;
+    const box = at || { x: 0, y: 0, w, h };
     if (!ringScratch || ringScratch.width < w || ringScratch.height < h) {
       const grown = makeCanvas(Math.max(w, ringScratch ? ringScratch.width : 0), Math.max(h, ringScratch ? ringScratch.height : 0));
       if (!grown || !grown.getContext('2d')) return false;
@@ -1400,7 +1449,7 @@
     const g = pic.img.getContext('2d');
     g.globalAlpha = 1;
     g.globalCompositeOperation = 'source-over';
-    g.clearRect(0, 0, w, h);
+    g.clearRect(box.x, box.y, box.w, box.h);
     g.lineJoin = 'round';
     g.lineCap = 'round';
     line(g, '#000', 2 * r, 0.1);
@@ -1413,12 +1462,12 @@
     s.setTransform(1, 0, 0, 1, 0, 0);
     s.globalAlpha = 1;
     s.globalCompositeOperation = 'source-over';
-    s.clearRect(0, 0, w, h);
+    s.clearRect(box.x, box.y, box.w, box.h);
     s.lineJoin = 'round';
     s.lineCap = 'round';
     ringColours(accent).forEach((colour, n) => line(s, colour, 2 * r * (1 - EDGE) * (1 - n / 10) + (n === 0 ? 1 : 0), 1));
     g.globalAlpha = 0.7;
-    g.drawImage(ringScratch, 0, 0, w, h, 0, 0, w, h);
+    g.drawImage(ringScratch, box.x, box.y, box.w, box.h, box.x, box.y, box.w, box.h);
     g.globalAlpha = 1;
     return true;
   }
@@ -1431,7 +1480,8 @@
 
   // The slider's track pictures, kept on the slider: the whole track once, the part while snaking
   // changes it (to four decimals); both remade when the layout or the colours change. The part is
-  // painted again on one picture of the whole track's bounds, so snaking makes no new pictures.
+  // painted again on one picture of the whole track's bounds, so snaking makes no new pictures;
+  // only the part's own bounds are painted and drawn (`box`), the rest of that picture being empty.
   function trackOf(o, key, a, b, points, r, border, accent) {
     let kept = o._track;
     if (!kept || kept.key !== key) kept = o._track = { key, whole: undefined, part: undefined, partKey: null };
@@ -1443,9 +1493,22 @@
     if (kept.partKey !== partKey) {
       kept.partKey = partKey;
       if (kept.part === undefined) kept.part = trackCanvas(trackBounds(points(0, 1), r));
-      if (kept.part && !paintTrack(kept.part, points(a, b), r, border, accent)) kept.part = null;
+      const pic = kept.part;
+      if (pic) {
+        const pts = points(a, b);
+        const own = trackBounds(pts, r);
+        const box = own && boxWithin({ x: own.x - pic.x, y: own.y - pic.y, w: own.w, h: own.h }, pic.w, pic.h);
+        if (paintTrack(pic, pts, r, border, accent, box)) pic.box = box || { x: 0, y: 0, w: pic.w, h: pic.h };
+        else kept.part = null;
+      }
     }
     return kept.part;
+  }
+  // A box cut to a picture of w x h, or null when nothing of it is left.
+  function boxWithin(b, w, h) {
+    const x = Math.max(0, b.x), y = Math.max(0, b.y);
+    const x1 = Math.min(w, b.x + b.w), y1 = Math.min(h, b.y + b.h);
+    return x1 > x && y1 > y ? { x, y, w: x1 - x, h: y1 - y } : null;
   }
 
   function drawSkinned(ctx, o, time, skin, X, Y, r, k, P, al, snake, parsed, judgement, set, spin, lk) {
@@ -1465,7 +1528,10 @@
         const key = [r, X({ x: 0 }), Y({ y: 0 }), !!lk.flip, border, accent].join('|');
         const track = trackOf(o, key, a, b, points, r, border, accent);
         ctx.globalAlpha = al.body;
-        if (track) ctx.drawImage(track.img, track.x, track.y, track.w, track.h);
+        if (track && track.box) {
+          const q = track.box;
+          ctx.drawImage(track.img, q.x, q.y, q.w, q.h, track.x + q.x, track.y + q.y, q.w, q.h);
+        } else if (track) ctx.drawImage(track.img, track.x, track.y, track.w, track.h);
         else {
           const pts = points(a, b);
           ctx.lineJoin = 'round';
@@ -2038,7 +2104,8 @@
         if (lighting && obj && j.kind > 0) {
           ctx.globalCompositeOperation = 'lighter';
           ctx.globalAlpha = age < 200 ? age / 200 : age < 400 ? 1 : clamp(1 - (age - 400) / 1000, 0, 1);
-          pic(ctx, lighting, x, y, sc * (0.8 + 0.4 * outQuad(Math.min(1, age / 600))), comboOf(obj, set));
+          // Grown in full by 600 ms, it stays the same picture in the same place from then on.
+          (age >= 600 ? picKept : pic)(ctx, lighting, x, y, sc * (0.8 + 0.4 * outQuad(Math.min(1, age / 600))), comboOf(obj, set));
           ctx.globalCompositeOperation = 'source-over';
         }
         if (particle && withMap && !(j.kind === 300 && show.j300 === false)) sparks(ctx, particle, seeded(key), x, y, sc, age, fade);
@@ -2112,12 +2179,16 @@
 
   // A new-style judgement's 150 sparks: each in its own direction and to its own distance from the
   // judgement's own random numbers, so every frame draws the same ones.
+  // While the context moves by whole pixels each spark is copied from the particle scaled once at
+  // the nearest quarter of a pixel (sixteen small pictures per particle and size): a copy at whole
+  // pixels costs Chromium far less than resampling the particle for each of the sparks.
   function sparks(ctx, particle, rnd, x, y, sc, age, fade) {
     const tau = age + 100;
     const all = Math.max(0, 1 - tau / 1600) * fade;
     if (all <= 0) return;
     ctx.globalCompositeOperation = 'lighter';
     const w = particle.w * sc, h = particle.h * sc;
+    const quarters = wholeShift(ctx) ? quartersOf(particle.img, w, h) : null;
     for (let n = 0; n < 150; n++) {
       const dir = rnd() * Math.PI * 2, far = rnd() * 70 * sc, dur = 1600 / 3 + rnd() * 3200 / 3;
       const p = Math.min(1, tau / dur);
@@ -2125,9 +2196,34 @@
       if (a < 1 / 255) continue;
       const d = far * outQuad(p);
       ctx.globalAlpha = a;
-      ctx.drawImage(particle.img, x + Math.cos(dir) * d - w / 2, y + Math.sin(dir) * d - h / 2, w, h);
+      const left = x + Math.cos(dir) * d - w / 2, top = y + Math.sin(dir) * d - h / 2;
+      if (quarters) {
+        const qx = Math.round(left * 4), qy = Math.round(top * 4);
+        const ix = Math.floor(qx / 4), iy = Math.floor(qy / 4);
+        ctx.drawImage(quarters[(qy - iy * 4) * 4 + qx - ix * 4], ix, iy);
+      } else ctx.drawImage(particle.img, left, top, w, h);
     }
     ctx.globalCompositeOperation = 'source-over';
+  }
+  // The particle scaled to w x h at each quarter of a pixel across and down; null without pictures.
+  const quarterKept = new WeakMap();
+  function quartersOf(img, w, h) {
+    if (!img || !(w > 0) || !(h > 0) || w * h > 65536) return null;
+    let m = quarterKept.get(img);
+    if (!m) quarterKept.set(img, (m = new Map()));
+    const key = w + '|' + h;
+    if (m.has(key)) return m.get(key);
+    let list = [];
+    for (let q = 0; q < 16 && list; q++) {
+      const fx = (q % 4) / 4, fy = Math.floor(q / 4) / 4;
+      const c = makeCanvas(Math.ceil(fx + w), Math.ceil(fy + h));
+      const g = c && c.getContext('2d');
+      if (!g) list = null;
+      else { g.drawImage(img, fx, fy, w, h); list.push(c); }
+    }
+    if (m.size >= 8) m.clear();
+    m.set(key, list);
+    return list;
   }
 
   // Slider points (skins older than version 2): a small number rising where the ball was at each
@@ -2350,6 +2446,18 @@
 
   // The skin's health bar, as osu!lazer draws a legacy one, its top left at (x, y), s canvas px per
   // 1x skin px; hp 0 .. 100 as shown, fr the frame it comes from. False when the skin lacks its pictures.
+  // The new-style strip's tint at health v (in steps of 1/50): grey below half, red below a fifth.
+  const healthTints = new Map();
+  function healthTint(v) {
+    if (v >= 0.5) return null;
+    let c = healthTints.get(v);
+    if (!c) {
+      if (v < 0.2) c = rgbText([255 * (0.2 - v) / 0.2, 0, 0]);
+      else { const l = 255 * (v - 0.2) / 0.3; c = rgbText([l, l, l]); }
+      healthTints.set(v, c);
+    }
+    return c;
+  }
   function skinHealth(ctx, viewer, id, t, skin, hp, fr, x, y, s) {
     const bg = el(skin, 'scorebar-bg');
     const strips = skin && typeof skin.frames === 'function' ? skin.frames('scorebar-colour') : [];
@@ -2367,15 +2475,11 @@
     m.bulge.set(id, b);
     const since = t - b.at;
     const bulge = since >= 0 && since < 150 ? 1.2 - 0.2 * outQuad(since / 150) : 1;
-    ctx.drawImage(bg.img, x, y, bg.w * s, bg.h * s);
+    if (!drawScaled(ctx, bg.img, x, y, bg.w * s, bg.h * s)) ctx.drawImage(bg.img, x, y, bg.w * s, bg.h * s);
     const strip = frameAt(strips, t, skin);
     const [sx, sy] = marker ? [7.5 * 1.6, 7.8 * 1.6] : [3 * 1.6, 10 * 1.6];
     const left = x + sx * s, top = y + sy * s;
-    let tint = null;
-    if (marker) {
-      if (v < 0.2) tint = rgbText([255 * (0.2 - v) / 0.2, 0, 0]);
-      else if (v < 0.5) { const l = 255 * (v - 0.2) / 0.3; tint = rgbText([l, l, l]); }
-    }
+    const tint = marker ? healthTint(v) : null;
     const img = tint && typeof strip.tint === 'function' ? strip.tint(tint) : strip.img;
     if (v > 0 && img) {
       ctx.drawImage(img, 0, 0, strip.w * strip.s * v, strip.h * strip.s, left, top, strip.w * s * v, strip.h * s);
@@ -2383,7 +2487,7 @@
     const end = left + strip.w * s * v;
     if (marker) {
       if (v >= 0.5) ctx.globalCompositeOperation = 'lighter';
-      pic(ctx, marker, end, top + strip.h * s / 2, s * bulge, tint);
+      (bulge === 1 ? picKept : pic)(ctx, marker, end, top + strip.h * s / 2, s * bulge, tint);
       ctx.globalCompositeOperation = 'source-over';
     } else {
       const ki = v < 0.2 ? el(skin, 'scorebar-kidanger2') || el(skin, 'scorebar-kidanger') || el(skin, 'scorebar-ki')

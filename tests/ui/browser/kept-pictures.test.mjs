@@ -1,0 +1,173 @@
+// Pictures the skinned drawing keeps from frame to frame, in Chromium: a settled hit lighting and
+// the health bar copied from pictures scaled once look as drawing them scaled every frame does,
+// also at a fraction of a pixel and under a turned picture; sparks copied from the particle scaled
+// at quarter pixels look as the particle drawn at each spark's own place; a snaking track painted
+// within its own bounds leaves nothing of an earlier, longer part behind.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium } from '../../fakes/chromium.mjs';
+
+const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+const script = (name) => readFileSync(join(root, 'ui', name), 'utf8');
+const { mapText } = await import(join(root, 'tests', 'ui', 'engine', 'play-builder.js'));
+
+let browser, p;
+const errors = [];
+test.before(async () => {
+  browser = await launchChromium();
+  p = await browser.newPage();
+  p.on('pageerror', (e) => errors.push(String(e)));
+  await p.setContent('<!doctype html><html><body></body></html>');
+  for (const name of ['osumap.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
+  // A small skin of soft pictures drawn here (@2x, so every picture is scaled) read by the skin
+  // reader, and helpers that draw a scene twice: as the page draws it, and with the context's
+  // transform hidden, which makes the drawing scale every picture itself as before.
+  await p.evaluate(async () => {
+    const soft = (w, h, colour, bar = true) => {
+      const c = new OffscreenCanvas(w, h);
+      const g = c.getContext('2d');
+      const gr = g.createRadialGradient(w / 2, h / 2, 0, w / 2, h / 2, Math.min(w, h) / 2);
+      gr.addColorStop(0, colour);
+      gr.addColorStop(1, 'rgba(0,0,0,0)');
+      g.fillStyle = gr;
+      g.fillRect(0, 0, w, h);
+      g.fillStyle = colour;
+      if (bar) g.fillRect(w * 0.1, h * 0.45, w * 0.8, h * 0.1);
+      return c;
+    };
+    const files = {};
+    for (const [name, c] of [['lighting', soft(256, 256, 'rgba(255,255,255,.8)')], ['scorebar-bg', soft(1280, 64, 'rgb(90,90,200)')],
+      ['scorebar-colour', soft(1200, 24, 'rgb(255,255,255)')], ['scorebar-ki', soft(96, 96, 'rgb(255,200,0)')],
+      ['hitcircle', soft(256, 256, 'rgb(255,255,255)')], ['particle300', soft(32, 32, 'rgb(120,200,255)', false)]]) {
+      files[name + '@2x.png'] = await c.convertToBlob();
+    }
+    const read = await OsuSkin.build(files);
+    // The sparks' particle only where a test asks for it, the lighting only where it does not.
+    window.skinOf = (particle) => ({ ...read, el: (n) => (n === (particle ? 'lighting' : 'particle300') ? null : read.el(n)) });
+    window.SKIN = read;
+    // A viewer whose player made one 300 at (100.37, 99.71) at 1000, on a map of two circles.
+    window.judged = (text) => {
+      const parsed = OsuMap.parse(text);
+      const view = { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: { judgements: [] }, sb: null };
+      const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+      const st = new CursorView.StatTrack();
+      st.push({ at: 0, mt: 0, h: [0, 0, 0, 0] });
+      st.push({ at: 1000, mt: 1000, h: [1, 0, 0, 0], j: [{ kind: 300, x: 100.37, y: 99.71, i: 0 }] });
+      v.stats.set(1, st);
+      return { view, v };
+    };
+    window.twice = (w, h, paint) => {
+      const out = [];
+      for (const hidden of [false, true]) {
+        const c = new OffscreenCanvas(w, h);
+        const ctx = c.getContext('2d');
+        ctx.fillStyle = '#203040';
+        ctx.fillRect(0, 0, w, h);
+        if (hidden) ctx.getTransform = undefined;
+        paint(ctx);
+        out.push(ctx.getImageData(0, 0, w, h).data);
+      }
+      return out;
+    };
+    // The largest channel difference, and how much the picture differs from the plain background.
+    window.differ = ([a, b]) => {
+      let most = 0, drawn = 0;
+      for (let i = 0; i < a.length; i++) {
+        if (i % 4 === 3) continue;
+        most = Math.max(most, Math.abs(a[i] - b[i]));
+        drawn = Math.max(drawn, Math.abs(b[i] - [0x20, 0x30, 0x40][i % 4]));
+      }
+      return { most, drawn };
+    };
+  });
+});
+test.after(async () => { await browser.close(); });
+
+test('a settled hit lighting and the health bar look as when scaled every frame', async () => {
+  const map = mapText({ ar: 5, rows: ['100,100,1000,1,0', '300,100,1500,5,0'] });
+  const r = await p.evaluate((map) => {
+    const { view, v } = judged(map);
+    const skin = skinOf(false);
+    const out = {};
+    // Whole and fractional places of the field, before the lighting settles and long after.
+    for (const [name, ox, oy, at] of [['whole', 384, 126, 1800], ['fraction', 384.3, 126.6, 1800], ['late', 384.3, 126.6, 2000],
+      ['growing', 384.3, 126.6, 1300]]) {
+      const L = { ox, oy, k: 2.25, kh: 2.25 };
+      out[name] = differ(twice(1000, 600, (ctx) => CursorView.drawJudgements(ctx, v, 1, at, view, skin, L, {}, 0, CursorView.SHOW, null)));
+    }
+    out.turned = differ(twice(1000, 600, (ctx) => {
+      ctx.translate(500, 300);
+      ctx.rotate(0.3);
+      ctx.translate(-500, -300);
+      CursorView.drawJudgements(ctx, v, 1, 1800, view, skin, { ox: 384, oy: 126, k: 2.25, kh: 2.25 }, {}, 0, CursorView.SHOW, null);
+    }));
+    for (const [name, x, y, hp] of [['hp whole', 0, 0, 80], ['hp fraction', 10.4, 7.7, 43]]) {
+      out[name] = differ(twice(1300, 120, (ctx) => CursorView.skinHealth(ctx, v, 1, 1800, SKIN, hp, { at: 1000, hp }, x, y, 1.8)));
+    }
+    return out;
+  }, map);
+  for (const [name, d] of Object.entries(r)) {
+    assert.ok(d.drawn > 40, `${name}: something was drawn (${d.drawn})`);
+    assert.ok(d.most <= 3, `${name}: differs by up to ${d.most}`);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('sparks copied at quarter pixels look as the particle drawn at each spark\'s place', async () => {
+  const map = mapText({ ar: 5, rows: ['100,100,1000,1,0', '300,100,1500,5,0'] });
+  const r = await p.evaluate((map) => {
+    const { view, v } = judged(map);
+    const skin = skinOf(true);
+    const show = CursorView.SHOW;
+    return [1050, 1150, 1400, 1800].map((at) => differ(twice(1000, 600, (ctx) =>
+      CursorView.drawJudgements(ctx, v, 1, at, view, skin, { ox: 384.3, oy: 126.6, k: 2.25, kh: 2.25 }, {}, 0, show, null))));
+  }, map);
+  // Many sparks overlap early on, each up to an eighth of a pixel off: a few levels each. Sparks
+  // snapped to whole pixels differ by over 30 here, sparks a pixel off by over 50.
+  for (const d of r) {
+    assert.ok(d.drawn > 40, `sparks drawn (${d.drawn})`);
+    assert.ok(d.most <= 16, `sparks differ by up to ${d.most}`);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('a snaking track painted within its own bounds: each part as a fresh picture of it', async () => {
+  // One pass, so from its start the track goes away behind the ball; a curve, so the part's
+  // bounds shrink on both sides.
+  const map = mapText({ ar: 5, rows: ['60,300,1000,2,0,B|200:40|340:300|460:60,1,700'] });
+  const r = await p.evaluate((map) => {
+    const draw = (parsed, at) => {
+      const c = new OffscreenCanvas(1920, 1080);
+      const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+      const tr = new CursorView.Track();
+      const s = [];
+      for (let t = -2000; t <= 4000; t += 50) s.push({ t, x: 500, y: 380, k: 0 });
+      tr.push(s);
+      v.tracks.set(1, tr);
+      const st = new CursorView.StatTrack();
+      st.push({ at: -2000, mt: -2000, h: [0, 0, 0, 0] });
+      v.stats.set(1, st);
+      CursorView.draw(c, v, { at, map: { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: null, sb: null }, skin: SKIN,
+        show: { keys: false, hp: false } });
+      return c.getContext('2d').getImageData(0, 0, 1920, 1080).data;
+    };
+    const kept = OsuMap.parse(map);
+    const out = [];
+    // Growing, then going away: every moment drawn on the one kept slider against a new one.
+    for (const at of [-100, 0, 150, 1100, 1500, 1900, 2300, 2600]) {
+      const a = draw(kept, at), b = draw(OsuMap.parse(map), at);
+      let most = 0, lit = 0;
+      for (let i = 0; i < a.length; i++) { most = Math.max(most, Math.abs(a[i] - b[i])); if (i % 4 === 3 && b[i]) lit++; }
+      out.push({ at, most, lit });
+    }
+    return out;
+  }, map);
+  for (const { at, most, lit } of r) {
+    assert.ok(lit > 1000, `at ${at} the track is drawn`);
+    assert.equal(most, 0, `at ${at} the kept picture differs by ${most}`);
+  }
+  assert.deepEqual(errors, []);
+});
