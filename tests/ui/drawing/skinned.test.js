@@ -11,10 +11,19 @@ const { mapText } = require('../engine/play-builder.js');
 const { RecordingContext } = require('../readers/recording-context.js');
 const { canvas, viewerWith } = require('./scene.js');
 
+// The drawing copies pictures that stay put from kept ones while the context moves by whole
+// pixels (checked against a fresh drawing in Chromium); without a transform to read, it draws
+// each call itself, which is what these tables look at.
+function callsContext() {
+  const ctx = new RecordingContext();
+  ctx.getTransform = undefined;
+  return ctx;
+}
+
 // Off-screen pictures record what is drawn on them, like the canvas itself.
 const offscreen = [];
 globalThis.OffscreenCanvas = class {
-  constructor(w, h) { this.width = w; this.height = h; this.ctx = new RecordingContext(); offscreen.push(this); }
+  constructor(w, h) { this.width = w; this.height = h; this.ctx = callsContext(); offscreen.push(this); }
   getContext() { return this.ctx; }
 };
 // Node has no picture decoder: the size a PNG declares is all the skin reader needs.
@@ -165,7 +174,7 @@ test('slider: reverse arrows by skin version, a missed turn fades without swelli
   assert.equal(await CursorView.skinVersion.ready(old), 1, 'a skin naming no version is version 1');
   assert.equal(await CursorView.skinVersion.ready(young), 2.5);
   const arrow = (skin, time, judgement = null) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawSkinned(ctx, o, time, skin, X, Y, r, K, 1200, AL, true, map.parsed, judgement, skin.settings, null, map.look);
     return images(ctx, 'reversearrow')[0];
   };
@@ -187,7 +196,7 @@ test('slider: reverse arrows by skin version, a missed turn fades without swelli
   // The follow circle at full size bumps to 2.2 and back over 200 ms after each tick and each pass.
   const follow = skinWith(['sliderfollowcircle', 'sliderb']);
   const circleAt = (time) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawSkinned(ctx, o, time, follow, X, Y, r, K, 1200, AL, true, map.parsed, null, follow.settings, null, map.look);
     return images(ctx, 'sliderfollowcircle')[0].size[0] / (64 * sc);
   };
@@ -205,7 +214,7 @@ test('slider ticks: a blank sliderscorepoint hides them, none in the skin draws 
   const o = map.parsed.objects[0];
   const r = map.look.radius * K;
   const ticks = (skin) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawSkinned(ctx, o, o.t + 10, skin, X, Y, r, K, 1200, AL, false, map.parsed, null, skin.settings, null, map.look);
     return { pics: images(ctx, 'sliderscorepoint').length, rings: ctx.arcs((op) => op.op === 'stroke' && op.stroke === '#fff').length };
   };
@@ -223,7 +232,7 @@ test('spinners: the plain ring, the old style with its metre, the new style, and
   const spin = { rot: 1, rpm: 312.7, prog: 0.55, first: 1500, done: 2500, bonus: 0, bonusAt: null, bonusMax: false };
   const SS = 0.625 * K;
   const draw = (skin, time, s = spin) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawSkinned(ctx, o, time, skin, X, Y, 40, K, 1200, AL, true, null, null, skin.settings, s, null);
     return ctx;
   };
@@ -279,7 +288,7 @@ test('spinner bonus: osu!stable 1000 a spin shrinking as it fades, osu!lazer\'s 
   const skin = skinWith(['spinner-top'], { score: font });
   const SS = 0.625 * K;
   const figures = (spin, time) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawSkinned(ctx, o, time, skin, X, Y, 40, K, 1200, AL, true, null, null, skin.settings, spin, null);
     return ctx.ops.filter((op) => op.op === 'drawImage' && /^score-/.test(op.img.name) && near(centreOf(op)[1], Y({ y: 272 })));
   };
@@ -307,7 +316,7 @@ test('judgements: hit lighting under the notes in the object\'s colour, kept wit
   const sc = map.look.radius * K / 64;
   const skin = skinWith(['lighting', 'hit300', 'hit100', 'hit100k']);
   const run = (j, layer, show = {}, at = 1300) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawJudgements(ctx, judgedViewer(j), 1, at, map, skin, L, {}, layer, { ...CursorView.SHOW, ...show }, null);
     return ctx;
   };
@@ -328,7 +337,7 @@ test('judgements: hit lighting under the notes in the object\'s colour, kept wit
   // A 100 ending an osu!stable combo with a katu; a skin without hit100k falls back to hit100.
   assert.equal(images(run({ kind: 100, x: 100, y: 100, i: 0, g: 'k' }, 1), 'hit100k').length, 1);
   const plain = skinWith(['hit100']);
-  const ctx = new RecordingContext();
+  const ctx = callsContext();
   CursorView.drawJudgements(ctx, judgedViewer({ kind: 100, x: 100, y: 100, i: 0, g: 'k' }), 1, 1300, map, plain, L, {}, 1, CursorView.SHOW, null);
   assert.equal(images(ctx, 'hit100').length, 1);
 });
@@ -337,7 +346,7 @@ test('judgements: new-style sparks are the same every frame, from the judgement\
   const map = judgeMap();
   const skin = skinWith(['particle300', 'hit300']);
   const sparksAt = (j, at, layer = 0, view = map) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawJudgements(ctx, judgedViewer(j), 1, at, view, skin, L, {}, layer, CursorView.SHOW, null);
     return images(ctx, 'particle300');
   };
@@ -358,7 +367,7 @@ test('judgements: new-style sparks are the same every frame, from the judgement\
   assert.equal(sparksAt(j, 1200, 1).length, 0, 'with the map the sparks are under the notes');
   assert.equal(sparksAt(j, 1200, 1, null).length, 150, 'without it, over everything');
   // The picture itself comes in layer 1, with a bright copy added as light for its first 340 ms.
-  const ctx = new RecordingContext();
+  const ctx = callsContext();
   CursorView.drawJudgements(ctx, judgedViewer(j), 1, 1030, map, skin, L, {}, 1, CursorView.SHOW, null);
   const hit = images(ctx, 'hit300');
   assert.equal(hit.length, 2);
@@ -371,7 +380,7 @@ test('judgements: a miss falls in skins newer than version 1 only', async () => 
   const missY = async (ini) => {
     const skin = skinWith(['hit0'], { ini });
     await CursorView.skinVersion.ready(skin);
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawJudgements(ctx, judgedViewer({ kind: 0, x: 100, y: 100, i: 0 }), 1, 1550, map, skin, L, {}, 1, CursorView.SHOW, null);
     return centreOf(images(ctx, 'hit0')[0])[1] - Y({ y: 100 });
   };
@@ -394,7 +403,7 @@ test('slider points: old skins only, osu!stable\'s and osu!lazer\'s moments, non
   await CursorView.skinVersion.ready(young);
   const ballAt = (t) => OsuMap.place(o, OsuMap.ballAt(o, (t - o.t) / (o.end - o.t)), map.look);
   const pointAt = (skin, moment, client, judged = null, age = 150) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     map.judged = judged;
     CursorView.sliderPoints(ctx, map, moment + age, skin, L, { client });
     const b = ballAt(moment);
@@ -421,7 +430,7 @@ test('slider points: old skins only, osu!stable\'s and osu!lazer\'s moments, non
   }
   assert.deepEqual(pointAt(young, tick, 'stable'), [], 'a skin of version 2 has none');
   // Each for 360 ms, fading over its last 60.
-  const ctx = new RecordingContext();
+  const ctx = callsContext();
   map.judged = null;
   CursorView.sliderPoints(ctx, map, o.end + 330, old, L, { client: 'lazer' });
   const endPoint = ctx.ops.filter((op) => op.op === 'drawImage' && op.img.name === 'sliderpoint10');
@@ -433,7 +442,7 @@ test('skin health bar: the strip cut at the health, grey and red in the new styl
   const bar = ['scorebar-bg', picOf('scorebar-colour', 600, 20)];
   const hud = (skin, hp, frames = null, at = 1000) => {
     const v = viewerWith({ frames: frames || [{ at: 0, mt: 0, sc: 0, a: 100, c: 0, h: [0, 0, 0, 0], hp }] });
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawPlayerHud(ctx, v, 1, at, {}, 1920, 1080, K, { sk: skin, show: { ...CursorView.SHOW, score: false, hits: false, combo: false, mods: false } });
     return ctx;
   };
@@ -469,7 +478,7 @@ test('skin health bar: the strip cut at the health, grey and red in the new styl
   const rising = [{ at: 0, mt: 0, h: [0, 0, 0, 0], hp: 50 }, { at: 1000, mt: 1000, h: [0, 0, 0, 0], hp: 51 }];
   const v = viewerWith({ frames: rising });
   const markerAt = (at) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawPlayerHud(ctx, v, 1, at, {}, 1920, 1080, K, { sk: newStyle, show: { ...CursorView.SHOW, score: false, hits: false, combo: false, mods: false } });
     return images(ctx, 'scorebar-marker')[0].size[0] / (64 * s);
   };
@@ -489,7 +498,7 @@ test('real skins: the version their skin.ini gives decides slider points and fal
   for (const [skin, want] of [[argon, 0], [classic, 1]]) {
     const withPoints = Object.assign(Object.create(skin), { el: (n) => points[n] || skin.el(n) });
     await CursorView.skinVersion.ready(withPoints);
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.sliderPoints(ctx, map, 1100, withPoints, L, { client: 'stable' });
     assert.equal(images(ctx, 'sliderpoint30').length, want, skin.name);
   }
@@ -507,7 +516,7 @@ test('judgements without places: over the cursor as it was at the hit, kept ther
   st.push({ at: 1000, h: [0, 1, 0, 0] });
   v.stats.set(1, st);
   const textAt = (t) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawJudgements(ctx, v, 1, t, null, null, L, {}, 1, CursorView.SHOW, tr.at(t));
     return ctx.ops.find((op) => op.op === 'fillText' && op.text === '100').at;
   };
@@ -521,7 +530,7 @@ test('a picture another page added to the skin\'s files is decoded once when fir
   const o = map.parsed.objects[0];
   const r = map.look.radius * K;
   const tickPictures = (skin) => {
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawSkinned(ctx, o, o.t + 10, skin, X, Y, r, K, 1200, AL, false, map.parsed, null, skin.settings, null, map.look);
     const pics = ctx.ops.filter((op) => op.op === 'drawImage' && !(op.img instanceof globalThis.OffscreenCanvas));
     return { pics: pics.map((op) => op.size[0]), rings: ctx.arcs((op) => op.op === 'stroke' && op.stroke === '#fff').length };
@@ -546,7 +555,7 @@ test('a layout\'s health part with the skin\'s health bar pictures draws that ba
   skin.files['mainhudcomponents.json'] = JSON.stringify([{ Type: 'osu.Game.Skinning.LegacyHealthDisplay, osu.Game', Anchor: 9, Origin: 9,
     Position: { X: 20, Y: 30 }, Scale: { X: 2, Y: 2 } }]);
   await CursorView.layoutOf.ready(skin);
-  const ctx = new RecordingContext();
+  const ctx = callsContext();
   const c = { width: 1024, height: 768, getContext: () => ctx };
   const v = viewerWith({ frames: [{ at: 0, mt: 0, sc: 0, a: 100, c: 0, h: [0, 0, 0, 0], hp: 100 }] });
   CursorView.draw(c, v, { at: 1000, skin, map: null, show: { keys: false }, metas: { 1: {} } });
@@ -562,7 +571,7 @@ test('a layout\'s health part with the skin\'s health bar pictures draws that ba
 test('the game screen\'s unstable rate is its own part: shown with the hit counts off, hidden with ur off', () => {
   const texts = (show) => {
     const v = viewerWith({ frames: [{ at: 0, mt: 0, sc: 0, a: 100, c: 0, h: [3, 0, 0, 0], ur: 87.25 }] });
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawPlayerHud(ctx, v, 1, 1000, {}, 1920, 1080, K, { show: { ...CursorView.SHOW, ...show } });
     return ctx.texts();
   };
@@ -577,7 +586,7 @@ test('mod chips: nothing while the skin\'s mod pictures are read, then the pictu
   skin.files['selection-mod-hidden.png'] = png(68, 66);
   const hud = () => {
     const v = viewerWith({ frames: [{ at: 0, mt: 0, sc: 5, a: 100, c: 0, h: [0, 0, 0, 0] }] });
-    const ctx = new RecordingContext();
+    const ctx = callsContext();
     CursorView.drawPlayerHud(ctx, v, 1, 1000, { mods: 'HD' }, 1920, 1080, K, { sk: skin, show: { ...CursorView.SHOW, hits: false, combo: false } });
     return ctx;
   };
