@@ -25,6 +25,7 @@ constexpr std::uint32_t STUDIO_OFF_PASSES = 10;
 constexpr std::uint32_t GRACE_PASSES = 3;
 constexpr auto ELEMENTS_KEEP = 60s;
 constexpr int DRAG_PX = 3;
+constexpr std::uint32_t SWITCH_SETTLE_PASSES = 10;
 
 bool inside(int px, int py, int x, int y, std::int64_t w, std::int64_t h) {
     return x <= px && px < std::int64_t(x) + w && y <= py && py < std::int64_t(y) + h;
@@ -409,6 +410,7 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
             shown_.erase(label);
             placed_.erase(label);
             unmanaged_.erase(label);
+            switched_at_.erase(label);
             native_ids_.erase(label);
             unpop(label);
             items.push_back(item(label, reason::off, false));
@@ -506,10 +508,10 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
                 // A hidden window answers the spot last asked for, not one it rests at; it is
                 // seen there only once it is shown.
                 if (pos.ok()) {
-                    const bool seen = placed->second.seen || [&] {
+                    const bool seen = placed->second.seen || (!settling(label) && [&] {
                         const auto v = window->is_visible();
                         return v.ok() && v.value();
-                    }();
+                    }());
                     placed->second = PlacedSpot{pos.value().x, pos.value().y, seen};
                 }
             } else {
@@ -534,7 +536,10 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
         shown_[label] = true;
         // A shown window is mapped again by the switch, and may land a frame's width away: it is
         // placed again on the next pass rather than read back as dragged.
-        if (follow_editing(label, *window, editing_) && was_shown) placed_.erase(label);
+        if (follow_editing(label, *window, editing_) && was_shown) {
+            placed_.erase(label);
+            switched_at_[label] = pass_;
+        }
         if (!was_shown) {
             note_native_id(label, *window);
             window->show();
@@ -622,6 +627,14 @@ bool OverlayLoop::follow_editing(const std::string& label, OverlayWindow& window
     (void)window.set_unmanaged(unmanaged);
     unmanaged_[label] = unmanaged;
     return true;
+}
+
+// For a while after a window went into or out of the window manager's hands the manager may
+// still move it (its frame given back, the window placed by its rules), so it is not yet seen at
+// any spot.
+bool OverlayLoop::settling(const std::string& label) const {
+    const auto it = switched_at_.find(label);
+    return it != switched_at_.end() && pass_ - it->second < SWITCH_SETTLE_PASSES;
 }
 
 // Read when the window turns shown: a window made again under the same label has a new id.

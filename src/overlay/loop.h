@@ -116,6 +116,7 @@ private:
                         nlohmann::json& items);
     void compute_area(const OsuWindowRect& osu, bool editing);
     bool follow_editing(const std::string& label, OverlayWindow& window, bool editing);
+    bool settling(const std::string& label) const;
     void note_native_id(const std::string& label, OverlayWindow& window);
     StackWish stack_wish(bool found, bool panel_up, const std::shared_ptr<OverlayWindow>& hub);
     void emit_to(const std::string& label, const char* name, nlohmann::json payload);
@@ -145,6 +146,7 @@ private:
     bool editing_ = false;  // this pass's
     // Per window: whether it was last asked to be out of the window manager's hands, and its id.
     std::map<std::string, bool> unmanaged_;
+    std::map<std::string, std::uint32_t> switched_at_;  // the pass of the last switch
     std::map<std::string, std::uint64_t> native_ids_;
     std::uint64_t hub_native_id_ = 0;
     struct Elements {

@@ -347,7 +347,10 @@ TEST_F(LoopTest, AWindowHandedBackByTheManagerIsPlacedNotRead) {
     live->position = {1584, 1038};  // shown where the manager had it
     live->visible = true;
     EXPECT_TRUE(has(passes(1), "live position 1620,0"));
-    passes(5);
+    passes(1);  // shown at its spot
+    live->position = {1584, 1038};  // the manager, late, gives the frame's spot back once more
+    EXPECT_TRUE(has(passes(1), "live position 1620,0"));
+    passes(10);
     EXPECT_TRUE(saves.empty());
     std::lock_guard l(layout->lock);
     EXPECT_EQ(layout->map.at("live"), (WidgetCfg{true, 1, 0, std::nullopt, 1, 0}));
