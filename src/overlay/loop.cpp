@@ -25,6 +25,7 @@ constexpr std::uint32_t STUDIO_OFF_PASSES = 10;
 constexpr std::uint32_t GRACE_PASSES = 3;
 constexpr auto ELEMENTS_KEEP = 60s;
 constexpr int DRAG_PX = 3;
+constexpr std::uint32_t SWITCH_SETTLE_PASSES = 10;
 
 bool inside(int px, int py, int x, int y, std::int64_t w, std::int64_t h) {
     return x <= px && px < std::int64_t(x) + w && y <= py && py < std::int64_t(y) + h;
@@ -42,6 +43,12 @@ nlohmann::json item(std::string_view label, const char* why, bool shown) {
 }
 
 }  // namespace
+
+ReadBack read_back(const PlacedSpot& placed, int x, int y) {
+    const bool far = std::abs(std::int64_t(x) - placed.x) >= DRAG_PX || std::abs(std::int64_t(y) - placed.y) >= DRAG_PX;
+    if (!far) return ReadBack::near;
+    return placed.seen ? ReadBack::dragged : ReadBack::manager;
+}
 
 int place_axis(double fraction, double anchor, int area_start, int area_length, int size) {
     const double raw = fraction * double(area_length) + double(area_start) - anchor * double(size);
@@ -301,7 +308,7 @@ unsigned OverlayLoop::pass() {
             const auto s = shown_.find(label);
             const auto p = placed_.find(label);
             if (s != shown_.end() && s->second && p != placed_.end())
-                OVERLAY_ORIGINS.list.push_back({label, p->second.first, p->second.second});
+                OVERLAY_ORIGINS.list.push_back({label, p->second.x, p->second.y});
         }
         if (elements_.shown && elements_.geometry_applied)
             OVERLAY_ORIGINS.list.push_back({"elements", elements_.geometry.x, elements_.geometry.y});
@@ -403,6 +410,7 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
             shown_.erase(label);
             placed_.erase(label);
             unmanaged_.erase(label);
+            switched_at_.erase(label);
             native_ids_.erase(label);
             unpop(label);
             items.push_back(item(label, reason::off, false));
@@ -449,7 +457,7 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
             popped = in_.popped->labels.count(label) != 0;
         }
         if (popped) {
-            if (const auto p = window->outer_position(); p.ok()) placed_[label] = {p.value().x, p.value().y};
+            if (const auto p = window->outer_position(); p.ok()) placed_[label] = PlacedSpot{p.value().x, p.value().y};
             continue;
         }
         const auto pos = window->outer_position();
@@ -457,11 +465,16 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
         const int width = size_read.ok() ? int(size_read.value().width) : 0;
         const int height = size_read.ok() ? int(size_read.value().height) : 0;
 
-        const auto placed = placed_.find(label);
-        const bool dragged = pos.ok() && placed != placed_.end() &&
-                             (std::abs(std::int64_t(pos.value().x) - placed->second.first) >= DRAG_PX ||
-                              std::abs(std::int64_t(pos.value().y) - placed->second.second) >= DRAG_PX);
-        if (dragged) {
+        auto placed = placed_.find(label);
+        const ReadBack seen_at = pos.ok() && placed != placed_.end()
+                                     ? read_back(placed->second, pos.value().x, pos.value().y)
+                                     : ReadBack::near;
+        // Not a drag: the window is placed again, and seen at its spot before a move can count.
+        if (seen_at == ReadBack::manager) {
+            placed_.erase(placed);
+            placed = placed_.end();
+        }
+        if (seen_at == ReadBack::dragged) {
             const int cx = int((std::int64_t(pos.value().x) + width / 2));
             const int cy = int((std::int64_t(pos.value().y) + height / 2));
             Area new_area = target;
@@ -487,12 +500,20 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
                 in_.layout->map[label] = WidgetCfg{cfg.enabled, fx, fy, mon, ax, ay};
             }
             last_layout_change_ = now();
-            placed_[label] = {pos.value().x, pos.value().y};
+            placed_[label] = PlacedSpot{pos.value().x, pos.value().y, true};
         } else {
             const int x = place_axis(cfg.fx, cfg.ax, target.x, target.w, width);
             const int y = place_axis(cfg.fy, cfg.ay, target.y, target.h, height);
-            if (placed != placed_.end() && placed->second == std::pair{x, y}) {
-                if (pos.ok()) placed->second = {pos.value().x, pos.value().y};
+            if (placed != placed_.end() && placed->second.x == x && placed->second.y == y) {
+                // A hidden window answers the spot last asked for, not one it rests at; it is
+                // seen there only once it is shown.
+                if (pos.ok()) {
+                    const bool seen = placed->second.seen || (!settling(label) && [&] {
+                        const auto v = window->is_visible();
+                        return v.ok() && v.value();
+                    }());
+                    placed->second = PlacedSpot{pos.value().x, pos.value().y, seen};
+                }
             } else {
                 window->set_position(x, y);
                 const auto back = window->outer_position();
@@ -501,7 +522,12 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
                 // and kept as placed it would make the next pass see the move as a drag.
                 const bool stale = back.ok() && pos.ok() && back.value().x == pos.value().x &&
                                    back.value().y == pos.value().y;
-                placed_[label] = back.ok() && !stale ? std::pair{back.value().x, back.value().y} : std::pair{x, y};
+                PlacedSpot spot = back.ok() && !stale ? PlacedSpot{back.value().x, back.value().y} : PlacedSpot{x, y};
+                // A move of under 3 px, landing late or not at all, can never read as a drag: the
+                // window stays seen, so the player's next drag counts at once.
+                spot.seen = placed != placed_.end() && placed->second.seen && pos.ok() &&
+                            read_back(PlacedSpot{x, y}, pos.value().x, pos.value().y) == ReadBack::near;
+                placed_[label] = spot;
             }
         }
 
@@ -510,7 +536,10 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
         shown_[label] = true;
         // A shown window is mapped again by the switch, and may land a frame's width away: it is
         // placed again on the next pass rather than read back as dragged.
-        if (follow_editing(label, *window, editing_) && was_shown) placed_.erase(label);
+        if (follow_editing(label, *window, editing_) && was_shown) {
+            placed_.erase(label);
+            switched_at_[label] = pass_;
+        }
         if (!was_shown) {
             note_native_id(label, *window);
             window->show();
@@ -598,6 +627,14 @@ bool OverlayLoop::follow_editing(const std::string& label, OverlayWindow& window
     (void)window.set_unmanaged(unmanaged);
     unmanaged_[label] = unmanaged;
     return true;
+}
+
+// For a while after a window went into or out of the window manager's hands the manager may
+// still move it (its frame given back, the window placed by its rules), so it is not yet seen at
+// any spot.
+bool OverlayLoop::settling(const std::string& label) const {
+    const auto it = switched_at_.find(label);
+    return it != switched_at_.end() && pass_ - it->second < SWITCH_SETTLE_PASSES;
 }
 
 // Read when the window turns shown: a window made again under the same label has a new id.

@@ -58,6 +58,23 @@ struct Area {
     bool operator==(const Area&) const = default;
 };
 
+// The spot the sweep last placed, read back or accepted for a window, and whether the window has
+// been read resting there (shown) since: only from a spot it was seen at can the player have
+// dragged it. A window the window manager has just taken or handed back lands where the manager
+// puts it, often far from the spot asked for; that move is never the player's.
+struct PlacedSpot {
+    int x = 0, y = 0;
+    bool seen = false;
+    bool operator==(const PlacedSpot&) const = default;
+};
+
+enum class ReadBack {
+    near,     // under 3 px from the spot: accepted once, undone on the next placement
+    dragged,  // 3 px or more from a spot the window was seen at: the player's new spot
+    manager,  // 3 px or more from a spot it was not seen at yet: placed again
+};
+ReadBack read_back(const PlacedSpot& placed, int x, int y);
+
 // x = round(f·area + start − a·size), halves away from zero, NaN 0, 32-bit clamp; then kept
 // inside the area when the window is smaller than it.
 int place_axis(double fraction, double anchor, int area_start, int area_length, int size);
@@ -99,6 +116,7 @@ private:
                         nlohmann::json& items);
     void compute_area(const OsuWindowRect& osu, bool editing);
     bool follow_editing(const std::string& label, OverlayWindow& window, bool editing);
+    bool settling(const std::string& label) const;
     void note_native_id(const std::string& label, OverlayWindow& window);
     StackWish stack_wish(bool found, bool panel_up, const std::shared_ptr<OverlayWindow>& hub);
     void emit_to(const std::string& label, const char* name, nlohmann::json payload);
@@ -121,13 +139,14 @@ private:
     std::vector<std::string> last_shown_sent_;
     // Sweep state.
     std::map<std::string, bool> shown_;
-    std::map<std::string, std::pair<int, int>> placed_;
+    std::map<std::string, PlacedSpot> placed_;
     std::vector<MonitorEntry> monitors_;
     std::optional<Area> area_;
     bool panel_raise_wanted_ = false;
     bool editing_ = false;  // this pass's
     // Per window: whether it was last asked to be out of the window manager's hands, and its id.
     std::map<std::string, bool> unmanaged_;
+    std::map<std::string, std::uint32_t> switched_at_;  // the pass of the last switch
     std::map<std::string, std::uint64_t> native_ids_;
     std::uint64_t hub_native_id_ = 0;
     struct Elements {

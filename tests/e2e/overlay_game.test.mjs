@@ -85,7 +85,7 @@ async function placedOverGame() {
       const c = layout[label];
       const r = await outerRect((await overlay(label)).xid);
       const want = { x: placeAxis(c.fx, c.ax, area.x, area.w, r.w), y: placeAxis(c.fy, c.ay, area.y, area.h, r.h) };
-      last = { label, area, at: r, want };
+      last = { label, area, at: r, want, cfg: c };
       if (r.x !== want.x || r.y !== want.y) return false;
     }
     return true;

@@ -150,8 +150,11 @@ public:
     framework::PhysicalSize size{300, 100};
     bool destroyed = false;
     bool fail_position_read = false;
-    // Like a window under an X11 window manager: a move lands after the first read that follows it.
+    // Like a window under an X11 window manager: a move lands after the first read that follows it
+    // (after `late_reads` reads: a busy manager).
     bool moves_late = false;
+    int late_reads = 1;
+    int reads_pending = 0;
     std::optional<framework::PhysicalPosition> pending_move;
 
     Status note(const std::string& what) {
@@ -172,8 +175,13 @@ public:
     }
     Status set_focus() override { return note("focus"); }
     Status set_position(int x, int y) override {
-        if (moves_late) pending_move = framework::PhysicalPosition{x, y};
-        else position = {x, y};
+        if (moves_late) {
+            // Asked again for the spot it is on its way to, the first request still lands first.
+            if (!pending_move || pending_move->x != x || pending_move->y != y) reads_pending = late_reads;
+            pending_move = framework::PhysicalPosition{x, y};
+        } else {
+            position = {x, y};
+        }
         return note("position " + std::to_string(x) + "," + std::to_string(y));
     }
     Status set_size(int w, int h) override {
@@ -186,8 +194,10 @@ public:
     Result<framework::PhysicalPosition> outer_position() override {
         if (fail_position_read) return framework::fail("gone");
         const auto now = position;
-        if (pending_move) position = *pending_move;
-        pending_move.reset();
+        if (pending_move && --reads_pending <= 0) {
+            position = *pending_move;
+            pending_move.reset();
+        }
         return now;
     }
     Result<framework::PhysicalSize> outer_size() override { return size; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "fakes.h"
 #include "overlay/click_through.h"
@@ -304,6 +305,75 @@ TEST_F(LoopTest, AMoveThatLandsAfterTheReadBackIsNoDrag) {
     std::lock_guard l(layout->lock);
     EXPECT_EQ(layout->map.at("live"), (WidgetCfg{true, 1, 0, std::nullopt, 1, 0}));
     EXPECT_TRUE(saves.empty());
+}
+
+// A busy window manager carries a move out only after the next pass has read the window: the spot
+// it still reads is where the loop put it before, not one the player chose.
+TEST_F(LoopTest, AMoveTheManagerCarriesOutPassesLaterIsNoDrag) {
+    live->moves_late = true;
+    osu_up();
+    passes(3);
+    ASSERT_EQ(live->position.x, 1620);
+    live->late_reads = 3;
+    windows.windows = {top(500, OSU, 100, 50, 1280, 720)};
+    EXPECT_EQ(passes(1), (std::vector<std::string>{"live position 1080,50"}));
+    passes(3);
+    EXPECT_EQ(live->position.x, 1080);
+    EXPECT_EQ(live->position.y, 50);
+    {
+        std::lock_guard l(layout->lock);
+        EXPECT_EQ(layout->map.at("live"), (WidgetCfg{true, 1, 0, std::nullopt, 1, 0}));
+    }
+    passes(5);
+    EXPECT_TRUE(saves.empty());
+    // Once seen at its spot, a move is the player's again.
+    live->position = {100, 500};
+    passes(1);
+    std::lock_guard l(layout->lock);
+    EXPECT_DOUBLE_EQ(layout->map.at("live").fx, 0);
+}
+
+// Leaving editing, the manager lets the window go where its frame was while the loop's request
+// waits for the window (a hidden window reads the spot asked for); shown there, it is placed again.
+TEST_F(LoopTest, AWindowHandedBackByTheManagerIsPlacedNotRead) {
+    osu_up();
+    editing->store(true);
+    passes(3);
+    editing->store(false);
+    EXPECT_TRUE(has(passes(1), "live unmanaged 1"));
+    live->visible = false;  // held until the manager has let it go
+    live->position = {1620, 0};
+    passes(2);
+    live->position = {1584, 1038};  // shown where the manager had it
+    live->visible = true;
+    EXPECT_TRUE(has(passes(1), "live position 1620,0"));
+    passes(1);  // shown at its spot
+    live->position = {1584, 1038};  // the manager, late, gives the frame's spot back once more
+    EXPECT_TRUE(has(passes(1), "live position 1620,0"));
+    passes(10);
+    EXPECT_TRUE(saves.empty());
+    std::lock_guard l(layout->lock);
+    EXPECT_EQ(layout->map.at("live"), (WidgetCfg{true, 1, 0, std::nullopt, 1, 0}));
+}
+
+// Only from a spot the window was seen resting at can a move be the player's drag; a drift of
+// under 3 px never is.
+TEST(ReadBack, DragOnlyFromASpotTheWindowWasSeenAt) {
+    struct Case {
+        PlacedSpot placed;
+        int x, y;
+        ReadBack want;
+    };
+    const Case cases[] = {
+        {{100, 200, true}, 100, 200, ReadBack::near},      {{100, 200, true}, 102, 198, ReadBack::near},
+        {{100, 200, true}, 103, 200, ReadBack::dragged},   {{100, 200, true}, 100, 197, ReadBack::dragged},
+        {{100, 200, false}, 102, 202, ReadBack::near},     {{100, 200, false}, 97, 200, ReadBack::manager},
+        {{100, 200, false}, 1584, 1038, ReadBack::manager},
+        {{std::numeric_limits<int>::min(), 0, true}, std::numeric_limits<int>::max(), 0, ReadBack::dragged},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read_back(c.placed, c.x, c.y), c.want)
+            << c.placed.x << "," << c.placed.y << (c.placed.seen ? " seen" : "") << " -> " << c.x << "," << c.y;
 }
 
 TEST_F(LoopTest, SwitchingOffDestroysWithoutAVisibilityEvent) {
