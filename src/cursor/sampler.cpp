@@ -153,14 +153,18 @@ class Sampler {
 
     // The four bits as one reading of the pointer and the keyboard; the reading too.
     std::uint32_t read_keys(std::optional<platform::PointerReading>& pointer) {
-        pointer = p_.input ? p_.input->pointer() : std::nullopt;
+        if (!p_.input) {
+            pointer.reset();
+            return 0;
+        }
+        // One look for both: a key reading runs up to five times a tick.
+        const auto [at, keys] =
+            p_.input->pointer_and_keys(CLICK_KEY_1.load(std::memory_order_relaxed),
+                                       CLICK_KEY_2.load(std::memory_order_relaxed));
+        pointer = at;
         std::uint32_t k = 0;
         if (pointer) k |= (pointer->left ? 1u : 0u) | (pointer->right ? 2u : 0u);
-        if (p_.input) {
-            const auto [a, b] = p_.input->keys_held(CLICK_KEY_1.load(std::memory_order_relaxed),
-                                                    CLICK_KEY_2.load(std::memory_order_relaxed));
-            k |= (a ? 4u : 0u) | (b ? 8u : 0u);
-        }
+        k |= (keys.first ? 4u : 0u) | (keys.second ? 8u : 0u);
         return k;
     }
 

@@ -29,6 +29,15 @@ class PointerKeys {
     // Whether each of the two keys is held, read together (one look at the keyboard); a code no
     // key of the current layout carries is never held.
     virtual std::pair<bool, bool> keys_held(std::uint32_t key1, std::uint32_t key2) = 0;
+    // pointer() and keys_held() in one look, asked together where the system allows.
+    struct Reading {
+        std::optional<PointerReading> pointer;
+        std::pair<bool, bool> keys;
+    };
+    virtual Reading pointer_and_keys(std::uint32_t key1, std::uint32_t key2) {
+        auto p = pointer();
+        return {p, keys_held(key1, key2)};
+    }
     // Looks the codes' keys up again in the current keyboard layout.
     virtual void reload_layout() {}
 };

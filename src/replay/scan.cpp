@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
 
 #include "platform/text.h"
 #include "replay/videos_dir.h"
@@ -141,15 +146,129 @@ std::vector<RecentReplayFolder> recent_replay_folders(const ClientPlaces& places
     return out;
 }
 
-bool StoreVerdicts::is_replay(const StoreFile& file) {
+void for_each_in_turn(std::size_t n, const std::function<void(std::size_t)>& body) {
+    for (std::size_t i = 0; i < n; ++i) body(i);
+}
+
+std::vector<bool> StoreVerdicts::are_replays(const std::vector<StoreFile>& files,
+                                             const ForEach& each) {
+    std::vector<bool> yes(files.size(), false);
+    std::vector<std::size_t> unknown;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (auto it = verdicts_.find(files[i].path); it != verdicts_.end())
+                yes[i] = it->second;
+            else
+                unknown.push_back(i);
+        }
+    }
+    if (unknown.empty()) return yes;
+    std::vector<OsrHead> heads(unknown.size(), OsrHead::unsure);
+    each(unknown.size(), [&](std::size_t k) { heads[k] = reader_(files[unknown[k]]); });
     std::lock_guard<std::mutex> lock(mutex_);
-    if (auto it = verdicts_.find(file.path); it != verdicts_.end()) return it->second;
-    const OsrHead head = reader_(file);
-    if (head == OsrHead::unsure) return false;
-    const bool yes = head == OsrHead::replay;
-    verdicts_.emplace(file.path, yes);
+    for (std::size_t k = 0; k < unknown.size(); ++k) {
+        if (heads[k] == OsrHead::unsure) continue;
+        const auto it =
+            verdicts_.emplace(files[unknown[k]].path, heads[k] == OsrHead::replay).first;
+        yes[unknown[k]] = it->second;
+    }
     return yes;
 }
+
+namespace {
+
+// A few threads that read the heads of one folder's new files together: on a cold store nearly
+// every file is new, and one open, read and close after another leaves the disk and the other
+// cores idle. Started at the first folder with enough new files, ended with the scan.
+class HeadReaders {
+  public:
+    HeadReaders() = default;
+    HeadReaders(const HeadReaders&) = delete;
+    HeadReaders& operator=(const HeadReaders&) = delete;
+    ~HeadReaders() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        start_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+    void run(std::size_t n, const std::function<void(std::size_t)>& body) {
+        if (n < TOGETHER_FROM) return for_each_in_turn(n, body);
+        if (threads_.empty()) start_threads();
+        if (threads_.empty()) return for_each_in_turn(n, body);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            body_ = &body;
+            count_ = n;
+            next_.store(0);
+            busy_ = threads_.size();
+            ++round_;
+        }
+        start_.notify_all();
+        std::exception_ptr failed;
+        try {
+            work(body, n);
+        } catch (...) {
+            failed = std::current_exception();  // thrown on once the helpers are done with body
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+        body_ = nullptr;
+        if (failed) std::rethrow_exception(failed);
+    }
+
+  private:
+    // Fewer new files than this are read in turn: waking the threads would cost more.
+    static constexpr std::size_t TOGETHER_FROM = 16;
+    static constexpr unsigned MOST_THREADS = 4;  // the caller's own included
+
+    void start_threads() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned helpers = std::min(cores, MOST_THREADS) - 1;
+        for (unsigned i = 0; i < helpers; ++i) {
+            try {
+                threads_.emplace_back([this] { serve(); });
+            } catch (const std::system_error&) {
+                break;  // no thread to be had: the ones there are (maybe none) do the work
+            }
+        }
+    }
+
+    void work(const std::function<void(std::size_t)>& body, std::size_t n) {
+        for (std::size_t i = next_.fetch_add(1); i < n; i = next_.fetch_add(1)) body(i);
+    }
+
+    void serve() {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            start_.wait(lock, [&] { return stop_ || round_ != seen; });
+            if (stop_) return;
+            seen = round_;
+            const auto* body = body_;
+            const std::size_t n = count_;
+            lock.unlock();
+            work(*body, n);
+            lock.lock();
+            if (--busy_ == 0) done_.notify_one();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable start_, done_;
+    const std::function<void(std::size_t)>* body_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t busy_ = 0;
+    std::uint64_t round_ = 0;
+    bool stop_ = false;
+    std::atomic<std::size_t> next_{0};
+};
+
+}  // namespace
 
 std::string recent_replays_scan(const std::vector<RecentReplayFolder>& folders,
                                 const std::optional<fs::path>& store, std::uint64_t limit,
@@ -174,6 +293,14 @@ std::string recent_replays_scan(const std::vector<RecentReplayFolder>& folders,
     if (store) {
         const struct timespec cutoff {now.tv_sec - STORE_WINDOW_SECONDS, now.tv_nsec};
         Listing top(*store);
+        HeadReaders readers;
+        const ForEach each = [&readers](std::size_t n,
+                                        const std::function<void(std::size_t)>& body) {
+            readers.run(n, body);
+        };
+        std::vector<std::string> names, paths;
+        std::vector<struct stat> stats;
+        std::vector<StoreFile> files;
         // Level one (0..f) is never pruned: its folders' times say nothing of the files deeper.
         while (top.open()) {
             const char* first = top.next();
@@ -188,16 +315,30 @@ std::string recent_replays_scan(const std::vector<RecentReplayFolder>& folders,
                 Listing two(one.fd(), second);
                 if (!two.open()) continue;
                 const std::string two_path = one_path + "/" + platform::utf8_lossy(second) + "/";
+                // The folder's candidates first (readdir's names last only until its next
+                // call), then their verdicts in one go.
+                names.clear();
+                paths.clear();
+                stats.clear();
                 while (const char* third = two.next()) {
                     struct stat file {};
                     if (!stat_entry(two.fd(), third, file) || !S_ISREG(file.st_mode) ||
                         !at_or_after(file.st_mtim, cutoff) || file.st_size < 100 ||
                         static_cast<std::uint64_t>(file.st_size) > REPLAY_MAX_BYTES)
                         continue;
-                    std::string full = two_path + platform::utf8_lossy(third);
-                    if (!verdicts.is_replay({full, two.fd(), third})) continue;
-                    found.push_back({std::move(full), ms_since_1970(file.st_mtim),
-                                     static_cast<std::uint64_t>(file.st_size), true, true});
+                    names.emplace_back(third);
+                    paths.push_back(two_path + platform::utf8_lossy(third));
+                    stats.push_back(file);
+                }
+                if (names.empty()) continue;
+                files.clear();
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    files.push_back({paths[i], two.fd(), names[i].c_str()});
+                const std::vector<bool> yes = verdicts.are_replays(files, each);
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    if (!yes[i]) continue;
+                    found.push_back({std::move(paths[i]), ms_since_1970(stats[i].st_mtim),
+                                     static_cast<std::uint64_t>(stats[i].st_size), true, true});
                 }
             }
         }

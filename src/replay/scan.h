@@ -48,8 +48,6 @@ struct RecentReplayFolder {
 // stable Data/r, then lazer exports, those that are folders now.
 std::vector<RecentReplayFolder> recent_replay_folders(const ClientPlaces& places);
 
-// The verdicts on osu!lazer's store files, for the life of the process. Only a verdict of a full
-// head read is kept; a file that could not be read is looked at again next time.
 // One store file as the walk meets it: its full path, and its name in the open folder.
 struct StoreFile {
     const std::string& path;
@@ -57,14 +55,25 @@ struct StoreFile {
     const char* name;
 };
 
+// Runs body(0) .. body(n - 1), maybe on several threads at once, and returns when all are done.
+using ForEach = std::function<void(std::size_t n, const std::function<void(std::size_t)>& body)>;
+void for_each_in_turn(std::size_t n, const std::function<void(std::size_t)>& body);
+
+// The verdicts on osu!lazer's store files, for the life of the process. Only a verdict of a full
+// head read is kept; a file that could not be read is looked at again next time.
 class StoreVerdicts {
   public:
     using HeadReader = std::function<OsrHead(const StoreFile&)>;
+    // The reader may be called from several threads at once.
     explicit StoreVerdicts(HeadReader reader = [](const StoreFile& f) {
         return read_osr_head_at(f.dir_fd, f.name);
     }) : reader_(std::move(reader)) {}
-    // Held through the read, so two scans never read the same new file twice.
-    bool is_replay(const StoreFile& file);
+    // The verdicts on one folder's files, in their order. The lock is held only to look the
+    // files up and to record new verdicts, never through a read, so a scan never waits on
+    // another's disk; the heads still unknown are read through `each`. Two scans that meet the
+    // same new file at once may both read it: the verdict recorded first stands.
+    std::vector<bool> are_replays(const std::vector<StoreFile>& files,
+                                  const ForEach& each = for_each_in_turn);
 
   private:
     HeadReader reader_;

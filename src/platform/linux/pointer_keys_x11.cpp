@@ -1,14 +1,18 @@
 // The pointer, the keyboard and the mouse's raw moves on X11. Keys named by Windows virtual-key
 // codes are looked up by the KeySym of the same key on a US layout (the OEM keys too), in a table
 // resolved when the reader opens and again whenever the server reports a new keyboard mapping.
+// The pointer and the keymap read together go over a second, XCB connection, where both requests
+// leave at once and share one round trip (Xlib waits for each reply before the next request).
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 #include <poll.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 
 #include "platform/pointer_keys.h"
@@ -58,8 +62,19 @@ std::array<KeySym, 256> keysym_table() {
 
 class X11PointerKeys final : public PointerKeys {
   public:
-    explicit X11PointerKeys(Display* d) : d_(d) { reload_layout(); }
-    ~X11PointerKeys() override { XCloseDisplay(d_); }
+    explicit X11PointerKeys(Display* d) : d_(d) {
+        reload_layout();
+        // The same server and screen as the Xlib connection (both follow DISPLAY).
+        c_ = xcb_connect(DisplayString(d_), nullptr);
+        if (xcb_connection_has_error(c_)) {
+            xcb_disconnect(c_);
+            c_ = nullptr;
+        }
+    }
+    ~X11PointerKeys() override {
+        if (c_) xcb_disconnect(c_);
+        XCloseDisplay(d_);
+    }
 
     std::optional<PointerReading> pointer() override {
         Window root_ret = 0, child = 0;
@@ -74,12 +89,28 @@ class X11PointerKeys final : public PointerKeys {
         follow_mapping_changes();
         char keys[32];
         XQueryKeymap(d_, keys);
-        const auto held = [&](std::uint32_t vk) {
-            if (vk >= codes_.size()) return false;
-            const KeyCode c = codes_[vk];
-            return c != 0 && (keys[c / 8] & (1 << (c % 8))) != 0;
-        };
-        return {held(key1), held(key2)};
+        return {held(reinterpret_cast<const unsigned char*>(keys), key1),
+                held(reinterpret_cast<const unsigned char*>(keys), key2)};
+    }
+
+    Reading pointer_and_keys(std::uint32_t key1, std::uint32_t key2) override {
+        if (!c_) return PointerKeys::pointer_and_keys(key1, key2);
+        follow_mapping_changes();
+        // Events reach this connection too (MappingNotify, which the Xlib one follows): only
+        // those already read are dropped, so that none piles up.
+        while (xcb_generic_event_t* e = xcb_poll_for_queued_event(c_)) std::free(e);
+        const auto pointer_asked = xcb_query_pointer(c_, DefaultRootWindow(d_));
+        const auto keymap_asked = xcb_query_keymap(c_);
+        xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c_, pointer_asked, nullptr);
+        xcb_query_keymap_reply_t* k = xcb_query_keymap_reply(c_, keymap_asked, nullptr);
+        Reading out;
+        if (p && p->same_screen)
+            out.pointer = PointerReading{p->root_x, p->root_y, (p->mask & Button1Mask) != 0,
+                                         (p->mask & Button3Mask) != 0};
+        if (k) out.keys = {held(k->keys, key1), held(k->keys, key2)};
+        std::free(p);
+        std::free(k);
+        return out;
     }
 
     void reload_layout() override {
@@ -89,6 +120,13 @@ class X11PointerKeys final : public PointerKeys {
     }
 
   private:
+    // Whether the key of a virtual-key code is down in a 32-byte keymap.
+    bool held(const unsigned char* keys, std::uint32_t vk) const {
+        if (vk >= codes_.size()) return false;
+        const KeyCode c = codes_[vk];
+        return c != 0 && (keys[c / 8] & (1u << (c % 8))) != 0;
+    }
+
     // MappingNotify reaches every client without being asked for.
     void follow_mapping_changes() {
         bool changed = false;
@@ -104,6 +142,7 @@ class X11PointerKeys final : public PointerKeys {
     }
 
     Display* d_;
+    xcb_connection_t* c_ = nullptr;
     std::array<KeyCode, 256> codes_{};
 };
 

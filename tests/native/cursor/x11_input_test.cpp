@@ -85,6 +85,42 @@ TEST_F(X11InputTest, PointerButtonsAndKeysByVirtualKeyCode) {
     EXPECT_EQ(input->keys_held(0x07, 0x3A), (std::pair{false, false}));  // codes no key carries
 }
 
+TEST_F(X11InputTest, PointerAndKeysInOneLookReadWhatEachReadsAlone) {
+    auto input = platform::open_pointer_keys();
+    ASSERT_NE(input, nullptr);
+    struct Case {
+        int x, y;
+        unsigned button;  // 0: none
+        KeySym sym;       // 0: none
+        platform::PointerReading pointer;
+        std::pair<bool, bool> keys;
+    };
+    const std::vector<Case> cases = {
+        {12, 34, 0, 0, {12, 34, false, false}, {false, false}},
+        {700, 20, 1, XK_z, {700, 20, true, false}, {true, false}},
+        {5, 900, 3, XK_x, {5, 900, false, true}, {false, true}},
+        {1023, 767, 0, XK_x, {1023, 767, false, false}, {false, true}},
+    };
+    for (const auto& c : cases) {
+        XTestFakeMotionEvent(d, -1, c.x, c.y, CurrentTime);
+        if (c.button) XTestFakeButtonEvent(d, c.button, True, CurrentTime);
+        if (c.sym) key(c.sym, true);
+        XSync(d, False);
+        const auto both = input->pointer_and_keys(0x5A, 0x58);
+        ASSERT_TRUE(both.pointer.has_value()) << c.x;
+        EXPECT_EQ(both.pointer->x, c.pointer.x);
+        EXPECT_EQ(both.pointer->y, c.pointer.y);
+        EXPECT_EQ(both.pointer->left, c.pointer.left) << c.x;
+        EXPECT_EQ(both.pointer->right, c.pointer.right) << c.x;
+        EXPECT_EQ(both.keys, c.keys) << c.x;
+        EXPECT_EQ(input->keys_held(0x5A, 0x58), c.keys) << c.x;
+        if (c.sym) key(c.sym, false);
+        if (c.button) XTestFakeButtonEvent(d, c.button, False, CurrentTime);
+        XSync(d, False);
+        EXPECT_EQ(input->pointer_and_keys(0x5A, 0x58).keys, (std::pair{false, false})) << c.x;
+    }
+}
+
 TEST_F(X11InputTest, RawMovesReachTheListener) {
     // The listener runs for the life of the process, past this test: what it writes is shared.
     struct Seen {

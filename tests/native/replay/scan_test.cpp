@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <set>
 #include <nlohmann/json.hpp>
 
@@ -208,6 +213,86 @@ TEST(RecentReplays, FoldersStoreOrderAndLimit) {
     EXPECT_EQ(scan(folders, s.files, 0, verdicts).size(), 1u);
     EXPECT_EQ(scan(folders, s.files, 2, verdicts).size(), 2u);
     EXPECT_TRUE(scan(recent_replay_folders({}), std::nullopt, 10, verdicts).empty());
+}
+
+// Names of a folder in listing order, as the walk meets them.
+std::vector<std::string> listing_order(const fs::path& folder) {
+    std::vector<std::string> out;
+    DIR* d = ::opendir(folder.c_str());
+    while (const dirent* e = d ? ::readdir(d) : nullptr)
+        if (e->d_name[0] != '.') out.push_back(e->d_name);
+    if (d) ::closedir(d);
+    return out;
+}
+
+TEST(RecentReplays, AFolderFullOfNewFilesKeepsWalkOrderAndEveryVerdict) {
+    // Enough new files in one folder that their heads are read several at a time.
+    Store s;
+    std::set<std::string> replays;
+    for (int i = 0; i < 90; ++i) {
+        const std::string name = "h" + std::to_string(i);
+        const bool replay = i % 3 != 1;
+        const bool busy = i % 9 == 3;  // a replay still being written at the first look
+        s.put("e", "e7", name, replay ? replay_bytes(120 + i) : std::string(120 + i, 'p'), NOW - 9);
+        if (replay) replays.insert(name);
+        if (busy) replays.erase(name);
+    }
+    s.folder_time("e", "e7", NOW);
+    std::atomic<int> reads{0};
+    std::mutex lock;
+    std::set<std::string> read_once, busy_seen;
+    StoreVerdicts verdicts([&](const StoreFile& f) {
+        ++reads;
+        const std::string name = f.name;
+        const int i = std::stoi(name.substr(1));
+        std::lock_guard l(lock);
+        EXPECT_TRUE(read_once.insert(name).second) << name << " read twice";
+        if (i % 9 == 3 && busy_seen.insert(name).second) {
+            read_once.erase(name);
+            return OsrHead::unsure;
+        }
+        return read_osr_head_at(f.dir_fd, f.name);
+    });
+    std::vector<std::string> expected;
+    for (const auto& name : listing_order(s.files / "e" / "e7"))
+        if (replays.count(name)) expected.push_back((s.files / "e" / "e7" / name).string());
+    // Equal times: the answer keeps the walk's order, with each file's own size.
+    const json first = scan({}, s.files, 300, verdicts);
+    EXPECT_EQ(paths_of(first), expected);
+    for (const auto& e : first) {
+        const std::string path = e["path"];
+        EXPECT_EQ(e["size"], fs::file_size(path)) << path;
+    }
+    EXPECT_EQ(reads.load(), 90);
+    // The busy files are read again and now count; nothing else is read twice.
+    const json second = scan({}, s.files, 300, verdicts);
+    EXPECT_EQ(reads.load(), 90 + 10);
+    EXPECT_EQ(second.size(), first.size() + 10);
+    EXPECT_EQ(paths_of(scan({}, s.files, 300, verdicts)), paths_of(second));
+    EXPECT_EQ(reads.load(), 100);
+}
+
+TEST(RecentReplays, AScanNeverWaitsOnAnothersRead) {
+    // One scan's read holds on until a second scan over the same verdicts has finished.
+    Store a, b;
+    a.put("a", "a1", "slow", replay_bytes(200), NOW - 1);
+    a.folder_time("a", "a1", NOW);
+    const auto quick = b.put("b", "b1", "quick", replay_bytes(200), NOW - 1);
+    b.folder_time("b", "b1", NOW);
+    std::atomic<bool> inside{false};
+    std::future<json> other;
+    StoreVerdicts* shared = nullptr;
+    StoreVerdicts verdicts([&](const StoreFile& f) {
+        if (std::string(f.name) == "slow" && !inside.exchange(true)) {
+            other = std::async(std::launch::async, [&] { return scan({}, b.files, 10, *shared); });
+            // Generous: only a scan that waits on this read never gets here.
+            EXPECT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        }
+        return read_osr_head_at(f.dir_fd, f.name);
+    });
+    shared = &verdicts;
+    EXPECT_EQ(scan({}, a.files, 10, verdicts).size(), 1u);
+    EXPECT_EQ(paths_of(other.get()), (std::vector<std::string>{quick.string()}));
 }
 
 TEST(FindNewReplays, NewerThanOldestFirst) {
