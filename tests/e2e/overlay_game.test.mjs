@@ -400,11 +400,18 @@ test('a drag onto the second monitor changes only that entry, with its monitor',
   await placedOverGame();
   // Its centre in the left third of that monitor, top third: both anchors 0.
   const to = { x: SIDE_MONITOR.x + 10, y: 50 };
-  await tool('xdotool', 'windowmove', String(live.xid), String(to.x), String(to.y));
-  const afterText = await waitFor(() => {
-    const t = readFileSync(cfgFile, 'utf8');
-    return t !== beforeText && t;
-  }, { what: 'overlay.json written after the drag', timeout: 30000 });
+  // Just after a start the program takes a move of a window it has not yet seen resting at its
+  // spot for the window manager's and puts it back: the player's drag is one made after that, so
+  // the move is made again while it is put back.
+  let afterText = false;
+  for (let attempt = 0; attempt < 4 && !afterText; attempt++) {
+    await tool('xdotool', 'windowmove', String(live.xid), String(to.x), String(to.y));
+    afterText = await waitFor(() => {
+      const t = readFileSync(cfgFile, 'utf8');
+      return t !== beforeText && t;
+    }, { what: 'overlay.json written after the drag', timeout: 8000 }).catch(() => false);
+  }
+  assert.ok(afterText, 'overlay.json written after the drag');
   const was = JSON.parse(beforeText), now = JSON.parse(afterText);
   assert.deepEqual(Object.keys(now), Object.keys(was));
   for (const label of Object.keys(was)) if (label !== 'live') assert.deepEqual(now[label], was[label], label);
