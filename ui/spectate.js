@@ -1744,12 +1744,15 @@
   const queueName = () => { const q = String(recInfo().queue || ''); return QUEUES[q] || q; };
 
   // The map on now: a reel's segment, the followed player's latest meta, a ranked round's card.
+  // A map as the service describes it, by its ids (0 for one it does not name).
+  function idsOfMap(m) {
+    return { bid: Number(m && m.beatmap_id) || 0, sid: Number(m && m.beatmapset_id) || 0 };
+  }
   // The map shown at a replay's moment: the theater's own, or another copy of it (a video's).
   function mapIdsOf(replay) {
     const d = rep.desc || {};
-    const dm = d.map || {};
-    const own = { bid: Number(dm.beatmap_id) || 0, sid: Number(dm.beatmapset_id) || 0 };
-    if (rep.reel) { const s = rep.reel.seg; const m = (s && s.map) || {}; return { bid: Number(m.beatmap_id) || 0, sid: Number(m.beatmapset_id) || 0 }; }
+    const own = idsOfMap(d.map);
+    if (rep.reel) { const s = rep.reel.seg; return idsOfMap(s && s.map); }
     const r = replay || rep.base || rep.obj;
     if (!rep.card || !r || !r.metas) return own;
     const metas = r.metas;
@@ -2206,9 +2209,8 @@
     };
   }
   function firstIds(d) {
-    const m = d.map || {};
-    const bid = Number(m.beatmap_id || m.bid) || 0;
-    return bid ? { bid, sid: Number(m.beatmapset_id || m.sid) || 0 } : null;
+    const ids = idsOfMap(d.map);
+    return ids.bid ? ids : null;
   }
   function exportVideo(part) {
     const RV = W.__replayVideo;
