@@ -1345,7 +1345,6 @@
 
   // The skin's Version, read once from its skin.ini: none or empty is 1 (as osu! takes a skin
   // naming none), "latest" and anything unreadable the newest. Counted as the newest until read.
-  const versions = new WeakMap();
   function skinModule() {
     if (root && root.OsuSkin) return root.OsuSkin;
     if (typeof require === 'function') {
@@ -1362,23 +1361,35 @@
     const n = Number(v);
     return finite(n) && n > 0 ? n : Infinity;
   }
-  function skinVersion(skin) {
-    if (!skin || typeof skin !== 'object') return Infinity;
-    const had = versions.get(skin);
-    if (had) return had.v;
-    const entry = { v: Infinity };
-    versions.set(skin, entry);
-    const file = isObject(skin.files) ? skin.files['skin.ini'] : null;
-    entry.ready = Promise.resolve(file == null ? '' : textOf(file))
-      .then((text) => { entry.v = versionOf(text); }, () => { entry.v = Infinity; });
-    return entry.v;
+  // Something read from a skin's files once, in the background: `fallback` until it is read and
+  // when reading fails. `read` answers the value, or a promise of it. `.ready(skin)` resolves
+  // once it has been read (tests and pages that wait for the first frame).
+  function perSkin(fallback, read) {
+    const kept = new WeakMap();
+    const entryOf = (skin) => {
+      let e = kept.get(skin);
+      if (e) return e;
+      e = { value: fallback };
+      kept.set(skin, e);
+      const got = read(skin);
+      if (got && typeof got.then === 'function') {
+        const entry = e;
+        entry.ready = got.then((v) => { entry.value = v; }, () => { entry.value = fallback; });
+      } else e.value = got;
+      return e;
+    };
+    const valueOf = (skin) => (skin && typeof skin === 'object' ? entryOf(skin).value : fallback);
+    valueOf.ready = (skin) => {
+      if (!skin || typeof skin !== 'object') return Promise.resolve(fallback);
+      const e = entryOf(skin);
+      return Promise.resolve(e.ready).then(() => e.value);
+    };
+    return valueOf;
   }
-  // Resolves once the skin's version has been read.
-  skinVersion.ready = (skin) => {
-    skinVersion(skin);
-    const e = versions.get(skin);
-    return Promise.resolve(e && e.ready).then(() => (e ? e.v : Infinity));
-  };
+  const skinVersion = perSkin(Infinity, (skin) => {
+    const file = isObject(skin.files) ? skin.files['skin.ini'] : null;
+    return Promise.resolve(file == null ? '' : textOf(file)).then(versionOf);
+  });
 
   // A colour text ("rgb(r,g,b)", "#rgb", "#rrggbb") as its three channels; white when unreadable.
   function rgbOf(c) {
@@ -3419,30 +3430,13 @@
     return null;
   }
 
-  const layouts = new WeakMap();
   // The skin's layout, read once in the background: null while reading and when it has none.
-  function layoutOf(skin) {
-    if (!skin || typeof skin !== 'object') return null;
-    const had = layouts.get(skin);
-    if (had) return had.layout;
-    const entry = { layout: null };
-    layouts.set(skin, entry);
+  const layoutOf = perSkin(null, (skin) => {
     const files = isObject(skin.files) ? skin.files : {};
     const main = files[LAYOUT_FILES[0]];
-    if (main == null) {
-      entry.layout = extraEl(skin, 'inputoverlay-key') || files['inputoverlay-key.png'] || files['inputoverlay-key@2x.png'] ? KEYS_ALONE : null;
-      return entry.layout;
-    }
-    entry.ready = Promise.all([textOf(main), textOf(files[LAYOUT_FILES[1]])])
-      .then(([m, f]) => { entry.layout = readLayout(m, f); }, () => { entry.layout = null; });
-    return null;
-  }
-  // Resolves once the skin's layout has been read (tests and pages that wait for the first frame).
-  layoutOf.ready = (skin) => {
-    layoutOf(skin);
-    const e = layouts.get(skin);
-    return Promise.resolve(e && e.ready).then(() => (e ? e.layout : null));
-  };
+    if (main == null) return extraEl(skin, 'inputoverlay-key') || files['inputoverlay-key.png'] || files['inputoverlay-key@2x.png'] ? KEYS_ALONE : null;
+    return Promise.all([textOf(main), textOf(files[LAYOUT_FILES[1]])]).then(([m, f]) => readLayout(m, f));
+  });
 
   function coversOf(layout) {
     if (!layout || !Array.isArray(layout.parts)) return new Set();
