@@ -909,40 +909,25 @@
   }
 
   // A picture drawn scaled at a place that stays put from frame to frame (a settled hit lighting,
-  // the health bar): resampled once onto a picture of its own at the same fraction of a pixel and
-  // then copied at whole pixels, which costs a fraction of resampling it every frame. Only while the
-  // context moves by whole pixels alone (else the copy would be resampled twice); false otherwise,
-  // and the caller draws it as ever.
-  const SCALED_MAX = 32, SCALED_PIXELS = 1e6;
-  const scaledKept = new Map();
-  const scaledIds = new WeakMap();
-  let scaledNext = 1;
+  // the health bar): resampled once at that exact size and fraction of a pixel, then copied at
+  // whole pixels (PictureCopies); false when it cannot be, and the caller draws it as ever.
+  // Whole pictures only: a part of one (a cut source rectangle) resamples differently at a fraction
+  // of a pixel in Chromium, copied or not.
+  function copiesModule() {
+    if (root && root.PictureCopies) return root.PictureCopies;
+    if (typeof require === 'function') {
+      try { return require('./picture-copies.js'); } catch (e) { return null; }
+    }
+    return null;
+  }
   function wholeShift(ctx) {
     if (typeof ctx.getTransform !== 'function') return false;
     const m = ctx.getTransform();
     return m.a === 1 && m.b === 0 && m.c === 0 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f);
   }
-  // Whole pictures only: a part of one (a cut source rectangle) resamples differently at a fraction
-  // of a pixel in Chromium, copied or not.
   function drawScaled(ctx, img, dx, dy, dw, dh) {
-    if (!img || !(dw > 0) || !(dh > 0) || !wholeShift(ctx)) return false;
-    let id = scaledIds.get(img);
-    if (!id) scaledIds.set(img, (id = scaledNext++));
-    const ix = Math.floor(dx), iy = Math.floor(dy);
-    const fx = dx - ix, fy = dy - iy;
-    const key = id + '|' + dw + '|' + dh + '|' + fx + '|' + fy;
-    let c = scaledKept.get(key);
-    if (c) { scaledKept.delete(key); scaledKept.set(key, c); } else {
-      const cw = Math.ceil(fx + dw), ch = Math.ceil(fy + dh);
-      c = cw * ch <= SCALED_PIXELS ? makeCanvas(cw, ch) : null;
-      const g = c && c.getContext('2d');
-      if (!g) return false;
-      g.drawImage(img, fx, fy, dw, dh);
-      scaledKept.set(key, c);
-      if (scaledKept.size > SCALED_MAX) scaledKept.delete(scaledKept.keys().next().value);
-    }
-    ctx.drawImage(c, ix, iy);
-    return true;
+    const copies = copiesModule();
+    return !!copies && copies.draw(ctx, img, dx, dy, dw, dh);
   }
   // pic() for a picture that stays put: the same picture, through drawScaled when it can.
   function picKept(ctx, p, x, y, scale, colour) {

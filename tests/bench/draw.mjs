@@ -30,7 +30,7 @@ const { osr } = buildPlay(OsuMap.parse(mapText));
 
 const PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>draw</title>
 <link rel="stylesheet" href="/fonts.css"></head><body style="margin:0">
-${['config.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
+${['config.js', 'osumap.js', 'osuskin.js', 'picture-copies.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
 </body></html>`;
 
 const server = await startPages({ pages: { '/draw.html': PAGE }, files: { '/bench/play.osr': Buffer.from(osr) } });

@@ -21,7 +21,7 @@ test.before(async () => {
   p = await browser.newPage();
   p.on('pageerror', (e) => errors.push(String(e)));
   await p.setContent('<!doctype html><html><body></body></html>');
-  for (const name of ['osumap.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
+  for (const name of ['osumap.js', 'osuskin.js', 'picture-copies.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
   // A small skin of soft pictures drawn here (@2x, so every picture is scaled) read by the skin
   // reader, and helpers that draw a scene twice: as the page draws it, and with the context's
   // transform hidden, which makes the drawing scale every picture itself as before.
