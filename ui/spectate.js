@@ -225,6 +225,8 @@
   const log = (line) => { invoke('debug_log', { line }).catch(() => {}); };
   const byId = (id) => document.getElementById(id);
   const setHtml = (node, html) => { if (node && node.__html !== html) { node.innerHTML = html; node.__html = html; } };
+  const setText = (node, text) => { if (node && node.textContent !== text) node.textContent = text; };
+  const setProp = (node, key, value) => { if (node && node[key] !== value) node[key] = value; };
   const fmt = (n) => (num(Number(n)) ? Math.round(Number(n)).toLocaleString('en') : '—');
   const Audio = () => (W.SpectateAudio && W.SpectateAudio.shared) || null;
   const wsUrl = () => String((W.CONFIG && W.CONFIG.BACKEND_URL) || '').replace(/^http/, 'ws') + '/ws/watch';
@@ -1256,31 +1258,33 @@
     drawKeep();
     drawControls();
   }
-  function drawControls() {
+  // Called on every animation frame: each part is written only when what it shows changed.
+  // `moved` is false on frames of a playing replay that painted no picture: the knob and the
+  // time then wait for the next picture.
+  function drawControls(moved = true) {
     const el = th.el;
     const r = rep.obj;
     if (!el || th.mode !== 'replay') return;
     const time = el.querySelector('.th-time');
-    if (rep.error) { time.textContent = rep.error; return; }
-    if (!r) { time.textContent = T(rep.waiting || 'Loading the replay…'); return; }
+    if (rep.error) { setText(time, rep.error); return; }
+    if (!r) { setText(time, T(rep.waiting || 'Loading the replay…')); return; }
     const clock = W.CursorReplay.Replay.clock;
-    const text = clock(r.pos) + ' / ' + clock(r.duration);
-    if (time.textContent !== text) time.textContent = text;
+    if (moved || rep.held) setText(time, clock(r.pos) + ' / ' + clock(r.duration));
     const range = el.querySelector('.th-range');
     if (String(range.max) !== String(Math.round(r.duration))) range.max = String(Math.round(r.duration));
-    if (!rep.held) {
+    if (moved && !rep.held) {
       const v = String(Math.round(r.pos));
       if (range.value !== v) range.value = v;
       const f = r.duration > 0 ? (r.pos / r.duration).toFixed(5) : '0.00000';
       if (range.dataset.f !== f) { range.dataset.f = f; range.style.setProperty('--f', f); }
     }
     drawTicks();
-    el.querySelector('.th-play').textContent = r.playing ? '❚❚' : '▶';
+    setText(el.querySelector('.th-play'), r.playing ? '❚❚' : '▶');
     const sp = el.querySelector('.th-speed');
-    sp.textContent = r.speed + '×';
+    setText(sp, r.speed + '×');
     sp.classList.toggle('on', r.speed !== 1);
-    el.querySelector('.th-slower').disabled = r.speed <= 0.25;
-    el.querySelector('.th-faster').disabled = r.speed >= 2;
+    setProp(el.querySelector('.th-slower'), 'disabled', r.speed <= 0.25);
+    setProp(el.querySelector('.th-faster'), 'disabled', r.speed >= 2);
   }
   const KEYS = [['Space, K', 'Play or pause'], ['←, →', '5 s back or ahead'], ['J, L', '10 s back or ahead'], [', .', 'A frame back or ahead (paused)'],
     ['0 … 9', 'To 0%, 10% … 90% of it'], ['[, ]', 'Slower or faster'], ['F', 'Full screen'], ['M', 'Sound on or off'], ['I', 'About and comments'],
@@ -1663,14 +1667,17 @@
       const canvas = document.querySelector('#theater .th-canvas');
       const V = W.ViewOpts;
       const key = stillKey(canvas);
+      let painted = false;
       if (canvas && (r.playing || key !== rep.painted) && (!V || typeof V.due !== 'function' || V.due(now))) {
         const elapsed = r.playing ? Math.min(200, now - (rep.paintedAt || now)) * r.speed : 0;
         rep.painted = key;
         rep.paintedAt = now;
+        painted = true;
         try { if (rep.kind === 'osr') paintOsr(canvas, r, elapsed); else paintRec(canvas, elapsed); } catch (e) { /* a picture that fails is tried next frame */ }
       }
       soundNow();
-      drawControls();
+      // A playing replay's knob and time keep step with the picture, not with every frame.
+      drawControls(painted || !r.playing);
       if (!rep.bitsAt || now - rep.bitsAt >= 250) { rep.bitsAt = now; drawReplayBits(); }
     };
     rep.raf = W.requestAnimationFrame(step);

@@ -2,7 +2,7 @@
 // in a text field doing nothing, Esc closing one thing at a time, and a clip marked and saved.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createBus, openWindow, SharedStorage, flush } from '../../fakes/pages.mjs';
+import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 
 const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
 const T0 = 1_700_000_000_000;
@@ -13,7 +13,8 @@ function recording(ms) {
   return lines.join('\n');
 }
 
-async function rig() {
+// frames: when given, the page's animation frames are queued there for the test to run.
+async function rig({ frames = null, clock = null, before = null } = {}) {
   const posts = [];
   const copied = [];
   const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
@@ -24,11 +25,17 @@ async function rig() {
       return { status: 404, body: '{}' };
     } } });
   const said = [];
-  const page = openWindow({ bus, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts: SCRIPTS, html: '<div id="watch-body"></div>',
-    before(win) { win.__say = (t, b) => said.push([t, !!b]); win.requestAnimationFrame = () => 0; win.cancelAnimationFrame = () => {}; } });
+  const page = openWindow({ bus, clock, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts: SCRIPTS, html: '<div id="watch-body"></div>',
+    before(win) {
+      win.__say = (t, b) => said.push([t, !!b]);
+      win.requestAnimationFrame = frames ? (f) => frames.push(f) : () => 0;
+      win.cancelAnimationFrame = () => {};
+      if (before) before(win);
+    } });
   const card = { id: 4, kind: 'duel', mine: { link: 'http://svc.test/rp/mine' }, info: { mode: '1v1', players: [{ id: 1, username: 'Me' }] } };
   page.run(`__spectateReplay.openRec({ card: ${JSON.stringify(card)}, text: ${JSON.stringify(recording(180000 - 1500))} })`);
   for (let i = 0; i < 5; i++) await flush();
+  if (clock) await clock.tick(50);
   const w = page.window;
   const key = (k, o = {}, target = w.document.body) => target.dispatchEvent(new w.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true, ...o }));
   const r = () => w.__spectateReplay.state.obj;
@@ -112,5 +119,61 @@ test('a hidden hub pauses a match replay and plays it on when shown again', asyn
   hidden = false;
   t.w.document.dispatchEvent(new t.w.Event('visibilitychange'));
   assert.equal(r.playing, true);
+  t.bus.close();
+});
+
+test('each frame writes the knob and the time only when they moved; while playing, only on frames that painted a picture', async () => {
+  const frames = [];
+  const clock = new FakeClock(T0);
+  let due = true;
+  // View's frame rate decides which frames paint a picture.
+  const t = await rig({ frames, clock, before(win) { win.ViewOpts = { due: () => due }; } });
+  const r = t.r();
+  const range = t.q('#theater .th-range');
+  const time = t.q('#theater .th-time');
+  const own = Object.getOwnPropertyDescriptor(t.w.HTMLInputElement.prototype, 'value');
+  let valueSets = 0;
+  Object.defineProperty(range, 'value', { configurable: true, get() { return own.get.call(this); }, set(v) { valueSets++; own.set.call(this, v); } });
+  const obs = new t.w.MutationObserver(() => {});
+  obs.observe(t.q('#theater .th-bottom'), { subtree: true, childList: true, attributes: true, characterData: true });
+  let at = 1000;
+  // One animation frame 16 ms on; what it wrote into the bottom bar, by part.
+  const frame = async () => {
+    at += 16;
+    await clock.tick(16);
+    const sets = valueSets;
+    const shown = time.textContent;
+    for (const f of frames.splice(0)) f(at);
+    const recs = obs.takeRecords();
+    const inside = (el) => recs.filter((m) => el.contains(m.target)).length;
+    return { knob: inside(range) + valueSets - sets, time: inside(time), other: recs.length - inside(range) - inside(time), textChanged: time.textContent !== shown };
+  };
+
+  r.pause();
+  await frame();
+  let still = { knob: 0, time: 0, other: 0 };
+  for (let i = 0; i < 20; i++) { const w = await frame(); for (const k in still) still[k] += w[k]; }
+  assert.deepEqual(still, { knob: 0, time: 0, other: 0 }, 'paused, nothing moves: nothing is written');
+
+  t.key('ArrowRight');
+  assert.equal(range.value, String(Math.round(r.pos)), 'a seek while paused moves the knob at once');
+  const after = await frame();
+  assert.deepEqual([after.knob, after.other], [0, 0], 'and the frames after it write nothing more');
+
+  r.play();
+  await frame();
+  const seen = [];
+  for (let i = 0; i < 130; i++) {
+    due = i % 2 === 0;
+    seen.push(Object.assign({ painted: due }, await frame()));
+  }
+  assert.deepEqual(seen.filter((f) => !f.painted && (f.knob || f.time)), [], 'no knob or time written on a frame without a picture');
+  assert.ok(seen.filter((f) => f.painted).every((f) => f.knob > 0), 'each picture moves the knob');
+  assert.ok(seen.some((f) => f.time > 0), 'the time text moved within two seconds');
+  assert.deepEqual(seen.filter((f) => f.time > 0 && !f.textChanged), [], 'the time text is written only when it reads differently');
+  assert.equal(seen.reduce((n, f) => n + f.other, 0), 0, 'play button, speed and the rest stay unwritten');
+  due = true;
+  await frame();
+  assert.equal(range.value, String(Math.round(r.pos)), 'the next picture brings the knob to where the replay is');
   t.bus.close();
 });
