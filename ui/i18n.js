@@ -1736,6 +1736,7 @@
     "Fewest watching": "Najmniej oglądających",
     "Highest rank": "Najwyższa pozycja",
     "Lowest rank": "Najniższa pozycja",
+    "osu! rank": "Pozycja w osu!",
     "They are not playing with the app open right now (or they do not let you watch).": "Teraz nie grają z otwartą aplikacją (albo nie pozwalają ci oglądać).",
     "Sign in on the Account tab to watch people play.": "Zaloguj się na karcie Konto, by oglądać grę innych.",
     "Matches": "Mecze",

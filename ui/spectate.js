@@ -206,7 +206,15 @@
 
   // =============================================================================== the hub
   const W = window;
-  const T = (s) => (typeof W.t === 'function' ? W.t(s) : s);
+  // The translator looks texts up without their outer blanks and answers without them; the
+  // blanks that join these pieces to names and numbers stay.
+  const T = (s) => {
+    if (typeof W.t !== 'function') return s;
+    const r = W.t(s);
+    if (typeof s !== 'string' || typeof r !== 'string' || r === s) return r;
+    const m = /^(\s*)[\s\S]*?(\s*)$/.exec(s);
+    return m[1] + r.trim() + m[2];
+  };
   const APP = () => W.__APP__ || null;
   const invoke = (cmd, args) => { const a = APP(); return a && a.core ? a.core.invoke(cmd, args) : Promise.reject('no app'); };
   const listen = (name, fn) => { const a = APP(); if (a && a.event) a.event.listen(name, fn).catch(() => {}); };
@@ -784,7 +792,7 @@
       '<span class="lv-n" data-no-i18n>' + esc(p.watchers ? p.watchers + (p.watchers === 1 ? T(' viewer') : T(' viewers')) : '') + '</span>' +
       '<span class="lv-how" data-no-i18n>' + esc(how) + '</span>' + badge +
       '<span class="lv-title" data-no-i18n>' + esc(p.title || p.map || T('No map selected')) + '</span>' +
-      '<span class="lv-name" data-no-i18n>' + esc(p.username) + (p.rank ? ' #' + esc(p.rank) : '') + '</span>' +
+      '<span class="lv-name" data-no-i18n>' + esc(p.username) + (p.rank ? ' <span title="' + esc(T('osu! rank')) + '">#' + esc(p.rank) + '</span>' : '') + '</span>' +
       (p.self ? '<span class="lv-you">' + esc(T('You')) + '</span>' : p.friend ? '<span class="lv-you">' + esc(T('Friend')) + '</span>' : '') +
       (p.title && p.map ? '<span class="lv-map" data-no-i18n>' + esc(p.map) + '</span>' : '') +
       '<span class="lv-tags" data-no-i18n>' + tags.map((x) => '<i>' + esc(x) + '</i>').join('') + '</span></button>';
@@ -883,6 +891,7 @@
     conn.connect();
     conn.sync();
     openTheater('live');
+    drawNumbers();
     watch.numT = W.setInterval(drawNumbers, 250);
     loop();
     drawList();
@@ -1107,26 +1116,28 @@
     const bar = document.querySelector('#theater .th-net');
     if (!bar) return;
     const v = watch.viewer;
-    bar.textContent = conn.ping + ' ms · ' + (v ? (v.behind / 1000).toFixed(1) : '?') + ' s delay';
-    bar.title = T('Your ping, and how far behind live the picture runs (so it never stutters)');
+    setText(bar, conn.ping + ' ms · ' + (v ? (v.behind / 1000).toFixed(1) : '?') + ' s delay');
+    setProp(bar, 'title', T('Your ping, and how far behind live the picture runs (so it never stutters)'));
     const act = document.querySelector('#theater .th-act');
     if (act && th.mode === 'live') setHtml(act, '<span class="th-live">' + esc(T('Live')) + '</span>');
-    const eye = document.querySelector('#theater .th-eye');
-    if (eye) eye.textContent = String(watch.viewers);
+    setText(document.querySelector('#theater .th-eye'), String(watch.viewers));
     const head = document.querySelector('#theater .th-what');
     const e = watch.entry;
-    if (head && e) {
-      if (e.player) {
-        const meta = watch.metas[e.player.id] || {};
-        const st = v ? v.status(e.player.id) : null;
-        head.textContent = e.player.username + (watch.title ? ' · ' + watch.title : '') + ' · ' + (st ? T(STATUS[st]) : T('Waiting for their game…')) +
-          (e.player.self || e.player.id === me.id ? T(' · You') : e.player.friend ? T(' · Friend') : '') + ' · ' +
-          (meta.map || e.player.map || T('no map yet')) + (meta.mods ? ' +' + meta.mods : '') + (meta.client ? ' · ' + (meta.client === 'lazer' ? 'osu!lazer' : 'osu!stable') : '');
-      } else {
-        const side = (n) => (e.players || []).filter((p) => (p.team === 2 ? 2 : 1) === n).map((p) => p.username).join(' & ');
-        head.textContent = kindOf(e) + (e.own ? T(' · Your match') : '') + ' · ' + side(1) + ' vs ' + side(2) + ' · ' + mapLine(e.map);
-      }
-    }
+    if (head && e) setHtml(head, e.player ? playerHead(e.player, v) : esc(matchHead(e)));
+  }
+  // A watched player: picture, how they are, flag and name with the stream title, the map.
+  function playerHead(p, v) {
+    const meta = watch.metas[p.id] || {};
+    const st = v ? v.status(p.id) : null;
+    const how = (st ? T(STATUS[st]) : T('Waiting for their game…')) + (p.self || p.id === me.id ? T(' · You') : p.friend ? T(' · Friend') : '');
+    const map = (meta.map || p.map || T('no map yet')) + (meta.mods ? ' +' + meta.mods : '') + (meta.client ? ' · ' + (meta.client === 'lazer' ? 'osu!lazer' : 'osu!stable') : '');
+    const flag = UU() && typeof UU().flag === 'function' ? UU().flag(p.country) : '';
+    return (p.avatar_url ? '<img class="th-av" alt="" src="' + esc(p.avatar_url) + '">' : '') + '<i>' + esc(how) + '</i> ' + (flag ? flag + ' ' : '') +
+      '<b>' + esc(p.username) + '</b>' + (watch.title ? ' <span>' + esc(watch.title) + '</span>' : '') + ' · ' + esc(map);
+  }
+  function matchHead(e) {
+    const side = (n) => (e.players || []).filter((p) => (p.team === 2 ? 2 : 1) === n).map((p) => p.username).join(' & ');
+    return kindOf(e) + (e.own ? T(' · Your match') : '') + ' · ' + side(1) + ' vs ' + side(2) + ' · ' + mapLine(e.map);
   }
 
   // ========================================================================== the theater
@@ -2890,7 +2901,7 @@
 .ys{display:flex;flex-direction:column;gap:8px}.ys-vis button.on,.ys-hz button.on,.ys-slow button.on{outline:2px solid #ff66aa}
 .ys-canvas{width:100%;max-width:640px;aspect-ratio:4/3;background:#120d0f;border-radius:10px}
 .ys-sug{display:flex;flex-direction:column}.ys-sug .on{outline:1px solid #ff66aa}
-.theater .th-act{display:flex;gap:6px}.theater .th-live{background:#e23b5a;color:#fff;border-radius:6px;padding:2px 8px;font-weight:700;font-size:12px}.theater .th-what b{font-weight:700}.theater .th-what i{font-style:normal;opacity:.75}
+.theater .th-act{display:flex;gap:6px}.theater .th-live{background:#e23b5a;color:#fff;border-radius:6px;padding:2px 8px;font-weight:700;font-size:12px}.theater .th-what b{font-weight:700}.theater .th-what .th-av{width:22px;height:22px;border-radius:50%;vertical-align:middle;margin-right:6px}.theater .th-what .flag{vertical-align:middle}.theater .th-what i{font-style:normal;opacity:.75}
 .theater .th-left{width:260px;overflow-y:auto;padding:8px;font-size:13px}.theater .th-left:empty{display:none}
 .theater .th-left ol{list-style:none;margin:6px 0;padding:0}.theater .th-left li{padding:2px 4px;border-radius:6px}
 .theater .th-left li.now{background:rgba(255,102,170,.18)}.theater .th-left li.past{opacity:.5}

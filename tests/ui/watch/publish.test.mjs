@@ -8,7 +8,7 @@ import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fa
 
 const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
 
-async function rig({ me = { id: 5, username: 'Pub' }, answers = {} } = {}) {
+async function rig({ me = { id: 5, username: 'Pub' }, answers = {}, lang = '' } = {}) {
   const clock = new FakeClock();
   const sockets = [];
   const requests = [];
@@ -22,7 +22,8 @@ async function rig({ me = { id: 5, username: 'Pub' }, answers = {} } = {}) {
     },
   } });
   const said = [];
-  const page = openWindow({ bus, clock, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts: SCRIPTS,
+  const page = openWindow({ bus, clock, storage: new SharedStorage(lang ? { token: 'tk', lang } : { token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' },
+    scripts: lang ? ['i18n.js', ...SCRIPTS] : SCRIPTS,
     html: '<section id="tab-watch"><div id="watch-body"></div></section><section id="tab-stream"><div id="stream-body"></div></section><b id="stream-badge"></b>',
     before(win) {
       win.__say = (t, b) => said.push([t, !!b]);
@@ -282,4 +283,35 @@ test('a match side by side: a column a side, its bar of bests and numbers now, t
   assert.deepEqual(last.bar.rows.map((x) => [x.name, x.main, x.word]), [['B', '123,456', 'best · 2 tries'], ['A', '5,000', 'now · 1 try']]);
   assert.deepEqual(r.texts('sub').at(-1), { t: 'sub', ch: 'duel:M2' }, 'side by side takes everybody');
   r.bus.close();
+});
+
+test('a watched player\'s header: picture, how they are, flag and name, the map; its tooltips from the first draw, in the page\'s language', async () => {
+  const HOSTILE = '<img src=x onerror=alert(1)>\'';
+  const player = { id: 7, username: HOSTILE, playing: true, friend: true, country: 'PL', avatar_url: 'https://a.test/7', title: 'my "stream"', map: 'Listed [X]', rank: 12 };
+  const cases = [
+    ['', 'Back to the list (Esc)', 'Your ping, and how far behind live the picture runs (so it never stutters)', 'Waiting for their game… · Friend', 'osu! rank'],
+    ['pl', 'Wróć do listy (Esc)', 'Twój ping i o ile obraz jest za transmisją na żywo (żeby nigdy się nie zacinał)', 'Czekam na ich grę… · Znajomy', 'Pozycja w osu!'],
+  ];
+  for (const [lang, back, net, how, rank] of cases) {
+    const r = await rig({ lang, answers: { '/api/watch/players': { players: [player] } } });
+    await r.clock.tick(100);
+    const d = r.page.document;
+    assert.equal(d.querySelector('[data-watch-code="F-7"] .lv-name span').title, rank, lang + ': the card\'s rank');
+    r.page.run('__spectate.player(7)');
+    await r.clock.tick(1);
+    const head = d.querySelector('#theater .th-what');
+    assert.equal(d.querySelector('#theater .th-back').title, back, lang);
+    assert.equal(d.querySelector('#theater .th-net').title, net, lang + ': before the first 250 ms');
+    assert.equal(head.querySelector('img.th-av').getAttribute('src'), 'https://a.test/7');
+    assert.equal(head.querySelector('img.flag').title, 'PL');
+    assert.equal(head.querySelector('b').textContent, HOSTILE, 'a name stays text');
+    assert.equal(head.textContent, how + '  ' + HOSTILE + ' my "stream" · Listed [X]');
+    await r.clock.tick(10);
+    await r.ready();
+    r.say({ t: 'meta', ch: 'user:7', id: 7, mods: 'HD', map: 'From meta', bid: 0, sid: 0, client: 'lazer' });
+    await r.clock.tick(300);
+    assert.match(head.textContent, / · From meta \+HD · osu!lazer$/, lang);
+    assert.equal(d.querySelectorAll('#theater img[src="x"]').length, 0);
+    r.bus.close();
+  }
 });
