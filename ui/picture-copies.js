@@ -65,7 +65,10 @@
     const [ix, fx] = split(dx * m.a + m.e, step);
     const [iy, fy] = split(dy * m.d + m.f, step);
     if (!Number.isFinite(ix) || !Number.isFinite(iy)) return false;
-    const size = idOf(img) + '|' + w + '|' + h + '|' + (ctx.imageSmoothingQuality || '');
+    // Chromium resamples a picture drawn with "lighter" otherwise than one drawn over: a copy for
+    // added light is resampled that way too (added onto nothing, it is the picture itself).
+    const light = ctx.globalCompositeOperation === 'lighter';
+    const size = idOf(img) + '|' + w + '|' + h + '|' + (ctx.imageSmoothingQuality || '') + (light ? '|lighter' : '');
     if (!asked.has(size)) {
       if (asked.size >= ASKED_MAX) asked.clear();
       asked.add(size);
@@ -79,6 +82,7 @@
       const g = c && c.getContext('2d');
       if (!g) return false;
       if (ctx.imageSmoothingQuality) g.imageSmoothingQuality = ctx.imageSmoothingQuality;
+      if (light) g.globalCompositeOperation = 'lighter';
       g.drawImage(img, fx, fy, w, h);
       k = { c, px: cw * ch };
       kept.set(key, k);

@@ -529,15 +529,49 @@
       const tx = cx + (x - 320) * k, ty = cy + (y - 240) * k;
       const ax = Math.abs(sx) * k * (flipX ? -1 : 1), ay = Math.abs(sy) * k * (flipY ? -1 : 1);
       if (box) grow(box, tx, ty, rot, ax, ay, -ox * pic.width, -oy * pic.height, pic.width, pic.height);
+      const img = colour ? tint(pic, colour) : pic;
       ctx.save();
       ctx.globalAlpha = opacity;
       if (paramOn(sp.p, 'A', t)) ctx.globalCompositeOperation = 'lighter';
-      ctx.translate(tx, ty);
-      if (rot) ctx.rotate(rot);
-      ctx.scale(ax, ay);
-      ctx.drawImage(colour ? tint(pic, colour) : pic, -ox * pic.width, -oy * pic.height);
+      const w = pic.width * ax, h = pic.height * ay;
+      if (rot || !(ax > 0) || !(ay > 0) || !copied(ctx, sp, img, tx - ox * w, ty - oy * h, w, h)) {
+        ctx.translate(tx, ty);
+        if (rot) ctx.rotate(rot);
+        ctx.scale(ax, ay);
+        ctx.drawImage(img, -ox * pic.width, -oy * pic.height);
+      }
       ctx.restore();
     }
+  }
+
+  // A picture scaled to the surface costs about ten times a plain copy on a canvas drawn in
+  // software, and a storyboard's large pictures mostly keep their size for seconds. A sprite drawn
+  // at the size it had the frame before is copied at whole pixels from a picture resampled once
+  // (PictureCopies): at its exact place while it stands still, at the nearest quarter pixel while
+  // it moves, then only once it stayed on the same quarter since the frame before (a sprite that
+  // crosses a quarter every frame would make a new copy every frame, dearer than drawing it).
+  // A sprite that turns, flips or changes size is drawn as before. The picture drawn (a tinted
+  // copy has a picture of its own per colour) is part of the kept copy's key, so a change of
+  // colour or of animation frame never shows an old copy.
+  const lastDrawn = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
+  function copiesModule() {
+    if (root.PictureCopies) return root.PictureCopies;
+    if (typeof require === 'function') {
+      try { return require('./picture-copies.js'); } catch (e) { return null; }
+    }
+    return null;
+  }
+  function copied(ctx, sp, img, x, y, w, h) {
+    const copies = copiesModule();
+    if (!copies || !lastDrawn) return false;
+    let last = lastDrawn.get(sp);
+    if (!last) { lastDrawn.set(sp, (last = { w: NaN, h: NaN, x: NaN, y: NaN })); }
+    const same = last.w === w && last.h === h;
+    const still = same && last.x === x && last.y === y;
+    const near = same && Math.round(last.x * 4) === Math.round(x * 4) && Math.round(last.y * 4) === Math.round(y * 4);
+    last.w = w; last.h = h; last.x = x; last.y = y;
+    if (!still && !near) return false;
+    return copies.draw(ctx, img, x, y, w, h, { step: still ? 0 : 4 });
   }
 
   function grow(box, tx, ty, rot, ax, ay, u, v, w, h) {
@@ -569,7 +603,9 @@
     const box = [Infinity, Infinity, -Infinity, -Infinity];
     if (showBg && bg) {
       const s = Math.max(W / bg.width, H / bg.height);
-      ctx.drawImage(bg, (W - bg.width * s) / 2, (H - bg.height * s) / 2, bg.width * s, bg.height * s);
+      const bw = bg.width * s, bh = bg.height * s, bx = (W - bw) / 2, by = (H - bh) / 2;
+      const copies = copiesModule();
+      if (!copies || !copies.draw(ctx, bg, bx, by, bw, bh)) ctx.drawImage(bg, bx, by, bw, bh);
       box[0] = 0; box[1] = 0; box[2] = W; box[3] = H;
     }
     ctx.save();

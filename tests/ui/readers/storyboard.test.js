@@ -269,7 +269,10 @@ test('tints: steps of 4, white untinted, 24 per picture with the oldest out', ()
     const drawnAt = (t) => {
       const ctx = new RecordingContext();
       Storyboard.under(ctx, sb, t, 640, 480, { dim: 0 });
-      return draws(ctx)[0].img;
+      // a sprite that keeps its size is drawn from a copy made of the tinted picture: look through it
+      let drawn = draws(ctx)[0].img;
+      while (drawn.ctx && drawn.ctx.ops.length === 1 && drawn.ctx.ops[0].op === 'drawImage') drawn = drawn.ctx.ops[0].img;
+      return drawn;
     };
     assert.equal(drawnAt(0), img, 'colour 255,255,254 is drawn unchanged');
     const a = drawnAt(50);
