@@ -5,41 +5,26 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { join, dirname } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../../fakes/chromium.mjs';
+import { join } from 'node:path';
+import { launchChromium, blankPage } from '../../fakes/chromium.mjs';
+import { UI, REPO } from '../../fakes/pages.mjs';
+import { SOFT_PICTURE } from './soft-picture.mjs';
 
-const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const script = (name) => readFileSync(join(root, 'ui', name), 'utf8');
-const fixture = readFileSync(join(root, 'tests', 'fixtures', 'storyboards', 'loop-count.osb'), 'utf8');
+const fixture = readFileSync(join(REPO, 'tests', 'fixtures', 'storyboards', 'loop-count.osb'), 'utf8');
 
-let browser, p;
-const errors = [];
+let browser, p, errors;
 test.before(async () => {
   browser = await launchChromium();
-  p = await browser.newPage();
-  p.on('pageerror', (e) => errors.push(String(e)));
-  await p.setContent('<!doctype html><html><body></body></html>');
-  for (const name of ['picture-copies.js', 'storyboard.js']) await p.addScriptTag({ content: script(name) });
+  ({ page: p, errors } = await blankPage(browser));
+  for (const name of ['picture-copies.js', 'storyboard.js']) await p.addScriptTag({ content: readFileSync(join(UI, name), 'utf8') });
+  await p.addScriptTag({ content: SOFT_PICTURE });
   await p.evaluate(() => {
-    // Soft pictures (a lit centre fading out, a bar across), so a quarter pixel moves an edge by a
-    // few levels only; each path its own colour, so a copy of the wrong picture shows.
-    window.soft = (w, h, colour) => {
-      const c = new OffscreenCanvas(w, h);
-      const g = c.getContext('2d');
-      const gr = g.createRadialGradient(w / 2, h / 2, 0, w / 2, h / 2, Math.min(w, h) / 2);
-      gr.addColorStop(0, colour);
-      gr.addColorStop(1, 'rgba(0,0,0,0)');
-      g.fillStyle = gr;
-      g.fillRect(0, 0, w, h);
-      g.fillStyle = colour;
-      g.fillRect(w * 0.1, h * 0.45, w * 0.8, h * 0.1);
-      return createImageBitmap(c);
-    };
+    // Soft pictures, decoded as a map's files are, each path its own colour so that a copy of the
+    // wrong picture shows.
+    window.soft = (w, h, colour) => createImageBitmap(softPicture(w, h, colour));
     let copies = 0;
     const draw = PictureCopies.draw;
     PictureCopies.draw = (...a) => { const done = draw(...a); if (done) copies++; return done; };
-    window.copiesMade = () => copies;
     // The storyboard drawn at each moment on two canvases, each with its own record of the same
     // text: as the page draws it, and with the transform hidden so every sprite is drawn scaled.
     window.frames = async (osu, osb, pictures, times, W, H, opts) => {
