@@ -595,18 +595,30 @@
     const showBg = !(options && options.bg === false);
     if (!sb || !sb.any || dim >= 100) return false;
     keep(sb, t);
+    const m = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+    const whole = Number.isInteger(W) && Number.isInteger(H) && (!m || (m.a === 1 && m.b === 0 && m.c === 0 &&
+      m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)));
     ctx.save();
     ctx.globalAlpha = 1;
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, W, H);
-    const bg = sb.bg ? sb.pics[sb.bg] : null;
+    const bg = showBg && sb.bg ? sb.pics[sb.bg] : null;
     const box = [Infinity, Infinity, -Infinity, -Infinity];
-    if (showBg && bg) {
+    const copies = copiesModule();
+    let drawn = false;
+    let bx = 0, by = 0, bw = 0, bh = 0;
+    if (bg) {
       const s = Math.max(W / bg.width, H / bg.height);
-      const bw = bg.width * s, bh = bg.height * s, bx = (W - bw) / 2, by = (H - bh) / 2;
-      const copies = copiesModule();
-      if (!copies || !copies.draw(ctx, bg, bx, by, bw, bh)) ctx.drawImage(bg, bx, by, bw, bh);
+      bw = bg.width * s; bh = bg.height * s; bx = (W - bw) / 2; by = (H - bh) / 2;
       box[0] = 0; box[1] = 0; box[2] = W; box[3] = H;
+      // Where the surface is the whole canvas at whole pixels the background covers every pixel
+      // of it: a copy made on black is the black and the picture at once, and the black under it
+      // need not be filled (pictures with see-through parts included: the copy's black shows).
+      const all = whole && m && m.e === 0 && m.f === 0 && ctx.canvas && ctx.canvas.width === W && ctx.canvas.height === H;
+      drawn = !!(all && copies && copies.draw(ctx, bg, bx, by, bw, bh, { under: '#000' }));
+    }
+    if (!drawn) {
+      ctx.fillStyle = '#000';
+      ctx.fillRect(0, 0, W, H);
+      if (bg && !(copies && copies.draw(ctx, bg, bx, by, bw, bh))) ctx.drawImage(bg, bx, by, bw, bh);
     }
     ctx.save();
     clipView(ctx, sb, W, H);
@@ -618,9 +630,6 @@
     // to spare for a picture's soft edge), and none when nothing was. Where the black's own edge
     // is not on whole pixels its edge pixels are part see-through, and the dim darkens those too:
     // there it covers all, as before.
-    const m = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
-    const whole = Number.isInteger(W) && Number.isInteger(H) && (!m || (m.a === 1 && m.b === 0 && m.c === 0 &&
-      m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)));
     if (!whole) { box[0] = 0; box[1] = 0; box[2] = W; box[3] = H; }
     if (!sb.widescreen && whole) {
       const k = Math.min(W / 640, H / 480);
