@@ -533,9 +533,13 @@
       ctx.save();
       ctx.globalAlpha = opacity;
       if (paramOn(sp.p, 'A', t)) ctx.globalCompositeOperation = 'lighter';
-      const w = pic.width * ax, h = pic.height * ay;
-      if (rot || !(ax > 0) || !(ay > 0) || !copied(ctx, sp, img, tx - ox * w, ty - oy * h, w, h)) {
-        ctx.translate(tx, ty);
+      const w = pic.width * ax, h = pic.height * ay, px = tx - ox * w, py = ty - oy * h;
+      const how = rot || !(ax > 0) || !(ay > 0) ? AS_BEFORE : held(sp, px, py, w, h);
+      const copies = how === STILL || how === NEAR ? copiesModule() : null;
+      if (!copies || !copies.draw(ctx, img, px, py, w, h, { step: how === STILL ? 0 : 4 })) {
+        // moving at its size: on the quarter pixels its copies are drawn at, so it never steps back
+        const snap = how === NEAR || how === MOVED ? toQuarter(ctx, px, py) : null;
+        ctx.translate(snap ? tx + snap[0] : tx, snap ? ty + snap[1] : ty);
         if (rot) ctx.rotate(rot);
         ctx.scale(ax, ay);
         ctx.drawImage(img, -ox * pic.width, -oy * pic.height);
@@ -547,31 +551,42 @@
   // A picture scaled to the surface costs about ten times a plain copy on a canvas drawn in
   // software, and a storyboard's large pictures mostly keep their size for seconds. A sprite drawn
   // at the size it had the frame before is copied at whole pixels from a picture resampled once
-  // (PictureCopies): at its exact place while it stands still, at the nearest quarter pixel while
-  // it moves, then only once it stayed on the same quarter since the frame before (a sprite that
-  // crosses a quarter every frame would make a new copy every frame, dearer than drawing it).
-  // A sprite that turns, flips or changes size is drawn as before. The picture drawn (a tinted
-  // copy has a picture of its own per colour) is part of the kept copy's key, so a change of
-  // colour or of animation frame never shows an old copy.
+  // (PictureCopies): at its exact place while it stands still; while it moves, at the nearest
+  // quarter pixel, and only once it stayed on the same quarter since the frame before (a sprite
+  // that crosses a quarter every frame would make a new copy every frame, dearer than drawing it;
+  // it is drawn itself, on that quarter too). A sprite that turns, flips or changes size is drawn
+  // as before. The picture drawn (a tinted copy has a picture of its own per colour) is part of
+  // the kept copy's key, so a change of colour or of animation frame never shows an old copy.
+  const AS_BEFORE = 0, STILL = 1, NEAR = 2, MOVED = 3;
   const lastDrawn = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
+  const quarter = (v) => Math.round(v * 4) / 4;
+  function held(sp, x, y, w, h) {
+    if (!lastDrawn) return AS_BEFORE;
+    let last = lastDrawn.get(sp);
+    if (!last) lastDrawn.set(sp, (last = { w: NaN, h: NaN, x: NaN, y: NaN }));
+    let how = AS_BEFORE;
+    if (last.w === w && last.h === h) {
+      if (last.x === x && last.y === y) how = STILL;
+      else how = quarter(last.x) === quarter(x) && quarter(last.y) === quarter(y) ? NEAR : MOVED;
+    }
+    last.w = w; last.h = h; last.x = x; last.y = y;
+    return how;
+  }
+  // How far (x, y) moves to lie on the nearest quarter of a device pixel, as PictureCopies puts a
+  // copy at step 4; null under a transform that turns or mirrors.
+  function toQuarter(ctx, x, y) {
+    if (typeof ctx.getTransform !== 'function') return null;
+    const m = ctx.getTransform();
+    if (m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) return null;
+    const u = m.a * x + m.e, v = m.d * y + m.f;
+    return [(quarter(u) - u) / m.a, (quarter(v) - v) / m.d];
+  }
   function copiesModule() {
     if (root.PictureCopies) return root.PictureCopies;
     if (typeof require === 'function') {
       try { return require('./picture-copies.js'); } catch (e) { return null; }
     }
     return null;
-  }
-  function copied(ctx, sp, img, x, y, w, h) {
-    const copies = copiesModule();
-    if (!copies || !lastDrawn) return false;
-    let last = lastDrawn.get(sp);
-    if (!last) { lastDrawn.set(sp, (last = { w: NaN, h: NaN, x: NaN, y: NaN })); }
-    const same = last.w === w && last.h === h;
-    const still = same && last.x === x && last.y === y;
-    const near = same && Math.round(last.x * 4) === Math.round(x * 4) && Math.round(last.y * 4) === Math.round(y * 4);
-    last.w = w; last.h = h; last.x = x; last.y = y;
-    if (!still && !near) return false;
-    return copies.draw(ctx, img, x, y, w, h, { step: still ? 0 : 4 });
   }
 
   function grow(box, tx, ty, rot, ax, ay, u, v, w, h) {
