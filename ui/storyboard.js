@@ -534,7 +534,7 @@
       ctx.globalAlpha = opacity;
       if (paramOn(sp.p, 'A', t)) ctx.globalCompositeOperation = 'lighter';
       const w = pic.width * ax, h = pic.height * ay, px = tx - ox * w, py = ty - oy * h;
-      const how = rot || !(ax > 0) || !(ay > 0) ? AS_BEFORE : held(sp, px, py, w, h);
+      const how = rot || !(ax > 0) || !(ay > 0) ? AS_BEFORE : held(sp, img, px, py, w, h);
       const copies = how === STILL || how === NEAR ? copiesModule() : null;
       if (!copies || !copies.draw(ctx, img, px, py, w, h, { step: how === STILL ? 0 : 4 })) {
         // moving at its size: on the quarter pixels its copies are drawn at, so it never steps back
@@ -549,27 +549,36 @@
   }
 
   // A picture scaled to the surface costs about ten times a plain copy on a canvas drawn in
-  // software, and a storyboard's large pictures mostly keep their size for seconds. A sprite drawn
-  // at the size it had the frame before is copied at whole pixels from a picture resampled once
-  // (PictureCopies): at its exact place while it stands still; while it moves, at the nearest
-  // quarter pixel, and only once it stayed on the same quarter since the frame before (a sprite
-  // that crosses a quarter every frame would make a new copy every frame, dearer than drawing it;
-  // it is drawn itself, on that quarter too). A sprite that turns, flips or changes size is drawn
-  // as before. The picture drawn (a tinted copy has a picture of its own per colour) is part of
-  // the kept copy's key, so a change of colour or of animation frame never shows an old copy.
-  const AS_BEFORE = 0, STILL = 1, NEAR = 2, MOVED = 3;
+  // software, and a storyboard's large pictures mostly keep their size for seconds. A sprite that
+  // showed the same picture at the same size the two frames before is copied at whole pixels from
+  // a picture resampled once (PictureCopies): at its exact place while it stands still; while it
+  // moves, at the nearest quarter pixel, and only once it stayed on the same quarter since the
+  // frame before (a sprite that crosses a quarter every frame, or an animation that shows each
+  // picture a frame or two, would make a new copy every frame, dearer than drawing it; those are
+  // drawn themselves, a moving one on the quarter too, so it never steps back). A sprite that
+  // turns, flips or changes size is drawn as before. The picture drawn (a tinted copy has a picture
+  // of its own per colour) is part of the kept copy's key, so a change of colour or of animation
+  // frame never shows an old copy.
+  const AS_BEFORE = 0, STILL = 1, NEAR = 2, MOVED = 3, SETTLING = 4;
   const lastDrawn = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
+  const pictureIds = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
+  let nextPicture = 1;
   const quarter = (v) => Math.round(v * 4) / 4;
-  function held(sp, x, y, w, h) {
-    if (!lastDrawn) return AS_BEFORE;
+  function held(sp, img, x, y, w, h) {
+    if (!lastDrawn || typeof img !== 'object') return AS_BEFORE;
+    let id = pictureIds.get(img);
+    if (!id) pictureIds.set(img, (id = nextPicture++));
     let last = lastDrawn.get(sp);
-    if (!last) lastDrawn.set(sp, (last = { w: NaN, h: NaN, x: NaN, y: NaN }));
+    if (!last) lastDrawn.set(sp, (last = { w: NaN, h: NaN, x: NaN, y: NaN, id: 0, n: 0 }));
     let how = AS_BEFORE;
     if (last.w === w && last.h === h) {
       if (last.x === x && last.y === y) how = STILL;
       else how = quarter(last.x) === quarter(x) && quarter(last.y) === quarter(y) ? NEAR : MOVED;
     }
-    last.w = w; last.h = h; last.x = x; last.y = y;
+    last.n = how !== AS_BEFORE && last.id === id ? last.n + 1 : 0;
+    last.w = w; last.h = h; last.x = x; last.y = y; last.id = id;
+    if (last.n < 2 && how === STILL) return SETTLING;
+    if (last.n < 2 && how === NEAR) return MOVED;
     return how;
   }
   // How far (x, y) moves to lie on the nearest quarter of a device pixel, as PictureCopies puts a

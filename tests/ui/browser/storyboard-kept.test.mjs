@@ -67,29 +67,30 @@ test('kept storyboard copies look as every sprite drawn scaled, and are remade w
   const big = { 'many-times.png': [640, 480, 'rgb(200,120,60)'], 'one-time.png': [640, 480, 'rgb(60,200,90)'] };
   const cases = [
     // the full-screen picture fading in then out at 1920 x 1080, dimmed: copied exactly, frame after frame
-    ['a fading full-screen picture', '', fixture, big, steps(9850, 12), 1920, 1080, { dim: 30 }, 1, 10],
+    ['a fading full-screen picture', '', fixture, big, steps(9850, 12), 1920, 1080, { dim: 30 }, 1, 8],
     // not widescreen at 1000 x 700: the 4:3 clip has a fractional edge, the sprite a fractional place
     ['a still sprite at a fraction of a pixel, clipped', '', ev('Sprite,Foreground,Centre,"a.png",17.3,201.7', ' S,0,0,5000,1.37'),
-      { 'a.png': [120, 90, 'rgb(255,255,255)'] }, steps(100, 8), 1000, 700, { dim: 30 }, 1, 6],
-    // 0.0027 field units a ms: about 0.1 pixel a frame across, 0.05 down, copied at quarter pixels
+      { 'a.png': [120, 90, 'rgb(255,255,255)'] }, steps(100, 8), 1000, 700, { dim: 30 }, 1, 4],
+    // 0.0027 field units a ms: about 0.1 pixel a frame across, 0.05 down, drawn at quarter pixels
+    // (up to an eighth off: 20 levels at most here; whole pixels make over 50)
     ['a sprite moving slowly', '', ev('Sprite,Background,TopLeft,"a.png",100,100', ' M,0,0,10000,100,100,127,113', ' S,0,0,10000,1.1'),
-      { 'a.png': [200, 150, 'rgb(255,220,120)'] }, steps(1000, 30), 1920, 1080, { dim: 20 }, 20, 8],
+      { 'a.png': [200, 150, 'rgb(255,220,120)'] }, steps(1000, 30), 1920, 1080, { dim: 20 }, 24, 8],
     // the tint changes while the size stays: a copy of the old colour would show
     ['a colour change at a held size', '', ev('Sprite,Foreground,Centre,"a.png",320,240', ' S,0,0,4000,2.2',
       ' C,0,500,700,255,255,255,40,80,255', ' C,0,700,1500,40,80,255'),
     { 'a.png': [200, 150, 'rgb(255,255,255)'] }, steps(400, 30), 1920, 1080, { dim: 0 }, 1, 10],
     // each frame of the animation is its own picture of the same size
-    ['animation frames of one size', '', ev('Animation,Foreground,Centre,"f.png",320,240,3,40', ' S,0,0,4000,1.8'),
+    ['animation frames of one size', '', ev('Animation,Foreground,Centre,"f.png",320,240,3,100', ' S,0,0,4000,1.8'),
       { 'f0.png': [100, 100, 'rgb(255,60,60)'], 'f1.png': [100, 100, 'rgb(60,255,60)'], 'f2.png': [100, 100, 'rgb(60,60,255)'] },
-      steps(100, 24), 1920, 1080, { dim: 10 }, 1, 12],
+      steps(100, 40), 1920, 1080, { dim: 10 }, 1, 18],
     // light added over light, fading, and the Overlay layer too
     ['additive sprites over each other', '', ev('Sprite,Foreground,Centre,"a.png",300,240', ' S,0,0,4000,3', ' P,0,0,,A', ' F,0,0,1000,0.2,0.9',
       'Sprite,Foreground,Centre,"a.png",340,250', ' S,0,0,4000,3', ' P,0,0,,A',
       'Sprite,Overlay,Centre,"a.png",320,240', ' S,0,0,4000,2.5', ' P,0,0,,A'),
-    { 'a.png': [120, 90, 'rgb(120,160,255)'] }, steps(100, 12), 1920, 1080, { dim: 30 }, 1, 20],
+    { 'a.png': [120, 90, 'rgb(120,160,255)'] }, steps(100, 12), 1920, 1080, { dim: 30 }, 1, 22],
     // the map's own background scaled to cover the surface, a sprite over it
     ['the map background under a sprite', '[Events]\n0,0,"bg.jpg",0,0\n', ev('Sprite,Foreground,Centre,"a.png",320,240', ' S,0,0,4000,1.5'),
-      { 'bg.jpg': [1366, 768, 'rgb(90,140,200)'], 'a.png': [100, 100, 'rgb(255,255,255)'] }, steps(100, 8), 1000, 700, { dim: 40 }, 1, 8],
+      { 'bg.jpg': [1366, 768, 'rgb(90,140,200)'], 'a.png': [100, 100, 'rgb(255,255,255)'] }, steps(100, 8), 1000, 700, { dim: 40 }, 1, 9],
     // turning, flipping and growing: drawn as before every frame
     ['turned, flipped and growing sprites', '', ev('Sprite,Foreground,Centre,"a.png",200,240', ' R,0,0,4000,0,2',
       'Sprite,Foreground,Centre,"a.png",440,240', ' S,0,0,4000,2', ' P,0,0,,H',

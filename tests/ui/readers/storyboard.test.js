@@ -377,7 +377,7 @@ test('sprites of a held size: copied at their exact place while still, on quarte
     const still = run(['Sprite,Foreground,Centre,"a.png",17.3,201.7', ' S,0,0,5000,1.37'], frames.slice(0, 5));
     const truth = [17.3 - 50 * 1.37, 201.7 - 30 * 1.37];
     for (const f of still) { near(f.at[0], truth[0], 1e-9, 'x'); near(f.at[1], truth[1], 1e-9, 'y'); }
-    assert.deepEqual(still.map((f) => f.copy), [false, false, true, true, true]);
+    assert.deepEqual(still.map((f) => f.copy), [false, false, false, true, true], 'copied once held two frames and asked for before');
     assert.deepEqual(still[4].size, [100 * 1.37, 60 * 1.37]);
     // Growing, turning and flipped sprites are drawn as before, never from a copy.
     for (const lines of [[' S,0,0,5000,1,2'], [' R,0,0,5000,0,1'], [' S,0,0,5000,1.5', ' P,0,0,,H']]) {
