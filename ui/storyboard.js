@@ -536,7 +536,7 @@
       const w = pic.width * ax, h = pic.height * ay, px = tx - ox * w, py = ty - oy * h;
       const how = rot || !(ax > 0) || !(ay > 0) ? AS_BEFORE : held(sp, img, px, py, w, h);
       const copies = how === STILL || how === NEAR ? copiesModule() : null;
-      if (!copies || !copies.draw(ctx, img, px, py, w, h, { step: how === STILL ? 0 : 4 })) {
+      if (!copies || !withinShare(ctx, copies, w * h) || !copies.draw(ctx, img, px, py, w, h, { step: how === STILL ? 0 : 4 })) {
         // moving at its size: on the quarter pixels its copies are drawn at, so it never steps back
         const snap = how === NEAR || how === MOVED ? toQuarter(ctx, px, py) : null;
         ctx.translate(snap ? tx + snap[0] : tx, snap ? ty + snap[1] : ty);
@@ -580,6 +580,19 @@
     if (last.n < 2 && how === STILL) return SETTLING;
     if (last.n < 2 && how === NEAR) return MOVED;
     return how;
+  }
+  // The storyboard's copies of a frame stay within half of all that PictureCopies keeps, so a
+  // storyboard of many large pictures keeps the copies of its first ones instead of making every
+  // one anew each frame and dropping it (dearer than drawing them); the rest are drawn themselves.
+  // Counted from one under() to the next, over() included.
+  let sharedThisFrame = 0;
+  function withinShare(ctx, copies, area) {
+    if (typeof ctx.getTransform !== 'function') return false;
+    const m = ctx.getTransform();
+    const px = area * Math.abs(m.a * m.d);
+    if (sharedThisFrame + px > copies.BUDGET / 2) return false;
+    sharedThisFrame += px;
+    return true;
   }
   // How far (x, y) moves to lie on the nearest quarter of a device pixel, as PictureCopies puts a
   // copy at step 4; null under a transform that turns or mirrors.
@@ -627,8 +640,9 @@
     const bg = showBg && sb.bg ? sb.pics[sb.bg] : null;
     const box = [Infinity, Infinity, -Infinity, -Infinity];
     const copies = copiesModule();
+    sharedThisFrame = 0;
     let drawn = false;
-    let bx = 0, by = 0, bw = 0, bh = 0;
+    let bx = 0, by = 0, bw = 0, bh = 0, all = false;
     if (bg) {
       const s = Math.max(W / bg.width, H / bg.height);
       bw = bg.width * s; bh = bg.height * s; bx = (W - bw) / 2; by = (H - bh) / 2;
@@ -636,13 +650,13 @@
       // Where the surface is the whole canvas at whole pixels the background covers every pixel
       // of it: a copy made on black is the black and the picture at once, and the black under it
       // need not be filled (pictures with see-through parts included: the copy's black shows).
-      const all = whole && m && m.e === 0 && m.f === 0 && ctx.canvas && ctx.canvas.width === W && ctx.canvas.height === H;
-      drawn = !!(all && copies && copies.draw(ctx, bg, bx, by, bw, bh, { under: '#000' }));
+      all = !!(whole && m && m.e === 0 && m.f === 0 && ctx.canvas && ctx.canvas.width === W && ctx.canvas.height === H);
+      drawn = !!(all && copies && withinShare(ctx, copies, bw * bh) && copies.draw(ctx, bg, bx, by, bw, bh, { under: '#000' }));
     }
     if (!drawn) {
       ctx.fillStyle = '#000';
       ctx.fillRect(0, 0, W, H);
-      if (bg && !(copies && copies.draw(ctx, bg, bx, by, bw, bh))) ctx.drawImage(bg, bx, by, bw, bh);
+      if (bg && !(copies && !all && withinShare(ctx, copies, bw * bh) && copies.draw(ctx, bg, bx, by, bw, bh))) ctx.drawImage(bg, bx, by, bw, bh);
     }
     ctx.save();
     clipView(ctx, sb, W, H);

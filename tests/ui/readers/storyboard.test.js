@@ -389,3 +389,40 @@ test('sprites of a held size: copied at their exact place while still, on quarte
     delete globalThis.OffscreenCanvas;
   }
 });
+
+test('many large still pictures: the first ones keep their copies, the rest are drawn themselves, none made anew each frame', () => {
+  let made = 0;
+  globalThis.OffscreenCanvas = class {
+    constructor(w, h) { this.width = w; this.height = h; this.ctx = new RecordingContext(); made++; }
+    getContext() { return this.ctx; }
+  };
+  const copies = require('../../../ui/picture-copies.js');
+  try {
+    copies.clear();
+    // twenty pictures of 600 x 400 at 1920 x 1080 (k 2.25), each 1.2 million pixels drawn: all of
+    // them copied would overflow what PictureCopies keeps
+    const lines = [];
+    for (let i = 0; i < 20; i++) lines.push(`Sprite,Foreground,TopLeft,"p${i}.png",${i},0`, ' F,0,0,5000,0.5');
+    const sb = Storyboard.parse('', events(...lines));
+    const pics = {};
+    Storyboard.attach(sb, (p) => (pics[p] = pics[p] || pic(600, 400, p)));
+    const frame = (t) => {
+      const ctx = new RecordingContext();
+      Storyboard.under(ctx, sb, t, 1920, 1080, { dim: 0 });
+      return draws(ctx);
+    };
+    for (let t = 1000; t < 1100; t += 16.7) frame(t);
+    const before = made;
+    const d = frame(1200);
+    for (let t = 1217; t < 1400; t += 16.7) frame(t);
+    assert.equal(made, before, 'no copy made anew once settled');
+    const copied = d.filter((o) => o.img.ctx);
+    assert.ok(copied.length >= 4 && copied.length < 20, `${copied.length} of 20 copied`);
+    assert.ok(copied.reduce((n, o) => n + o.img.width * o.img.height, 0) <= copies.BUDGET / 2);
+    assert.deepEqual(d.map((o) => (o.img.ctx ? o.img.ctx.ops[0].img.name : o.img.name)), Object.keys(pics).sort((a, b) => parseInt(a.slice(1)) - parseInt(b.slice(1))),
+      'every picture drawn once, in order');
+  } finally {
+    copies.clear();
+    delete globalThis.OffscreenCanvas;
+  }
+});
