@@ -14,6 +14,8 @@
 // an approach circle's as it shrinks, is not worth a copy). step: 0 (the default) keeps the exact
 // fraction of a pixel, so the copy is the very picture a direct draw makes; 4 rounds it to the
 // nearest quarter of a pixel, so a picture that moves reuses at most sixteen copies of a size.
+// under: a colour the copy is made on, filling all of it (its edge pixels too), for a picture that
+// covers what it is drawn on and would be drawn over that colour (not with "lighter").
 // PictureCopies.clear() drops every copy.
 (function (root) {
   'use strict';
@@ -65,7 +67,13 @@
     const [ix, fx] = split(dx * m.a + m.e, step);
     const [iy, fy] = split(dy * m.d + m.f, step);
     if (!Number.isFinite(ix) || !Number.isFinite(iy)) return false;
-    const size = idOf(img) + '|' + w + '|' + h + '|' + (ctx.imageSmoothingQuality || '');
+    // Chromium resamples a picture drawn with "lighter" otherwise than one drawn over: a copy for
+    // added light is resampled that way too (added onto nothing, it is the picture itself).
+    const light = ctx.globalCompositeOperation === 'lighter';
+    const under = opts && opts.under ? String(opts.under) : '';
+    if (under && light) return false;
+    const size = idOf(img) + '|' + w + '|' + h + '|' + (ctx.imageSmoothingQuality || '') + (light ? '|lighter' : '') +
+      (under ? '|on ' + under : '');
     if (!asked.has(size)) {
       if (asked.size >= ASKED_MAX) asked.clear();
       asked.add(size);
@@ -79,6 +87,8 @@
       const g = c && c.getContext('2d');
       if (!g) return false;
       if (ctx.imageSmoothingQuality) g.imageSmoothingQuality = ctx.imageSmoothingQuality;
+      if (light) g.globalCompositeOperation = 'lighter';
+      if (under) { g.fillStyle = under; g.fillRect(0, 0, cw, ch); }
       g.drawImage(img, fx, fy, w, h);
       k = { c, px: cw * ch };
       kept.set(key, k);

@@ -529,15 +529,86 @@
       const tx = cx + (x - 320) * k, ty = cy + (y - 240) * k;
       const ax = Math.abs(sx) * k * (flipX ? -1 : 1), ay = Math.abs(sy) * k * (flipY ? -1 : 1);
       if (box) grow(box, tx, ty, rot, ax, ay, -ox * pic.width, -oy * pic.height, pic.width, pic.height);
+      const img = colour ? tint(pic, colour) : pic;
       ctx.save();
       ctx.globalAlpha = opacity;
       if (paramOn(sp.p, 'A', t)) ctx.globalCompositeOperation = 'lighter';
-      ctx.translate(tx, ty);
-      if (rot) ctx.rotate(rot);
-      ctx.scale(ax, ay);
-      ctx.drawImage(colour ? tint(pic, colour) : pic, -ox * pic.width, -oy * pic.height);
+      const w = pic.width * ax, h = pic.height * ay, px = tx - ox * w, py = ty - oy * h;
+      const how = rot || !(ax > 0) || !(ay > 0) ? AS_BEFORE : held(sp, img, px, py, w, h);
+      const copies = how === STILL || how === NEAR ? copiesModule() : null;
+      if (!copies || !withinShare(ctx, copies, w * h) || !copies.draw(ctx, img, px, py, w, h, { step: how === STILL ? 0 : 4 })) {
+        // moving at its size: on the quarter pixels its copies are drawn at, so it never steps back
+        const snap = how === NEAR || how === MOVED ? toQuarter(ctx, px, py) : null;
+        ctx.translate(snap ? tx + snap[0] : tx, snap ? ty + snap[1] : ty);
+        if (rot) ctx.rotate(rot);
+        ctx.scale(ax, ay);
+        ctx.drawImage(img, -ox * pic.width, -oy * pic.height);
+      }
       ctx.restore();
     }
+  }
+
+  // A picture scaled to the surface costs about ten times a plain copy on a canvas drawn in
+  // software, and a storyboard's large pictures mostly keep their size for seconds. A sprite that
+  // showed the same picture at the same size the two frames before is copied at whole pixels from
+  // a picture resampled once (PictureCopies): at its exact place while it stands still; while it
+  // moves, at the nearest quarter pixel, and only once it stayed on the same quarter since the
+  // frame before (a sprite that crosses a quarter every frame, or an animation that shows each
+  // picture a frame or two, would make a new copy every frame, dearer than drawing it; those are
+  // drawn themselves, a moving one on the quarter too, so it never steps back). A sprite that
+  // turns, flips or changes size is drawn as before. The picture drawn (a tinted copy has a picture
+  // of its own per colour) is part of the kept copy's key, so a change of colour or of animation
+  // frame never shows an old copy.
+  const AS_BEFORE = 0, STILL = 1, NEAR = 2, MOVED = 3, SETTLING = 4;
+  const lastDrawn = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
+  const pictureIds = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
+  let nextPicture = 1;
+  const quarter = (v) => Math.round(v * 4) / 4;
+  function held(sp, img, x, y, w, h) {
+    if (!lastDrawn || typeof img !== 'object') return AS_BEFORE;
+    let id = pictureIds.get(img);
+    if (!id) pictureIds.set(img, (id = nextPicture++));
+    let last = lastDrawn.get(sp);
+    if (!last) lastDrawn.set(sp, (last = { w: NaN, h: NaN, x: NaN, y: NaN, id: 0, n: 0 }));
+    let how = AS_BEFORE;
+    if (last.w === w && last.h === h) {
+      if (last.x === x && last.y === y) how = STILL;
+      else how = quarter(last.x) === quarter(x) && quarter(last.y) === quarter(y) ? NEAR : MOVED;
+    }
+    last.n = how !== AS_BEFORE && last.id === id ? last.n + 1 : 0;
+    last.w = w; last.h = h; last.x = x; last.y = y; last.id = id;
+    if (last.n < 2 && how === STILL) return SETTLING;
+    if (last.n < 2 && how === NEAR) return MOVED;
+    return how;
+  }
+  // The storyboard's copies of a frame stay within half of all that PictureCopies keeps, so a
+  // storyboard of many large pictures keeps the copies of its first ones instead of making every
+  // one anew each frame and dropping it (dearer than drawing them); the rest are drawn themselves.
+  // Counted from one under() to the next, over() included.
+  let sharedThisFrame = 0;
+  function withinShare(ctx, copies, area) {
+    if (typeof ctx.getTransform !== 'function') return false;
+    const m = ctx.getTransform();
+    const px = area * Math.abs(m.a * m.d);
+    if (sharedThisFrame + px > copies.BUDGET / 2) return false;
+    sharedThisFrame += px;
+    return true;
+  }
+  // How far (x, y) moves to lie on the nearest quarter of a device pixel, as PictureCopies puts a
+  // copy at step 4; null under a transform that turns or mirrors.
+  function toQuarter(ctx, x, y) {
+    if (typeof ctx.getTransform !== 'function') return null;
+    const m = ctx.getTransform();
+    if (m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) return null;
+    const u = m.a * x + m.e, v = m.d * y + m.f;
+    return [(quarter(u) - u) / m.a, (quarter(v) - v) / m.d];
+  }
+  function copiesModule() {
+    if (root.PictureCopies) return root.PictureCopies;
+    if (typeof require === 'function') {
+      try { return require('./picture-copies.js'); } catch (e) { return null; }
+    }
+    return null;
   }
 
   function grow(box, tx, ty, rot, ax, ay, u, v, w, h) {
@@ -561,16 +632,31 @@
     const showBg = !(options && options.bg === false);
     if (!sb || !sb.any || dim >= 100) return false;
     keep(sb, t);
+    const m = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+    const whole = Number.isInteger(W) && Number.isInteger(H) && (!m || (m.a === 1 && m.b === 0 && m.c === 0 &&
+      m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)));
     ctx.save();
     ctx.globalAlpha = 1;
-    ctx.fillStyle = '#000';
-    ctx.fillRect(0, 0, W, H);
-    const bg = sb.bg ? sb.pics[sb.bg] : null;
+    const bg = showBg && sb.bg ? sb.pics[sb.bg] : null;
     const box = [Infinity, Infinity, -Infinity, -Infinity];
-    if (showBg && bg) {
+    const copies = copiesModule();
+    sharedThisFrame = 0;
+    let drawn = false;
+    let bx = 0, by = 0, bw = 0, bh = 0, all = false;
+    if (bg) {
       const s = Math.max(W / bg.width, H / bg.height);
-      ctx.drawImage(bg, (W - bg.width * s) / 2, (H - bg.height * s) / 2, bg.width * s, bg.height * s);
+      bw = bg.width * s; bh = bg.height * s; bx = (W - bw) / 2; by = (H - bh) / 2;
       box[0] = 0; box[1] = 0; box[2] = W; box[3] = H;
+      // Where the surface is the whole canvas at whole pixels the background covers every pixel
+      // of it: a copy made on black is the black and the picture at once, and the black under it
+      // need not be filled (pictures with see-through parts included: the copy's black shows).
+      all = !!(whole && m && m.e === 0 && m.f === 0 && ctx.canvas && ctx.canvas.width === W && ctx.canvas.height === H);
+      drawn = !!(all && copies && withinShare(ctx, copies, bw * bh) && copies.draw(ctx, bg, bx, by, bw, bh, { under: '#000' }));
+    }
+    if (!drawn) {
+      ctx.fillStyle = '#000';
+      ctx.fillRect(0, 0, W, H);
+      if (bg && !(copies && !all && withinShare(ctx, copies, bw * bh) && copies.draw(ctx, bg, bx, by, bw, bh))) ctx.drawImage(bg, bx, by, bw, bh);
     }
     ctx.save();
     clipView(ctx, sb, W, H);
@@ -582,9 +668,6 @@
     // to spare for a picture's soft edge), and none when nothing was. Where the black's own edge
     // is not on whole pixels its edge pixels are part see-through, and the dim darkens those too:
     // there it covers all, as before.
-    const m = typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
-    const whole = Number.isInteger(W) && Number.isInteger(H) && (!m || (m.a === 1 && m.b === 0 && m.c === 0 &&
-      m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)));
     if (!whole) { box[0] = 0; box[1] = 0; box[2] = W; box[3] = H; }
     if (!sb.widescreen && whole) {
       const k = Math.min(W / 640, H / 480);

@@ -9,6 +9,7 @@ import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from '../../fakes/chromium.mjs';
+import { SOFT_PICTURE } from './soft-picture.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const script = (name) => readFileSync(join(root, 'ui', name), 'utf8');
@@ -22,22 +23,12 @@ test.before(async () => {
   p.on('pageerror', (e) => errors.push(String(e)));
   await p.setContent('<!doctype html><html><body></body></html>');
   for (const name of ['osumap.js', 'osuskin.js', 'picture-copies.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
+  await p.addScriptTag({ content: SOFT_PICTURE });
   // A small skin of soft pictures drawn here (@2x, so every picture is scaled) read by the skin
   // reader, and helpers that draw a scene twice: as the page draws it, and with the context's
   // transform hidden, which makes the drawing scale every picture itself as before.
   await p.evaluate(async () => {
-    const soft = (w, h, colour, bar = true) => {
-      const c = new OffscreenCanvas(w, h);
-      const g = c.getContext('2d');
-      const gr = g.createRadialGradient(w / 2, h / 2, 0, w / 2, h / 2, Math.min(w, h) / 2);
-      gr.addColorStop(0, colour);
-      gr.addColorStop(1, 'rgba(0,0,0,0)');
-      g.fillStyle = gr;
-      g.fillRect(0, 0, w, h);
-      g.fillStyle = colour;
-      if (bar) g.fillRect(w * 0.1, h * 0.45, w * 0.8, h * 0.1);
-      return c;
-    };
+    const soft = softPicture;
     const files = {};
     for (const [name, c] of [['lighting', soft(256, 256, 'rgba(255,255,255,.8)')], ['scorebar-bg', soft(1280, 64, 'rgb(90,90,200)')],
       ['scorebar-colour', soft(1200, 24, 'rgb(255,255,255)')], ['scorebar-ki', soft(96, 96, 'rgb(255,200,0)')],

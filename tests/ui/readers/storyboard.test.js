@@ -269,7 +269,10 @@ test('tints: steps of 4, white untinted, 24 per picture with the oldest out', ()
     const drawnAt = (t) => {
       const ctx = new RecordingContext();
       Storyboard.under(ctx, sb, t, 640, 480, { dim: 0 });
-      return draws(ctx)[0].img;
+      // a sprite that keeps its size is drawn from a copy made of the tinted picture: look through it
+      let drawn = draws(ctx)[0].img;
+      while (drawn.ctx && drawn.ctx.ops.length === 1 && drawn.ctx.ops[0].op === 'drawImage') drawn = drawn.ctx.ops[0].img;
+      return drawn;
     };
     assert.equal(drawnAt(0), img, 'colour 255,255,254 is drawn unchanged');
     const a = drawnAt(50);
@@ -327,5 +330,99 @@ test('drawing: the dim covers every picture drawn, turned or scaled, and is left
     ctx.translate(...move);
     Storyboard.under(ctx, sb, t, W, H, { dim: 40, bg: false });
     assert.deepEqual(ctx.ops.filter((o) => o.op === 'fillRect' && o.alpha === 0.4).map((o) => o.rect), [[0, 0, W, H]], name);
+  }
+});
+
+test('sprites of a held size: copied at their exact place while still, on quarter pixels never stepping back while moving', () => {
+  // Off-screen canvases that record, so the kept copies can be looked into.
+  globalThis.OffscreenCanvas = class {
+    constructor(w, h) { this.width = w; this.height = h; this.ctx = new RecordingContext(); }
+    getContext() { return this.ctx; }
+  };
+  const copies = require('../../../ui/picture-copies.js');
+  try {
+    copies.clear();
+    // Where the picture's top left corner lands, drawn itself or copied; and whether it was copied.
+    const placed = (op) => {
+      const inner = op.img.ctx && op.img.ctx.ops.length === 1 ? op.img.ctx.ops[0] : null;
+      if (!inner) return { at: RecordingContext.place(op, 0, 0), copy: false };
+      return { at: [op.m[4] + op.at[0] + inner.at[0], op.m[5] + op.at[1] + inner.at[1]], copy: true, size: inner.size };
+    };
+    const img = pic(100, 60, 'a');
+    const run = (lines, times) => {
+      const sb = Storyboard.parse('', events(...lines));
+      Storyboard.attach(sb, () => img);
+      return times.map((t) => {
+        const ctx = new RecordingContext();
+        Storyboard.under(ctx, sb, t, 640, 480, { dim: 0 });
+        return placed(draws(ctx)[0]);
+      });
+    };
+    const frames = Array.from({ length: 60 }, (_, i) => 1000 + i * 16.7);
+    // 0.006 units a ms at k = 1: 0.1 pixel a frame across, 0.05 down
+    const moving = run(['Sprite,Background,TopLeft,"a.png",100.3,50.1', ' M,0,0,10000,100.3,50.1,160.3,80.1'], frames);
+    frames.forEach((t, i) => {
+      const truth = [100.3 + 0.006 * t, 50.1 + 0.003 * t];
+      for (const a of [0, 1]) {
+        const v = moving[i].at[a];
+        assert.ok(Math.abs(v - truth[a]) <= 0.125 + 1e-9, `frame ${i}: ${v} is off ${truth[a]} by more than an eighth`);
+        if (i > 1) {
+          near(v * 4, Math.round(v * 4), 1e-9, `frame ${i} on a quarter`);
+          assert.ok(v >= moving[i - 1].at[a] - 1e-9, `frame ${i}: stepped back from ${moving[i - 1].at[a]} to ${v}`);
+        }
+      }
+    });
+    assert.ok(moving.filter((f) => f.copy).length >= 20, 'copies used while it stays on a quarter');
+    // Still, at a fraction of a pixel and scaled: the copy holds the picture at its exact place and size.
+    const still = run(['Sprite,Foreground,Centre,"a.png",17.3,201.7', ' S,0,0,5000,1.37'], frames.slice(0, 5));
+    const truth = [17.3 - 50 * 1.37, 201.7 - 30 * 1.37];
+    for (const f of still) { near(f.at[0], truth[0], 1e-9, 'x'); near(f.at[1], truth[1], 1e-9, 'y'); }
+    assert.deepEqual(still.map((f) => f.copy), [false, false, false, true, true], 'copied once held two frames and asked for before');
+    assert.deepEqual(still[4].size, [100 * 1.37, 60 * 1.37]);
+    // Growing, turning and flipped sprites are drawn as before, never from a copy.
+    for (const lines of [[' S,0,0,5000,1,2'], [' R,0,0,5000,0,1'], [' S,0,0,5000,1.5', ' P,0,0,,H']]) {
+      const f = run(['Sprite,Foreground,Centre,"a.png",320,240', ...lines], frames.slice(0, 6));
+      assert.ok(f.every((x) => !x.copy), lines.join(' '));
+    }
+  } finally {
+    copies.clear();
+    delete globalThis.OffscreenCanvas;
+  }
+});
+
+test('many large still pictures: the first ones keep their copies, the rest are drawn themselves, none made anew each frame', () => {
+  let made = 0;
+  globalThis.OffscreenCanvas = class {
+    constructor(w, h) { this.width = w; this.height = h; this.ctx = new RecordingContext(); made++; }
+    getContext() { return this.ctx; }
+  };
+  const copies = require('../../../ui/picture-copies.js');
+  try {
+    copies.clear();
+    // twenty pictures of 600 x 400 at 1920 x 1080 (k 2.25), each 1.2 million pixels drawn: all of
+    // them copied would overflow what PictureCopies keeps
+    const lines = [];
+    for (let i = 0; i < 20; i++) lines.push(`Sprite,Foreground,TopLeft,"p${i}.png",${i},0`, ' F,0,0,5000,0.5');
+    const sb = Storyboard.parse('', events(...lines));
+    const pics = {};
+    Storyboard.attach(sb, (p) => (pics[p] = pics[p] || pic(600, 400, p)));
+    const frame = (t) => {
+      const ctx = new RecordingContext();
+      Storyboard.under(ctx, sb, t, 1920, 1080, { dim: 0 });
+      return draws(ctx);
+    };
+    for (let t = 1000; t < 1100; t += 16.7) frame(t);
+    const before = made;
+    const d = frame(1200);
+    for (let t = 1217; t < 1400; t += 16.7) frame(t);
+    assert.equal(made, before, 'no copy made anew once settled');
+    const copied = d.filter((o) => o.img.ctx);
+    assert.ok(copied.length >= 4 && copied.length < 20, `${copied.length} of 20 copied`);
+    assert.ok(copied.reduce((n, o) => n + o.img.width * o.img.height, 0) <= copies.BUDGET / 2);
+    assert.deepEqual(d.map((o) => (o.img.ctx ? o.img.ctx.ops[0].img.name : o.img.name)), Object.keys(pics).sort((a, b) => parseInt(a.slice(1)) - parseInt(b.slice(1))),
+      'every picture drawn once, in order');
+  } finally {
+    copies.clear();
+    delete globalThis.OffscreenCanvas;
   }
 });
