@@ -1185,10 +1185,14 @@
     }
     const vis = [];
     for (let j = first; j < objs.length && objs[j].t - P <= time; j++) if (objs[j].end + 200 >= time) vis.push(j);
+    // The plain look sets all it uses on each object: its state is saved once for them all (a
+    // save costs as much as a small drawing); the skin and the fail's turn save it per object.
+    const each = !!skin || fp > 0;
+    if (!each) ctx.save();
     for (let n = vis.length - 1; n >= 0; n--) {
       const o = objs[vis[n]];
       const al = alphas(o, time, P, fade, hidden, o.i === 0);
-      ctx.save();
+      if (each) ctx.save();
       const home = OsuMap.place(o, { x: o.x, y: o.y }, lk);
       if (fp > 0) {
         const T = ((((o.i + 1) * 2654435761) % TWO32) % 181 - 90) * Math.PI / 180;
@@ -1201,8 +1205,9 @@
       }
       if (skin) drawSkinned(ctx, o, time, skin, X, Y, r, k, P, al, show.snake !== false, parsed, judgedOf(view, o.i), set, spin || null, lk);
       else drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home);
-      ctx.restore();
+      if (each) ctx.restore();
     }
+    if (!each) ctx.restore();
   }
 
   // The replay's judgement of an object, by its index (kept on the judged play).
@@ -1215,25 +1220,6 @@
       Object.defineProperty(judged, '_byObj', { value: m, enumerable: false, configurable: true, writable: true });
     }
     return judged._byObj.get(i) || null;
-  }
-
-  // A drawing of ours that stays put from frame to frame kept as a picture of its own and copied at
-  // whole pixels (PictureCopies.paint; the key names all that shapes it), else painted as ever.
-  function keptPaint(ctx, owner, key, x, y, w, h, painter, step) {
-    const copies = copiesModule();
-    if (copies && typeof copies.paint === 'function' && copies.paint(ctx, owner, key, x, y, w, h, painter, step ? { step } : null)) return;
-    painter(ctx, x, y);
-  }
-  const KEPT_RINGS = {}, KEPT_DISCS = {};
-  function keptRing(ctx, x, y, r, width, colour, step) {
-    const h = Math.max(0, r) + width / 2 + 2;
-    keptPaint(ctx, KEPT_RINGS, r + '|' + width + '|' + colour, x - h, y - h, 2 * h, 2 * h,
-      (g, bx, by) => ring(g, bx + h, by + h, r, width, colour), step);
-  }
-  function keptDisc(ctx, x, y, r, colour, step) {
-    const h = Math.max(0, r) + 2;
-    keptPaint(ctx, KEPT_DISCS, r + '|' + colour, x - h, y - h, 2 * h, 2 * h,
-      (g, bx, by) => disc(g, bx + h, by + h, r, colour), step);
   }
 
   // Points of a polyline that keep it within tol of itself (Douglas-Peucker): a wide round-joined
@@ -1285,10 +1271,6 @@
     }
   }
 
-  // The plain look. A circle's disc and edge are kept as pictures at their exact fraction of a
-  // pixel: notes sit on osu! pixels, so few fractions come up at one size (a quarter of a pixel
-  // apart at 1920 x 1080). What moves or changes size every frame (the ball, an approach circle)
-  // is stroked as ever.
   function drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home) {
     const OsuMap = mapModule();
     const k = L.k;
@@ -1296,7 +1278,7 @@
       const len = Math.max(1, o.end - o.t);
       const rad = time < o.t ? 90 * k : 90 * k * Math.max(0.1, (o.end - time) / len);
       ctx.globalAlpha = al.body;
-      keptRing(ctx, L.ox + 256 * k, L.oy + 192 * k, rad, 3 * k, '#fff');
+      ring(ctx, L.ox + 256 * k, L.oy + 192 * k, rad, 3 * k, '#fff');
       return;
     }
     const hx = X(home), hy = Y(home);
@@ -1319,8 +1301,8 @@
     }
     if (al.head > 0) {
       ctx.globalAlpha = al.head;
-      keptDisc(ctx, hx, hy, r, 'rgba(255,255,255,.12)');
-      keptRing(ctx, hx, hy, r, 2.5 * k, '#fff');
+      disc(ctx, hx, hy, r, 'rgba(255,255,255,.12)');
+      ring(ctx, hx, hy, r, 2.5 * k, '#fff');
       if (o.n > 0) {
         ctx.fillStyle = '#fff';
         ctx.font = 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
@@ -2091,19 +2073,21 @@
       const s = kh * z;
       const cw = 34 * s, ch = 26 * s, gap = 4 * s;
       const x = W - 8 * s - cw;
-      let y = H / 2 - 2 * (26 + 4) * s;
+      const y0 = H / 2 - 2 * (26 + 4) * s;
       for (let q = 0; q < 4; q++) {
-        roundRect(ctx, x, y, cw, ch, 5 * s);
+        roundRect(ctx, x, y0 + q * (ch + gap), cw, ch, 5 * s);
         ctx.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
         ctx.fill();
-        ctx.fillStyle = lit[q] ? '#150f13' : '#a8939e';
-        ctx.textAlign = 'center';
-        ctx.textBaseline = 'middle';
-        ctx.font = 'bold ' + 9 * s + 'px sans-serif';
-        ctx.fillText(labels[q], x + cw / 2, y + ch * 0.32);
-        ctx.font = 'bold ' + 10 * s + 'px sans-serif';
-        ctx.fillText(String(counts[q] | 0), x + cw / 2, y + ch * 0.7);
-        y += ch + gap;
+      }
+      // The labels, then the counts: one font each.
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      for (const [font, at, text] of [['bold ' + 9 * s + 'px sans-serif', 0.32, (q) => labels[q]], ['bold ' + 10 * s + 'px sans-serif', 0.7, (q) => String(counts[q] | 0)]]) {
+        ctx.font = font;
+        for (let q = 0; q < 4; q++) {
+          ctx.fillStyle = lit[q] ? '#150f13' : '#a8939e';
+          ctx.fillText(text(q), x + cw / 2, y0 + q * (ch + gap) + ch * at);
+        }
       }
       return;
     }

@@ -14,12 +14,6 @@
 // an approach circle's as it shrinks, is not worth a copy). step: 0 (the default) keeps the exact
 // fraction of a pixel, so the copy is the very picture a direct draw makes; 4 rounds it to the
 // nearest quarter of a pixel, so a picture that moves reuses at most sixteen copies of a size.
-// PictureCopies.paint(ctx, owner, key, x, y, w, h, painter, {step}) -> the same for a drawing of
-// the page's own (strokes, fills, text) that stays the same from frame to frame: painter(g, x, y)
-// paints it with its box's top left at (x, y) in the context's units, once per key and fraction of
-// a pixel onto a picture of its own, which is then copied at whole pixels. The box must hold all
-// the drawing paints, its soft edges too. owner (an object) and key (a string) name the drawing:
-// the key must change whenever the drawing does, or a stale copy is drawn.
 // PictureCopies.clear() drops every copy.
 (function (root) {
   'use strict';
@@ -87,65 +81,23 @@
       if (ctx.imageSmoothingQuality) g.imageSmoothingQuality = ctx.imageSmoothingQuality;
       g.drawImage(img, fx, fy, w, h);
       k = { c, px: cw * ch };
-      keep(key, k);
+      kept.set(key, k);
+      used += k.px;
+      while (used > BUDGET && kept.size > 1) {
+        const oldest = kept.keys().next().value;
+        used -= kept.get(oldest).px;
+        kept.delete(oldest);
+      }
     }
-    copy(ctx, k.c, m, ix, iy);
-    return true;
-  }
-
-  function paint(ctx, owner, key, x, y, w, h, painter, opts) {
-    if (!ctx || !owner || typeof painter !== 'function' || typeof ctx.getTransform !== 'function') return false;
-    if (!(w > 0) || !(h > 0)) return false;
-    const m = ctx.getTransform();
-    if (m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) return false;
-    const dw = w * m.a, dh = h * m.d;
-    if (!(dw * dh <= LARGEST)) return false;
-    const step = opts && opts.step > 0 ? opts.step : 0;
-    const [ix, fx] = split(x * m.a + m.e, step);
-    const [iy, fy] = split(y * m.d + m.f, step);
-    if (!Number.isFinite(ix) || !Number.isFinite(iy)) return false;
-    const size = 'p' + idOf(owner) + '|' + key + '|' + m.a + '|' + m.d;
-    if (!asked.has(size)) {
-      if (asked.size >= ASKED_MAX) asked.clear();
-      asked.add(size);
-      return false;
-    }
-    const full = size + '|' + fx + '|' + fy;
-    let k = kept.get(full);
-    if (k) { kept.delete(full); kept.set(full, k); } else {
-      const cw = Math.ceil(fx + dw), ch = Math.ceil(fy + dh);
-      const c = makeCanvas(cw, ch);
-      const g = c && c.getContext('2d');
-      if (!g) return false;
-      g.setTransform(m.a, 0, 0, m.d, 0, 0);
-      painter(g, fx / m.a, fy / m.d);
-      k = { c, px: cw * ch };
-      keep(full, k);
-    }
-    copy(ctx, k.c, m, ix, iy);
-    return true;
-  }
-
-  function keep(key, k) {
-    kept.set(key, k);
-    used += k.px;
-    while (used > BUDGET && kept.size > 1) {
-      const oldest = kept.keys().next().value;
-      used -= kept.get(oldest).px;
-      kept.delete(oldest);
-    }
-  }
-
-  // A copy drawn with its top left at device pixel (ix, iy), whatever the context's transform.
-  function copy(ctx, c, m, ix, iy) {
     if (m.a === 1 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)) {
-      ctx.drawImage(c, ix - m.e, iy - m.f);
+      ctx.drawImage(k.c, ix - m.e, iy - m.f);
     } else {
       ctx.save();
       ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(c, ix, iy);
+      ctx.drawImage(k.c, ix, iy);
       ctx.restore();
     }
+    return true;
   }
 
   function clear() {
@@ -154,7 +106,7 @@
     used = 0;
   }
 
-  const PictureCopies = { draw, paint, clear, BUDGET, LARGEST };
+  const PictureCopies = { draw, clear, BUDGET, LARGEST };
   if (typeof module === 'object' && module && module.exports) module.exports = PictureCopies;
   else root.PictureCopies = PictureCopies;
 })(typeof window !== 'undefined' ? window : globalThis);
