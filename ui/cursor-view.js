@@ -1185,10 +1185,14 @@
     }
     const vis = [];
     for (let j = first; j < objs.length && objs[j].t - P <= time; j++) if (objs[j].end + 200 >= time) vis.push(j);
+    // The plain look sets all it uses on each object: its state is saved once for them all (a
+    // save costs as much as a small drawing); the skin and the fail's turn save it per object.
+    const each = !!skin || fp > 0;
+    if (!each) ctx.save();
     for (let n = vis.length - 1; n >= 0; n--) {
       const o = objs[vis[n]];
       const al = alphas(o, time, P, fade, hidden, o.i === 0);
-      ctx.save();
+      if (each) ctx.save();
       const home = OsuMap.place(o, { x: o.x, y: o.y }, lk);
       if (fp > 0) {
         const T = ((((o.i + 1) * 2654435761) % TWO32) % 181 - 90) * Math.PI / 180;
@@ -1201,8 +1205,9 @@
       }
       if (skin) drawSkinned(ctx, o, time, skin, X, Y, r, k, P, al, show.snake !== false, parsed, judgedOf(view, o.i), set, spin || null, lk);
       else drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home);
-      ctx.restore();
+      if (each) ctx.restore();
     }
+    if (!each) ctx.restore();
   }
 
   // The replay's judgement of an object, by its index (kept on the judged play).
@@ -1217,6 +1222,55 @@
     return judged._byObj.get(i) || null;
   }
 
+  // Points of a polyline that keep it within tol of itself (Douglas-Peucker): a wide round-joined
+  // stroke costs by its joins, and a flattened curve has many more than its picture needs.
+  function simplified(pts, tol) {
+    if (pts.length <= 2) return pts;
+    const keep = new Uint8Array(pts.length);
+    keep[0] = keep[pts.length - 1] = 1;
+    const stack = [[0, pts.length - 1]];
+    while (stack.length) {
+      const [i, j] = stack.pop();
+      const a = pts[i], b = pts[j];
+      const dx = b.x - a.x, dy = b.y - a.y, len = Math.hypot(dx, dy);
+      let far = -1, most = tol;
+      for (let q = i + 1; q < j; q++) {
+        const p = pts[q];
+        const d = len > 0 ? Math.abs((p.x - a.x) * dy - (p.y - a.y) * dx) / len : Math.hypot(p.x - a.x, p.y - a.y);
+        if (d > most) { most = d; far = q; }
+      }
+      if (far >= 0) { keep[far] = 1; stack.push([i, far], [far, j]); }
+    }
+    return pts.filter((p, q) => keep[q]);
+  }
+
+  // The plain slider body: two wide round strokes along the drawn part of the path. Its points,
+  // thinned to a tenth of a pixel, are kept on the slider while that part, the size and the
+  // flip stay the same, relative to the slider's head, so a stacked or moved playfield reuses them.
+  const BODY_STROKES = [['rgba(255,255,255,.35)', 2], ['rgba(20,20,30,.75)', 1.8]];
+  function plainBody(ctx, o, a, b, lk, r, k, hx, hy, home) {
+    const OsuMap = mapModule();
+    const key = a + ':' + b + ':' + k + ':' + (lk && lk.flip ? 1 : 0);
+    let m = o._plainBody;
+    if (!m || m.key !== key) {
+      const pts = pathPart(o, a, b).map((p) => {
+        const q = OsuMap.place(o, p, lk);
+        return { x: (q.x - home.x) * k, y: (q.y - home.y) * k };
+      });
+      m = o._plainBody = { key, pts: simplified(pts, 0.1) };
+    }
+    const pts = m.pts;
+    ctx.lineJoin = 'round';
+    ctx.lineCap = 'round';
+    for (const [colour, width] of BODY_STROKES) {
+      ctx.beginPath();
+      pts.forEach((p, q) => (q ? ctx.lineTo(hx + p.x, hy + p.y) : ctx.moveTo(hx + p.x, hy + p.y)));
+      ctx.strokeStyle = colour;
+      ctx.lineWidth = width * r;
+      ctx.stroke();
+    }
+  }
+
   function drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home) {
     const OsuMap = mapModule();
     const k = L.k;
@@ -1227,20 +1281,12 @@
       ring(ctx, L.ox + 256 * k, L.oy + 192 * k, rad, 3 * k, '#fff');
       return;
     }
+    const hx = X(home), hy = Y(home);
     if (o.kind === 'slider' && al.body > 0) {
       const [a, b] = show.snake === false ? [0, 1] : snakeOf(o, time, P);
       if (b - a > 1e-4) {
-        const pts = pathPart(o, a, b).map((p) => OsuMap.place(o, p, lk));
         ctx.globalAlpha = al.body;
-        ctx.lineJoin = 'round';
-        ctx.lineCap = 'round';
-        for (const [colour, width] of [['rgba(255,255,255,.35)', 2 * r], ['rgba(20,20,30,.75)', 1.8 * r]]) {
-          ctx.beginPath();
-          pts.forEach((p, q) => (q ? ctx.lineTo(X(p), Y(p)) : ctx.moveTo(X(p), Y(p))));
-          ctx.strokeStyle = colour;
-          ctx.lineWidth = width;
-          ctx.stroke();
-        }
+        plainBody(ctx, o, a, b, lk, r, k, hx, hy, home);
       }
     }
     if (o.kind === 'slider' && time >= o.t && time <= o.end && al.ball > 0) {
@@ -1251,18 +1297,18 @@
     if (al.approach && time < o.t && al.ball > 0) {
       const progress = clamp((time - (o.t - P)) / P, 0, 1);
       ctx.globalAlpha = al.ball;
-      ring(ctx, X(home), Y(home), r * (1 + 3 * (1 - progress)), 2 * k, '#8be8ff');
+      ring(ctx, hx, hy, r * (1 + 3 * (1 - progress)), 2 * k, '#8be8ff');
     }
     if (al.head > 0) {
       ctx.globalAlpha = al.head;
-      disc(ctx, X(home), Y(home), r, 'rgba(255,255,255,.12)');
-      ring(ctx, X(home), Y(home), r, 2.5 * k, '#fff');
+      disc(ctx, hx, hy, r, 'rgba(255,255,255,.12)');
+      ring(ctx, hx, hy, r, 2.5 * k, '#fff');
       if (o.n > 0) {
         ctx.fillStyle = '#fff';
         ctx.font = 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
         ctx.textAlign = 'center';
         ctx.textBaseline = 'middle';
-        ctx.fillText(String(o.n), X(home), Y(home));
+        ctx.fillText(String(o.n), hx, hy);
       }
     }
   }
@@ -2027,19 +2073,21 @@
       const s = kh * z;
       const cw = 34 * s, ch = 26 * s, gap = 4 * s;
       const x = W - 8 * s - cw;
-      let y = H / 2 - 2 * (26 + 4) * s;
+      const y0 = H / 2 - 2 * (26 + 4) * s;
       for (let q = 0; q < 4; q++) {
-        roundRect(ctx, x, y, cw, ch, 5 * s);
+        roundRect(ctx, x, y0 + q * (ch + gap), cw, ch, 5 * s);
         ctx.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
         ctx.fill();
-        ctx.fillStyle = lit[q] ? '#150f13' : '#a8939e';
-        ctx.textAlign = 'center';
-        ctx.textBaseline = 'middle';
-        ctx.font = 'bold ' + 9 * s + 'px sans-serif';
-        ctx.fillText(labels[q], x + cw / 2, y + ch * 0.32);
-        ctx.font = 'bold ' + 10 * s + 'px sans-serif';
-        ctx.fillText(String(counts[q] | 0), x + cw / 2, y + ch * 0.7);
-        y += ch + gap;
+      }
+      // The labels, then the counts: one font each.
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      for (const [font, at, text] of [['bold ' + 9 * s + 'px sans-serif', 0.32, (q) => labels[q]], ['bold ' + 10 * s + 'px sans-serif', 0.7, (q) => String(counts[q] | 0)]]) {
+        ctx.font = font;
+        for (let q = 0; q < 4; q++) {
+          ctx.fillStyle = lit[q] ? '#150f13' : '#a8939e';
+          ctx.fillText(text(q), x + cw / 2, y0 + q * (ch + gap) + ch * at);
+        }
       }
       return;
     }
@@ -3050,41 +3098,42 @@
     ctx.textBaseline = 'middle';
     let right = W - 12 * kb;
     if (show.clock !== false && bar.clock != null) {
-      ctx.font = 'bold ' + 16 * kb + 'px monospace';
+      const font = 'bold ' + 16 * kb + 'px monospace';
+      ctx.font = font;
       ctx.textAlign = 'right';
       ctx.fillStyle = '#fff';
       ctx.fillText(String(bar.clock), right, barH / 2);
-      right -= ctx.measureText(String(bar.clock)).width + 20 * kb;
+      right -= widthOf(ctx, font, String(bar.clock)) + 20 * kb;
     }
     if (show.board === false || !Array.isArray(bar.rows)) return;
     let x = 12 * kb;
+    const bold = 'bold ' + 13 * kb + 'px sans-serif', plain = 12 * kb + 'px sans-serif', small = 10 * kb + 'px sans-serif';
     bar.rows.forEach((row, n) => {
       ctx.textAlign = 'left';
-      ctx.font = 'bold ' + 13 * kb + 'px sans-serif';
       const place = String(n + 1);
       const name = String(row.name || '');
       const main = String(row.main == null ? '' : row.main);
       const word = String(row.word || '');
-      ctx.font = 12 * kb + 'px sans-serif';
-      const nameW = Math.min(160 * kb, ctx.measureText(name).width);
+      ctx.font = plain;
+      const nameW = Math.min(160 * kb, widthOf(ctx, plain, name));
       const need = 20 * kb + nameW + 80 * kb;
       if (x + need > right) return;
-      ctx.font = 'bold ' + 13 * kb + 'px sans-serif';
+      ctx.font = bold;
       ctx.fillStyle = n === 0 ? '#ffc857' : '#a8939e';
       ctx.fillText(place, x, barH / 2);
       x += 18 * kb;
-      ctx.font = 12 * kb + 'px sans-serif';
+      ctx.font = plain;
       ctx.fillStyle = row.color || '#fff';
       ctx.fillText(cut(ctx, name, 160 * kb), x, barH / 2);
       x += nameW + 8 * kb;
-      ctx.font = 'bold ' + 13 * kb + 'px sans-serif';
+      ctx.font = bold;
       ctx.fillStyle = '#fff';
       ctx.fillText(main, x, barH / 2);
-      x += ctx.measureText(main).width + 4 * kb;
-      ctx.font = 10 * kb + 'px sans-serif';
+      x += widthOf(ctx, bold, main) + 4 * kb;
+      ctx.font = small;
       ctx.fillStyle = '#a8939e';
       ctx.fillText(word, x, barH / 2);
-      x += ctx.measureText(word).width + 30 * kb;
+      x += widthOf(ctx, small, word) + 30 * kb;
     });
   }
 
@@ -3115,7 +3164,21 @@
     if (!canvas.__panes) canvas.__panes = new Map();
     const cache = canvas.__panes;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, W, H);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    // Each pane's picture replaces what lay under it (a plain copy, no blending over a cleared
+    // canvas), so only what no pane covers is cleared: the bar and the strips whole pixels leave.
+    const cover = lay.panes.length ? lay.panes : null;
+    if (!cover) ctx.clearRect(0, 0, W, H);
+    else {
+      const right = Math.max(...cover.map((p) => p.x + p.w));
+      if (lay.barH) ctx.clearRect(0, 0, W, lay.barH);
+      if (right < W) ctx.clearRect(right, lay.barH, W - right, H - lay.barH);
+      for (const p of cover) {
+        const last = cover.filter((q) => q.x === p.x).reduce((a, q) => Math.max(a, q.y + q.h), 0);
+        if (p.y + p.h === last && last < H) ctx.clearRect(p.x, last, p.w, H - last);
+      }
+    }
     const used = new Set();
     for (const p of lay.panes) {
       const pane = p.pane;
@@ -3125,17 +3188,24 @@
       let off = cache.get(key);
       if (!off || off.width !== p.w || off.height !== p.h) {
         off = makeCanvas(p.w, p.h);
-        if (!off) continue;
+        if (!off) { ctx.clearRect(p.x, p.y, p.w, p.h); continue; }
         cache.set(key, off);
       }
       draw(off, pane.viewer, { only: id, hud: id, names: o.names, colors: o.colors, metas: pane.metas || o.metas,
         map: pane.map || null, show: o.show, skin: o.skin, runBox: false, at: pane.at });
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(p.x, p.y, p.w, p.h);
+      ctx.clip();
+      ctx.globalCompositeOperation = 'copy';
       ctx.drawImage(off, p.x, p.y);
+      ctx.restore();
       const name = (o.names && o.names[id]) || '#' + id;
       const label = name + (o.ear != null && o.ear === id ? '  ♪' : '');
       const k = Math.min(p.w / 640, p.h / 480);
-      ctx.font = 'bold ' + Math.max(10, 11 * k) + 'px sans-serif';
-      const lw = ctx.measureText(label).width + 12 * k;
+      const font = 'bold ' + Math.max(10, 11 * k) + 'px sans-serif';
+      ctx.font = font;
+      const lw = widthOf(ctx, font, label) + 12 * k;
       roundRect(ctx, p.x + 8 * k, p.y + 24 * k, lw, 18 * k, 5 * k);
       ctx.fillStyle = 'rgba(13,10,15,.72)';
       ctx.fill();

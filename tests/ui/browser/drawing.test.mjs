@@ -1,6 +1,7 @@
 // The replay picture in Chromium: pixels read back where the layout puts a note (and HardRock moves
 // it), Hidden leaving nothing late in the approach, Flashlight dark past 1.4R, and a real replay
-// judged and drawn to its failed end without a page error.
+// judged and drawn to its failed end without a page error, and panes side by side leaving nothing
+// of an older picture.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -109,6 +110,57 @@ test('a real failed osu!lazer replay drawn through to its results without a page
     assert.deepEqual(errors, []);
     assert.ok(got.failed && got.fail, 'the play fails');
     assert.ok(got.frames > 20 && got.lit > got.frames / 2, JSON.stringify(got));
+  } finally {
+    await browser.close();
+  }
+});
+
+test('side by side: each pane replaces what lay under it; the bar and the strips no pane covers are cleared', async () => {
+  const browser = await launchChromium();
+  try {
+    const { p, errors } = await page(browser);
+    const map = mapText({ ar: 5, rows: ['100,100,1000,1,0', '300,200,1200,1,0'] });
+    const r = await p.evaluate((map) => {
+      const parsed = OsuMap.parse(map);
+      const view = { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: null, sb: null };
+      const viewer = (id) => {
+        const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+        const tr = new CursorView.Track();
+        const s = [];
+        for (let t = 0; t <= 3000; t += 50) s.push({ t, x: 500, y: 380, k: 1 });
+        tr.push(s);
+        v.tracks.set(id, tr);
+        const st = new CursorView.StatTrack();
+        st.push({ at: 0, mt: 0, sc: 12345, a: 98.5, c: 12, h: [10, 1, 0, 0], k: [3, 1, 0, 0], hp: 80 });
+        v.stats.set(id, st);
+        return v;
+      };
+      const columns = [[1, 2], [3]].map((col) => col.map((id) => ({ id, viewer: viewer(id), map: view, metas: {}, at: 900 })));
+      const out = [];
+      // Sizes that leave a strip right of the panes and under the two stacked ones, and none.
+      for (const [w, h, bar] of [[1001, 601, { clock: '1:00', rows: [{ name: 'Rin', main: '12' }] }], [1000, 600, {}]]) {
+        const fresh = new OffscreenCanvas(w, h);
+        CursorView.split(fresh, columns, { skin: null, bar });
+        // The same panes over an old picture, the context left translucent by whoever drew it.
+        const old = new OffscreenCanvas(w, h);
+        const g = old.getContext('2d');
+        g.fillStyle = 'rgba(255,0,0,.5)';
+        g.fillRect(0, 0, w, h);
+        g.globalAlpha = 0.3;
+        CursorView.split(old, columns, { skin: null, bar });
+        const a = fresh.getContext('2d').getImageData(0, 0, w, h).data, b = g.getImageData(0, 0, w, h).data;
+        let most = 0, lit = 0;
+        for (let i = 0; i < a.length; i++) { most = Math.max(most, Math.abs(a[i] - b[i])); if (i % 4 === 3 && a[i]) lit++; }
+        out.push({ w, most, lit, corner: Array.from(b.slice((w * h - 1) * 4)) });
+      }
+      return out;
+    }, map);
+    for (const { w, most, lit, corner } of r) {
+      assert.ok(lit > 10000, `${w}: the panes are drawn`);
+      assert.equal(most, 0, `${w}: the old picture shows through by ${most}`);
+      assert.deepEqual(corner, [0, 0, 0, 0], `${w}: the corner no pane covers is cleared`);
+    }
+    assert.deepEqual(errors, []);
   } finally {
     await browser.close();
   }

@@ -364,3 +364,43 @@ test('the hit counts row: each count and label placed by its own width, also whe
     }
   }
 });
+
+test('the plain slider body: its thinned path within a tenth of a pixel of the part drawn, made again when the part or the flip changes', () => {
+  // A curve of many flattened points, drawn once it is whole, while snaking, then flipped by
+  // HardRock on the one parsed map (as panes of one map share it), then unflipped again.
+  const parsed = OsuMap.parse(mapText({ ar: 5, rows: ['60,300,5000,2,0,B|200:40|340:300|460:60,1,700'] }));
+  const o = parsed.objects[0];
+  const k = 2.25, P = OsuMap.look(parsed, '').preempt;
+  const bodyOf = (mods, at) => {
+    const look = OsuMap.look(parsed, mods);
+    const ctx = drawAt(at, { map: { parsed, look, time: (t) => t, judged: null, sb: null } });
+    const strokes = ctx.ops.filter((op) => op.op === 'stroke' && near(op.width, 2 * look.radius * k));
+    assert.equal(strokes.length, 1, `${mods} ${at}: one outer stroke`);
+    return strokes[0].path.map((seg) => seg.move || seg.line);
+  };
+  // The path between two fractions of its length, its ends interpolated, on the canvas.
+  const partOf = (a, b, look) => {
+    const at = (d) => {
+      let i = 1;
+      while (i < o.dist.length - 1 && o.dist[i] < d) i++;
+      const f = Math.max(0, Math.min(1, (d - o.dist[i - 1]) / (o.dist[i] - o.dist[i - 1])));
+      return { x: o.path[i - 1].x + (o.path[i].x - o.path[i - 1].x) * f, y: o.path[i - 1].y + (o.path[i].y - o.path[i - 1].y) * f };
+    };
+    const inner = o.path.filter((q, i) => o.dist[i] > a * o.length && o.dist[i] < b * o.length);
+    return [at(a * o.length), ...inner, at(b * o.length)].map((q) => OsuMap.place(o, q, look)).map((q) => [384 + q.x * k, 126 + q.y * k]);
+  };
+  const off = (line, [x, y]) => Math.min(...line.slice(1).map(([bx, by], i) => {
+    const [ax, ay] = line[i];
+    const dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+    const u = l2 > 0 ? Math.max(0, Math.min(1, ((x - ax) * dx + (y - ay) * dy) / l2)) : 0;
+    return Math.hypot(x - ax - u * dx, y - ay - u * dy);
+  }));
+  for (const [mods, at] of [['', 4900], ['', 3900], ['HR', 4900], ['', 4900]]) {
+    const [a, b] = CursorView.snakeOf(o, at, P);
+    const line = bodyOf(mods, at);
+    const part = partOf(a, b, OsuMap.look(parsed, mods));
+    const most = Math.max(...part.map((q) => off(line, q)), ...line.map((q) => off(part, q)));
+    assert.ok(most <= 0.1 + 1e-9, `${mods} ${at} [${a}, ${b}]: the drawn path lies up to ${most} px off the part`);
+    if (b - a === 1) assert.ok(line.length < part.length, `${mods} ${at}: thinned, ${line.length} of ${part.length} points`);
+  }
+});
