@@ -949,7 +949,7 @@
     if (!p || !p.img) return false;
     const hollow = hollowOf(p.img);
     const w = p.w * scale, h = p.h * scale;
-    const k = w / (p.w * (p.s || 1));
+    const k = w / p.img.width;
     // The resampling reaches a source pixel and a half each way (more where it shrinks the
     // picture), the clip's soft edge a pixel.
     const inner = hollow * k - 1.5 * Math.max(k, 2) - 2;
