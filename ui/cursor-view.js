@@ -927,8 +927,12 @@
   }
   // step: 0 keeps the exact fraction of a pixel; QUARTER places the copy at the nearest quarter of
   // a pixel, so a note anywhere on the field reuses one of sixteen copies of its size.
+  // Finding a copy costs some microseconds of script; a picture smaller than SMALL pixels (a
+  // digit, a tick) is resampled in less, so it is drawn directly.
   const QUARTER = 4;
+  const SMALL = 4096;
   function drawScaled(ctx, img, dx, dy, dw, dh, step) {
+    if (!(dw * dh >= SMALL)) return false;
     const copies = copiesModule();
     return !!copies && copies.draw(ctx, img, dx, dy, dw, dh, step ? { step } : undefined);
   }
