@@ -925,18 +925,77 @@
     const m = ctx.getTransform();
     return m.a === 1 && m.b === 0 && m.c === 0 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f);
   }
-  function drawScaled(ctx, img, dx, dy, dw, dh) {
+  // step: 0 keeps the exact fraction of a pixel; QUARTER places the copy at the nearest quarter of
+  // a pixel, so a note anywhere on the field reuses one of sixteen copies of its size.
+  // Finding a copy costs some microseconds of script; a picture smaller than SMALL pixels (a
+  // digit, a tick) is resampled in less, so it is drawn directly.
+  const QUARTER = 4;
+  const SMALL = 4096;
+  function drawScaled(ctx, img, dx, dy, dw, dh, step) {
+    if (!(dw * dh >= SMALL)) return false;
     const copies = copiesModule();
-    return !!copies && copies.draw(ctx, img, dx, dy, dw, dh);
+    return !!copies && copies.draw(ctx, img, dx, dy, dw, dh, step ? { step } : undefined);
   }
-  // pic() for a picture that stays put: the same picture, through drawScaled when it can.
-  function picKept(ctx, p, x, y, scale, colour) {
+  // pic() for a picture that keeps its size from frame to frame: the same picture, through
+  // drawScaled when it can.
+  function picKept(ctx, p, x, y, scale, colour, step) {
     if (!p || !p.img) return false;
     const img = colour && typeof p.tint === 'function' ? p.tint(colour) : p.img;
     const w = p.w * scale, h = p.h * scale;
-    if (drawScaled(ctx, img, x - w / 2, y - h / 2, w, h)) return true;
+    if (drawScaled(ctx, img, x - w / 2, y - h / 2, w, h, step)) return true;
     ctx.drawImage(img, x - w / 2, y - h / 2, w, h);
     return true;
+  }
+  // pic() for a ring whose size changes every frame (an approach circle): no copy serves it, and
+  // a scaled picture costs for every pixel it covers, so the empty middle is clipped away. The
+  // clip stays a little inside what the picture leaves empty, so not one pixel differs.
+  function picRing(ctx, p, x, y, scale, colour) {
+    if (!p || !p.img) return false;
+    const hollow = hollowOf(p.img);
+    const w = p.w * scale, h = p.h * scale;
+    const k = w / p.img.width;
+    // The resampling reaches a source pixel and a half each way (more where it shrinks the
+    // picture), the clip's soft edge a pixel.
+    const inner = hollow * k - 1.5 * Math.max(k, 2) - 2;
+    if (!(inner > 16) || Math.abs(w - h) > 1e-6) return pic(ctx, p, x, y, scale, colour);
+    const img = colour && typeof p.tint === 'function' ? p.tint(colour) : p.img;
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(x - w / 2 - 2, y - h / 2 - 2, w + 4, h + 4);
+    ctx.arc(x, y, inner, 0, Math.PI * 2, true);
+    ctx.clip();
+    ctx.drawImage(img, x - w / 2, y - h / 2, w, h);
+    ctx.restore();
+    return true;
+  }
+  // The radius about a square picture's middle inside which it is wholly transparent (in its own
+  // pixels), read once per picture; 0 when it cannot be read.
+  const hollowKept = new WeakMap();
+  function hollowOf(img) {
+    if (hollowKept.has(img)) return hollowKept.get(img);
+    let r = 0;
+    const W = img.width, H = img.height;
+    const c = W > 0 && H > 0 && W === H && W * H <= 4e6 ? makeCanvas(W, H) : null;
+    const g = c && c.getContext('2d');
+    if (g && typeof g.getImageData === 'function') {
+      try {
+        g.drawImage(img, 0, 0);
+        const d = g.getImageData(0, 0, W, H).data;
+        let least = Infinity;
+        for (let y = 0; y < H; y++) {
+          const dy = y + 0.5 - H / 2;
+          for (let x = 0; x < W; x++) {
+            if (!d[(y * W + x) * 4 + 3]) continue;
+            const dx = x + 0.5 - W / 2;
+            const q = dx * dx + dy * dy;
+            if (q < least) least = q;
+          }
+        }
+        r = Number.isFinite(least) ? Math.max(0, Math.sqrt(least) - Math.SQRT1_2) : 0;
+      } catch (e) { r = 0; }
+    }
+    hollowKept.set(img, r);
+    return r;
   }
 
   // A number in a skin font: align 'center', 'right' or 'left' at x, centred on y; returns the width.
@@ -956,7 +1015,7 @@
     const left = align === 'right' ? x - w : align === 'left' ? x : x - w / 2;
     for (const { g, at } of parts) {
       const gw = g.w * scale, gh = g.h * scale;
-      ctx.drawImage(g.img, left + at, y - gh / 2, gw, gh);
+      if (!drawScaled(ctx, g.img, left + at, y - gh / 2, gw, gh, QUARTER)) ctx.drawImage(g.img, left + at, y - gh / 2, gw, gh);
     }
     return w;
   }
@@ -1592,8 +1651,8 @@
       const endPic = extraEl(skin, 'sliderendcircle'), endOver = extraEl(skin, 'sliderendcircleoverlay');
       if ((endPic || endOver) && b >= 1 && time <= o.end) {
         ctx.globalAlpha = al.body;
-        if (endPic) pic(ctx, endPic, X(endPt), Y(endPt), sc, col);
-        if (endOver) pic(ctx, endOver, X(endPt), Y(endPt), sc);
+        if (endPic) picKept(ctx, endPic, X(endPt), Y(endPt), sc, col, QUARTER);
+        if (endOver) picKept(ctx, endOver, X(endPt), Y(endPt), sc, null, QUARTER);
       }
       // Ticks, every pass its own, coming in before their time and popping when passed.
       const missed = (at) => !!(judgement && Array.isArray(judgement.missed) && judgement.missed.some((m) => Math.abs(m - at) <= 2));
@@ -1618,7 +1677,7 @@
             if (alpha <= 0) continue;
             const at = OsuMap.place(o, OsuMap.ballAt(o, (tt - o.t) / Math.max(1, o.end - o.t)), lk);
             ctx.globalAlpha = alpha * al.body;
-            if (point) pic(ctx, point, X(at), Y(at), sc * s);
+            if (point) picKept(ctx, point, X(at), Y(at), sc * s, null, QUARTER);
             else {
               ctx.beginPath();
               ctx.arc(X(at), Y(at), Math.max(0, 8 * sc * s - 1.5 * sc * s), 0, Math.PI * 2);
@@ -1674,13 +1733,13 @@
           ctx.globalAlpha = al.ball;
           if (frame) {
             const nd = el(skin, 'sliderb-nd');
-            if (nd) pic(ctx, nd, X(bp), Y(bp), sc, 'rgb(5,5,5)');
+            if (nd) picKept(ctx, nd, X(bp), Y(bp), sc, 'rgb(5,5,5)', QUARTER);
             const tint = set.ballTint ? col : set.ballColor || null;
             pic(ctx, frame, X(bp), Y(bp), sc, tint, turn);
             const spec = el(skin, 'sliderb-spec');
             if (spec) {
               ctx.globalCompositeOperation = 'lighter';
-              pic(ctx, spec, X(bp), Y(bp), sc);
+              picKept(ctx, spec, X(bp), Y(bp), sc, null, QUARTER);
               ctx.globalCompositeOperation = 'source-over';
             }
           } else ring(ctx, X(bp), Y(bp), r, 3 * k, '#ffd36e');
@@ -1711,7 +1770,7 @@
             alpha = 1 - e * e;
           }
           ctx.globalAlpha = clamp(alpha, 0, 1) * al.ball;
-          pic(ctx, follow, X(bp), Y(bp), sc * s2 / 2);
+          picKept(ctx, follow, X(bp), Y(bp), sc * s2 / 2, null, QUARTER);
         }
       }
       if (time >= o.t) return;
@@ -1722,14 +1781,14 @@
       const progress = clamp((time - (o.t - P)) / P, 0, 1);
       const ap = el(skin, 'approachcircle');
       ctx.globalAlpha = al.ball;
-      if (ap) pic(ctx, ap, X(home), Y(home), sc * (1 + 3 * (1 - progress)), col);
+      if (ap) picRing(ctx, ap, X(home), Y(home), sc * (1 + 3 * (1 - progress)), col);
       else ring(ctx, X(home), Y(home), r * (1 + 3 * (1 - progress)), 2 * k, col);
     }
     if (al.head <= 0) return;
     ctx.globalAlpha = al.head;
     const base = (o.kind === 'slider' && el(skin, 'sliderstartcircle')) || el(skin, 'hitcircle');
     const over = (o.kind === 'slider' && el(skin, 'sliderstartcircleoverlay')) || el(skin, 'hitcircleoverlay');
-    if (base) pic(ctx, base, X(home), Y(home), sc * grow, col); else disc(ctx, X(home), Y(home), r * grow, col);
+    if (base) picKept(ctx, base, X(home), Y(home), sc * grow, col, QUARTER); else disc(ctx, X(home), Y(home), r * grow, col);
     const number = () => {
       if (past || !(o.n > 0)) return;
       if (skin.digits) picText(ctx, skin.digits, String(o.n), X(home), Y(home), sc * 0.8, 'center', set.hitOverlap || 0);
@@ -1742,7 +1801,7 @@
       }
     };
     if (set.overlayAbove !== false) number();
-    if (over) pic(ctx, over, X(home), Y(home), sc * grow);
+    if (over) picKept(ctx, over, X(home), Y(home), sc * grow, null, QUARTER);
     if (set.overlayAbove === false) number();
   }
 
@@ -1767,7 +1826,7 @@
     const rot = spin ? spin.rot : 0;
     const old = !!back || !top;
     if (old) {
-      if (back) pic(ctx, back, cx, cy, SS, (set && set.spinnerBg) || 'rgb(100,100,100)');
+      if (back) picKept(ctx, back, cx, cy, SS, (set && set.spinnerBg) || 'rgb(100,100,100)', QUARTER);
       if (circle) pic(ctx, circle, cx, cy, SS, null, rot);
       const metre = el(skin, 'spinner-metre');
       const bars = Math.floor(Math.min(99, prog * 100) / 10);
@@ -1803,7 +1862,7 @@
       }
     }
     const ap = el(skin, 'spinner-approachcircle');
-    if (ap && time >= o.t && time <= o.end && !(skin.isDefault && !old)) pic(ctx, ap, cx, cy, SS * (1.86 - 1.76 * through));
+    if (ap && time >= o.t && time <= o.end && !(skin.isDefault && !old)) picRing(ctx, ap, cx, cy, SS * (1.86 - 1.76 * through));
     // "spin!": in over the second half of the fade-in, gone 300 ms after the first whole turn.
     const spinPic = el(skin, 'spinner-spin');
     if (spinPic) {
@@ -2184,7 +2243,7 @@
           // Skins newer than the first version let a miss fall.
           const fall = version > 1 ? (-5 + 80 * inQuad(Math.min(1, age / 1100))) * sc : 0;
           pic(ctx, picture, x, y + fall, sc * drop, null, turn);
-        } else pic(ctx, picture, x, y, sc * popOf(age, 1));
+        } else picKept(ctx, picture, x, y, sc * popOf(age, 1), null, QUARTER);
         continue;
       }
       if (j.kind === 300) continue;

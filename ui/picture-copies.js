@@ -23,16 +23,19 @@
   const BUDGET = 16e6; // pixels kept in all (64 MB)
   const LARGEST = 4e6; // pixels of one copy (a 1920 x 1080 picture fits)
   const ASKED_MAX = 4096;
-  const kept = new Map(); // key -> { c, px }, oldest first
-  const asked = new Set(); // picture and size keys asked for at least once
-  const ids = new WeakMap();
-  let next = 1;
+  // Copies are found by picture, then by numbers (smoothing, width, height, fraction across and
+  // down) in maps of their own: a text key per draw (numbers printed, then hashed) cost more than
+  // the copy it found. `order` holds every copy, oldest first.
+  let kept = new WeakMap(); // picture -> quality -> w -> h -> fx -> fy -> copy
+  let asked = new WeakMap(); // picture -> quality -> w -> Set of h
+  let askedCount = 0;
+  const order = new Map(); // copy -> true, oldest first
   let used = 0;
 
-  function idOf(img) {
-    let id = ids.get(img);
-    if (!id) ids.set(img, (id = next++));
-    return id;
+  function below(map, key) {
+    let m = map.get(key);
+    if (!m) map.set(key, (m = new Map()));
+    return m;
   }
 
   function makeCanvas(w, h) {
@@ -56,6 +59,24 @@
     return [i, f];
   }
 
+  // True the first time this picture is asked for at this size (and smoothing).
+  function firstSight(img, q, w, h) {
+    let byQ = asked.get(img);
+    if (!byQ) asked.set(img, (byQ = new Map()));
+    const hs = below(byQ, q);
+    let set = hs.get(w);
+    if (!set) hs.set(w, (set = new Set()));
+    if (set.has(h)) return false;
+    if (askedCount >= ASKED_MAX) {
+      asked = new WeakMap();
+      askedCount = 0;
+      return firstSight(img, q, w, h);
+    }
+    set.add(h);
+    askedCount++;
+    return true;
+  }
+
   function draw(ctx, img, dx, dy, dw, dh, opts) {
     if (!ctx || !img || typeof ctx.getTransform !== 'function' || ctx.imageSmoothingEnabled === false) return false;
     if (!(dw > 0) || !(dh > 0)) return false;
@@ -72,31 +93,35 @@
     const light = ctx.globalCompositeOperation === 'lighter';
     const under = opts && opts.under ? String(opts.under) : '';
     if (under && light) return false;
-    const size = idOf(img) + '|' + w + '|' + h + '|' + (ctx.imageSmoothingQuality || '') + (light ? '|lighter' : '') +
-      (under ? '|on ' + under : '');
-    if (!asked.has(size)) {
-      if (asked.size >= ASKED_MAX) asked.clear();
-      asked.add(size);
-      return false;
-    }
-    const key = size + '|' + fx + '|' + fy;
-    let k = kept.get(key);
-    if (k) { kept.delete(key); kept.set(key, k); } else {
+    const quality = ctx.imageSmoothingQuality || '';
+    const q = quality + (light ? '|lighter' : '') + (under ? '|on ' + under : '');
+    if (firstSight(img, q, w, h)) return false;
+    let byQ = kept.get(img);
+    if (!byQ) kept.set(img, (byQ = new Map()));
+    const ws = below(byQ, q), hs = below(ws, w), xs = below(hs, h), at = below(xs, fx);
+    let k = at.get(fy);
+    if (k) { order.delete(k); order.set(k, true); } else {
       const cw = Math.ceil(fx + w), ch = Math.ceil(fy + h);
       const c = makeCanvas(cw, ch);
       const g = c && c.getContext('2d');
       if (!g) return false;
-      if (ctx.imageSmoothingQuality) g.imageSmoothingQuality = ctx.imageSmoothingQuality;
+      if (quality) g.imageSmoothingQuality = quality;
       if (light) g.globalCompositeOperation = 'lighter';
       if (under) { g.fillStyle = under; g.fillRect(0, 0, cw, ch); }
       g.drawImage(img, fx, fy, w, h);
-      k = { c, px: cw * ch };
-      kept.set(key, k);
+      // The way back up, so a dropped copy leaves no empty maps behind.
+      k = { c, px: cw * ch, up: [[at, fy], [xs, fx], [hs, h], [ws, w], [byQ, q]] };
+      at.set(fy, k);
+      order.set(k, true);
       used += k.px;
-      while (used > BUDGET && kept.size > 1) {
-        const oldest = kept.keys().next().value;
-        used -= kept.get(oldest).px;
-        kept.delete(oldest);
+      while (used > BUDGET && order.size > 1) {
+        const oldest = order.keys().next().value;
+        order.delete(oldest);
+        for (const [map, key] of oldest.up) {
+          map.delete(key);
+          if (map.size) break;
+        }
+        used -= oldest.px;
       }
     }
     if (m.a === 1 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)) {
@@ -111,8 +136,10 @@
   }
 
   function clear() {
-    kept.clear();
-    asked.clear();
+    kept = new WeakMap();
+    asked = new WeakMap();
+    askedCount = 0;
+    order.clear();
     used = 0;
   }
 

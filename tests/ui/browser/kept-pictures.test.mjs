@@ -35,6 +35,25 @@ test.before(async () => {
       ['hitcircle', soft(256, 256, 'rgb(255,255,255)')], ['particle300', soft(32, 32, 'rgb(120,200,255)', false)]]) {
       files[name + '@2x.png'] = await c.convertToBlob();
     }
+    // Hard-edged rings, as a skin's approach circles are: a thin one and a thick one.
+    const ring = (w, width) => {
+      const c = new OffscreenCanvas(w, w);
+      const g = c.getContext('2d');
+      g.strokeStyle = '#fff';
+      g.lineWidth = width;
+      g.beginPath();
+      g.arc(w / 2, w / 2, w / 2 - width / 2 - 2, 0, Math.PI * 2);
+      g.stroke();
+      return c;
+    };
+    for (const [name, c] of [['hitcircleoverlay', soft(256, 256, 'rgb(250,250,250)')], ['sliderendcircle', soft(256, 256, 'rgb(200,200,200)')],
+      ['sliderfollowcircle', soft(512, 512, 'rgb(255,190,90)')], ['default-1', soft(70, 104, 'rgb(255,255,255)')],
+      ['default-2', soft(70, 104, 'rgb(240,240,255)')], ['sliderb-spec', soft(256, 256, 'rgb(120,120,120)', false)]]) {
+      files[name + '@2x.png'] = await c.convertToBlob();
+    }
+    files['approachcircle@2x.png'] = await ring(252, 18).convertToBlob();
+    const thick = await OsuSkin.build({ 'approachcircle@2x.png': await ring(252, 70).convertToBlob() });
+    window.THICK = thick;
     const read = await OsuSkin.build(files);
     // The sparks' particle only where a test asks for it, the lighting only where it does not.
     window.skinOf = (particle) => ({ ...read, el: (n) => (n === (particle ? 'lighting' : 'particle300') ? null : read.el(n)) });
@@ -50,7 +69,9 @@ test.before(async () => {
       v.stats.set(1, st);
       return { view, v };
     };
-    window.twice = (w, h, paint) => {
+    // noClip: the reference side also leaves out every clip, as the drawing did before it cut
+    // away the empty middle of an approach circle.
+    window.twice = (w, h, paint, noClip) => {
       const out = [];
       for (const hidden of [false, true]) {
         const c = new OffscreenCanvas(w, h);
@@ -58,6 +79,7 @@ test.before(async () => {
         ctx.fillStyle = '#203040';
         ctx.fillRect(0, 0, w, h);
         if (hidden) ctx.getTransform = undefined;
+        if (hidden && noClip) ctx.clip = () => {};
         paint(ctx);
         out.push(ctx.getImageData(0, 0, w, h).data);
       }
@@ -125,12 +147,90 @@ test('sparks copied at quarter pixels look as the particle drawn at each spark\'
   assert.deepEqual(errors, []);
 });
 
+test('notes copied at quarter pixels look as drawn scaled, a pixel off would not; each colour its own copy', async () => {
+  const map = mapText({ ar: 5, rows: ['100,100,1000,5,0', '300,200,1600,2,0,B|380:260|460:200,3,150'] });
+  const r = await p.evaluate((map) => {
+    const parsed = OsuMap.parse(map);
+    const lk = OsuMap.look(parsed, '');
+    const out = {};
+    const scene = (skin, at, ox, oy, shift = 0) => (ctx) => {
+      const k = 2.25, rr = lk.radius * k;
+      const X = (q) => ox + q.x * k + shift, Y = (q) => oy + q.y * k;
+      for (const o of parsed.objects) {
+        const al = CursorView.alphas(o, at, lk.preempt, 0.6 * lk.preempt, false, o.i === 0);
+        ctx.save();
+        CursorView.drawSkinned(ctx, o, at, skin, X, Y, rr, k, lk.preempt, al, true, parsed, null, skin.settings, null, lk);
+        ctx.restore();
+      }
+      ctx.globalAlpha = 1;
+    };
+    const warm = (paint) => { const c = new OffscreenCanvas(1000, 800); paint(c.getContext('2d')); paint(c.getContext('2d')); };
+    // Heads and numbers waiting, the slider's end circle, ball and follow circle while it runs.
+    for (const [name, at, ox, oy] of [['whole', 700, 100, 40], ['fraction', 700, 100.37, 40.61], ['running', 1800, 100.37, 40.61],
+      ['turning', 2020, 100.9, 40.13]]) {
+      warm(scene(SKIN, at, ox, oy));
+      out[name] = differ(twice(1000, 800, scene(SKIN, at, ox, oy)));
+    }
+    // The measure itself: the same notes a pixel to the right are far off.
+    const [kept] = twice(1000, 800, scene(SKIN, 700, 100.37, 40.61));
+    const [, moved] = twice(1000, 800, scene(SKIN, 700, 100.37, 40.61, 1));
+    out.moved = differ([kept, moved]);
+    // Another combo colour (the map's own, say) has its own tinted copy, not the last one's.
+    const other = { ...SKIN, settings: { ...SKIN.settings, combo: ['rgb(40,255,90)'] } };
+    warm(scene(other, 700, 100.37, 40.61));
+    out.recoloured = differ(twice(1000, 800, scene(other, 700, 100.37, 40.61)));
+    return out;
+  }, map);
+  for (const [name, d] of Object.entries(r)) {
+    assert.ok(d.drawn > 40, `${name}: something was drawn (${d.drawn})`);
+    // At most an eighth of a pixel off: a hard edge (the pictures' bars) by up to 32 levels.
+    if (name === 'moved') assert.ok(d.most > 100, `a pixel off differs by only ${d.most}`);
+    else assert.ok(d.most <= 36, `${name}: differs by up to ${d.most}`);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('an approach circle with its empty middle clipped away is the very picture drawn whole', async () => {
+  const map = mapText({ ar: 5, rows: ['100,100,1000,5,0', '256,192,3000,12,0,4000'] });
+  const r = await p.evaluate((map) => {
+    const parsed = OsuMap.parse(map);
+    const lk = OsuMap.look(parsed, '');
+    const [circle, spinner] = parsed.objects;
+    const ring = (skin, at, ox, oy) => (ctx) => {
+      const k = 2.25, X = (q) => ox + q.x * k, Y = (q) => oy + q.y * k;
+      // Nothing but the approach circle: the head hidden.
+      CursorView.drawSkinned(ctx, circle, at, skin, X, Y, lk.radius * k, k, lk.preempt, { head: 0, body: 0, ball: 1, approach: true },
+        true, parsed, null, skin.settings, null, lk);
+    };
+    const out = [];
+    // Four times the circle's size down to just over it, whole and fractional places; then a
+    // thicker ring of the same size, whose middle is smaller.
+    for (const [skin, at, ox, oy] of [[SKIN, 0, 100, 40], [SKIN, 150, 100.37, 40.61], [SKIN, 600, 100.5, 40.25],
+      [SKIN, 990, 100.13, 40.87], [THICK, 150, 100.37, 40.61], [THICK, 600, 100.5, 40.25]]) {
+      out.push({ at, ...differ(twice(1000, 800, ring(skin, at, ox, oy), true)) });
+    }
+    // The spinner's own approach circle, shrinking as it runs.
+    const spin = (ctx) => CursorView.drawSkinned(ctx, spinner, 3400, { ...SKIN, el: (n) => (n === 'spinner-approachcircle' ? SKIN.el('approachcircle')
+      : n === 'spinner-circle' ? SKIN.el('hitcircle') : null) }, (q) => 384.3 + q.x * 2.25, (q) => 126.6 + q.y * 2.25, lk.radius * 2.25, 2.25,
+      lk.preempt, { head: 1, body: 1, ball: 1, approach: true }, true, parsed, null, SKIN.settings, null, lk);
+    out.push({ at: 'spinner', ...differ(twice(1920, 1080, spin, true)) });
+    return out;
+  }, map);
+  for (const { at, most, drawn } of r) {
+    assert.ok(drawn > 40, `at ${at} the ring is drawn (${drawn})`);
+    assert.equal(most, 0, `at ${at} the clipped ring differs by ${most}`);
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('a snaking track painted within its own bounds: each part as a fresh picture of it', async () => {
   // One pass, so from its start the track goes away behind the ball; a curve, so the part's
   // bounds shrink on both sides.
   const map = mapText({ ar: 5, rows: ['60,300,1000,2,0,B|200:40|340:300|460:60,1,700'] });
   const r = await p.evaluate((map) => {
     const draw = (parsed, at) => {
+      // The notes' copies are made on a second sight of a size: both sides draw them afresh.
+      PictureCopies.clear();
       const c = new OffscreenCanvas(1920, 1080);
       const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
       const tr = new CursorView.Track();
