@@ -14,7 +14,8 @@
 // an approach circle's as it shrinks, is not worth a copy). step: 0 (the default) keeps the exact
 // fraction of a pixel, so the copy is the very picture a direct draw makes; 4 rounds it to the
 // nearest quarter of a pixel, so a picture that moves reuses at most sixteen copies of a size.
-// PictureCopies.clear() drops every copy.
+// PictureCopies.painted(ctx, key, x0, y0, x1, y1, paint, {op}) does the same for a picture painted
+// by a function (below). PictureCopies.clear() drops every copy.
 (function (root) {
   'use strict';
 
@@ -80,14 +81,7 @@
       if (!g) return false;
       if (ctx.imageSmoothingQuality) g.imageSmoothingQuality = ctx.imageSmoothingQuality;
       g.drawImage(img, fx, fy, w, h);
-      k = { c, px: cw * ch };
-      kept.set(key, k);
-      used += k.px;
-      while (used > BUDGET && kept.size > 1) {
-        const oldest = kept.keys().next().value;
-        used -= kept.get(oldest).px;
-        kept.delete(oldest);
-      }
+      k = keep(key, c, cw * ch);
     }
     if (m.a === 1 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)) {
       ctx.drawImage(k.c, ix - m.e, iy - m.f);
@@ -100,13 +94,83 @@
     return true;
   }
 
+  // Copies of pictures that text went into are made again once a font arrives: before that the
+  // text was the fallback face's.
+  let fontsSeen = 0;
+  let fontsWatched = false;
+  function fontsReady() {
+    const fonts = root.document && root.document.fonts;
+    if (!fonts) return true;
+    if (!fontsWatched && typeof fonts.addEventListener === 'function') {
+      fontsWatched = true;
+      fonts.addEventListener('loadingdone', () => { fontsSeen += 1; });
+    }
+    return fonts.status === 'loaded';
+  }
+
+  function keep(key, c, px) {
+    const k = { c, px };
+    kept.set(key, k);
+    used += px;
+    while (used > BUDGET && kept.size > 1) {
+      const oldest = kept.keys().next().value;
+      used -= kept.get(oldest).px;
+      kept.delete(oldest);
+    }
+    return k;
+  }
+
+  // A picture painted by `paint(context)` (figures drawn as lines, texts, a shape) kept under the
+  // caller's key, which must name everything the painting shows. It is painted onto a picture of
+  // its own under the context's transform moved by whole pixels, so the copy is the picture
+  // painting in place makes, and copied at whole pixels while the key, the transform's scale, its
+  // fraction of a pixel and the alpha stay the same. (x0, y0)-(x1, y1): what the painting may
+  // cover, in the context's units. opts.op: the composite operation the copy is drawn with (the
+  // painting sets its own inside). Paints in place, keeping nothing, when the context turns or
+  // mirrors, the key was not asked for before, or a font is still loading. Returns true when it
+  // drew a copy.
+  function painted(ctx, key, x0, y0, x1, y1, paint, opts) {
+    const m = ctx && typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+    if (!m || m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) { paint(ctx); return false; }
+    const pad = 2;
+    const ox = Math.floor(m.a * x0 + m.e) - pad, oy = Math.floor(m.d * y0 + m.f) - pad;
+    const w = Math.ceil(m.a * x1 + m.e) + pad - ox, h = Math.ceil(m.d * y1 + m.f) + pad - oy;
+    if (!Number.isFinite(ox) || !Number.isFinite(oy) || !(w > 0) || !(h > 0) || !(w * h <= LARGEST)) { paint(ctx); return false; }
+    const tx = m.e - ox, ty = m.f - oy;
+    const full = 'p|' + key + '|' + m.a + '|' + m.d + '|' + tx + '|' + ty + '|' + w + '|' + h + '|' + ctx.globalAlpha + '|' + fontsSeen;
+    let k = kept.get(full);
+    if (k) { kept.delete(full); kept.set(full, k); } else {
+      if (!asked.has(full)) {
+        if (asked.size >= ASKED_MAX) asked.clear();
+        asked.add(full);
+        paint(ctx);
+        return false;
+      }
+      const c = makeCanvas(w, h);
+      const g = c && c.getContext('2d');
+      if (!g) { paint(ctx); return false; }
+      g.setTransform(m.a, 0, 0, m.d, tx, ty);
+      g.globalAlpha = ctx.globalAlpha;
+      paint(g);
+      if (!fontsReady()) { paint(ctx); return false; }
+      k = keep(full, c, w * h);
+    }
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = (opts && opts.op) || 'source-over';
+    ctx.drawImage(k.c, ox, oy);
+    ctx.restore();
+    return true;
+  }
+
   function clear() {
     kept.clear();
     asked.clear();
     used = 0;
   }
 
-  const PictureCopies = { draw, clear, BUDGET, LARGEST };
+  const PictureCopies = { draw, painted, clear, BUDGET, LARGEST };
   if (typeof module === 'object' && module && module.exports) module.exports = PictureCopies;
   else root.PictureCopies = PictureCopies;
 })(typeof window !== 'undefined' ? window : globalThis);
