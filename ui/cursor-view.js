@@ -3752,11 +3752,15 @@
       const labelColour = 'rgba(255,255,255,' + 0.8 * alpha + ')';
       // The label and the wireframe change only with the counter's length: one picture.
       const right = label ? Math.max(w, lzText(ctx, FONTS.word, 600, 10, label, 0, 0, 'left', labelColour, false, false)) : w;
-      keptPaint(ctx, 'argon-frame|' + label + '|' + frame + '|' + wire * alpha + '|' + labelColour, -4, -4, right + 4, top + 34, (g) => {
-        if (label) lzText(g, FONTS.word, 600, 10, label, 0, 0, 'left', labelColour, false);
-        argonText(g, frame, 0, top, 30, '#fff', wire * alpha);
+      // A settled counter is one picture; while its number rolls, the frame is one and each
+      // figure another.
+      keptPaint(ctx, 'argon-counter|' + label + '|' + frame + '|' + text + '|' + wire * alpha + '|' + alpha, -4, -4, right + 4, top + 34, (g) => {
+        keptPaint(g, 'argon-frame|' + label + '|' + frame + '|' + wire * alpha + '|' + labelColour, -4, -4, right + 4, top + 34, (f) => {
+          if (label) lzText(f, FONTS.word, 600, 10, label, 0, 0, 'left', labelColour, false);
+          argonText(f, frame, 0, top, 30, '#fff', wire * alpha);
+        });
+        argonText(g, text, w - argonWidth(text, 30), top, 30, '#fff', alpha);
       });
-      argonText(ctx, text, w - argonWidth(text, 30), top, 30, '#fff', alpha);
     }
     return { w, h: top + 30 };
   }
@@ -4164,14 +4168,17 @@
               const whole = String(Math.floor(cents / 100));
               const box = argonCounter(ctx, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, false);
               const fracW = argonWidth('.##', 15);
-              inFrame(ctx, pl, box.w + fracW + argonWidth('#', 15), box.h);
-              argonCounter(ctx, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, true);
+              const full = box.w + fracW + argonWidth('#', 15);
+              inFrame(ctx, pl, full, box.h);
               const wire = (finite(st.wireframe_opacity) ? st.wireframe_opacity : 0.25) * faint;
-              const fy = withLabel ? 28 : 4, py = withLabel ? 12 : 0;
-              argonText(ctx, '.##', box.w, fy, 15, '#fff', wire);
-              argonText(ctx, '.' + String(cents % 100).padStart(2, '0'), box.w, fy, 15, '#fff', faint);
-              argonText(ctx, '#', box.w + fracW, py, 15, '#fff', wire);
-              argonText(ctx, '%', box.w + fracW, py, 15, '#fff', faint);
+              keptPaint(ctx, 'argon-acc|' + withLabel + '|' + cents + '|' + wire + '|' + faint, -4, -4, full + 4, box.h + 4, (g) => {
+                argonCounter(g, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, true);
+                const fy = withLabel ? 28 : 4, py = withLabel ? 12 : 0;
+                argonText(g, '.##', box.w, fy, 15, '#fff', wire);
+                argonText(g, '.' + String(cents % 100).padStart(2, '0'), box.w, fy, 15, '#fff', faint);
+                argonText(g, '#', box.w + fracW, py, 15, '#fff', wire);
+                argonText(g, '%', box.w + fracW, py, 15, '#fff', faint);
+              });
               ctx.restore();
               break;
             }
