@@ -24,6 +24,7 @@
   const ASKED_MAX = 4096;
   const kept = new Map(); // key -> { c, px }, oldest first
   const asked = new Set(); // picture and size keys asked for at least once
+  const timesAsked = new Map(); // painted pictures' keys -> how often asked for, not yet kept
   const ids = new WeakMap();
   let next = 1;
   let used = 0;
@@ -127,7 +128,7 @@
   // fraction of a pixel and the alpha stay the same. (x0, y0)-(x1, y1): what the painting may
   // cover, in the context's units. opts.op: the composite operation the copy is drawn with (the
   // painting sets its own inside). Paints in place, keeping nothing, when the context turns or
-  // mirrors, the key was not asked for before, or a font is still loading. Returns true when it
+  // mirrors, the key was not asked for twice before, or a font is still loading. Returns true when it
   // drew a copy.
   function painted(ctx, key, x0, y0, x1, y1, paint, opts) {
     const m = ctx && typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
@@ -140,12 +141,16 @@
     const full = 'p|' + key + '|' + m.a + '|' + m.d + '|' + tx + '|' + ty + '|' + w + '|' + h + '|' + ctx.globalAlpha + '|' + fontsSeen;
     let k = kept.get(full);
     if (k) { kept.delete(full); kept.set(full, k); } else {
-      if (!asked.has(full)) {
-        if (asked.size >= ASKED_MAX) asked.clear();
-        asked.add(full);
+      // Made the third time it is asked for: a number that ends its roll shows the same text two
+      // frames running and is not worth a picture of its own.
+      const seen = (timesAsked.get(full) || 0) + 1;
+      if (seen < 3) {
+        if (timesAsked.size >= ASKED_MAX) timesAsked.clear();
+        timesAsked.set(full, seen);
         paint(ctx);
         return false;
       }
+      timesAsked.delete(full);
       const c = makeCanvas(w, h);
       const g = c && c.getContext('2d');
       if (!g) { paint(ctx); return false; }
@@ -155,18 +160,22 @@
       if (!fontsReady()) { paint(ctx); return false; }
       k = keep(full, c, w * h);
     }
-    ctx.save();
+    // Without save and restore: they copy the whole state, clip and all, for three settings.
+    const alpha = ctx.globalAlpha, op = ctx.globalCompositeOperation, want = (opts && opts.op) || 'source-over';
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.globalAlpha = 1;
-    ctx.globalCompositeOperation = (opts && opts.op) || 'source-over';
+    if (alpha !== 1) ctx.globalAlpha = 1;
+    if (op !== want) ctx.globalCompositeOperation = want;
     ctx.drawImage(k.c, ox, oy);
-    ctx.restore();
+    ctx.setTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+    if (alpha !== 1) ctx.globalAlpha = alpha;
+    if (op !== want) ctx.globalCompositeOperation = op;
     return true;
   }
 
   function clear() {
     kept.clear();
     asked.clear();
+    timesAsked.clear();
     used = 0;
   }
 

@@ -126,7 +126,7 @@ test('a kept layout looks as painting each part in place, at whole and fractiona
     [1280, 720, 1.37],
   ];
   for (const [W, H, ui] of cases) {
-    const kept = { fr: FRAME_A, t: 2000, W, H, ui, times: 3 };
+    const kept = { fr: FRAME_A, t: 2000, W, H, ui, times: 4 };
     const direct = { ...kept, times: 1, direct: true };
     const copied = await copiedBy(kept);
     assert.ok(copied >= 20, `${W}x${H}: ${copied} parts copied`);
@@ -149,8 +149,8 @@ test('a part whose number, time, keys or place changes is painted again, not cop
   ];
   for (const [what, first, second] of cases) {
     // The first drawing's pictures are kept, then the second is drawn over and over.
-    const again = { ...second, W, H, times: 3 };
-    await copiedBy({ ...first, W, H, times: 3 });
+    const again = { ...second, W, H, times: 4 };
+    await copiedBy({ ...first, W, H, times: 4 });
     const d = await compare(again, { ...second, W, H, direct: true });
     assert.ok((await compare({ ...first, W, H, direct: true }, { ...second, W, H, direct: true })).off > 100, `${what}: the two drawings differ`);
     assert.ok(await copiedBy(again) > 0, `${what}: kept pictures used`);
