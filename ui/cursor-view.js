@@ -3616,9 +3616,11 @@
   // frame (PictureCopies.painted): the key names everything the painting shows, (x0, y0)-(x1, y1)
   // is what it may cover in the current frame's units. Painted in place where the page has no
   // kept pictures.
-  function keptPaint(ctx, key, x0, y0, x1, y1, paint, op) {
+  // slot: where the part is shown, for a picture whose key changes now and then (its last picture
+  // is painted over).
+  function keptPaint(ctx, key, x0, y0, x1, y1, paint, op, slot) {
     const copies = copiesModule();
-    if (copies && typeof copies.painted === 'function') copies.painted(ctx, key, x0, y0, x1, y1, paint, op ? { op } : undefined);
+    if (copies && typeof copies.painted === 'function') copies.painted(ctx, key, x0, y0, x1, y1, paint, op || slot ? { op, slot } : undefined);
     else paint(ctx);
   }
 
@@ -3744,7 +3746,7 @@
 
   // An Argon counter: the label, the wireframe of at least `least` figures and the text against its
   // right. Returns the box size in units.
-  function argonCounter(ctx, label, text, least, settings, alpha, draw) {
+  function argonCounter(ctx, label, text, least, settings, alpha, draw, slot) {
     const frame = '#'.repeat(Math.max(least, String(text).replace(/\./g, '').length));
     const w = argonWidth(frame, 30), top = label ? 12 : 0;
     if (draw) {
@@ -3760,7 +3762,7 @@
           argonText(f, frame, 0, top, 30, '#fff', wire * alpha);
         });
         argonText(g, text, w - argonWidth(text, 30), top, 30, '#fff', alpha);
-      });
+      }, null, slot);
     }
     return { w, h: top + 30 };
   }
@@ -3880,7 +3882,7 @@
         const mix = (a) => Math.round(a + (255 - a) * p);
         lzText(g, FONTS.word, 600, 15, label, x + 26.25, 10, 'center', 'rgb(' + mix(153) + ',' + mix(221) + ',255)', false);
         lzText(g, FONTS.word, 600, 21, number, x + 26.25, 24, 'center', '#fff', false);
-      });
+      }, null, key + ':' + i);
     });
   }
 
@@ -4133,7 +4135,7 @@
           inFrame(ctx, pl, w, 40);
           const colour = colourSetting(st.text_colour, '#fff');
           keptPaint(ctx, 'text|' + f.family + '|' + weight + '|' + colour + '|' + text, -20, -10, w + 20, 50,
-            (g) => lzText(g, f, weight, 40, text, 0, 0, 'left', colour, false));
+            (g) => lzText(g, f, weight, 40, text, 0, 0, 'left', colour, false), null, key);
           ctx.restore();
           break;
         }
@@ -4178,14 +4180,14 @@
                 argonText(g, '.' + String(cents % 100).padStart(2, '0'), box.w, fy, 15, '#fff', faint);
                 argonText(g, '#', box.w + fracW, py, 15, '#fff', wire);
                 argonText(g, '%', box.w + fracW, py, 15, '#fff', faint);
-              });
+              }, null, key);
               ctx.restore();
               break;
             }
             const showLabel = st.show_label !== false;
             const box = argonCounter(ctx, showLabel ? label : '', text, least, st, faint, false);
             inFrame(ctx, pl, box.w, box.h);
-            argonCounter(ctx, showLabel ? label : '', text, least, st, faint, true);
+            argonCounter(ctx, showLabel ? label : '', text, least, st, faint, true, key);
           } else {
             let text, size;
             if (part.part === 'score') {
@@ -4198,7 +4200,7 @@
             inFrame(ctx, pl, w, size);
             ctx.globalAlpha *= faint;
             keptPaint(ctx, 'counter|' + size + '|' + text, -10, -10, w + 10, size + 10,
-              (g) => lzText(g, FONTS.num, 700, size, text, 0, 0, 'left', LZ.counter, true));
+              (g) => lzText(g, FONTS.num, 700, size, text, 0, 0, 'left', LZ.counter, true), null, key);
           }
           ctx.restore();
           break;
@@ -4210,7 +4212,7 @@
           inFrame(ctx, pl, w, 20);
           ctx.globalAlpha *= has ? 1 : 0.3;
           keptPaint(ctx, 'counter|20|' + text + 'UR', -10, -10, w + 10, 30,
-            (g) => lzText(g, FONTS.num, 700, 20, text + 'UR', 0, 0, 'left', LZ.counter, true));
+            (g) => lzText(g, FONTS.num, 700, 20, text + 'UR', 0, 0, 'left', LZ.counter, true), null, key);
           ctx.restore();
           break;
         }
@@ -4256,7 +4258,7 @@
             keptPaint(ctx, 'progress-times|' + elapsed + '|' + left + '|' + accent + '|' + w, -30, -6, w + 30, 26, (g) => {
               lzText(g, FONTS.word, 400, 18, elapsed, 0, 0, 'left', accent, false);
               lzText(g, FONTS.word, 400, 18, left, w, 0, 'right', accent, false);
-            });
+            }, null, key);
           }
           if (st.show_graph !== false) {
             // The busy graph is the map's: its light added together once, then added to the picture.
@@ -4302,7 +4304,7 @@
           const text = String(Math.round(roll(viewer, key, 60000 / red.beat * speedOf(meta), 375)));
           const box = counter(ctx, text, ['BPM'], 8, 2, false);
           inFrame(ctx, pl, box.w, box.h);
-          keptPaint(ctx, 'bpm|' + text, -10, -10, box.w + 10, box.h + 10, (g) => counter(g, text, ['BPM'], 8, 2, true));
+          keptPaint(ctx, 'bpm|' + text, -10, -10, box.w + 10, box.h + 10, (g) => counter(g, text, ['BPM'], 8, 2, true), null, key);
           ctx.restore();
           break;
         }
@@ -4313,7 +4315,7 @@
           const text = String(Math.round(roll(viewer, key, Math.max(0, sum(fr) - sum(before)), 175)));
           const box = counter(ctx, text, ['CLICKS', '/SEC'], 6, 3, false);
           inFrame(ctx, pl, box.w, box.h);
-          keptPaint(ctx, 'cps|' + text, -10, -10, box.w + 10, box.h + 10, (g) => counter(g, text, ['CLICKS', '/SEC'], 6, 3, true));
+          keptPaint(ctx, 'cps|' + text, -10, -10, box.w + 10, box.h + 10, (g) => counter(g, text, ['CLICKS', '/SEC'], 6, 3, true), null, key);
           ctx.restore();
           break;
         }
@@ -4322,7 +4324,7 @@
           inFrame(ctx, pl, size.w, size.h);
           const counts = (Array.isArray(fr.h) ? fr.h : []).slice(0, 4).map((n) => n | 0).join(',');
           keptPaint(ctx, 'hits|' + argon + '|' + counts + '|' + JSON.stringify(st), -10, -10, size.w + 10, size.h + 10,
-            (g) => hitCounts(g, fr, st, argon, true));
+            (g) => hitCounts(g, fr, st, argon, true), null, key);
           ctx.restore();
           break;
         }

@@ -25,6 +25,7 @@
   const kept = new Map(); // key -> { c, px }, oldest first
   const asked = new Set(); // picture and size keys asked for at least once
   const timesAsked = new Map(); // painted pictures' keys -> how often asked for, not yet kept
+  const slots = new Map(); // a painted part's place -> the key of its last picture
   const ids = new WeakMap();
   let next = 1;
   let used = 0;
@@ -129,7 +130,9 @@
   // cover, in the context's units. opts.op: the composite operation the copy is drawn with (the
   // painting sets its own inside). Paints in place, keeping nothing, when the context turns or
   // mirrors, the key was not asked for twice before, or a font is still loading. Returns true when it
-  // drew a copy.
+  // drew a copy. opts.slot names the place the picture is shown at (a part of a player's screen)
+  // where its key changes from time to time (a counter's number): the slot's last picture is
+  // painted over rather than a new one made, and is no longer kept under its old key.
   function painted(ctx, key, x0, y0, x1, y1, paint, opts) {
     const m = ctx && typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
     if (!m || m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) { paint(ctx); return false; }
@@ -151,14 +154,34 @@
         return false;
       }
       timesAsked.delete(full);
-      const c = makeCanvas(w, h);
-      const g = c && c.getContext('2d');
+      // A new picture costs about a quarter of a millisecond: the slot's last one, of the same
+      // size, is painted over instead.
+      const slot = opts && opts.slot ? opts.slot : null;
+      const last = slot ? kept.get(slots.get(slot)) : null;
+      let c, g;
+      if (last && last.w === w && last.h === h) {
+        kept.delete(slots.get(slot));
+        used -= last.px;
+        c = last.c;
+        g = c.getContext('2d');
+        g.setTransform(1, 0, 0, 1, 0, 0);
+        g.clearRect(0, 0, w, h);
+      } else {
+        c = makeCanvas(w, h);
+        g = c && c.getContext('2d');
+      }
       if (!g) { paint(ctx); return false; }
       g.setTransform(m.a, 0, 0, m.d, tx, ty);
       g.globalAlpha = ctx.globalAlpha;
       paint(g);
       if (!fontsReady()) { paint(ctx); return false; }
       k = keep(full, c, w * h);
+      k.w = w;
+      k.h = h;
+      if (slot) {
+        if (slots.size >= ASKED_MAX) slots.clear();
+        slots.set(slot, full);
+      }
     }
     // Without save and restore: they copy the whole state, clip and all, for three settings.
     const alpha = ctx.globalAlpha, op = ctx.globalCompositeOperation, want = (opts && opts.op) || 'source-over';
@@ -176,6 +199,7 @@
     kept.clear();
     asked.clear();
     timesAsked.clear();
+    slots.clear();
     used = 0;
   }
 
