@@ -9,8 +9,8 @@
 import { createRequire } from 'node:module';
 import { readFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchChromium } from '../fakes/chromium.mjs';
-import { startPages, UI } from '../fakes/pages.mjs';
+import { UI } from '../fakes/pages.mjs';
+import { openBenchPage } from './bench-page.mjs';
 
 const require = createRequire(import.meta.url);
 const { OsuMap, fixture } = require('../ui/engine/load.js');
@@ -24,18 +24,9 @@ if (!existsSync(join(UI, 'skins', 'default.osk')) || !existsSync(join(UI, 'fonts
 const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
 const { osr } = buildPlay(OsuMap.parse(mapText));
 
-const PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>layout</title>
-<link rel="stylesheet" href="/fonts.css"></head><body style="margin:0">
-${['config.js', 'osumap.js', 'osuskin.js', 'picture-copies.js', 'cursor-view.js', 'osr.js', 'osr-play.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
-</body></html>`;
-
-const server = await startPages({ pages: { '/layout.html': PAGE }, files: { '/bench/play.osr': Buffer.from(osr) } });
-const browser = await launchChromium({ viewport: { width: 1920, height: 1080 } });
+const { page, errors, close } = await openBenchPage(['config.js', 'osumap.js', 'osuskin.js', 'picture-copies.js', 'cursor-view.js', 'osr.js', 'osr-play.js'],
+  { '/bench/play.osr': Buffer.from(osr) });
 try {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(server.origin + '/layout.html');
   const out = await page.evaluate(async ({ mapText, FRAMES }) => {
     await Promise.all(['350 20px Unbounded', '700 20px Unbounded', '400 14px "DM Sans"', '600 14px "DM Sans"'].map((f) => document.fonts.load(f)));
     const rp = Osr.parse(new Uint8Array(await (await fetch('/bench/play.osr')).arrayBuffer()));
@@ -71,20 +62,7 @@ try {
       kept: side(false),
       inPlace: side(true),
     };
-    const stats = (list) => {
-      const s = list.slice().sort((a, b) => a - b);
-      return { median: s[Math.floor(s.length / 2)], p95: s[Math.floor(s.length * 0.95)] };
-    };
-    const names = Object.keys(cases);
-    const lists = names.map(() => []);
-    for (let f = 0; f < FRAMES + 120; f++) {
-      names.forEach((name, i) => {
-        const t0 = performance.now();
-        cases[name]();
-        if (f >= 120) lists[i].push(performance.now() - t0);
-      });
-    }
-    return Object.fromEntries(names.map((n, i) => [n, stats(lists[i])]));
+    return benchTurns(cases, FRAMES);
   }, { mapText, FRAMES });
   const line = (name, s) => console.log(`${name.padEnd(34)} median ${s.median.toFixed(2)} ms  p95 ${s.p95.toFixed(2)} ms` +
     `  (${(s.median / out.floor.median).toFixed(2)}× / ${(s.p95 / out.floor.p95).toFixed(2)}× floor)`);
@@ -93,6 +71,5 @@ try {
   line('layout, every part painted', out.inPlace);
   if (errors.length) console.log('page errors:', errors);
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }
