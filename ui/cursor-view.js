@@ -3788,18 +3788,21 @@
     const Y = (ms) => 2 + 200 * clamp((ms / w50 + 1) / 2, 0, 1);
     const colourOf = (e) => (Math.abs(e) <= w300 ? LZ[300] : Math.abs(e) <= w100 ? LZ[100] : LZ[50]);
     if (st.colour_bar_visibility !== false) {
-      const g = ctx.createLinearGradient(0, 2, 0, 202);
-      g.addColorStop(0, 'rgba(255,204,34,0)');
-      g.addColorStop(0.1, LZ[50]);
-      g.addColorStop(0.9, LZ[50]);
-      g.addColorStop(1, 'rgba(255,204,34,0)');
-      ctx.fillStyle = g;
-      ctx.fillRect(16, 2, 2, 200);
-      for (const [w, c] of [[w100, LZ[100]], [w300, LZ[300]]]) {
-        const half = Math.min(1, w / w50) * 100;
-        ctx.fillStyle = c;
-        ctx.fillRect(16, 102 - half, 2, 2 * half);
-      }
+      // The windows' bars are the play's: one kept picture.
+      keptPaint(ctx, 'meter-bars|' + w300 + '|' + w100 + '|' + w50, 14, 0, 20, 204, (c) => {
+        const g = c.createLinearGradient(0, 2, 0, 202);
+        g.addColorStop(0, 'rgba(255,204,34,0)');
+        g.addColorStop(0.1, LZ[50]);
+        g.addColorStop(0.9, LZ[50]);
+        g.addColorStop(1, 'rgba(255,204,34,0)');
+        c.fillStyle = g;
+        c.fillRect(16, 2, 2, 200);
+        for (const [w, colour] of [[w100, LZ[100]], [w300, LZ[300]]]) {
+          const half = Math.min(1, w / w50) * 100;
+          c.fillStyle = colour;
+          c.fillRect(16, 102 - half, 2, 2 * half);
+        }
+      });
     }
     const thick = finite(st.judgement_line_thickness) ? st.judgement_line_thickness : 4;
     let avg = 0, seen = false;
@@ -3825,14 +3828,18 @@
     }
     ctx.restore();
     const style = st.centre_marker_style === undefined ? 1 : st.centre_marker_style;
-    if (style === 1) {
-      disc(ctx, 17, 102, 4, LZ[300]);
-      disc(ctx, 17, 102, 2, 'rgb(' + [102, 204, 255].map((v) => Math.round(v / 1.3)).join(',') + ')');
-    } else if (style === 2) {
-      ctx.fillStyle = LZ[300];
-      ctx.fillRect(10, 102 - 4 / 3, 14, 8 / 3);
-      ctx.fillStyle = 'rgb(78,157,196)';
-      ctx.fillRect(12, 102 - 2 / 3, 10, 4 / 3);
+    if (style === 1 || style === 2) {
+      keptPaint(ctx, 'meter-centre|' + style, 8, 96, 26, 108, (c) => {
+        if (style === 1) {
+          disc(c, 17, 102, 4, LZ[300]);
+          disc(c, 17, 102, 2, 'rgb(' + [102, 204, 255].map((v) => Math.round(v / 1.3)).join(',') + ')');
+        } else {
+          c.fillStyle = LZ[300];
+          c.fillRect(10, 102 - 4 / 3, 14, 8 / 3);
+          c.fillStyle = 'rgb(78,157,196)';
+          c.fillRect(12, 102 - 2 / 3, 10, 4 / 3);
+        }
+      });
     }
     if (st.show_moving_average !== false && seen) {
       const y = Y(ease(viewer, key + ':avg', avg, 200));
@@ -3881,7 +3888,9 @@
         g.restore();
         const mix = (a) => Math.round(a + (255 - a) * p);
         lzText(g, FONTS.word, 600, 15, label, x + 26.25, 10, 'center', 'rgb(' + mix(153) + ',' + mix(221) + ',255)', false);
-        lzText(g, FONTS.word, 600, 21, number, x + 26.25, 24, 'center', '#fff', false);
+        // While the key fades, its count stays the same.
+        keptPaint(g, 'lazer-count|' + number, x - 24, 22, x + 76.5, 54,
+          (c) => lzText(c, FONTS.word, 600, 21, number, x + 26.25, 24, 'center', '#fff', false), null, key + ':n' + i);
       }, null, key + ':' + i);
     });
   }

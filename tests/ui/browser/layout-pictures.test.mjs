@@ -45,6 +45,8 @@ test.before(async () => {
       comp('ClicksPerSecondCounter', { Anchor: 9, Origin: 9, Position: { X: 10, Y: 320 } }),
       comp('PlayerName', { Anchor: 9, Origin: 9, Position: { X: 10, Y: 360 } }),
       comp('BeatmapAttributeText', { Anchor: 9, Origin: 9, Position: { X: 10, Y: 420 }, Settings: { attribute: 5 } }),
+      comp('BarHitErrorMeter', { Anchor: 24, Origin: 24, Position: { X: -30, Y: 0 } }),
+      comp('BarHitErrorMeter', { Anchor: 24, Origin: 24, Position: { X: -80, Y: 0 }, Settings: { centre_marker_style: 2 } }),
     ];
     window.SKIN = { files: { 'mainhudcomponents.json': JSON.stringify(layout) }, el: () => null, settings: {} };
     window.LAYOUT = await CursorView.layoutOf.ready(window.SKIN);
@@ -81,7 +83,7 @@ test.before(async () => {
           ctx.globalAlpha = 1;
           ctx.fillStyle = '#203040';
           ctx.fillRect(0, 0, W, H);
-          CursorView.drawLayout(ctx, viewerWith(fr), 1, t, { mods, client: 'stable' }, W, H, window.SKIN,
+          CursorView.drawLayout(ctx, viewerWith(fr), 1, t, { mods, client: 'stable', win: [32, 72, 112] }, W, H, window.SKIN,
             { keys: true, errors: true, ui }, window.MAP, window.LAYOUT, { ox: 0, oy: 0, k: 1 }, 'Rin');
         }
       } finally { PictureCopies.painted = painted; }
@@ -115,8 +117,8 @@ test.after(async () => {
 const compare = (x, y) => p.evaluate(([x, y]) => window.compare(x, y), [x, y]);
 const copiedBy = (x) => p.evaluate((x) => window.copiedBy(x), x);
 
-const FRAME_A = { sc: 123456, a: 98.76, c: 42, pp: 87, ur: 95.4, h: [40, 2, 1, 0], k: [20, 21, 3, 0, 0], kp: 1 };
-const FRAME_B = { sc: 129876, a: 97.31, c: 7, pp: 91, ur: 101.2, h: [45, 3, 1, 1], k: [20, 24, 3, 0, 1], kp: 2 };
+const FRAME_A = { sc: 123456, a: 98.76, c: 42, pp: 87, ur: 95.4, h: [40, 2, 1, 0], k: [20, 21, 3, 0, 0], kp: 1, e: [-12, 40] };
+const FRAME_B = { sc: 129876, a: 97.31, c: 7, pp: 91, ur: 101.2, h: [45, 3, 1, 1], k: [20, 24, 3, 0, 1], kp: 2, e: [25, -90] };
 
 test('a kept layout looks as painting each part in place, at whole and fractional placements', async () => {
   const cases = [
