@@ -3665,6 +3665,14 @@
 
   // The song progress graph's busy parts, per tier 0 .. 4: the runs of slices that busy or busier.
   const busyKept = new WeakMap();
+  // A number per busy graph, for the key of its kept picture.
+  const busyIds = new WeakMap();
+  let busyNext = 1;
+  function idOfMap(busy) {
+    let n = busyIds.get(busy);
+    if (!n) busyIds.set(busy, (n = busyNext++));
+    return n;
+  }
   function busyOf(parsed) {
     if (!parsed || typeof parsed !== 'object') return [[], [], [], [], []];
     const had = busyKept.get(parsed);
@@ -3733,6 +3741,18 @@
 
   // ---- drawing a layout -----------------------------------------------------------------------
 
+  // A part's picture, or a layer of it that changes less often than the part, kept from frame to
+  // frame (PictureCopies.painted): the key names everything the painting shows, (x0, y0)-(x1, y1)
+  // is what it may cover in the current frame's units. Painted in place where the page has no
+  // kept pictures.
+  // slot: where the part is shown, for a picture whose key changes now and then (its last picture
+  // is painted over).
+  function keptPaint(ctx, key, x0, y0, x1, y1, paint, op, slot) {
+    const copies = copiesModule();
+    if (copies && typeof copies.painted === 'function') copies.painted(ctx, key, x0, y0, x1, y1, paint, op || slot ? { op, slot } : undefined);
+    else paint(ctx);
+  }
+
   const LZ = { 300: '#66ccff', 100: '#88b300', 50: '#ffcc22', 0: '#ed1121', counter: '#ddffff' };
   const FONTS = {
     num: { family: '"Unbounded", sans-serif', size: 0.9, stretch: 1.3, base: 0.76, cell: 0.906, upper: true,
@@ -3759,13 +3779,14 @@
   }
 
   // Text widths at 100 px per font, kept once the page's fonts have loaded (before that a width
-  // may be the fallback face's). The caller names the font it has just set: reading ctx.font back
-  // costs more than the lookup.
+  // may be the fallback face's). The font is set only to measure a text not seen before: setting
+  // it costs more than the lookup.
   const textWidths = new Map();
   function measured(ctx, font, text) {
     const key = font + '|' + text;
     const had = textWidths.get(key);
     if (had !== undefined) return had;
+    ctx.font = font;
     const w = ctx.measureText(text).width / 100;
     const fonts = root.document && root.document.fonts;
     if (!fonts || fonts.status === 'loaded') {
@@ -3780,12 +3801,12 @@
     const t = f.upper ? String(text).toUpperCase() : String(text);
     const px = size * f.size;
     const font = f.weight(weight) + ' ' + 100 + 'px ' + f.family;
-    ctx.font = font;
     const cell = size * f.cell;
     const width = fixed ? t.length * cell : measured(ctx, font, t) * px * f.stretch;
     if (draw === false) return width;
     const left = align === 'right' ? x - width : align === 'center' ? x - width / 2 : x;
     ctx.save();
+    ctx.font = font;
     ctx.fillStyle = colour;
     ctx.textBaseline = 'alphabetic';
     ctx.translate(left, y + size * f.base);
@@ -3819,44 +3840,58 @@
   };
   const figureW = (c, u) => (c === '.' ? 6.5 : 30) * u;
   // Argon figures from (x, y), size units a figure (30 at 1); returns the width.
+  // Each figure is a picture kept at its place (a counter's figures stay put while its value
+  // changes), its lines all inside its size x size box.
   function argonText(ctx, text, x, y, size, colour, alpha) {
     const u = size / 30, s = size / 240;
     let at = x;
-    ctx.save();
-    ctx.strokeStyle = colour;
-    ctx.lineWidth = 19 * s;
-    ctx.lineCap = 'round';
-    ctx.lineJoin = 'round';
     for (const c of String(text)) {
       const lines = FIGURES[c];
       if (lines) {
-        lines.forEach((pts, i) => {
-          ctx.globalAlpha = alpha * (c === '#' && i >= 2 ? 0.5 : 1);
-          ctx.beginPath();
-          for (let j = 0; j < pts.length; j += 2) {
-            const px = at + pts[j] * s, py = y + pts[j + 1] * s;
-            if (j) ctx.lineTo(px, py); else ctx.moveTo(px, py);
-          }
-          ctx.stroke();
+        const from = at;
+        keptPaint(ctx, 'argon|' + c + '|' + size + '|' + colour + '|' + alpha, from, y, from + size, y + size, (g) => {
+          g.save();
+          g.strokeStyle = colour;
+          g.lineWidth = 19 * s;
+          g.lineCap = 'round';
+          g.lineJoin = 'round';
+          lines.forEach((pts, i) => {
+            g.globalAlpha = alpha * (c === '#' && i >= 2 ? 0.5 : 1);
+            g.beginPath();
+            for (let j = 0; j < pts.length; j += 2) {
+              const px = from + pts[j] * s, py = y + pts[j + 1] * s;
+              if (j) g.lineTo(px, py); else g.moveTo(px, py);
+            }
+            g.stroke();
+          });
+          g.restore();
         });
       }
       at += figureW(c, u);
     }
-    ctx.restore();
     return at - x;
   }
   const argonWidth = (text, size) => { let w = 0; for (const c of String(text)) w += figureW(c, size / 30); return w; };
 
   // An Argon counter: the label, the wireframe of at least `least` figures and the text against its
   // right. Returns the box size in units.
-  function argonCounter(ctx, label, text, least, settings, alpha, draw) {
+  function argonCounter(ctx, label, text, least, settings, alpha, draw, slot) {
     const frame = '#'.repeat(Math.max(least, String(text).replace(/\./g, '').length));
     const w = argonWidth(frame, 30), top = label ? 12 : 0;
     if (draw) {
       const wire = finite(settings.wireframe_opacity) ? settings.wireframe_opacity : 0.25;
-      if (label) lzText(ctx, FONTS.word, 600, 10, label, 0, 0, 'left', 'rgba(255,255,255,' + 0.8 * alpha + ')', false);
-      argonText(ctx, frame, 0, top, 30, '#fff', wire * alpha);
-      argonText(ctx, text, w - argonWidth(text, 30), top, 30, '#fff', alpha);
+      const labelColour = 'rgba(255,255,255,' + 0.8 * alpha + ')';
+      // The label and the wireframe change only with the counter's length: one picture.
+      const right = label ? Math.max(w, lzText(ctx, FONTS.word, 600, 10, label, 0, 0, 'left', labelColour, false, false)) : w;
+      // A settled counter is one picture; while its number rolls, the frame is one and each
+      // figure another.
+      keptPaint(ctx, 'argon-counter|' + label + '|' + frame + '|' + text + '|' + wire * alpha + '|' + alpha, -4, -4, right + 4, top + 34, (g) => {
+        keptPaint(g, 'argon-frame|' + label + '|' + frame + '|' + wire * alpha + '|' + labelColour, -4, -4, right + 4, top + 34, (f) => {
+          if (label) lzText(f, FONTS.word, 600, 10, label, 0, 0, 'left', labelColour, false);
+          argonText(f, frame, 0, top, 30, '#fff', wire * alpha);
+        });
+        argonText(g, text, w - argonWidth(text, 30), top, 30, '#fff', alpha);
+      }, null, slot);
     }
     return { w, h: top + 30 };
   }
@@ -3882,18 +3917,21 @@
     const Y = (ms) => 2 + 200 * clamp((ms / w50 + 1) / 2, 0, 1);
     const colourOf = (e) => (Math.abs(e) <= w300 ? LZ[300] : Math.abs(e) <= w100 ? LZ[100] : LZ[50]);
     if (st.colour_bar_visibility !== false) {
-      const g = ctx.createLinearGradient(0, 2, 0, 202);
-      g.addColorStop(0, 'rgba(255,204,34,0)');
-      g.addColorStop(0.1, LZ[50]);
-      g.addColorStop(0.9, LZ[50]);
-      g.addColorStop(1, 'rgba(255,204,34,0)');
-      ctx.fillStyle = g;
-      ctx.fillRect(16, 2, 2, 200);
-      for (const [w, c] of [[w100, LZ[100]], [w300, LZ[300]]]) {
-        const half = Math.min(1, w / w50) * 100;
-        ctx.fillStyle = c;
-        ctx.fillRect(16, 102 - half, 2, 2 * half);
-      }
+      // The windows' bars are the play's: one kept picture.
+      keptPaint(ctx, 'meter-bars|' + w300 + '|' + w100 + '|' + w50, 14, 0, 20, 204, (c) => {
+        const g = c.createLinearGradient(0, 2, 0, 202);
+        g.addColorStop(0, 'rgba(255,204,34,0)');
+        g.addColorStop(0.1, LZ[50]);
+        g.addColorStop(0.9, LZ[50]);
+        g.addColorStop(1, 'rgba(255,204,34,0)');
+        c.fillStyle = g;
+        c.fillRect(16, 2, 2, 200);
+        for (const [w, colour] of [[w100, LZ[100]], [w300, LZ[300]]]) {
+          const half = Math.min(1, w / w50) * 100;
+          c.fillStyle = colour;
+          c.fillRect(16, 102 - half, 2, 2 * half);
+        }
+      });
     }
     const thick = finite(st.judgement_line_thickness) ? st.judgement_line_thickness : 4;
     let avg = 0, seen = false;
@@ -3919,14 +3957,18 @@
     }
     ctx.restore();
     const style = st.centre_marker_style === undefined ? 1 : st.centre_marker_style;
-    if (style === 1) {
-      disc(ctx, 17, 102, 4, LZ[300]);
-      disc(ctx, 17, 102, 2, 'rgb(' + [102, 204, 255].map((v) => Math.round(v / 1.3)).join(',') + ')');
-    } else if (style === 2) {
-      ctx.fillStyle = LZ[300];
-      ctx.fillRect(10, 102 - 4 / 3, 14, 8 / 3);
-      ctx.fillStyle = 'rgb(78,157,196)';
-      ctx.fillRect(12, 102 - 2 / 3, 10, 4 / 3);
+    if (style === 1 || style === 2) {
+      keptPaint(ctx, 'meter-centre|' + style, 8, 96, 26, 108, (c) => {
+        if (style === 1) {
+          disc(c, 17, 102, 4, LZ[300]);
+          disc(c, 17, 102, 2, 'rgb(' + [102, 204, 255].map((v) => Math.round(v / 1.3)).join(',') + ')');
+        } else {
+          c.fillStyle = LZ[300];
+          c.fillRect(10, 102 - 4 / 3, 14, 8 / 3);
+          c.fillStyle = 'rgb(78,157,196)';
+          c.fillRect(12, 102 - 2 / 3, 10, 4 / 3);
+        }
+      });
     }
     if (st.show_moving_average !== false && seen) {
       const y = Y(ease(viewer, key + ':avg', avg, 200));
@@ -3940,13 +3982,15 @@
     }
   }
 
-  // A value from 0 to 1 eased toward its target (no snapping: it is a fraction, not a count).
+  // A value from 0 to 1 eased toward its target, snapping only where the difference cannot show.
   function easeUnit(viewer, key, target, ms) {
     const m = memo(viewer).eased;
     const now = viewer.now();
     const e = m.get(key);
     if (!e || !finite(e.v)) { m.set(key, { v: target, at: now }); return target; }
     e.v += (target - e.v) * Math.min(1, clamp(now - e.at, 0, 250) / ms);
+    // The last 1/1024 shows nowhere (a tenth of a colour level); settled, the picture can be kept.
+    if (Math.abs(target - e.v) < 1 / 1024) e.v = target;
     e.at = now;
     return e.v;
   }
@@ -3963,15 +4007,20 @@
     keys.forEach(([label, held, count], i) => {
       const p = easeUnit(viewer, key + ':' + i, held ? 1 : 0, held ? 20 : 250);
       const x = i * 54.5;
-      ctx.save();
-      ctx.globalAlpha *= 0.5 + 0.5 * p;
-      ctx.fillStyle = '#fff';
-      roundRect(ctx, x, 4 * p, 52.5, 4.5, 2.25);
-      ctx.fill();
-      ctx.restore();
-      const mix = (a) => Math.round(a + (255 - a) * p);
-      lzText(ctx, FONTS.word, 600, 15, label, x + 26.25, 10, 'center', 'rgb(' + mix(153) + ',' + mix(221) + ',255)', false);
-      lzText(ctx, FONTS.word, 600, 21, thousands(count), x + 26.25, 24, 'center', '#fff', false);
+      const number = thousands(count);
+      keptPaint(ctx, 'lazer-key|' + label + '|' + p + '|' + number, x - 24, -2, x + 76.5, 54, (g) => {
+        g.save();
+        g.globalAlpha *= 0.5 + 0.5 * p;
+        g.fillStyle = '#fff';
+        roundRect(g, x, 4 * p, 52.5, 4.5, 2.25);
+        g.fill();
+        g.restore();
+        const mix = (a) => Math.round(a + (255 - a) * p);
+        lzText(g, FONTS.word, 600, 15, label, x + 26.25, 10, 'center', 'rgb(' + mix(153) + ',' + mix(221) + ',255)', false);
+        // While the key fades, its count stays the same.
+        keptPaint(g, 'lazer-count|' + number, x - 24, 22, x + 76.5, 54,
+          (c) => lzText(c, FONTS.word, 600, 21, number, x + 26.25, 24, 'center', '#fff', false), null, key + ':n' + i);
+      }, null, key + ':' + i);
     });
   }
 
@@ -4045,10 +4094,16 @@
     return codes.sort((a, b) => kind(a) - kind(b) || (a < b ? -1 : a > b ? 1 : 0));
   }
   function hexagon(ctx, mod, x, y, s) {
-    const c = modHue(mod);
     ctx.save();
     ctx.translate(x, y);
     ctx.scale(s, s);
+    keptPaint(ctx, 'hexagon|' + mod, -2, -2, 82, 82, (g) => hexagonIn(g, mod));
+    ctx.restore();
+  }
+  // The icon in its 80-unit frame.
+  function hexagonIn(ctx, mod) {
+    const c = modHue(mod);
+    ctx.save();
     const pts = [[40 - 38.8, 40], [40 - 25.7, 40 - 27.25], [40 + 25.7, 40 - 27.25], [40 + 38.8, 40], [40 + 25.7, 40 + 27.25], [40 - 25.7, 40 + 27.25]];
     ctx.beginPath();
     ctx.moveTo((pts[0][0] + pts[1][0]) / 2, (pts[0][1] + pts[1][1]) / 2);
@@ -4216,7 +4271,9 @@
           const w = lzText(ctx, f, weight, 40, text, 0, 0, 'left', '#fff', false, false);
           if (rowX.has(i)) pl.x = rowX.get(i);
           inFrame(ctx, pl, w, 40);
-          lzText(ctx, f, weight, 40, text, 0, 0, 'left', colourSetting(st.text_colour, '#fff'), false);
+          const colour = colourSetting(st.text_colour, '#fff');
+          keptPaint(ctx, 'text|' + f.family + '|' + weight + '|' + colour + '|' + text, -20, -10, w + 20, 50,
+            (g) => lzText(g, f, weight, 40, text, 0, 0, 'left', colour, false), null, key);
           ctx.restore();
           break;
         }
@@ -4251,21 +4308,24 @@
               const whole = String(Math.floor(cents / 100));
               const box = argonCounter(ctx, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, false);
               const fracW = argonWidth('.##', 15);
-              inFrame(ctx, pl, box.w + fracW + argonWidth('#', 15), box.h);
-              argonCounter(ctx, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, true);
+              const full = box.w + fracW + argonWidth('#', 15);
+              inFrame(ctx, pl, full, box.h);
               const wire = (finite(st.wireframe_opacity) ? st.wireframe_opacity : 0.25) * faint;
-              const fy = withLabel ? 28 : 4, py = withLabel ? 12 : 0;
-              argonText(ctx, '.##', box.w, fy, 15, '#fff', wire);
-              argonText(ctx, '.' + String(cents % 100).padStart(2, '0'), box.w, fy, 15, '#fff', faint);
-              argonText(ctx, '#', box.w + fracW, py, 15, '#fff', wire);
-              argonText(ctx, '%', box.w + fracW, py, 15, '#fff', faint);
+              keptPaint(ctx, 'argon-acc|' + withLabel + '|' + cents + '|' + wire + '|' + faint, -4, -4, full + 4, box.h + 4, (g) => {
+                argonCounter(g, withLabel ? 'ACCURACY' : '', whole, 3, st, faint, true);
+                const fy = withLabel ? 28 : 4, py = withLabel ? 12 : 0;
+                argonText(g, '.##', box.w, fy, 15, '#fff', wire);
+                argonText(g, '.' + String(cents % 100).padStart(2, '0'), box.w, fy, 15, '#fff', faint);
+                argonText(g, '#', box.w + fracW, py, 15, '#fff', wire);
+                argonText(g, '%', box.w + fracW, py, 15, '#fff', faint);
+              }, null, key);
               ctx.restore();
               break;
             }
             const showLabel = st.show_label !== false;
             const box = argonCounter(ctx, showLabel ? label : '', text, least, st, faint, false);
             inFrame(ctx, pl, box.w, box.h);
-            argonCounter(ctx, showLabel ? label : '', text, least, st, faint, true);
+            argonCounter(ctx, showLabel ? label : '', text, least, st, faint, true, key);
           } else {
             let text, size;
             if (part.part === 'score') {
@@ -4277,7 +4337,8 @@
             const w = lzText(ctx, FONTS.num, 700, size, text, 0, 0, 'left', LZ.counter, true, false);
             inFrame(ctx, pl, w, size);
             ctx.globalAlpha *= faint;
-            lzText(ctx, FONTS.num, 700, size, text, 0, 0, 'left', LZ.counter, true);
+            keptPaint(ctx, 'counter|' + size + '|' + text, -10, -10, w + 10, size + 10,
+              (g) => lzText(g, FONTS.num, 700, size, text, 0, 0, 'left', LZ.counter, true), null, key);
           }
           ctx.restore();
           break;
@@ -4288,7 +4349,8 @@
           const w = lzText(ctx, FONTS.num, 700, 20, text + 'UR', 0, 0, 'left', LZ.counter, true, false);
           inFrame(ctx, pl, w, 20);
           ctx.globalAlpha *= has ? 1 : 0.3;
-          lzText(ctx, FONTS.num, 700, 20, text + 'UR', 0, 0, 'left', LZ.counter, true);
+          keptPaint(ctx, 'counter|20|' + text + 'UR', -10, -10, w + 10, 30,
+            (g) => lzText(g, FONTS.num, 700, 20, text + 'UR', 0, 0, 'left', LZ.counter, true), null, key);
           ctx.restore();
           break;
         }
@@ -4327,15 +4389,26 @@
           const accent = colourSetting(st.accent_colour, 'rgba(102,204,255,1)');
           inFrame(ctx, pl, w, 38);
           if (st.show_time !== false) {
+            // The times change once a second: one picture of both.
             const rate = speedOf(meta);
-            lzText(ctx, FONTS.word, 400, 18, mt < first ? '-' + clockText((first - mt) / rate) : clockText((mt - first) / rate), 0, 0, 'left', accent, false);
-            lzText(ctx, FONTS.word, 400, 18, '-' + clockText(Math.max(0, last - mt) / rate), w, 0, 'right', accent, false);
+            const elapsed = mt < first ? '-' + clockText((first - mt) / rate) : clockText((mt - first) / rate);
+            const left = '-' + clockText(Math.max(0, last - mt) / rate);
+            keptPaint(ctx, 'progress-times|' + elapsed + '|' + left + '|' + accent + '|' + w, -30, -6, w + 30, 26, (g) => {
+              lzText(g, FONTS.word, 400, 18, elapsed, 0, 0, 'left', accent, false);
+              lzText(g, FONTS.word, 400, 18, left, w, 0, 'right', accent, false);
+            }, null, key);
           }
           if (st.show_graph !== false) {
-            ctx.globalCompositeOperation = 'lighter';
-            ctx.fillStyle = accent.replace(/,[^,]*\)$/, ',0.1)');
-            for (const tier of busyOf(parsed)) for (const [a, b] of tier) ctx.fillRect(a * w, 20, (b - a) * w, 8);
-            ctx.globalCompositeOperation = 'source-over';
+            // The busy graph is the map's: its light added together once, then added to the picture.
+            const fill = accent.replace(/,[^,]*\)$/, ',0.1)');
+            const busy = busyOf(parsed);
+            keptPaint(ctx, 'progress-graph|' + idOfMap(busy) + '|' + fill + '|' + w, 0, 20, w, 28, (g) => {
+              g.save();
+              g.globalCompositeOperation = 'lighter';
+              g.fillStyle = fill;
+              for (const tier of busy) for (const [a, b] of tier) g.fillRect(a * w, 20, (b - a) * w, 8);
+              g.restore();
+            }, 'lighter');
           }
           ctx.fillStyle = 'rgba(255,255,255,.15)';
           roundRect(ctx, 0, 28, w, 10, 5);
@@ -4369,7 +4442,7 @@
           const text = String(Math.round(roll(viewer, key, 60000 / red.beat * speedOf(meta), 375)));
           const box = counter(ctx, text, ['BPM'], 8, 2, false);
           inFrame(ctx, pl, box.w, box.h);
-          counter(ctx, text, ['BPM'], 8, 2, true);
+          keptPaint(ctx, 'bpm|' + text, -10, -10, box.w + 10, box.h + 10, (g) => counter(g, text, ['BPM'], 8, 2, true), null, key);
           ctx.restore();
           break;
         }
@@ -4380,14 +4453,16 @@
           const text = String(Math.round(roll(viewer, key, Math.max(0, sum(fr) - sum(before)), 175)));
           const box = counter(ctx, text, ['CLICKS', '/SEC'], 6, 3, false);
           inFrame(ctx, pl, box.w, box.h);
-          counter(ctx, text, ['CLICKS', '/SEC'], 6, 3, true);
+          keptPaint(ctx, 'cps|' + text, -10, -10, box.w + 10, box.h + 10, (g) => counter(g, text, ['CLICKS', '/SEC'], 6, 3, true), null, key);
           ctx.restore();
           break;
         }
         case 'hits': {
           const size = hitCounts(ctx, fr, st, argon, false);
           inFrame(ctx, pl, size.w, size.h);
-          hitCounts(ctx, fr, st, argon, true);
+          const counts = (Array.isArray(fr.h) ? fr.h : []).slice(0, 4).map((n) => n | 0).join(',');
+          keptPaint(ctx, 'hits|' + argon + '|' + counts + '|' + JSON.stringify(st), -10, -10, size.w + 10, size.h + 10,
+            (g) => hitCounts(g, fr, st, argon, true), null, key);
           ctx.restore();
           break;
         }

@@ -16,7 +16,8 @@
 // nearest quarter of a pixel, so a picture that moves reuses at most sixteen copies of a size.
 // under: a colour the copy is made on, filling all of it (its edge pixels too), for a picture that
 // covers what it is drawn on and would be drawn over that colour (not with "lighter").
-// PictureCopies.clear() drops every copy.
+// PictureCopies.painted(ctx, key, x0, y0, x1, y1, paint, {op, slot}) does the same for a picture
+// painted by a function (below). PictureCopies.clear() drops every copy.
 (function (root) {
   'use strict';
 
@@ -30,6 +31,9 @@
   let asked = new WeakMap(); // picture -> quality -> w -> Set of h
   let askedCount = 0;
   const order = new Map(); // copy -> true, oldest first
+  const paintedKept = new Map(); // painted pictures' whole keys -> copy
+  const timesAsked = new Map(); // painted pictures' keys -> how often asked for, not yet kept
+  const slots = new Map(); // a painted part's place -> the key of its last picture
   let used = 0;
 
   function below(map, key) {
@@ -77,6 +81,23 @@
     return true;
   }
 
+  // A new copy joins the newest; the oldest go while the budget is exceeded. `up` is a copy's way
+  // back up its maps, so a dropped copy leaves no empty maps behind.
+  function keep(k) {
+    order.set(k, true);
+    used += k.px;
+    while (used > BUDGET && order.size > 1) {
+      const oldest = order.keys().next().value;
+      order.delete(oldest);
+      for (const [map, key] of oldest.up) {
+        map.delete(key);
+        if (map.size) break;
+      }
+      used -= oldest.px;
+    }
+    return k;
+  }
+
   function draw(ctx, img, dx, dy, dw, dh, opts) {
     if (!ctx || !img || typeof ctx.getTransform !== 'function' || ctx.imageSmoothingEnabled === false) return false;
     if (!(dw > 0) || !(dh > 0)) return false;
@@ -112,17 +133,7 @@
       // The way back up, so a dropped copy leaves no empty maps behind.
       k = { c, px: cw * ch, up: [[at, fy], [xs, fx], [hs, h], [ws, w], [byQ, q]] };
       at.set(fy, k);
-      order.set(k, true);
-      used += k.px;
-      while (used > BUDGET && order.size > 1) {
-        const oldest = order.keys().next().value;
-        order.delete(oldest);
-        for (const [map, key] of oldest.up) {
-          map.delete(key);
-          if (map.size) break;
-        }
-        used -= oldest.px;
-      }
+      keep(k);
     }
     if (m.a === 1 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)) {
       ctx.drawImage(k.c, ix - m.e, iy - m.f);
@@ -135,15 +146,106 @@
     return true;
   }
 
+  // Copies of pictures that text went into are made again once a font arrives: before that the
+  // text was the fallback face's.
+  let fontsSeen = 0;
+  let fontsWatched = false;
+  function fontsReady() {
+    const fonts = root.document && root.document.fonts;
+    if (!fonts) return true;
+    if (!fontsWatched && typeof fonts.addEventListener === 'function') {
+      fontsWatched = true;
+      fonts.addEventListener('loadingdone', () => { fontsSeen += 1; });
+    }
+    return fonts.status === 'loaded';
+  }
+
+  // A picture painted by `paint(context)` (figures drawn as lines, texts, a shape) kept under the
+  // caller's key, which must name everything the painting shows. It is painted onto a picture of
+  // its own under the context's transform moved by whole pixels, so the copy is the picture
+  // painting in place makes, and copied at whole pixels while the key, the transform's scale, its
+  // fraction of a pixel and the alpha stay the same. (x0, y0)-(x1, y1): what the painting may
+  // cover, in the context's units. opts.op: the composite operation the copy is drawn with (the
+  // painting sets its own inside). Paints in place, keeping nothing, when the context turns or
+  // mirrors, the key was not asked for twice before, or a font is still loading. Returns true when it
+  // drew a copy. opts.slot names the place the picture is shown at (a part of a player's screen)
+  // where its key changes from time to time (a counter's number): the slot's last picture is
+  // painted over rather than a new one made, and is no longer kept under its old key.
+  function painted(ctx, key, x0, y0, x1, y1, paint, opts) {
+    const m = ctx && typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+    if (!m || m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) { paint(ctx); return false; }
+    const pad = 2;
+    const ox = Math.floor(m.a * x0 + m.e) - pad, oy = Math.floor(m.d * y0 + m.f) - pad;
+    const w = Math.ceil(m.a * x1 + m.e) + pad - ox, h = Math.ceil(m.d * y1 + m.f) + pad - oy;
+    if (!Number.isFinite(ox) || !Number.isFinite(oy) || !(w > 0) || !(h > 0) || !(w * h <= LARGEST)) { paint(ctx); return false; }
+    const tx = m.e - ox, ty = m.f - oy;
+    const full = 'p|' + key + '|' + m.a + '|' + m.d + '|' + tx + '|' + ty + '|' + w + '|' + h + '|' + ctx.globalAlpha + '|' + fontsSeen;
+    let k = paintedKept.get(full);
+    if (k) { order.delete(k); order.set(k, true); } else {
+      // Made the third time it is asked for: a number that ends its roll shows the same text two
+      // frames running and is not worth a picture of its own.
+      const seen = (timesAsked.get(full) || 0) + 1;
+      if (seen < 3) {
+        if (timesAsked.size >= ASKED_MAX) timesAsked.clear();
+        timesAsked.set(full, seen);
+        paint(ctx);
+        return false;
+      }
+      timesAsked.delete(full);
+      // A new picture costs about a quarter of a millisecond: the slot's last one, of the same
+      // size, is painted over instead.
+      const slot = opts && opts.slot ? opts.slot : null;
+      const last = slot ? paintedKept.get(slots.get(slot)) : null;
+      let c, g;
+      if (last && last.w === w && last.h === h) {
+        paintedKept.delete(slots.get(slot));
+        order.delete(last);
+        used -= last.px;
+        c = last.c;
+        g = c.getContext('2d');
+        g.setTransform(1, 0, 0, 1, 0, 0);
+        g.clearRect(0, 0, w, h);
+      } else {
+        c = makeCanvas(w, h);
+        g = c && c.getContext('2d');
+      }
+      if (!g) { paint(ctx); return false; }
+      g.setTransform(m.a, 0, 0, m.d, tx, ty);
+      g.globalAlpha = ctx.globalAlpha;
+      paint(g);
+      if (!fontsReady()) { paint(ctx); return false; }
+      k = { c, px: w * h, w, h, up: [[paintedKept, full]] };
+      paintedKept.set(full, k);
+      keep(k);
+      if (slot) {
+        if (slots.size >= ASKED_MAX) slots.clear();
+        slots.set(slot, full);
+      }
+    }
+    // Without save and restore: they copy the whole state, clip and all, for three settings.
+    const alpha = ctx.globalAlpha, op = ctx.globalCompositeOperation, want = (opts && opts.op) || 'source-over';
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    if (alpha !== 1) ctx.globalAlpha = 1;
+    if (op !== want) ctx.globalCompositeOperation = want;
+    ctx.drawImage(k.c, ox, oy);
+    ctx.setTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+    if (alpha !== 1) ctx.globalAlpha = alpha;
+    if (op !== want) ctx.globalCompositeOperation = op;
+    return true;
+  }
+
   function clear() {
     kept = new WeakMap();
     asked = new WeakMap();
     askedCount = 0;
     order.clear();
+    paintedKept.clear();
+    timesAsked.clear();
+    slots.clear();
     used = 0;
   }
 
-  const PictureCopies = { draw, clear, BUDGET, LARGEST };
+  const PictureCopies = { draw, painted, clear, BUDGET, LARGEST };
   if (typeof module === 'object' && module && module.exports) module.exports = PictureCopies;
   else root.PictureCopies = PictureCopies;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -11,8 +11,8 @@
 import { createRequire } from 'node:module';
 import { readFileSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchChromium } from '../fakes/chromium.mjs';
-import { startPages, UI } from '../fakes/pages.mjs';
+import { UI } from '../fakes/pages.mjs';
+import { openBenchPage } from './bench-page.mjs';
 
 const require = createRequire(import.meta.url);
 const { OsuMap, fixture } = require('../ui/engine/load.js');
@@ -28,18 +28,9 @@ const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
 const osbText = readFileSync(fixture('storyboards', 'loop-count.osb'), 'utf8');
 const { osr } = buildPlay(OsuMap.parse(mapText));
 
-const PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>draw</title>
-<link rel="stylesheet" href="/fonts.css"></head><body style="margin:0">
-${['config.js', 'osumap.js', 'osuskin.js', 'picture-copies.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
-</body></html>`;
-
-const server = await startPages({ pages: { '/draw.html': PAGE }, files: { '/bench/play.osr': Buffer.from(osr) } });
-const browser = await launchChromium({ viewport: { width: 1920, height: 1080 } });
+const { page, errors, close } = await openBenchPage(['config.js', 'osumap.js', 'osuskin.js', 'picture-copies.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js'],
+  { '/bench/play.osr': Buffer.from(osr) });
 try {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(server.origin + '/draw.html');
   const out = await page.evaluate(async ({ mapText, osbText, FRAMES }) => {
     await Promise.all(['350 20px Unbounded', '700 20px Unbounded', '400 14px "DM Sans"', '700 14px "DM Sans"'].map((f) => document.fonts.load(f)));
     const rp = Osr.parse(new Uint8Array(await (await fetch('/bench/play.osr')).arrayBuffer()));
@@ -65,10 +56,6 @@ try {
     const ctx = c.getContext('2d');
     const src = new OffscreenCanvas(1920, 1080);
     src.getContext('2d').fillRect(0, 0, 1920, 1080);
-    const stats = (list) => {
-      const s = list.slice().sort((a, b) => a - b);
-      return { median: s[Math.floor(s.length / 2)], p95: s[Math.floor(s.length * 0.95)] };
-    };
     const a = make();
     const h = make();
     let n = 0;
@@ -97,19 +84,9 @@ try {
         CursorView.split(holder, columns, { skin: null, bar: { clock: '1:00', rows: [] } });
       },
     };
-    // The cases take turns frame by frame, so a busy machine slows the floor as much as the rest.
-    const names = Object.keys(cases);
-    const lists = names.map(() => []);
-    for (let f = 0; f < FRAMES + 120; f++) {
-      names.forEach((name, i) => {
-        const t0 = performance.now();
-        cases[name]();
-        ctx.getImageData(0, 0, 1, 1);
-        if (f >= 120) lists[i].push(performance.now() - t0);
-      });
-    }
-    const [floor, plain, hud, skinned, split] = lists.map(stats);
-    return { floor, plain, hud, skinned, split, sprites: n };
+    // Every timed frame ends with the read.
+    const read = Object.fromEntries(Object.entries(cases).map(([name, paint]) => [name, () => { paint(); ctx.getImageData(0, 0, 1, 1); }]));
+    return { ...benchTurns(read, FRAMES), sprites: n };
   }, { mapText, osbText, FRAMES });
   const f = out.floor.p95;
   const line = (name, s, target) => console.log(
@@ -124,6 +101,5 @@ try {
   if (!out.sprites) console.log('note: the storyboard asked for no picture');
   if (errors.length) console.log('page errors:', errors);
 } finally {
-  await browser.close();
-  await server.close();
+  await close();
 }

@@ -1,0 +1,46 @@
+// A benchmark's page in headless Chromium at 1920×1080: the page scripts named, served from ui/
+// as the program serves them (its fonts too), with the given extra files. Page errors are
+// gathered in `errors`; close() ends the browser and the server. The page also gets
+// benchTurns(cases, frames): each case (a function) timed once a frame, the cases taking turns
+// frame by frame so that a busy machine slows them all alike, after 120 frames of warming up;
+// it answers the median and p95 of each, in ms.
+import { launchChromium } from '../fakes/chromium.mjs';
+import { startPages } from '../fakes/pages.mjs';
+
+const TURNS = `window.benchTurns = (cases, frames) => {
+  const stats = (list) => {
+    const s = list.slice().sort((a, b) => a - b);
+    return { median: s[Math.floor(s.length / 2)], p95: s[Math.floor(s.length * 0.95)] };
+  };
+  const names = Object.keys(cases);
+  const lists = names.map(() => []);
+  for (let f = 0; f < frames + 120; f++) {
+    names.forEach((name, i) => {
+      const t0 = performance.now();
+      cases[name]();
+      if (f >= 120) lists[i].push(performance.now() - t0);
+    });
+  }
+  return Object.fromEntries(names.map((n, i) => [n, stats(lists[i])]));
+};
+`;
+
+export async function openBenchPage(scripts, files = {}) {
+  const html = `<!doctype html><html><head><meta charset="utf-8"><title>bench</title>
+<link rel="stylesheet" href="/fonts.css"></head><body style="margin:0">
+${scripts.concat(['bench/turns.js']).map((s) => `<script src="/${s}"></script>`).join('\n')}
+</body></html>`;
+  const server = await startPages({ pages: { '/bench.html': html }, files: { ...files, '/bench/turns.js': TURNS } });
+  const browser = await launchChromium({ viewport: { width: 1920, height: 1080 } });
+  const errors = [];
+  try {
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(server.origin + '/bench.html');
+    return { page, errors, close: async () => { await browser.close(); await server.close(); } };
+  } catch (e) {
+    await browser.close();
+    await server.close();
+    throw e;
+  }
+}
