@@ -914,9 +914,9 @@
   // Whole pictures only: a part of one (a cut source rectangle) resamples differently at a fraction
   // of a pixel in Chromium, copied or not.
   function copiesModule() {
-    if (root && root.PictureCopies) return root.PictureCopies;
+    if (root && root.Storyboard && root.Storyboard.copies) return root.Storyboard.copies;
     if (typeof require === 'function') {
-      try { return require('./picture-copies.js'); } catch (e) { return null; }
+      try { return require('./storyboard.js').copies || null; } catch (e) { return null; }
     }
     return null;
   }

@@ -22,7 +22,7 @@ test.before(async () => {
   p = await browser.newPage();
   p.on('pageerror', (e) => errors.push(String(e)));
   await p.setContent('<!doctype html><html><body></body></html>');
-  for (const name of ['osumap.js', 'osuskin.js', 'picture-copies.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
+  for (const name of ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
   await p.addScriptTag({ content: SOFT_PICTURE });
   // A small skin of soft pictures drawn here (@2x, so every picture is scaled) read by the skin
   // reader, and helpers that draw a scene twice: as the page draws it, and with the context's
@@ -230,7 +230,7 @@ test('a snaking track painted within its own bounds: each part as a fresh pictur
   const r = await p.evaluate((map) => {
     const draw = (parsed, at) => {
       // The notes' copies are made on a second sight of a size: both sides draw them afresh.
-      PictureCopies.clear();
+      Storyboard.copies.clear();
       const c = new OffscreenCanvas(1920, 1080);
       const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
       const tr = new CursorView.Track();

@@ -14,7 +14,7 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const { mapText } = await import(join(root, 'tests', 'ui', 'engine', 'play-builder.js'));
 
 const PAGE = `<!doctype html><html><head><meta charset="utf-8"><link rel="stylesheet" href="/fonts.css"></head><body>
-${['osumap.js', 'osuskin.js', 'picture-copies.js', 'cursor-view.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
+${['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
 </body></html>`;
 
 let server, browser, p;
@@ -74,9 +74,9 @@ test.before(async () => {
       const c = new OffscreenCanvas(W, H);
       const ctx = c.getContext('2d');
       if (direct) ctx.getTransform = undefined;
-      const painted = PictureCopies.painted;
+      const painted = Storyboard.copies.painted;
       let copied = 0;
-      PictureCopies.painted = (...a) => { const r = painted(...a); if (r) copied += 1; return r; };
+      Storyboard.copies.painted = (...a) => { const r = painted(...a); if (r) copied += 1; return r; };
       try {
         for (let i = 0; i < times; i++) {
           ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -86,7 +86,7 @@ test.before(async () => {
           CursorView.drawLayout(ctx, viewerWith(fr), 1, t, { mods, client: 'stable', win: [32, 72, 112] }, W, H, window.SKIN,
             { keys: true, errors: true, ui }, window.MAP, window.LAYOUT, { ox: 0, oy: 0, k: 1 }, 'Rin');
         }
-      } finally { PictureCopies.painted = painted; }
+      } finally { Storyboard.copies.painted = painted; }
       return { px: ctx.getImageData(0, 0, W, H).data, copied };
     };
     // How two drawings differ: the pixels off by more than 4 in some channel (and the largest

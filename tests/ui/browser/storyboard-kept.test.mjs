@@ -16,15 +16,15 @@ let browser, p, errors;
 test.before(async () => {
   browser = await launchChromium();
   ({ page: p, errors } = await blankPage(browser));
-  for (const name of ['picture-copies.js', 'storyboard.js']) await p.addScriptTag({ content: readFileSync(join(UI, name), 'utf8') });
+  for (const name of ['storyboard.js']) await p.addScriptTag({ content: readFileSync(join(UI, name), 'utf8') });
   await p.addScriptTag({ content: SOFT_PICTURE });
   await p.evaluate(() => {
     // Soft pictures, decoded as a map's files are, each path its own colour so that a copy of the
     // wrong picture shows.
     window.soft = (w, h, colour) => createImageBitmap(softPicture(w, h, colour));
     let copies = 0;
-    const draw = PictureCopies.draw;
-    PictureCopies.draw = (...a) => { const done = draw(...a); if (done) copies++; return done; };
+    const draw = Storyboard.copies.draw;
+    Storyboard.copies.draw = (...a) => { const done = draw(...a); if (done) copies++; return done; };
     // The storyboard drawn at each moment on two canvases, each with its own record of the same
     // text: as the page draws it, and with the transform hidden so every sprite is drawn scaled.
     window.frames = async (osu, osb, pictures, times, W, H, opts) => {

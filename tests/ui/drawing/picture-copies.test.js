@@ -13,7 +13,7 @@ globalThis.OffscreenCanvas = class {
   constructor(w, h) { this.width = w; this.height = h; this.ctx = new RecordingContext(); made.push(this); }
   getContext() { return this.ctx; }
 };
-const PictureCopies = require('../../../ui/picture-copies.js');
+const PictureCopies = require('../../../ui/storyboard.js').copies;
 
 let n = 0;
 const picture = (w = 64, h = 64) => ({ width: w, height: h, name: 'pic' + ++n });

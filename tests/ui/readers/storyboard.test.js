@@ -339,7 +339,7 @@ test('sprites of a held size: copied at their exact place while still, on quarte
     constructor(w, h) { this.width = w; this.height = h; this.ctx = new RecordingContext(); }
     getContext() { return this.ctx; }
   };
-  const copies = require('../../../ui/picture-copies.js');
+  const copies = require('../../../ui/storyboard.js').copies;
   try {
     copies.clear();
     // Where the picture's top left corner lands, drawn itself or copied; and whether it was copied.
@@ -396,7 +396,7 @@ test('many large still pictures: the first ones keep their copies, the rest are 
     constructor(w, h) { this.width = w; this.height = h; this.ctx = new RecordingContext(); made++; }
     getContext() { return this.ctx; }
   };
-  const copies = require('../../../ui/picture-copies.js');
+  const copies = require('../../../ui/storyboard.js').copies;
   try {
     copies.clear();
     // twenty pictures of 600 x 400 at 1920 x 1080 (k 2.25), each 1.2 million pixels drawn: all of
