@@ -157,7 +157,7 @@ class Sampler {
             pointer.reset();
             return 0;
         }
-        // One look for both: a key reading runs up to five times a tick.
+        // One look for both: a reading at every tick and after each told change between ticks.
         read_codes_ = {CLICK_KEY_1.load(std::memory_order_relaxed),
                        CLICK_KEY_2.load(std::memory_order_relaxed)};
         const auto [at, keys] = p_.input->pointer_and_keys(read_codes_.first, read_codes_.second);
