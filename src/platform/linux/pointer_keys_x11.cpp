@@ -185,9 +185,9 @@ class X11PointerKeys final : public PointerKeys {
         XISetMask(raw_bits, XI_RawKeyRelease);
         XISetMask(raw_bits, XI_RawButtonPress);
         XISetMask(raw_bits, XI_RawButtonRelease);
-        // A keyboard detached with a key held changes the core state with no key event.
+        // A keyboard detached with a key held changes the core state with no key event. (Not
+        // XI_DeviceChanged: it comes whenever another device drives the pointer, a move too.)
         XISetMask(device_bits, XI_HierarchyChanged);
-        XISetMask(device_bits, XI_DeviceChanged);
         XIEventMask masks[2] = {
             {XIAllMasterDevices, static_cast<int>(sizeof raw_bits), raw_bits},
             {XIAllDevices, static_cast<int>(sizeof device_bits), device_bits}};

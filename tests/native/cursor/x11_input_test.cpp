@@ -128,13 +128,20 @@ TEST_F(X11InputTest, KeyAndButtonChangesAreToldWithoutAReading) {
     auto input = platform::open_pointer_keys();
     ASSERT_NE(input, nullptr);
     EXPECT_TRUE(input->inputs_may_have_changed());  // nothing was followed before this
-    input->pointer_and_keys(0x5A, 0x58);
     const auto settle = [&] {
         XSync(d, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
-    settle();
-    EXPECT_FALSE(input->inputs_may_have_changed());
+    // Read until nothing more is told: a device that drives the core keyboard for the first time
+    // brings a layout notice of its own after its key.
+    const auto quiet = [&] {
+        return wait_for([&] {
+            input->pointer_and_keys(0x5A, 0x58);
+            settle();
+            return !input->inputs_may_have_changed();
+        });
+    };
+    ASSERT_TRUE(quiet());
     XTestFakeMotionEvent(d, -1, 300, 300, CurrentTime);
     settle();
     EXPECT_FALSE(input->inputs_may_have_changed()) << "a move changes no key";
@@ -150,11 +157,10 @@ TEST_F(X11InputTest, KeyAndButtonChangesAreToldWithoutAReading) {
         {"right up", [&] { XTestFakeButtonEvent(d, 3, False, CurrentTime); }},
     };
     for (const auto& step : steps) {
+        ASSERT_TRUE(quiet()) << step.what;
         step.act();
         XSync(d, False);
         EXPECT_TRUE(wait_for([&] { return input->inputs_may_have_changed(); })) << step.what;
-        input->pointer_and_keys(0x5A, 0x58);
-        EXPECT_FALSE(input->inputs_may_have_changed()) << step.what;
     }
 }
 
@@ -177,22 +183,21 @@ TEST_F(X11InputTest, TheForegroundOwnerIsFollowed) {
         XSync(d, False);
         return w;
     };
-    // Followed and asked for agree, and on the expected owner.
-    const auto owner_is = [&](std::uint32_t pid) {
+    // Followed and asked for agree, and on the expected owner; the window manager may not hold
+    // a window just mapped yet, so an activation is asked for again until it is done.
+    const auto owner_is = [&](std::uint32_t pid, Window activate = 0) {
         return wait_for([&] {
+            if (activate) windows->activate(activate);
             const auto followed = input->foreground_pid();
             return followed && *followed == pid && windows->foreground_pid() == pid;
         });
     };
     const Window a = make(0, 1111), b = make(400, 2222);
-    windows->activate(a);
-    EXPECT_TRUE(owner_is(1111));
+    EXPECT_TRUE(owner_is(1111, a));
     set_pid(a, 3333);
     EXPECT_TRUE(owner_is(3333)) << "the active window's own process changed";
-    windows->activate(b);
-    EXPECT_TRUE(owner_is(2222));
-    windows->activate(a);
-    EXPECT_TRUE(owner_is(3333));
+    EXPECT_TRUE(owner_is(2222, b));
+    EXPECT_TRUE(owner_is(3333, a));
     XDestroyWindow(d, a);
     XSync(d, False);
     EXPECT_TRUE(wait_for([&] {
