@@ -17,8 +17,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 
@@ -164,8 +164,8 @@ class X11PointerKeys final : public PointerKeys {
         if (pid_changed_) {
             // Read after the interest was taken: a change from here on is told.
             pid_changed_ = false;
-            active_pid_ = active_ != 0 ? cardinal(active_, net_wm_pid_, XCB_ATOM_CARDINAL).value_or(0)
-                                       : 0;
+            active_pid_ =
+                active_ != 0 ? cardinal(active_, net_wm_pid_, XCB_ATOM_CARDINAL).value_or(0) : 0;
         }
         return active_pid_;
     }
@@ -188,9 +188,8 @@ class X11PointerKeys final : public PointerKeys {
         // A keyboard detached with a key held changes the core state with no key event. (Not
         // XI_DeviceChanged: it comes whenever another device drives the pointer, a move too.)
         XISetMask(device_bits, XI_HierarchyChanged);
-        XIEventMask masks[2] = {
-            {XIAllMasterDevices, static_cast<int>(sizeof raw_bits), raw_bits},
-            {XIAllDevices, static_cast<int>(sizeof device_bits), device_bits}};
+        XIEventMask masks[2] = {{XIAllMasterDevices, static_cast<int>(sizeof raw_bits), raw_bits},
+                                {XIAllDevices, static_cast<int>(sizeof device_bits), device_bits}};
         if (XISelectEvents(d_, DefaultRootWindow(d_), masks, 2) != Success) return;
         XSync(d_, False);
         xi_opcode_ = opcode;
@@ -244,8 +243,11 @@ class X11PointerKeys final : public PointerKeys {
                 if (g->window == active_ && active_ != 0) pid_changed_ = true;
                 break;
             }
-            case XCB_MAPPING_NOTIFY: inputs_changed_ = true; break;
-            default: break;  // errors about windows that are gone, other root properties
+            case XCB_MAPPING_NOTIFY:
+                inputs_changed_ = true;
+                break;
+            default:
+                break;  // errors about windows that are gone, other root properties
         }
         std::free(e);
     }

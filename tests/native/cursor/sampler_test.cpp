@@ -173,7 +173,8 @@ TEST_F(SamplerTest, AKeyBetweenTicksIsSampledWhenSeen) {
 }
 
 // The samples of all batches, in order.
-std::vector<json> all_samples(const std::vector<std::pair<std::chrono::steady_clock::duration, json>>& batches) {
+std::vector<json> all_samples(
+    const std::vector<std::pair<std::chrono::steady_clock::duration, json>>& batches) {
     std::vector<json> all;
     for (const auto& b : batches)
         for (const auto& s : b.second) all.push_back(s);

@@ -150,7 +150,8 @@ TEST_F(X11InputTest, KeyAndButtonChangesAreToldWithoutAReading) {
         std::function<void()> act;
     };
     const std::vector<Step> steps = {
-        {"z down", [&] { key(XK_z, true); }},        {"z up", [&] { key(XK_z, false); }},
+        {"z down", [&] { key(XK_z, true); }},
+        {"z up", [&] { key(XK_z, false); }},
         {"left down", [&] { XTestFakeButtonEvent(d, 1, True, CurrentTime); }},
         {"left up", [&] { XTestFakeButtonEvent(d, 1, False, CurrentTime); }},
         {"right down", [&] { XTestFakeButtonEvent(d, 3, True, CurrentTime); }},
@@ -176,8 +177,7 @@ TEST_F(X11InputTest, TheForegroundOwnerIsFollowed) {
         XSync(d, False);
     };
     const auto make = [&](int x, unsigned long pid) {
-        const Window w =
-            XCreateSimpleWindow(d, DefaultRootWindow(d), x, 0, 300, 300, 0, 0, 0);
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, 0, 300, 300, 0, 0, 0);
         set_pid(w, pid);
         XMapWindow(d, w);
         XSync(d, False);
