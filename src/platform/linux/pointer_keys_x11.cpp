@@ -262,6 +262,13 @@ class X11PointerKeys final : public PointerKeys {
     // MappingNotify reaches every client without being asked for; the raw input events only once
     // inputs_may_have_changed() has asked for them.
     void follow_mapping_changes() {
+        // A look at the socket first: most calls find nothing, and XPending would take Xlib's
+        // lock and read twice to say so. Nothing waits to be sent on this connection (its
+        // requests are round trips), so skipping XPending's flush loses nothing.
+        if (XEventsQueued(d_, QueuedAlready) == 0) {
+            pollfd p{ConnectionNumber(d_), POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return;
+        }
         bool changed = false;
         while (XPending(d_) > 0) {
             XEvent e;
