@@ -157,15 +157,34 @@ class Sampler {
             pointer.reset();
             return 0;
         }
-        // One look for both: a key reading runs up to five times a tick.
-        const auto [at, keys] =
-            p_.input->pointer_and_keys(CLICK_KEY_1.load(std::memory_order_relaxed),
-                                       CLICK_KEY_2.load(std::memory_order_relaxed));
+        // One look for both: a reading at every tick and after each told change between ticks.
+        read_codes_ = {CLICK_KEY_1.load(std::memory_order_relaxed),
+                       CLICK_KEY_2.load(std::memory_order_relaxed)};
+        const auto [at, keys] = p_.input->pointer_and_keys(read_codes_.first, read_codes_.second);
         pointer = at;
         std::uint32_t k = 0;
         if (pointer) k |= (pointer->left ? 1u : 0u) | (pointer->right ? 2u : 0u);
         k |= (keys.first ? 4u : 0u) | (keys.second ? 8u : 0u);
         return k;
+    }
+
+    // Whether a key reading now could differ from the last one: the system told of an input
+    // change, or cursor_start has named other keys since. Asking costs no round trip to the
+    // display server where a reading does, and a tick has up to four readings between sleeps.
+    bool keys_may_differ() {
+        if (!p_.input) return false;
+        const std::pair codes{CLICK_KEY_1.load(std::memory_order_relaxed),
+                              CLICK_KEY_2.load(std::memory_order_relaxed)};
+        // Both asked: the first question also starts the listening.
+        const bool told = p_.input->inputs_may_have_changed();
+        return told || codes != read_codes_;
+    }
+
+    // The owner of the foreground window: followed by the reader where it can, else asked for.
+    std::uint32_t foreground_pid() {
+        if (p_.input)
+            if (const auto followed = p_.input->foreground_pid()) return *followed;
+        return p_.windows ? p_.windows->foreground_pid() : 0;
     }
 
     PlayfieldPoint map(double px, double py) const {
@@ -229,7 +248,7 @@ class Sampler {
             settings();
         }
         // Focus.
-        const std::uint32_t fg = p_.windows ? p_.windows->foreground_pid() : 0;
+        const std::uint32_t fg = foreground_pid();
         const bool focused = fg != 0 && p_.watch && p_.watch->pid && *p_.watch->pid == fg;
         // Raw moves, drained whether focused or not.
         const RawMouseTotals totals =
@@ -307,6 +326,8 @@ class Sampler {
         while ((now = p_.now()) < deadline_) {
             p_.sleep(std::min<Clock::duration>(deadline_ - now, milliseconds(1)));
             if (!(sampled && focused)) continue;
+            // Nothing can have changed: the reading would give the last bits again.
+            if (!keys_may_differ()) continue;
             std::optional<platform::PointerReading> pointer;
             const std::uint32_t k = read_keys(pointer);
             if (k == last_keys_) continue;
@@ -333,6 +354,7 @@ class Sampler {
     std::optional<bool> focus_shown_;
     std::optional<overlay::OsuWindowRect> area_shown_;
     std::uint32_t last_keys_ = 0;
+    std::pair<std::uint32_t, std::uint32_t> read_codes_{};  // the click keys of the last reading
     RelativeState relative_;
 };
 

@@ -81,7 +81,8 @@ struct SamplerPorts {
     std::function<std::chrono::system_clock::time_point()> wall;
     std::function<void(std::chrono::steady_clock::duration)> sleep;
     platform::PointerKeys* input = nullptr;
-    platform::OtherWindows* windows = nullptr;  // the foreground window
+    // The foreground window, where `input` cannot follow it.
+    platform::OtherWindows* windows = nullptr;
     overlay::OsuWatch* watch = nullptr;
     std::function<std::optional<nlohmann::json>()> lazer_scaling;
     std::function<std::optional<std::filesystem::path>()> lazer_data_dir;

@@ -1,6 +1,6 @@
 // The pointer and the keyboard as the cursor sampler reads them: the pointer's position and
-// buttons, and whether keys named by Windows virtual-key codes are held. One instance per thread:
-// each holds its own display connection.
+// buttons, whether keys named by Windows virtual-key codes are held, and the owner of the
+// foreground window. One instance per thread: each holds its own display connection.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,14 @@ class PointerKeys {
     }
     // Looks the codes' keys up again in the current keyboard layout.
     virtual void reload_layout() {}
+    // False only when no key, button, layout or input device can have changed since the last
+    // pointer_and_keys(), so that a new one would read the same: the system told of none. The
+    // first call starts listening and answers true; a reader that cannot tell always does.
+    virtual bool inputs_may_have_changed() { return true; }
+    // The owner of the foreground window (0: none, or it names no process), followed from what
+    // the window manager announces instead of asked for on every call; nothing when this reader
+    // cannot follow it (OtherWindows::foreground_pid asks then).
+    virtual std::optional<std::uint32_t> foreground_pid() { return std::nullopt; }
 };
 
 // Nothing when there is no display to talk to.

@@ -3,6 +3,11 @@
 // resolved when the reader opens and again whenever the server reports a new keyboard mapping.
 // The pointer and the keymap read together go over a second, XCB connection, where both requests
 // leave at once and share one round trip (Xlib waits for each reply before the next request).
+// Between readings the sampler asks whether anything can have changed: XInput 2's raw key and
+// button events on the Xlib connection tell it without a round trip. The foreground window's
+// owner is followed on the XCB connection from PropertyNotify of the root's _NET_ACTIVE_WINDOW
+// and of that window's _NET_WM_PID (XCB hands errors about vanished windows back instead of
+// ending the process, as Xlib's default handler would).
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
@@ -12,8 +17,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "platform/pointer_keys.h"
 
@@ -62,7 +69,7 @@ std::array<KeySym, 256> keysym_table() {
 
 class X11PointerKeys final : public PointerKeys {
   public:
-    explicit X11PointerKeys(Display* d) : d_(d) {
+    explicit X11PointerKeys(Display* d) : d_(d), root_(DefaultRootWindow(d)) {
         reload_layout();
         // The same server and screen as the Xlib connection (both follow DISPLAY).
         c_ = xcb_connect(DisplayString(d_), nullptr);
@@ -94,12 +101,14 @@ class X11PointerKeys final : public PointerKeys {
     }
 
     Reading pointer_and_keys(std::uint32_t key1, std::uint32_t key2) override {
-        if (!c_) return PointerKeys::pointer_and_keys(key1, key2);
+        // What was told before the question leaves is answered by it; what comes after it is
+        // not, and marks the inputs changed again.
         follow_mapping_changes();
-        // Events reach this connection too (MappingNotify, which the Xlib one follows): only
-        // those already read are dropped, so that none piles up.
-        while (xcb_generic_event_t* e = xcb_poll_for_queued_event(c_)) std::free(e);
-        const auto pointer_asked = xcb_query_pointer(c_, DefaultRootWindow(d_));
+        inputs_changed_ = false;
+        if (!c_) return PointerKeys::pointer_and_keys(key1, key2);
+        // Only the events already read: none piles up, and no extra read of the socket.
+        while (xcb_generic_event_t* e = xcb_poll_for_queued_event(c_)) take(e);
+        const auto pointer_asked = xcb_query_pointer(c_, root_);
         const auto keymap_asked = xcb_query_keymap(c_);
         xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c_, pointer_asked, nullptr);
         xcb_query_keymap_reply_t* k = xcb_query_keymap_reply(c_, keymap_asked, nullptr);
@@ -119,7 +128,130 @@ class X11PointerKeys final : public PointerKeys {
             codes_[vk] = syms[vk] ? XKeysymToKeycode(d_, syms[vk]) : 0;
     }
 
+    bool inputs_may_have_changed() override {
+        if (!listening_tried_) {
+            listening_tried_ = true;
+            listen_to_inputs();
+            return true;
+        }
+        if (xi_opcode_ < 0) return true;
+        follow_mapping_changes();
+        return inputs_changed_;
+    }
+
+    std::optional<std::uint32_t> foreground_pid() override {
+        if (!c_) return std::nullopt;
+        // The raw key events pile up on the Xlib connection while nothing reads the keys.
+        follow_mapping_changes();
+        if (!following_active_) follow_active_window();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) take(e);
+        if (active_changed_) {
+            active_changed_ = false;
+            const auto v = cardinal(root_, net_active_, XCB_ATOM_WINDOW);
+            const xcb_window_t now = v.value_or(0);
+            if (now != active_) {
+                // Only this connection's interest in the old window ends; errors about windows
+                // that are gone come back as events and are dropped.
+                const std::uint32_t none = 0, wanted = XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                if (active_ != 0)
+                    xcb_change_window_attributes(c_, active_, XCB_CW_EVENT_MASK, &none);
+                if (now != 0) xcb_change_window_attributes(c_, now, XCB_CW_EVENT_MASK, &wanted);
+                active_ = now;
+                pid_changed_ = true;
+            }
+        }
+        if (pid_changed_) {
+            // Read after the interest was taken: a change from here on is told.
+            pid_changed_ = false;
+            active_pid_ =
+                active_ != 0 ? cardinal(active_, net_wm_pid_, XCB_ATOM_CARDINAL).value_or(0) : 0;
+        }
+        return active_pid_;
+    }
+
   private:
+    // XInput 2.1 or later delivers raw events even while another client grabs the keyboard or the
+    // pointer; without it every call answers "may have changed".
+    void listen_to_inputs() {
+        int opcode = 0, first_event = 0, first_error = 0;
+        if (!XQueryExtension(d_, "XInputExtension", &opcode, &first_event, &first_error)) return;
+        int major = 2, minor = 2;
+        if (XIQueryVersion(d_, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1))
+            return;
+        unsigned char raw_bits[XIMaskLen(XI_LASTEVENT)] = {};
+        unsigned char device_bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(raw_bits, XI_RawKeyPress);
+        XISetMask(raw_bits, XI_RawKeyRelease);
+        XISetMask(raw_bits, XI_RawButtonPress);
+        XISetMask(raw_bits, XI_RawButtonRelease);
+        // A keyboard detached with a key held changes the core state with no key event. (Not
+        // XI_DeviceChanged: it comes whenever another device drives the pointer, a move too.)
+        XISetMask(device_bits, XI_HierarchyChanged);
+        XIEventMask masks[2] = {{XIAllMasterDevices, static_cast<int>(sizeof raw_bits), raw_bits},
+                                {XIAllDevices, static_cast<int>(sizeof device_bits), device_bits}};
+        if (XISelectEvents(d_, DefaultRootWindow(d_), masks, 2) != Success) return;
+        XSync(d_, False);
+        xi_opcode_ = opcode;
+        inputs_changed_ = true;
+    }
+
+    void follow_active_window() {
+        following_active_ = true;
+        static constexpr std::string_view active = "_NET_ACTIVE_WINDOW", pid = "_NET_WM_PID";
+        const auto a = xcb_intern_atom(c_, 0, active.size(), active.data());
+        const auto p = xcb_intern_atom(c_, 0, pid.size(), pid.data());
+        xcb_intern_atom_reply_t* ar = xcb_intern_atom_reply(c_, a, nullptr);
+        xcb_intern_atom_reply_t* pr = xcb_intern_atom_reply(c_, p, nullptr);
+        net_active_ = ar ? ar->atom : xcb_atom_t{XCB_ATOM_NONE};
+        net_wm_pid_ = pr ? pr->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(ar);
+        std::free(pr);
+        // This connection's own interest in the root; the first read comes after it.
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
+        active_changed_ = true;
+    }
+
+    // One 32-bit item of a property of that type; nothing when it is missing, of another type, or
+    // the window is gone.
+    std::optional<std::uint32_t> cardinal(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
+        if (property == XCB_ATOM_NONE) return std::nullopt;
+        xcb_generic_error_t* err = nullptr;
+        xcb_get_property_reply_t* r =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, type, 0, 1), &err);
+        std::free(err);
+        std::optional<std::uint32_t> out;
+        if (r && r->type == type && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+            out = *static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        std::free(r);
+        return out;
+    }
+
+    // One event of the XCB connection.
+    void take(xcb_generic_event_t* e) {
+        switch (e->response_type & 0x7F) {
+            case XCB_PROPERTY_NOTIFY: {
+                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                if (p->window == root_ && p->atom == net_active_) active_changed_ = true;
+                if (p->window == active_ && active_ != 0 && p->atom == net_wm_pid_)
+                    pid_changed_ = true;
+                break;
+            }
+            case XCB_DESTROY_NOTIFY: {
+                const auto* g = reinterpret_cast<const xcb_destroy_notify_event_t*>(e);
+                if (g->window == active_ && active_ != 0) pid_changed_ = true;
+                break;
+            }
+            case XCB_MAPPING_NOTIFY:
+                inputs_changed_ = true;
+                break;
+            default:
+                break;  // errors about windows that are gone, other root properties
+        }
+        std::free(e);
+    }
+
     // Whether the key of a virtual-key code is down in a 32-byte keymap.
     bool held(const unsigned char* keys, std::uint32_t vk) const {
         if (vk >= codes_.size()) return false;
@@ -127,8 +259,16 @@ class X11PointerKeys final : public PointerKeys {
         return c != 0 && (keys[c / 8] & (1u << (c % 8))) != 0;
     }
 
-    // MappingNotify reaches every client without being asked for.
+    // MappingNotify reaches every client without being asked for; the raw input events only once
+    // inputs_may_have_changed() has asked for them.
     void follow_mapping_changes() {
+        // A look at the socket first: most calls find nothing, and XPending would take Xlib's
+        // lock and read twice to say so. Nothing waits to be sent on this connection (its
+        // requests are round trips), so skipping XPending's flush loses nothing.
+        if (XEventsQueued(d_, QueuedAlready) == 0) {
+            pollfd p{ConnectionNumber(d_), POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) return;
+        }
         bool changed = false;
         while (XPending(d_) > 0) {
             XEvent e;
@@ -136,14 +276,28 @@ class X11PointerKeys final : public PointerKeys {
             if (e.type == MappingNotify) {
                 XRefreshKeyboardMapping(&e.xmapping);
                 changed = true;
+            } else if (e.type == GenericEvent && e.xcookie.extension == xi_opcode_) {
+                inputs_changed_ = true;
             }
         }
-        if (changed) reload_layout();
+        if (changed) {
+            reload_layout();
+            inputs_changed_ = true;
+        }
     }
 
     Display* d_;
     xcb_connection_t* c_ = nullptr;
+    xcb_window_t root_ = 0;
     std::array<KeyCode, 256> codes_{};
+    bool listening_tried_ = false;
+    int xi_opcode_ = -1;  // XInput's, once its raw events are selected
+    bool inputs_changed_ = true;
+    bool following_active_ = false;
+    xcb_atom_t net_active_ = XCB_ATOM_NONE, net_wm_pid_ = XCB_ATOM_NONE;
+    xcb_window_t active_ = 0;
+    std::uint32_t active_pid_ = 0;
+    bool active_changed_ = false, pid_changed_ = false;
 };
 
 struct Valuators {

@@ -27,13 +27,21 @@ class FakeInput : public platform::PointerKeys {
     std::optional<platform::PointerReading> at{platform::PointerReading{}};
     std::set<std::uint32_t> held;
     int readings = 0;
+    // Whether it tells of input changes (`changed`: one was told since the last reading).
+    bool tells = false;
+    bool changed = false;
+    // The foreground window's owner it follows; nothing: it does not follow one.
+    std::optional<std::uint32_t> foreground;
     std::optional<platform::PointerReading> pointer() override {
         ++readings;
+        changed = false;
         return at;
     }
     std::pair<bool, bool> keys_held(std::uint32_t a, std::uint32_t b) override {
         return {held.count(a) > 0, held.count(b) > 0};
     }
+    bool inputs_may_have_changed() override { return !tells || changed; }
+    std::optional<std::uint32_t> foreground_pid() override { return foreground; }
 };
 
 // osu!lazer's window with a 1000 × 800 client at (200, 100), the game scaled to 0.8.
@@ -162,6 +170,68 @@ TEST_F(SamplerTest, AKeyBetweenTicksIsSampledWhenSeen) {
     EXPECT_LE(all[1][0].get<double>(), 1'000'000'031.0);  // within a millisecond of the press
     EXPECT_NEAR(all[1][1].get<double>(), 264, 1e-9);      // the fresh position
     EXPECT_EQ(sampler_stats().samples + 1, all.size());   // key-change samples are not counted
+}
+
+// The samples of all batches, in order.
+std::vector<json> all_samples(
+    const std::vector<std::pair<std::chrono::steady_clock::duration, json>>& batches) {
+    std::vector<json> all;
+    for (const auto& b : batches)
+        for (const auto& s : b.second) all.push_back(s);
+    return all;
+}
+
+TEST_F(SamplerTest, AReaderThatTellsOfChangesIsReadBetweenTicksOnlyAfterOne) {
+    input.tells = true;
+    at(30ms, [this] {
+        input.held.insert(0x5A);
+        point_at(510, 410);
+        input.changed = true;
+    });
+    at(450ms, stop_sampling);
+    run(10, 200);
+    const auto all = all_samples(batches);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[1][3], 4);
+    EXPECT_GE(all[1][0].get<double>(), 1'000'000'030.0);
+    EXPECT_LE(all[1][0].get<double>(), 1'000'000'031.0);
+    EXPECT_NEAR(all[1][1].get<double>(), 264, 1e-9);
+    // The ticks at 0, 100, …, 400 ms and the one reading after the told change; a reader that
+    // tells nothing is read after each of the 1 ms sleeps.
+    EXPECT_EQ(input.readings, 6);
+}
+
+TEST_F(SamplerTest, ClickKeysNamedAnewAreReadWithoutAToldChange) {
+    input.tells = true;
+    input.held.insert(0x43);
+    at(30ms, [] { CLICK_KEY_1 = 0x43; });
+    at(250ms, stop_sampling);
+    run(10, 100);
+    const auto all = all_samples(batches);
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[0][3], 0);
+    EXPECT_EQ(all[1][3], 4);
+    EXPECT_LE(all[1][0].get<double>(), 1'000'000'031.0);
+}
+
+TEST_F(SamplerTest, TheForegroundTheReaderFollowsDecidesOverTheWindowsOne) {
+    windows.foreground = 9;
+    input.foreground = OSU_PID;
+    at(200ms, [this] {
+        input.foreground = 9;
+        windows.foreground = OSU_PID;
+    });
+    at(600ms, stop_sampling);
+    run(100, 50);
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(sampler_stats().samples, 20u);  // ticks at 0, 10, …, 190 ms
+    EXPECT_LE(batches.back().first, 250ms);
+    const auto on = std::find(lines.begin(), lines.end(), "osu! has the focus: sampling");
+    const auto off =
+        std::find(lines.begin(), lines.end(), "osu! is not the focused window: not sampling");
+    ASSERT_NE(on, lines.end());
+    ASSERT_NE(off, lines.end());
+    EXPECT_LT(on, off);
 }
 
 TEST_F(SamplerTest, StoppingDropsThePendingBatch) {

@@ -3,18 +3,21 @@
 // clang-format off
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 // clang-format on
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "overlay/x11_session.h"
+#include "platform/other_windows.h"
 #include "platform/pointer_keys.h"
 
 namespace {
@@ -119,6 +122,90 @@ TEST_F(X11InputTest, PointerAndKeysInOneLookReadWhatEachReadsAlone) {
         XSync(d, False);
         EXPECT_EQ(input->pointer_and_keys(0x5A, 0x58).keys, (std::pair{false, false})) << c.x;
     }
+}
+
+TEST_F(X11InputTest, KeyAndButtonChangesAreToldWithoutAReading) {
+    auto input = platform::open_pointer_keys();
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->inputs_may_have_changed());  // nothing was followed before this
+    const auto settle = [&] {
+        XSync(d, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    // Read until nothing more is told: a device that drives the core keyboard for the first time
+    // brings a layout notice of its own after its key.
+    const auto quiet = [&] {
+        return wait_for([&] {
+            input->pointer_and_keys(0x5A, 0x58);
+            settle();
+            return !input->inputs_may_have_changed();
+        });
+    };
+    ASSERT_TRUE(quiet());
+    XTestFakeMotionEvent(d, -1, 300, 300, CurrentTime);
+    settle();
+    EXPECT_FALSE(input->inputs_may_have_changed()) << "a move changes no key";
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"z down", [&] { key(XK_z, true); }},
+        {"z up", [&] { key(XK_z, false); }},
+        {"left down", [&] { XTestFakeButtonEvent(d, 1, True, CurrentTime); }},
+        {"left up", [&] { XTestFakeButtonEvent(d, 1, False, CurrentTime); }},
+        {"right down", [&] { XTestFakeButtonEvent(d, 3, True, CurrentTime); }},
+        {"right up", [&] { XTestFakeButtonEvent(d, 3, False, CurrentTime); }},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(quiet()) << step.what;
+        step.act();
+        XSync(d, False);
+        EXPECT_TRUE(wait_for([&] { return input->inputs_may_have_changed(); })) << step.what;
+    }
+}
+
+TEST_F(X11InputTest, TheForegroundOwnerIsFollowed) {
+    auto input = platform::open_pointer_keys();
+    auto windows = platform::open_other_windows();
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(windows, nullptr);
+    const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+    const auto set_pid = [&](Window w, unsigned long pid) {
+        XChangeProperty(d, w, pid_atom, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+        XSync(d, False);
+    };
+    const auto make = [&](int x, unsigned long pid) {
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, 0, 300, 300, 0, 0, 0);
+        set_pid(w, pid);
+        XMapWindow(d, w);
+        XSync(d, False);
+        return w;
+    };
+    // Followed and asked for agree, and on the expected owner; the window manager may not hold
+    // a window just mapped yet, so an activation is asked for again until it is done.
+    const auto owner_is = [&](std::uint32_t pid, Window activate = 0) {
+        return wait_for([&] {
+            if (activate) windows->activate(activate);
+            const auto followed = input->foreground_pid();
+            return followed && *followed == pid && windows->foreground_pid() == pid;
+        });
+    };
+    const Window a = make(0, 1111), b = make(400, 2222);
+    EXPECT_TRUE(owner_is(1111, a));
+    set_pid(a, 3333);
+    EXPECT_TRUE(owner_is(3333)) << "the active window's own process changed";
+    EXPECT_TRUE(owner_is(2222, b));
+    EXPECT_TRUE(owner_is(3333, a));
+    XDestroyWindow(d, a);
+    XSync(d, False);
+    EXPECT_TRUE(wait_for([&] {
+        const auto followed = input->foreground_pid();
+        return followed && *followed != 3333 && *followed == windows->foreground_pid();
+    })) << "the active window went away";
+    XDestroyWindow(d, b);
+    XSync(d, False);
 }
 
 TEST_F(X11InputTest, RawMovesReachTheListener) {
