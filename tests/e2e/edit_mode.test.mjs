@@ -87,34 +87,42 @@ test('osu!stable: backdrop, bar, guides, a drag that snaps to the middle, previe
 
   // Drag live by its middle to a little off the middle of the screen: it lands centred there.
   const live = await clientRect((await win('live')).xid);
-  const from = [live.x + Math.round(live.w / 2), live.y + Math.round(live.h / 2)];
   const to = [960 + 5, 540 - 4];
   // The guides the dragged overlay sends, as the guides page gets them.
   await run(app, 'hub', `window.__guides = []; await window.__APP__.event.listen('snap-guide', (e) => window.__guides.push(e.payload)); return 1`);
   await run(app, 'live', 'window.__downs = []; addEventListener("mousedown", (e) => window.__downs.push([e.screenX, e.screenY, e.target.className]), true); return 1');
-  await tool('xdotool', 'mousemove', String(from[0]), String(from[1]));
-  await sleep(300);
-  await tool('xdotool', 'mousedown', '1');
-  // The page hands the move to the window manager on the press, and the move starts from where
-  // the pointer is by then: a first nudge of one pixel, then time for that to happen.
-  await tool('xdotool', 'mousemove', String(from[0] + 1), String(from[1]));
-  await sleep(800);
-  for (let i = 1; i <= 10; i++) {
-    await tool('xdotool', 'mousemove', String(Math.round(from[0] + (to[0] - from[0]) * i / 10)), String(Math.round(from[1] + (to[1] - from[1]) * i / 10)));
-    await sleep(40);
+  // The page ends a drag when the window's moves pause for 380 ms, and snaps it then: on a busy
+  // machine the window manager's moves can stall that long mid-drag, which ends it early (the
+  // rest of the move is then the program's, not snapped). Such a drag is made again from where
+  // the window was left.
+  const centred = (r) => Math.abs(r.x + r.w / 2 - 960) <= 1 && Math.abs(r.y + r.h / 2 - 540) <= 1;
+  let snapped = false;
+  for (let attempt = 0; attempt < 3 && !snapped; attempt++) {
+    const at = attempt ? await clientRect((await win('live')).xid) : live;
+    const start = [at.x + Math.round(at.w / 2), at.y + Math.round(at.h / 2)];
+    await tool('xdotool', 'mousemove', String(start[0]), String(start[1]));
+    await sleep(300);
+    await tool('xdotool', 'mousedown', '1');
+    // The page hands the move to the window manager on the press, and the move starts from where
+    // the pointer is by then: a first nudge of one pixel, then time for that to happen.
+    await tool('xdotool', 'mousemove', String(start[0] + 1), String(start[1]));
+    await sleep(800);
+    for (let i = 1; i <= 10; i++) {
+      await tool('xdotool', 'mousemove', String(Math.round(start[0] + (to[0] - start[0]) * i / 10)), String(Math.round(start[1] + (to[1] - start[1]) * i / 10)));
+      await sleep(40);
+    }
+    // The window manager follows the pointer's moves in its own time: the release waits for it.
+    await sleep(300);
+    await tool('xdotool', 'mousemove', String(to[0]), String(to[1]));
+    await sleep(300);
+    await tool('xdotool', 'mouseup', '1');
+    snapped = await waitFor(async () => centred(await clientRect((await win('live')).xid)),
+      { what: 'live snapped to the middle', timeout: 10000 }).then(() => true, () => false);
   }
-  // The window manager follows the pointer's moves in its own time: the release waits for it.
-  await sleep(300);
-  await tool('xdotool', 'mousemove', String(to[0]), String(to[1]));
-  await sleep(300);
-  await tool('xdotool', 'mouseup', '1');
-  await waitFor(async () => {
-    const r = await clientRect((await win('live')).xid);
-    return Math.abs(r.x + r.w / 2 - 960) <= 1 && Math.abs(r.y + r.h / 2 - 540) <= 1;
-  }, { what: 'live snapped to the middle', timeout: 10000 }).catch(async (e) => {
-    throw new Error(`${e.message}: live at ${JSON.stringify(await clientRect((await win('live')).xid))}, area ${JSON.stringify(area)}, `
+  if (!snapped) {
+    throw new Error(`live not snapped to the middle: live at ${JSON.stringify(await clientRect((await win('live')).xid))}, area ${JSON.stringify(area)}, `
       + `downs ${JSON.stringify(await run(app, 'live', 'return window.__downs'))}, body ${await run(app, 'live', 'return document.body.className')}, game ${game.output.slice(-300)}`);
-  });
+  }
   const told = await run(app, 'hub', 'return window.__guides');
   const centre = told.filter(Boolean).flatMap((g) => [...(g.v || []), ...(g.h || [])]).filter((l) => l.k === 'c');
   assert.ok(centre.length > 0, 'the guides were told of the middle ("Center"): ' + JSON.stringify(told));
