@@ -3749,7 +3749,7 @@
   // is painted over).
   function keptPaint(ctx, key, x0, y0, x1, y1, paint, op, slot) {
     const copies = copiesModule();
-    if (copies && typeof copies.painted === 'function') copies.painted(ctx, key, x0, y0, x1, y1, paint, op || slot ? { op, slot } : undefined);
+    if (copies) copies.painted(ctx, key, x0, y0, x1, y1, paint, op || slot ? { op, slot } : undefined);
     else paint(ctx);
   }
 

@@ -813,22 +813,18 @@
   // frame never shows an old copy.
   const AS_BEFORE = 0, STILL = 1, NEAR = 2, MOVED = 3, SETTLING = 4;
   const lastDrawn = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
-  const pictureIds = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
-  let nextPicture = 1;
   const quarter = (v) => Math.round(v * 4) / 4;
   function held(sp, img, x, y, w, h) {
     if (!lastDrawn || typeof img !== 'object') return AS_BEFORE;
-    let id = pictureIds.get(img);
-    if (!id) pictureIds.set(img, (id = nextPicture++));
     let last = lastDrawn.get(sp);
-    if (!last) lastDrawn.set(sp, (last = { w: NaN, h: NaN, x: NaN, y: NaN, id: 0, n: 0 }));
+    if (!last) lastDrawn.set(sp, (last = { w: NaN, h: NaN, x: NaN, y: NaN, img: null, n: 0 }));
     let how = AS_BEFORE;
     if (last.w === w && last.h === h) {
       if (last.x === x && last.y === y) how = STILL;
       else how = quarter(last.x) === quarter(x) && quarter(last.y) === quarter(y) ? NEAR : MOVED;
     }
-    last.n = how !== AS_BEFORE && last.id === id ? last.n + 1 : 0;
-    last.w = w; last.h = h; last.x = x; last.y = y; last.id = id;
+    last.n = how !== AS_BEFORE && last.img === img ? last.n + 1 : 0;
+    last.w = w; last.h = h; last.x = x; last.y = y; last.img = img;
     if (last.n < 2 && how === STILL) return SETTLING;
     if (last.n < 2 && how === NEAR) return MOVED;
     return how;
