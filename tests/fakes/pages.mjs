@@ -231,6 +231,14 @@ function uiScript(name) {
   return scriptCache.get(name);
 }
 
+// Animation frames on the window's own timers (a fake clock's, where one is installed), about 60 a
+// second, in place of jsdom's, which run on real time whatever the clock says. For a page's
+// `before` hook.
+export function framesOnTimers(win) {
+  win.requestAnimationFrame = (f) => win.setTimeout(() => f(win.Date.now()), 16);
+  win.cancelAnimationFrame = (id) => win.clearTimeout(id);
+}
+
 // Opens one page window. scripts: ui/ file names run in order, as classic scripts sharing one
 // global scope; config (an object) stands in for config.js when given. html: the body markup.
 export function openWindow({

@@ -4,7 +4,7 @@
 // and the player search percent-encoded.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
+import { createBus, openWindow, SharedStorage, FakeClock, flush, framesOnTimers } from '../../fakes/pages.mjs';
 
 const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
 
@@ -27,8 +27,7 @@ async function rig({ me = { id: 5, username: 'Pub' }, answers = {}, lang = '' } 
     html: '<section id="tab-watch"><div id="watch-body"></div></section><section id="tab-stream"><div id="stream-body"></div></section><b id="stream-badge"></b>',
     before(win) {
       win.__say = (t, b) => said.push([t, !!b]);
-      win.requestAnimationFrame = (f) => win.setTimeout(() => f(win.Date.now()), 16);
-      win.cancelAnimationFrame = (id) => win.clearTimeout(id);
+      framesOnTimers(win);
       win.WebSocket = class {
         constructor(url) { this.url = url; this.readyState = 0; this.sent = []; this.bufferedAmount = 0; sockets.push(this); }
         send(x) { this.sent.push(typeof x === 'string' ? JSON.parse(x) : new Uint8Array(x)); }

@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createBus, openWindow, SharedStorage, flush, REPO } from '../../fakes/pages.mjs';
+import { createBus, openWindow, SharedStorage, flush, REPO, framesOnTimers } from '../../fakes/pages.mjs';
 
 const FIX = join(REPO, 'tests', 'fixtures', 'pairs');
 const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
@@ -30,8 +30,7 @@ function rig(reel) {
     html: '<div id="watch-body"></div>',
     before(win) {
       win.TextDecoder = TextDecoder;
-      win.requestAnimationFrame = (f) => win.setTimeout(() => f(win.Date.now()), 16);
-      win.cancelAnimationFrame = (id) => win.clearTimeout(id);
+      framesOnTimers(win);
       win.fetch = (url, o) => {
         fetches.push([url, o && o.headers && o.headers.Authorization]);
         inFlight++; most = Math.max(most, inFlight);

@@ -5,7 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createBus, openWindow, SharedStorage, FakeClock, flush, REPO } from '../../fakes/pages.mjs';
+import { createBus, openWindow, SharedStorage, FakeClock, flush, REPO, framesOnTimers } from '../../fakes/pages.mjs';
 
 const FIX = join(REPO, 'tests', 'fixtures');
 const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
@@ -36,8 +36,7 @@ async function rig({ local = null, game = null, service = null, md5Answer = { be
       win.__say = (t, b) => said.push([t, !!b]);
       // jsdom has no TextDecoder of its own; the replay reader needs it.
       win.TextDecoder = TextDecoder;
-      win.requestAnimationFrame = (f) => win.setTimeout(() => f(win.Date.now()), 16);
-      win.cancelAnimationFrame = (id) => win.clearTimeout(id);
+      framesOnTimers(win);
     } });
   return { page, w: page.window, pp, asked, said, bus, close: () => bus.close() };
 }

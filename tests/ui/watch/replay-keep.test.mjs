@@ -5,7 +5,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createBus, openWindow, SharedStorage, flush, REPO } from '../../fakes/pages.mjs';
+import { createBus, openWindow, SharedStorage, flush, REPO, framesOnTimers } from '../../fakes/pages.mjs';
 
 const OSR = readFileSync(join(REPO, 'tests', 'fixtures', 'pairs', 'slider.osr'));
 const OSU = readFileSync(join(REPO, 'tests', 'fixtures', 'pairs', 'slider.osu'), 'utf8');
@@ -38,8 +38,7 @@ async function rig({ name = 'lopij', uploads = [], link = null, copyFails = fals
     before(win) {
       win.__say = (t, b) => said.push([t, !!b]);
       win.TextDecoder = TextDecoder;
-      win.requestAnimationFrame = (f) => win.setTimeout(() => f(win.Date.now()), 16);
-      win.cancelAnimationFrame = (id) => win.clearTimeout(id);
+      framesOnTimers(win);
       win.Consent = { ask: async () => { said.push(['consent?', false]); return consent; } };
       win.__replayFiles = { refresh: () => refreshed.push(1) };
     } });

@@ -3,7 +3,7 @@
 // the most watched, and the speedrun badge's clock.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { openWindow, FakeClock, flush } from '../../fakes/pages.mjs';
+import { openWindow, FakeClock, flush, framesOnTimers } from '../../fakes/pages.mjs';
 
 function rig() {
   const clock = new FakeClock();
@@ -11,8 +11,7 @@ function rig() {
   const page = openWindow({ clock, scripts: ['cursor-codec.js', 'osumap.js', 'cursor-view.js', 'watch-live.js'],
     html: '<div id="wt-hero"></div><div id="wt-follow"></div><div id="sp-rows"></div>',
     before(win) {
-      win.requestAnimationFrame = (f) => win.setTimeout(() => f(win.Date.now()), 16);
-      win.cancelAnimationFrame = (id) => win.clearTimeout(id);
+      framesOnTimers(win);
       win.WebSocket = class { constructor(url) { this.url = url; this.readyState = 0; this.sent = []; sockets.push(this); }
         send(x) { this.sent.push(JSON.parse(x)); } close() { this.readyState = 3; } };
     } });

@@ -3,13 +3,13 @@
 // countdown starting 1200 ms after it, then opening the first pick.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { openWindow, FakeClock, flush } from '../../fakes/pages.mjs';
+import { openWindow, FakeClock, flush, framesOnTimers } from '../../fakes/pages.mjs';
 
 function rig(answers) {
   const clock = new FakeClock();
   const page = openWindow({ clock, scripts: ['watch-next.js'], html: '<div id="player"><div class="th-stage"></div></div>',
     before(win) {
-      win.requestAnimationFrame = (f) => win.setTimeout(() => f(win.Date.now()), 16);
+      framesOnTimers(win);
       win.ReplayCards = { file: (f) => '<div class="card"><button data-rpl-file="' + f.id + '">watch</button></div>', rec: (r) => '<div class="card"><button data-rpl-watch="' + r.id + '">watch</button></div>' };
     } });
   const opened = [];
