@@ -3747,6 +3747,14 @@
   // kept pictures.
   // slot: where the part is shown, for a picture whose key changes now and then (its last picture
   // is painted over).
+  // A part's settings as text, for a kept picture's key: written once per settings object, not
+  // every frame.
+  const settingsTexts = new WeakMap();
+  function settingsText(st) {
+    let text = settingsTexts.get(st);
+    if (text === undefined) settingsTexts.set(st, (text = JSON.stringify(st)));
+    return text;
+  }
   function keptPaint(ctx, key, x0, y0, x1, y1, paint, op, slot) {
     const copies = copiesModule();
     if (copies) copies.painted(ctx, key, x0, y0, x1, y1, paint, op || slot ? { op, slot } : undefined);
@@ -4461,7 +4469,7 @@
           const size = hitCounts(ctx, fr, st, argon, false);
           inFrame(ctx, pl, size.w, size.h);
           const counts = (Array.isArray(fr.h) ? fr.h : []).slice(0, 4).map((n) => n | 0).join(',');
-          keptPaint(ctx, 'hits|' + argon + '|' + counts + '|' + JSON.stringify(st), -10, -10, size.w + 10, size.h + 10,
+          keptPaint(ctx, 'hits|' + argon + '|' + counts + '|' + settingsText(st), -10, -10, size.w + 10, size.h + 10,
             (g) => hitCounts(g, fr, st, argon, true), null, key);
           ctx.restore();
           break;
