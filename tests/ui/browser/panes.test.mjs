@@ -145,6 +145,9 @@ test("What's new: the dialog takes the focus, arrow keys step, closing gives it 
   assert.equal((await state()).title, 'v3.6.0');
   await h.page.keyboard.press('Escape');
   await h.page.waitForFunction(() => !document.querySelector('.wn-dlg').open);
+  // The dialog's close event, which gives the focus back, comes in a task of its own after it
+  // closed: on a busy machine later than the first look.
+  await h.page.waitForFunction(() => document.activeElement && document.activeElement.hasAttribute('data-i'), null, { timeout: 5000 }).catch(() => {});
   assert.equal(await h.page.evaluate(() => document.activeElement.getAttribute('data-i')), '0');
   assert.deepEqual(h.problems, []);
   await h.page.close();
