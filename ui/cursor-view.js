@@ -3212,6 +3212,62 @@
     return { W, H, barH, kb, panes };
   }
 
+  // In a match every pane plays one map at one song time. The plain map shows nothing of its
+  // player, only the map, its look, the map time, the field and the shown options, so it is
+  // painted once a frame on a kept layer and laid over each pane that would paint the same.
+  // Laying a finished layer over what lies below gives what painting straight on it gives (to
+  // rounding): the judgements under it stay under, those over it over. A skin (the player's own
+  // hits and spins), the fail's turn and screen scaling are drawn by each pane itself.
+  function layerKey(view, mt, L, show, W, H) {
+    const lk = view.look;
+    const hidden = show.hd !== false && !!(lk && lk.hidden);
+    return W + 'x' + H + '|' + L.ox + ',' + L.oy + ',' + L.k + '|' + mt + '|' + (show.snake === false ? 0 : 1) + (hidden ? 1 : 0) +
+      '|' + (lk ? lk.radius + ',' + lk.preempt + ',' + (lk.flip ? 1 : 0) : '-');
+  }
+
+  function sameStack(a, b) {
+    if (a === b) return true;
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if ((a[i] || 0) !== (b[i] || 0)) return false;
+    return true;
+  }
+
+  function mapFromLayer(ctx, layers, view, mt, L, show, skin, fp, area, W, H) {
+    if (!layers || skin || fp >= 0 || area) return false;
+    const key = layerKey(view, mt, L, show, W, H);
+    const stack = view.look ? view.look.stack || null : null;
+    let layer = layers.list.find((l) => l.parsed === view.parsed && l.key === key && sameStack(l.stack, stack));
+    if (!layer) {
+      const free = layers.list.filter((l) => l.frame !== layers.frame);
+      layer = free.find((l) => l.canvas.width === W && l.canvas.height === H) || free[0];
+      if (!layer) {
+        const c = makeCanvas(W, H);
+        if (!c) return false;
+        layer = { canvas: c };
+        layers.list.push(layer);
+      }
+      const c = layer.canvas;
+      if (c.width !== W || c.height !== H) { c.width = W; c.height = H; }
+      const g = c.getContext('2d');
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.globalAlpha = 1;
+      g.globalCompositeOperation = 'source-over';
+      g.clearRect(0, 0, W, H);
+      drawMap(g, view, mt, L, show, null, fp, null);
+      layer.parsed = view.parsed;
+      layer.key = key;
+      layer.stack = stack;
+    }
+    layer.frame = layers.frame;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.drawImage(layer.canvas, 0, 0);
+    ctx.restore();
+    return true;
+  }
+
   function split(canvas, columns, opts) {
     const o = opts || {};
     if (canvas && canvas.getBoundingClientRect) fit(canvas);
@@ -3239,6 +3295,8 @@
       }
     }
     const used = new Set();
+    const layers = canvas.__layers || (canvas.__layers = { list: [], frame: 0 });
+    layers.frame++;
     for (const p of lay.panes) {
       const pane = p.pane;
       const id = pane.id;
@@ -3251,7 +3309,7 @@
         cache.set(key, off);
       }
       draw(off, pane.viewer, { only: id, hud: id, names: o.names, colors: o.colors, metas: pane.metas || o.metas,
-        map: pane.map || null, show: o.show, skin: o.skin, runBox: false, at: pane.at });
+        map: pane.map || null, show: o.show, skin: o.skin, runBox: false, at: pane.at, layers });
       ctx.save();
       ctx.beginPath();
       ctx.rect(p.x, p.y, p.w, p.h);
@@ -3274,6 +3332,7 @@
       ctx.fillText(label, p.x + 14 * k, p.y + 33 * k);
     }
     for (const key of Array.from(cache.keys())) if (!used.has(key)) cache.delete(key);
+    layers.list = layers.list.filter((l) => l.frame === layers.frame);
     ctx.fillStyle = 'rgba(255,255,255,.14)';
     for (const p of lay.panes) {
       if (p.x > 0) ctx.fillRect(p.x, p.y, 1, p.h);
@@ -3403,7 +3462,7 @@
           break;
         }
       }
-      drawMap(ctx, view, mt, L, show, skin, fp, spin);
+      if (!mapFromLayer(ctx, o.layers, view, mt, L, show, skin, fp, area, W0, H0)) drawMap(ctx, view, mt, L, show, skin, fp, spin);
       drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 1, show, null);
       sliderPoints(ctx, view, mt, skin, L, meta);
       ctx.restore();
