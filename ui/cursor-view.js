@@ -3332,7 +3332,9 @@
       ctx.fillText(label, p.x + 14 * k, p.y + 33 * k);
     }
     for (const key of Array.from(cache.keys())) if (!used.has(key)) cache.delete(key);
-    layers.list = layers.list.filter((l) => l.frame === layers.frame);
+    // A layer left unused (a pane without its map for a moment) is kept a second, at most one a
+    // pane: a canvas made anew costs more than the drawing it spares.
+    layers.list = layers.list.filter((l) => l.frame > layers.frame - 60).sort((a, b) => b.frame - a.frame).slice(0, lay.panes.length);
     ctx.fillStyle = 'rgba(255,255,255,.14)';
     for (const p of lay.panes) {
       if (p.x > 0) ctx.fillRect(p.x, p.y, 1, p.h);

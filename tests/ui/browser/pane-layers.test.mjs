@@ -2,7 +2,7 @@
 // Chromium: every pane of the shared picture looks as the same pane drawn alone, frame after frame,
 // while the map time, the mods, the stacking, the options and the canvas size change under the
 // kept layer; panes that differ get layers of their own, and the number of kept layers follows
-// what the frame needs.
+// what the frame needs, without a canvas made for a frame.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -55,7 +55,8 @@ test.before(async () => {
       CursorView.split(c, columns, opts);
       const lay = c.__split;
       const got = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-      const out = { panes: [], layers: c.__layers ? c.__layers.list.length : 0 };
+      const kept = c.__layers;
+      const out = { panes: [], layers: kept ? kept.list.filter((l) => l.frame === kept.frame).length : 0 };
       for (const q of lay.panes) {
         const pane = q.pane;
         const alone = new OffscreenCanvas(q.w, q.h);
@@ -86,7 +87,7 @@ test.before(async () => {
 test.after(async () => { await browser.close(); });
 
 test('shared panes look as each pane drawn alone while time, mods, stacking, options and size change', async () => {
-  const r = await p.evaluate(() => {
+  let r = await p.evaluate(() => {
     const looks = { none: () => viewOf(''), hr: () => viewOf('HR'), hd: () => viewOf('HD') };
     // Each pane its own view with its own (equal) look, as every player's replay brings one.
     const panes = [1, 2, 3, 4].map((id) => ({ id, viewer: viewerOf(id), map: looks.none(), metas: { [id]: { client: 'stable' } }, at: 1500 }));
@@ -114,8 +115,21 @@ test('shared panes look as each pane drawn alone while time, mods, stacking, opt
     step('a smaller canvas', () => { panes[0].map = looks.none(); c.width = 800; c.height = 500; });
     step('three columns of other sizes', () => {}, base, () => [[panes[0], panes[1]], [panes[2]], [panes[3]]]);
     step('back to two columns', () => {});
-    return steps;
+    // Frames on, one pane now and then on a look of its own: the layers are kept canvases.
+    let made = 0;
+    const Plain = OffscreenCanvas;
+    window.OffscreenCanvas = class extends Plain { constructor(w, h) { super(w, h); made++; } };
+    try {
+      for (let f = 0; f < 6; f++) {
+        panes.forEach((q) => { q.at = 1800 + 17 * f; });
+        panes[3].map = f % 2 ? looks.hr() : looks.none();
+        CursorView.split(c, columns(), base);
+      }
+    } finally { window.OffscreenCanvas = Plain; }
+    return { steps, made };
   });
+  assert.equal(r.made, 0, 'no canvas made for a frame');
+  r = r.steps;
   const layers = Object.fromEntries(r.map((s) => [s.name, s.layers]));
   for (const s of r) {
     for (const q of s.panes) {
