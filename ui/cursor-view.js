@@ -3235,9 +3235,14 @@
   function mapFromLayer(ctx, layers, view, mt, L, show, skin, fp, area, W, H) {
     if (!layers || skin || fp >= 0 || area) return false;
     const key = layerKey(view, mt, L, show, W, H);
+    const uses = (layers.uses.get(key) || 0) + 1;
+    layers.uses.set(key, uses);
     const stack = view.look ? view.look.stack || null : null;
     let layer = layers.list.find((l) => l.parsed === view.parsed && l.key === key && sameStack(l.stack, stack));
     if (!layer) {
+      // Players a little apart share nothing: when no two panes met last frame, the first of a
+      // kind paints in place, and only a second one this frame asks for a layer.
+      if (layers.apart && uses === 1) return false;
       const free = layers.list.filter((l) => l.frame !== layers.frame);
       layer = free.find((l) => l.canvas.width === W && l.canvas.height === H) || free[0];
       if (!layer) {
@@ -3295,8 +3300,9 @@
       }
     }
     const used = new Set();
-    const layers = canvas.__layers || (canvas.__layers = { list: [], frame: 0 });
+    const layers = canvas.__layers || (canvas.__layers = { list: [], frame: 0, uses: new Map(), apart: false });
     layers.frame++;
+    layers.uses.clear();
     for (const p of lay.panes) {
       const pane = p.pane;
       const id = pane.id;
@@ -3335,6 +3341,7 @@
     // A layer left unused (a pane without its map for a moment) is kept a second, at most one a
     // pane: a canvas made anew costs more than the drawing it spares.
     layers.list = layers.list.filter((l) => l.frame > layers.frame - 60).sort((a, b) => b.frame - a.frame).slice(0, lay.panes.length);
+    layers.apart = Array.from(layers.uses.values()).every((n) => n < 2);
     ctx.fillStyle = 'rgba(255,255,255,.14)';
     for (const p of lay.panes) {
       if (p.x > 0) ctx.fillRect(p.x, p.y, 1, p.h);

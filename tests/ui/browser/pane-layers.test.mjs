@@ -1,8 +1,8 @@
 // Panes side by side share one painting of the plain map when they would paint the same, in
 // Chromium: every pane of the shared picture looks as the same pane drawn alone, frame after frame,
 // while the map time, the mods, the stacking, the options and the canvas size change under the
-// kept layer; panes that differ get layers of their own, and the number of kept layers follows
-// what the frame needs, without a canvas made for a frame.
+// kept layer; panes that differ get layers of their own (or paint in place while no two meet),
+// and the number of kept layers follows what the frame needs, without a canvas made for a frame.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -115,6 +115,12 @@ test('shared panes look as each pane drawn alone while time, mods, stacking, opt
     step('a smaller canvas', () => { panes[0].map = looks.none(); c.width = 800; c.height = 500; });
     step('three columns of other sizes', () => {}, base, () => [[panes[0], panes[1]], [panes[2]], [panes[3]]]);
     step('back to two columns', () => {});
+    // Players apart: each pane paints its own, on a layer the first frame, in place from the next;
+    // met again, the first paints in place and the rest share one layer.
+    step('every pane its own moment', () => panes.forEach((q, i) => { q.at = 1600 + 50 * i; }));
+    step('still apart', () => panes.forEach((q) => { q.at += 17; }));
+    step('together again', () => panes.forEach((q) => { q.at = 1800; }));
+    step('together', () => panes.forEach((q) => { q.at = 1817; }));
     // Frames on, one pane now and then on a look of its own: the layers are kept canvases.
     let made = 0;
     const Plain = OffscreenCanvas;
@@ -142,13 +148,14 @@ test('shared panes look as each pane drawn alone while time, mods, stacking, opt
     'all alike': 1, 'the same moment again': 1, '100 ms on': 1, 'snaking off': 1, 'one pane HardRock': 2,
     'HardRock gone, one pane later': 2, 'one pane Hidden': 2, 'Hidden shown in full': 1, 'another stacking': 2,
     'a smaller canvas': 1, 'three columns of other sizes': 2, 'back to two columns': 1,
+    'every pane its own moment': 4, 'still apart': 0, 'together again': 1, 'together': 1,
   });
   assert.deepEqual(errors, []);
 });
 
 test('a pane in a skin, turned by the fail or moved by screen scaling draws its own map', async () => {
   const r = await p.evaluate(async () => {
-    const panes = [1, 2].map((id) => ({ id, viewer: viewerOf(id), map: viewOf(''), metas: { [id]: {} }, at: 1500 }));
+    const panes = [1, 2, 3].map((id) => ({ id, viewer: viewerOf(id), map: viewOf(''), metas: { [id]: {} }, at: 1500 }));
     const c = canvasOf(900, 400);
     const out = {};
     const disc = new OffscreenCanvas(128, 128);
@@ -158,10 +165,10 @@ test('a pane in a skin, turned by the fail or moved by screen scaling draws its 
     g.arc(64, 64, 60, 0, Math.PI * 2);
     g.fill();
     const skin = await OsuSkin.build({ 'hitcircle.png': await disc.convertToBlob() });
-    out.skinned = compare(c, [[panes[0]], [panes[1]]], { skin });
-    out.scaled = compare(c, [[panes[0]], [panes[1]]], { skin: null, show: { area: { mode: 'play', w: 0.6, h: 0.6, x: 0.2, y: 0.9 } } });
+    out.skinned = compare(c, [[panes[0]], [panes[1]], [panes[2]]], { skin });
+    out.scaled = compare(c, [[panes[0]], [panes[1]], [panes[2]]], { skin: null, show: { area: { mode: 'play', w: 0.6, h: 0.6, x: 0.2, y: 0.9 } } });
     panes[1].metas = { 2: { fail: { at: 1300, ms: 1000 } } };
-    out.fail = compare(c, [[panes[0]], [panes[1]]], { skin: null });
+    out.fail = compare(c, [[panes[0]], [panes[1]], [panes[2]]], { skin: null });
     return out;
   });
   for (const [name, s] of Object.entries(r)) {
@@ -172,6 +179,6 @@ test('a pane in a skin, turned by the fail or moved by screen scaling draws its 
   }
   assert.equal(r.skinned.layers, 0, 'a skin paints each pane itself');
   assert.equal(r.scaled.layers, 0, 'screen scaling paints each pane itself');
-  assert.equal(r.fail.layers, 1, 'only the pane without the fail uses a layer');
+  assert.equal(r.fail.layers, 1, 'the two panes without the fail share a layer');
   assert.deepEqual(errors, []);
 });
