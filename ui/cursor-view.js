@@ -1054,8 +1054,12 @@
   }
 
   function roundRect(ctx, x, y, w, h, r) {
-    const q = Math.max(0, Math.min(r, w / 2, h / 2));
     ctx.beginPath();
+    roundRectPath(ctx, x, y, w, h, r);
+  }
+  // The rounded rectangle added to the path being made.
+  function roundRectPath(ctx, x, y, w, h, r) {
+    const q = Math.max(0, Math.min(r, w / 2, h / 2));
     ctx.moveTo(x + q, y);
     ctx.lineTo(x + w - q, y);
     ctx.arcTo(x + w, y, x + w, y + q, q);
@@ -1080,42 +1084,44 @@
     ctx.fillStyle = colour;
     ctx.fill();
   }
-  // A ring whose size stays from frame to frame (a note's head, the slider ball, a pressed
-  // cursor): stroking a circle costs several times copying a picture of it, so it is painted once
-  // at each quarter of a pixel across and down and copied at whole pixels from the nearest one. One
-  // stroke of one colour: its copy drawn at the context's alpha is the stroke at that alpha. The
-  // sixteen are made together once a ring has been asked for often (a canvas costs most the first
-  // time it is drawn on), so no later frame pays for one; a ring asked for a few times (a size that
-  // changes) is stroked.
-  const RING_ASKS = 24;
-  const ringSets = new Map();
-  function keptRing(ctx, x, y, r, width, colour) {
-    if (!(r > 0) || !(width > 0) || !wholeShift(ctx)) return ring(ctx, x, y, r, width, colour);
+  // A ring or a disc whose size stays from frame to frame (a note's head, the slider ball, a
+  // pressed cursor): stroking or filling a circle costs several times copying a picture of it,
+  // so it is painted once at each quarter of a pixel across and down and copied at whole pixels
+  // from the nearest one. One shape of one colour: its copy drawn at the context's alpha is the
+  // shape at that alpha. The sixteen are made together once a shape has been asked for often (a
+  // canvas costs most the first time it is drawn on), so no later frame pays for one; a shape
+  // asked for a few times (a size that changes) is drawn as ever. width 0: the disc.
+  const ROUND_ASKS = 24;
+  const roundSets = new Map();
+  function keptRound(ctx, x, y, r, width, colour) {
+    const draw = () => (width > 0 ? ring(ctx, x, y, r, width, colour) : disc(ctx, x, y, r, colour));
+    if (!(r > 0) || !(width >= 0) || !wholeShift(ctx)) return draw();
     const key = r + '|' + width + '|' + colour;
-    let set = ringSets.get(key);
+    let set = roundSets.get(key);
     if (!set) {
-      if (ringSets.size >= 32) ringSets.clear();
-      ringSets.set(key, (set = { asks: 0, list: null }));
+      if (roundSets.size >= 32) roundSets.clear();
+      roundSets.set(key, (set = { asks: 0, list: null }));
     }
     if (!set.list) {
-      if (++set.asks < RING_ASKS) return ring(ctx, x, y, r, width, colour);
-      set.list = ringQuarters(r, width, colour);
-      if (!set.list) { set.asks = -Infinity; return ring(ctx, x, y, r, width, colour); }
+      if (++set.asks < ROUND_ASKS) return draw();
       set.half = Math.ceil(r + width / 2) + 2;
+      set.list = roundQuarters(set.half, r, width, colour);
+      if (!set.list) { set.asks = -Infinity; return draw(); }
     }
     const qx = Math.round(x * 4), qy = Math.round(y * 4);
     const ix = Math.floor(qx / 4), iy = Math.floor(qy / 4);
     ctx.drawImage(set.list[(qy - iy * 4) * 4 + qx - ix * 4], ix - set.half, iy - set.half);
   }
-  function ringQuarters(r, width, colour) {
-    const half = Math.ceil(r + width / 2) + 2, side = 2 * half + 1;
+  function roundQuarters(half, r, width, colour) {
+    const side = 2 * half + 1;
     if (side * side > 1 << 20) return null;
     const list = [];
     for (let q = 0; q < 16; q++) {
       const c = makeCanvas(side, side);
       const g = c && c.getContext('2d');
       if (!g) return null;
-      ring(g, half + (q % 4) / 4, half + Math.floor(q / 4) / 4, r, width, colour);
+      const x = half + (q % 4) / 4, y = half + Math.floor(q / 4) / 4;
+      if (width > 0) ring(g, x, y, r, width, colour); else disc(g, x, y, r, colour);
       list.push(c);
     }
     return list;
@@ -1459,7 +1465,7 @@
     if (o.kind === 'slider' && time >= o.t && time <= o.end && al.ball > 0) {
       const bp = OsuMap.place(o, OsuMap.ballAt(o, (time - o.t) / Math.max(1, o.end - o.t)), lk);
       ctx.globalAlpha = al.ball;
-      keptRing(ctx, X(bp), Y(bp), 1.6 * r, 3 * k, '#ffd36e');
+      keptRound(ctx, X(bp), Y(bp), 1.6 * r, 3 * k, '#ffd36e');
     }
     if (al.approach && time < o.t && al.ball > 0) {
       const progress = clamp((time - (o.t - P)) / P, 0, 1);
@@ -1468,8 +1474,8 @@
     }
     if (al.head > 0) {
       ctx.globalAlpha = al.head;
-      disc(ctx, hx, hy, r, 'rgba(255,255,255,.12)');
-      keptRing(ctx, hx, hy, r, 2.5 * k, '#fff');
+      keptRound(ctx, hx, hy, r, 0, 'rgba(255,255,255,.12)');
+      keptRound(ctx, hx, hy, r, 2.5 * k, '#fff');
       if (o.n > 0) {
         ctx.fillStyle = '#fff';
         ctx.font = 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
@@ -2038,6 +2044,17 @@
     const pre = 800 * Math.min(1, P / 450);
     const frames = skin && typeof skin.frames === 'function' ? skin.frames('followpoint') : null;
     const sc = lk.radius * k / 64;
+    // Plain dashes are placed by setting the transform (saving and restoring the whole state for
+    // each costs more than the dash), and a line's dashes of one alpha and size, which never
+    // overlap, are filled as one path.
+    const m0 = !frames && typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+    let open = null;
+    const flush = () => {
+      if (open === null) return;
+      ctx.setTransform(m0.a, m0.b, m0.c, m0.d, m0.e, m0.f);
+      ctx.fill();
+      open = null;
+    };
     for (let j = from; j + 1 < objs.length; j++) {
       const a = objs[j], b = objs[j + 1];
       if (a.end - pre > time) break;
@@ -2048,6 +2065,7 @@
       const dist = Math.hypot(q.x - p.x, q.y - p.y);
       if (!(dist > 0)) continue;
       const turn = Math.atan2(q.y - p.y, q.x - p.x);
+      const cos = Math.cos(turn), sin = Math.sin(turn);
       for (let d = 48; d < dist - 32; d += 32) {
         const f = d / dist;
         const out = a.end + f * (b.t - a.end);
@@ -2060,17 +2078,32 @@
         const ff = f - 0.1 * (1 - e);
         const x = L.ox + (p.x + (q.x - p.x) * ff) * k, y = L.oy + (p.y + (q.y - p.y) * ff) * k;
         const s = sc * (1.5 - 0.5 * e);
-        ctx.globalAlpha = clamp(alpha, 0, 1);
         const fr = frameAt(frames, time - inT, skin);
-        if (fr) { pic(ctx, fr, x, y, s, null, turn); continue; }
-        ctx.save();
-        ctx.translate(x, y);
-        ctx.rotate(turn);
-        roundRect(ctx, -7 * s, -2 * s, 14 * s, 4 * s, 2 * s);
-        ctx.fillStyle = '#fff';
-        ctx.fill();
-        ctx.restore();
+        if (fr) { ctx.globalAlpha = clamp(alpha, 0, 1); pic(ctx, fr, x, y, s, null, turn); continue; }
+        if (!m0) {
+          ctx.globalAlpha = clamp(alpha, 0, 1);
+          ctx.save();
+          ctx.translate(x, y);
+          ctx.rotate(turn);
+          roundRect(ctx, -7 * s, -2 * s, 14 * s, 4 * s, 2 * s);
+          ctx.fillStyle = '#fff';
+          ctx.fill();
+          ctx.restore();
+          continue;
+        }
+        const tag = clamp(alpha, 0, 1) + '|' + s;
+        if (tag !== open) {
+          flush();
+          ctx.globalAlpha = clamp(alpha, 0, 1);
+          ctx.fillStyle = '#fff';
+          ctx.beginPath();
+          open = tag;
+        }
+        ctx.setTransform(m0.a * cos + m0.c * sin, m0.b * cos + m0.d * sin, m0.c * cos - m0.a * sin, m0.d * cos - m0.b * sin,
+          m0.a * x + m0.c * y + m0.e, m0.b * x + m0.d * y + m0.f);
+        roundRectPath(ctx, -7 * s, -2 * s, 14 * s, 4 * s, 2 * s);
       }
+      flush();
     }
     ctx.globalAlpha = 1;
   }
@@ -2213,7 +2246,7 @@
     const x = clamp(X(p), 8, W - 8), y = clamp(Y(p), 8, H - 8);
     ctx.globalAlpha = p.stale || p.st === 2 ? 0.35 : 1;
     disc(ctx, x, y, 7 * k * size, colour);
-    if (p.k) keptRing(ctx, x, y, 11 * k * size, 2, '#fff');
+    if (p.k) keptRound(ctx, x, y, 11 * k * size, 2, '#fff');
     const name = o.names && o.names[id] != null ? String(o.names[id]) : '#' + id;
     let label = name;
     if (!followed) {

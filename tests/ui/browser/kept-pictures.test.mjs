@@ -341,3 +341,45 @@ test('the plain look\'s kept bodies, rings and keys look as drawn afresh, frame 
   for (const [m, c] of r.counts.entries()) assert.ok(c.kept < c.direct * 2, `map ${m}: kept ${c.kept} strokes, directly ${c.direct}`);
   assert.deepEqual(errors, []);
 });
+
+test('follow points placed by setting the transform and filled a line at a time look as each dash drawn alone', async () => {
+  // Two notes far apart on a slant: the dashes between them, turned, lie clear of both notes.
+  const map = mapText({ ar: 5, rows: ['20,60,1000,5,0', '500,360,1600,1,0'] });
+  const r = await p.evaluate((map) => {
+    const parsed = OsuMap.parse(map);
+    const view = { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: null, sb: null };
+    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+    const tr = new CursorView.Track();
+    tr.push([{ t: -2000, x: 20, y: 380, k: 0 }, { t: 4000, x: 20, y: 380, k: 0 }]);
+    v.tracks.set(1, tr);
+    const out = [];
+    // Coming in one after another, all in at rest, going away.
+    for (const at of [500, 700, 1000, 1100, 1180]) {
+      const [a, b] = [false, true].map((hidden) => {
+        const c = new OffscreenCanvas(1920, 1080);
+        const g = c.getContext('2d');
+        if (hidden) g.getTransform = undefined;
+        CursorView.draw(c, v, { at, map: view, skin: null });
+        return g.getImageData(750, 450, 440, 300).data;
+      });
+      // As laid over black, as above.
+      let most = 0, lit = 0;
+      for (let i = 0; i < a.length; i++) {
+        const q = i - (i % 4) + 3;
+        most = Math.max(most, i % 4 === 3 ? Math.abs(a[i] - b[i]) : Math.abs(a[i] * a[q] - b[i] * b[q]) / 255);
+        if (i % 4 === 3 && b[i] > 40) lit++;
+      }
+      out.push({ at, most: Math.round(most), lit });
+    }
+    return out;
+  }, map);
+  for (const { at, most, lit } of r) {
+    assert.ok(lit > 50, `at ${at} dashes are drawn (${lit})`);
+    // A dash drawn turned is rasterised from its rounded rectangle; placed by the transform in its
+    // path, from the path's own corners, and a line's dashes in one path as one shape: edges some
+    // levels apart, the dashes where they were. A dash turned the wrong way or a pixel off differs
+    // by all of it.
+    assert.ok(most <= 24, `at ${at} the dashes differ by ${most}`);
+  }
+  assert.deepEqual(errors, []);
+});
