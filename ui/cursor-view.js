@@ -1099,7 +1099,7 @@
     const key = r + '|' + width + '|' + colour;
     let set = roundSets.get(key);
     if (!set) {
-      if (roundSets.size >= 32) roundSets.clear();
+      if (roundSets.size >= 16) roundSets.clear();
       roundSets.set(key, (set = { asks: 0, list: null }));
     }
     if (!set.list) {
@@ -1114,7 +1114,7 @@
   }
   function roundQuarters(half, r, width, colour) {
     const side = 2 * half + 1;
-    if (side * side > 1 << 20) return null;
+    if (side * side > 1 << 18) return null;
     const list = [];
     for (let q = 0; q < 16; q++) {
       const c = makeCanvas(side, side);

@@ -375,10 +375,10 @@ test('follow points placed by setting the transform and filled a line at a time 
   }, map);
   for (const { at, most, lit } of r) {
     assert.ok(lit > 50, `at ${at} dashes are drawn (${lit})`);
-    // A dash drawn turned is rasterised from its rounded rectangle; placed by the transform in its
-    // path, from the path's own corners, and a line's dashes in one path as one shape: edges some
-    // levels apart, the dashes where they were. A dash turned the wrong way or a pixel off differs
-    // by all of it.
+    // Drawn under a turned transform a dash is rasterised from a rounded rectangle of its own; its
+    // path set down already turned keeps the path's own corners, and a line's dashes in one path
+    // are one shape: edges some levels apart, the dashes where they were. A dash turned the wrong
+    // way or a pixel off differs by all of it.
     assert.ok(most <= 24, `at ${at} the dashes differ by ${most}`);
   }
   assert.deepEqual(errors, []);
