@@ -1084,8 +1084,8 @@
     ctx.fillStyle = colour;
     ctx.fill();
   }
-  // A ring or a disc whose size stays from frame to frame (a note's head, the slider ball, a
-  // pressed cursor): stroking or filling a circle costs several times copying a picture of it,
+  // A ring or a disc whose size stays from frame to frame (a note's head, the slider ball, the
+  // plain cursor): stroking or filling a circle costs several times copying a picture of it,
   // so it is painted once at each quarter of a pixel across and down and copied at whole pixels
   // from the nearest one. One shape of one colour: its copy drawn at the context's alpha is the
   // shape at that alpha. The sixteen are made together once a shape has been asked for often (a
@@ -2245,7 +2245,7 @@
     }
     const x = clamp(X(p), 8, W - 8), y = clamp(Y(p), 8, H - 8);
     ctx.globalAlpha = p.stale || p.st === 2 ? 0.35 : 1;
-    disc(ctx, x, y, 7 * k * size, colour);
+    keptRound(ctx, x, y, 7 * k * size, 0, colour);
     if (p.k) keptRound(ctx, x, y, 11 * k * size, 2, '#fff');
     const name = o.names && o.names[id] != null ? String(o.names[id]) : '#' + id;
     let label = name;
