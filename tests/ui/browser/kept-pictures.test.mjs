@@ -2,7 +2,9 @@
 // the health bar copied from pictures scaled once look as drawing them scaled every frame does,
 // also at a fraction of a pixel and under a turned picture; sparks copied from the particle scaled
 // at quarter pixels look as the particle drawn at each spark's own place; a snaking track painted
-// within its own bounds leaves nothing of an earlier, longer part behind.
+// within its own bounds leaves nothing of an earlier, longer part behind. The plain look's: slider
+// bodies copied from scratch pictures, rings, discs and key cells from kept pictures, and follow
+// points filled a line at a time, against the same frames drawn afresh.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
