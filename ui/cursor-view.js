@@ -1054,8 +1054,12 @@
   }
 
   function roundRect(ctx, x, y, w, h, r) {
-    const q = Math.max(0, Math.min(r, w / 2, h / 2));
     ctx.beginPath();
+    roundRectPath(ctx, x, y, w, h, r);
+  }
+  // The rounded rectangle added to the path being made.
+  function roundRectPath(ctx, x, y, w, h, r) {
+    const q = Math.max(0, Math.min(r, w / 2, h / 2));
     ctx.moveTo(x + q, y);
     ctx.lineTo(x + w - q, y);
     ctx.arcTo(x + w, y, x + w, y + q, q);
@@ -1079,6 +1083,48 @@
     ctx.arc(x, y, Math.max(0, r), 0, Math.PI * 2);
     ctx.fillStyle = colour;
     ctx.fill();
+  }
+  // A ring or a disc whose size stays from frame to frame (a note's head, the slider ball, the
+  // plain cursor): stroking or filling a circle costs several times copying a picture of it,
+  // so it is painted once at each quarter of a pixel across and down and copied at whole pixels
+  // from the nearest one. One shape of one colour: its copy drawn at the context's alpha is the
+  // shape at that alpha. The sixteen are made together once a shape has been asked for often (a
+  // canvas costs most the first time it is drawn on), so no later frame pays for one; a shape
+  // asked for a few times (a size that changes) is drawn as ever. width 0: the disc.
+  const ROUND_ASKS = 24;
+  const roundSets = new Map();
+  function keptRound(ctx, x, y, r, width, colour) {
+    const draw = () => (width > 0 ? ring(ctx, x, y, r, width, colour) : disc(ctx, x, y, r, colour));
+    if (!(r > 0) || !(width >= 0) || !wholeShift(ctx)) return draw();
+    const key = r + '|' + width + '|' + colour;
+    let set = roundSets.get(key);
+    if (!set) {
+      if (roundSets.size >= 16) roundSets.clear();
+      roundSets.set(key, (set = { asks: 0, list: null }));
+    }
+    if (!set.list) {
+      if (++set.asks < ROUND_ASKS) return draw();
+      set.half = Math.ceil(r + width / 2) + 2;
+      set.list = roundQuarters(set.half, r, width, colour);
+      if (!set.list) { set.asks = -Infinity; return draw(); }
+    }
+    const qx = Math.round(x * 4), qy = Math.round(y * 4);
+    const ix = Math.floor(qx / 4), iy = Math.floor(qy / 4);
+    ctx.drawImage(set.list[(qy - iy * 4) * 4 + qx - ix * 4], ix - set.half, iy - set.half);
+  }
+  function roundQuarters(half, r, width, colour) {
+    const side = 2 * half + 1;
+    if (side * side > 1 << 18) return null;
+    const list = [];
+    for (let q = 0; q < 16; q++) {
+      const c = makeCanvas(side, side);
+      const g = c && c.getContext('2d');
+      if (!g) return null;
+      const x = half + (q % 4) / 4, y = half + Math.floor(q / 4) / 4;
+      if (width > 0) ring(g, x, y, r, width, colour); else disc(g, x, y, r, colour);
+      list.push(c);
+    }
+    return list;
   }
   // The HUD measures the same few strings in the same few fonts every frame; shaping them again
   // costs more than the drawing. Widths are kept per context and font, a bounded number. The
@@ -1305,22 +1351,32 @@
 
   // The plain slider body: two wide round strokes along the drawn part of the path. Its points,
   // thinned to a tenth of a pixel, are kept on the slider while that part, the size and the
-  // flip stay the same, relative to the slider's head, so a stacked or moved playfield reuses them.
+  // flip stay the same, relative to the slider's head, so a stacked or moved playfield reuses them
+  // (one set per size, so pictures of two sizes drawn in turn do not make them again each time).
   const BODY_STROKES = [['rgba(255,255,255,.35)', 2], ['rgba(20,20,30,.75)', 1.8]];
   function plainBody(ctx, o, a, b, lk, r, k, hx, hy, home) {
     const OsuMap = mapModule();
     const key = a + ':' + b + ':' + k + ':' + (lk && lk.flip ? 1 : 0);
-    let m = o._plainBody;
-    if (!m || m.key !== key) {
-      const pts = pathPart(o, a, b).map((p) => {
+    let kept = o._plainBody;
+    if (!kept || !Array.isArray(kept.list)) kept = o._plainBody = { list: [] };
+    let m = kept.list.find((e) => e.key === key);
+    if (!m) {
+      const pts = simplified(pathPart(o, a, b).map((p) => {
         const q = OsuMap.place(o, p, lk);
         return { x: (q.x - home.x) * k, y: (q.y - home.y) * k };
-      });
-      m = o._plainBody = { key, pts: simplified(pts, 0.1) };
+      }), 0.1);
+      let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+      for (const p of pts) {
+        x0 = Math.min(x0, p.x); y0 = Math.min(y0, p.y); x1 = Math.max(x1, p.x); y1 = Math.max(y1, p.y);
+      }
+      m = { key, k, pts, box: [x0, y0, x1, y1] };
+      kept.list = [m].concat(kept.list.filter((e) => e.k !== k).slice(0, 2));
     }
-    const pts = m.pts;
     ctx.lineJoin = 'round';
     ctx.lineCap = 'round';
+    if (!bodyKept(ctx, o, m, r, hx, hy)) strokeBody(ctx, m.pts, r, hx, hy);
+  }
+  function strokeBody(ctx, pts, r, hx, hy) {
     for (const [colour, width] of BODY_STROKES) {
       ctx.beginPath();
       pts.forEach((p, q) => (q ? ctx.lineTo(hx + p.x, hy + p.y) : ctx.moveTo(hx + p.x, hy + p.y)));
@@ -1328,6 +1384,64 @@
       ctx.lineWidth = width * r;
       ctx.stroke();
     }
+  }
+  // A body drawn alike two frames running (the same part, size, alpha and fraction of a pixel: a
+  // slider between snaking in and going away) is painted once onto a scratch picture and copied
+  // from it at whole pixels while it stays so: the two wide strokes cost several times the copy.
+  // Painted at the body's alpha onto nothing, the copy laid over the field is the very picture the
+  // strokes make there. The scratch pictures are a few canvases reused oldest first (a new canvas
+  // costs many times the strokes), each copied whole within a clip of the body's bounds (a part of
+  // a picture costs more to copy than its whole); while more bodies than that are kept in turn,
+  // the rest are stroked.
+  const BODY_PICS = 6;
+  const bodyPics = [];
+  let bodyCalls = 0;
+  function bodyKept(ctx, o, m, r, hx, hy) {
+    if (!wholeShift(ctx)) return false;
+    bodyCalls++;
+    const alpha = ctx.globalAlpha;
+    const ix = Math.floor(hx), iy = Math.floor(hy), fx = hx - ix, fy = hy - iy;
+    const [bx0, by0, bx1, by1] = m.box;
+    const x0 = Math.floor(fx + bx0 - r) - 2, y0 = Math.floor(fy + by0 - r) - 2;
+    const w = Math.ceil(fx + bx1 + r) + 2 - x0, h = Math.ceil(fy + by1 + r) + 2 - y0;
+    if (!(w > 0 && h > 0 && w * h <= 4e6)) return false;
+    const key = m.key + '|' + r + '|' + alpha + '|' + fx + '|' + fy;
+    let e = bodyPics.find((q) => q.o === o && q.key === key);
+    if (!e) {
+      // From its second sight on: a body that changes every frame is never painted twice.
+      const seen = o._bodySeen === key;
+      o._bodySeen = key;
+      if (!seen) return false;
+      e = bodyPics.length < BODY_PICS ? null : bodyPics.reduce((p, q) => (q.used < p.used ? q : p));
+      if (e && bodyCalls - e.used <= BODY_PICS) return false;
+      if (!e || e.c.width < w || e.c.height < h) {
+        const up = (v, old) => Math.max(old, Math.ceil(v / 256) * 256, 512);
+        const c = makeCanvas(up(w, e ? e.c.width : 0), up(h, e ? e.c.height : 0));
+        const g = c && c.getContext('2d');
+        if (!g) return false;
+        if (e) bodyPics.splice(bodyPics.indexOf(e), 1);
+        e = { c, g };
+        bodyPics.push(e);
+      }
+      const g = e.g;
+      g.globalAlpha = 1;
+      g.clearRect(0, 0, w, h);
+      g.globalAlpha = alpha;
+      g.lineJoin = 'round';
+      g.lineCap = 'round';
+      strokeBody(g, m.pts, r, fx - x0, fy - y0);
+      e.o = o;
+      e.key = key;
+    }
+    e.used = bodyCalls;
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(ix + x0, iy + y0, w, h);
+    ctx.clip();
+    ctx.globalAlpha = 1;
+    ctx.drawImage(e.c, ix + x0, iy + y0);
+    ctx.restore();
+    return true;
   }
 
   function drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home) {
@@ -1351,7 +1465,7 @@
     if (o.kind === 'slider' && time >= o.t && time <= o.end && al.ball > 0) {
       const bp = OsuMap.place(o, OsuMap.ballAt(o, (time - o.t) / Math.max(1, o.end - o.t)), lk);
       ctx.globalAlpha = al.ball;
-      ring(ctx, X(bp), Y(bp), 1.6 * r, 3 * k, '#ffd36e');
+      keptRound(ctx, X(bp), Y(bp), 1.6 * r, 3 * k, '#ffd36e');
     }
     if (al.approach && time < o.t && al.ball > 0) {
       const progress = clamp((time - (o.t - P)) / P, 0, 1);
@@ -1360,8 +1474,8 @@
     }
     if (al.head > 0) {
       ctx.globalAlpha = al.head;
-      disc(ctx, hx, hy, r, 'rgba(255,255,255,.12)');
-      ring(ctx, hx, hy, r, 2.5 * k, '#fff');
+      keptRound(ctx, hx, hy, r, 0, 'rgba(255,255,255,.12)');
+      keptRound(ctx, hx, hy, r, 2.5 * k, '#fff');
       if (o.n > 0) {
         ctx.fillStyle = '#fff';
         ctx.font = 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
@@ -1930,6 +2044,17 @@
     const pre = 800 * Math.min(1, P / 450);
     const frames = skin && typeof skin.frames === 'function' ? skin.frames('followpoint') : null;
     const sc = lk.radius * k / 64;
+    // Plain dashes are placed by setting the transform (saving and restoring the whole state for
+    // each costs more than the dash), and a line's dashes of one alpha and size, which never
+    // overlap, are filled as one path.
+    const m0 = !frames && typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
+    let open = null;
+    const flush = () => {
+      if (open === null) return;
+      ctx.setTransform(m0.a, m0.b, m0.c, m0.d, m0.e, m0.f);
+      ctx.fill();
+      open = null;
+    };
     for (let j = from; j + 1 < objs.length; j++) {
       const a = objs[j], b = objs[j + 1];
       if (a.end - pre > time) break;
@@ -1940,6 +2065,7 @@
       const dist = Math.hypot(q.x - p.x, q.y - p.y);
       if (!(dist > 0)) continue;
       const turn = Math.atan2(q.y - p.y, q.x - p.x);
+      const cos = Math.cos(turn), sin = Math.sin(turn);
       for (let d = 48; d < dist - 32; d += 32) {
         const f = d / dist;
         const out = a.end + f * (b.t - a.end);
@@ -1952,17 +2078,32 @@
         const ff = f - 0.1 * (1 - e);
         const x = L.ox + (p.x + (q.x - p.x) * ff) * k, y = L.oy + (p.y + (q.y - p.y) * ff) * k;
         const s = sc * (1.5 - 0.5 * e);
-        ctx.globalAlpha = clamp(alpha, 0, 1);
         const fr = frameAt(frames, time - inT, skin);
-        if (fr) { pic(ctx, fr, x, y, s, null, turn); continue; }
-        ctx.save();
-        ctx.translate(x, y);
-        ctx.rotate(turn);
-        roundRect(ctx, -7 * s, -2 * s, 14 * s, 4 * s, 2 * s);
-        ctx.fillStyle = '#fff';
-        ctx.fill();
-        ctx.restore();
+        if (fr) { ctx.globalAlpha = clamp(alpha, 0, 1); pic(ctx, fr, x, y, s, null, turn); continue; }
+        if (!m0) {
+          ctx.globalAlpha = clamp(alpha, 0, 1);
+          ctx.save();
+          ctx.translate(x, y);
+          ctx.rotate(turn);
+          roundRect(ctx, -7 * s, -2 * s, 14 * s, 4 * s, 2 * s);
+          ctx.fillStyle = '#fff';
+          ctx.fill();
+          ctx.restore();
+          continue;
+        }
+        const tag = clamp(alpha, 0, 1) + '|' + s;
+        if (tag !== open) {
+          flush();
+          ctx.globalAlpha = clamp(alpha, 0, 1);
+          ctx.fillStyle = '#fff';
+          ctx.beginPath();
+          open = tag;
+        }
+        ctx.setTransform(m0.a * cos + m0.c * sin, m0.b * cos + m0.d * sin, m0.c * cos - m0.a * sin, m0.d * cos - m0.b * sin,
+          m0.a * x + m0.c * y + m0.e, m0.b * x + m0.d * y + m0.f);
+        roundRectPath(ctx, -7 * s, -2 * s, 14 * s, 4 * s, 2 * s);
       }
+      flush();
     }
     ctx.globalAlpha = 1;
   }
@@ -2104,8 +2245,8 @@
     }
     const x = clamp(X(p), 8, W - 8), y = clamp(Y(p), 8, H - 8);
     ctx.globalAlpha = p.stale || p.st === 2 ? 0.35 : 1;
-    disc(ctx, x, y, 7 * k * size, colour);
-    if (p.k) ring(ctx, x, y, 11 * k * size, 2, '#fff');
+    keptRound(ctx, x, y, 7 * k * size, 0, colour);
+    if (p.k) keptRound(ctx, x, y, 11 * k * size, 2, '#fff');
     const name = o.names && o.names[id] != null ? String(o.names[id]) : '#' + id;
     let label = name;
     if (!followed) {
@@ -2133,21 +2274,30 @@
       const cw = 34 * s, ch = 26 * s, gap = 4 * s;
       const x = W - 8 * s - cw;
       const y0 = H / 2 - 2 * (26 + 4) * s;
-      for (let q = 0; q < 4; q++) {
-        roundRect(ctx, x, y0 + q * (ch + gap), cw, ch, 5 * s);
-        ctx.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
-        ctx.fill();
-      }
+      // The cells and their labels change only with the keys held: kept as a picture per held
+      // set; the counts are drawn over it.
       // The labels, then the counts: one font each.
-      ctx.textAlign = 'center';
-      ctx.textBaseline = 'middle';
-      for (const [font, at, text] of [['bold ' + 9 * s + 'px sans-serif', 0.32, (q) => labels[q]], ['bold ' + 10 * s + 'px sans-serif', 0.7, (q) => String(counts[q] | 0)]]) {
-        ctx.font = font;
+      const texts = (g, font, at, what) => {
+        g.textAlign = 'center';
+        g.textBaseline = 'middle';
+        g.font = font;
         for (let q = 0; q < 4; q++) {
-          ctx.fillStyle = lit[q] ? '#150f13' : '#a8939e';
-          ctx.fillText(text(q), x + cw / 2, y0 + q * (ch + gap) + ch * at);
+          g.fillStyle = lit[q] ? '#150f13' : '#a8939e';
+          g.fillText(what(q), x + cw / 2, y0 + q * (ch + gap) + ch * at);
         }
-      }
+      };
+      // The cells and their labels change only with the keys held: a picture per held set, the
+      // counts drawn over it.
+      const held = lit.map((on) => (on ? 1 : 0)).join('');
+      keptPaint(ctx, 'plain-keys|' + held + '|' + colour + '|' + s + '|' + x + '|' + y0, x - 1, y0 - 1, x + cw + 1, y0 + 4 * ch + 3 * gap + 1, (g) => {
+        for (let q = 0; q < 4; q++) {
+          roundRect(g, x, y0 + q * (ch + gap), cw, ch, 5 * s);
+          g.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
+          g.fill();
+        }
+        texts(g, 'bold ' + 9 * s + 'px sans-serif', 0.32, (q) => labels[q]);
+      });
+      texts(ctx, 'bold ' + 10 * s + 'px sans-serif', 0.7, (q) => String(counts[q] | 0));
       return;
     }
     const x0 = 10 + row * 150, y0 = H - 30;

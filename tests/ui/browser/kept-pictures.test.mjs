@@ -2,7 +2,9 @@
 // the health bar copied from pictures scaled once look as drawing them scaled every frame does,
 // also at a fraction of a pixel and under a turned picture; sparks copied from the particle scaled
 // at quarter pixels look as the particle drawn at each spark's own place; a snaking track painted
-// within its own bounds leaves nothing of an earlier, longer part behind.
+// within its own bounds leaves nothing of an earlier, longer part behind. The plain look's: slider
+// bodies copied from scratch pictures, rings, discs and key cells from kept pictures, and follow
+// points filled a line at a time, against the same frames drawn afresh.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -259,6 +261,127 @@ test('a snaking track painted within its own bounds: each part as a fresh pictur
   for (const { at, most, lit } of r) {
     assert.ok(lit > 1000, `at ${at} the track is drawn`);
     assert.equal(most, 0, `at ${at} the kept picture differs by ${most}`);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('the plain look\'s kept bodies, rings and keys look as drawn afresh, frame after frame', async () => {
+  // A slider of one pass (it snakes in, stays, goes away behind the ball), a circle, and a slider
+  // of another shape from the same place, fading in at first, then as visible as the first, on which a kept
+  // picture of the first would be stale; a cursor that presses and lets go of a key now and then.
+  // Then the same with smaller circles, whose rings are not the first map's.
+  const rows = ['60,300,1000,2,0,B|200:40|340:300|460:60,1,500', '300,320,1300,1,0', '60,300,1100,6,0,B|150:200|300:100,1,300'];
+  const maps = [mapText({ ar: 5, rows }), mapText({ ar: 5, cs: 5, rows })];
+  const r = await p.evaluate((maps) => {
+    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+    const tr = new CursorView.Track();
+    const s = [];
+    for (let t = -2000; t <= 4000; t += 50) s.push({ t, x: 200 + (t % 300) / 3, y: 250, k: t % 400 < 200 ? 1 : 0 });
+    tr.push(s);
+    v.tracks.set(1, tr);
+    const st = new CursorView.StatTrack();
+    for (let t = -2000; t <= 4000; t += 50) st.push({ at: t, mt: t, h: [0, 0, 0, 0], k: [Math.floor((t + 2000) / 400), 0, 0, 0], kp: t % 400 < 200 ? 1 : 0 });
+    v.stats.set(1, st);
+    const viewOf = (parsed) => ({ parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: null, sb: null });
+    const strokes = { kept: 0, direct: 0 };
+    const paint = (c, at, side, onto) => {
+      const g = c.getContext('2d');
+      const stroke = g.stroke.bind(g);
+      g.stroke = (...a) => { strokes[side] = (strokes[side] || 0) + 1; return stroke(...a); };
+      CursorView.draw(c, v, { at, map: onto, skin: null, show: { hp: false, trail: false } });
+      g.stroke = stroke;
+      return g.getImageData(0, 0, 1920, 1080).data;
+    };
+    // On a cleared canvas: compared as laid over black (a pixel of alpha 1 keeps any colour).
+    // off: how many pixels differ by more than rounding does.
+    const differ = (a, b) => {
+      let most = 0, lit = 0, off = 0;
+      for (let i = 0; i < a.length; i++) {
+        const q = i - (i % 4) + 3;
+        const d = i % 4 === 3 ? Math.abs(a[i] - b[i]) : Math.abs(a[i] * a[q] - b[i] * b[q]) / 255;
+        most = Math.max(most, d);
+        if (d > 2) off++;
+        if (i % 4 === 3 && b[i]) lit++;
+      }
+      return { most: Math.round(most), lit, off };
+    };
+    // The same canvas every frame, as a page draws. Warm, balls running, a key up and down: rings and keys are
+    // kept once asked for often, a body from its second sight on.
+    const kept = new OffscreenCanvas(1920, 1080);
+    const out = [], counts = [];
+    for (const [m, map] of maps.entries()) {
+      const view = viewOf(OsuMap.parse(map));
+      for (let n = 0; n < 30; n++) for (const at of [700, 1200]) paint(kept, at, 'kept', view);
+      strokes.kept = strokes.direct = 0;
+      for (const at of m ? [700, 1000, 1720] : [400, 450, 500, 700, 720, 740, 760, 800, 900, 1000, 1050, 1100, 1300, 1400, 1700, 1720, 1900, 2350]) {
+        let a;
+        for (let n = 0; n < 3; n++) a = paint(kept, at, 'kept', view);
+        // Against the notes of the map read afresh, seen once: their bodies stroked, the rings
+        // copied as on the kept side. Then against everything drawn directly (the transform
+        // hidden): rings where they are, not at the nearest quarter of a pixel.
+        const once = new OffscreenCanvas(1920, 1080);
+        const direct = new OffscreenCanvas(1920, 1080);
+        direct.getContext('2d').getTransform = undefined;
+        out.push({ at, m, bodies: differ(a, paint(once, at, 'once', viewOf(OsuMap.parse(map)))), all: differ(a, paint(direct, at, 'direct', view)) });
+      }
+      counts.push({ ...strokes });
+    }
+    return { out, counts };
+  }, maps);
+  for (const { at, m, bodies, all } of r.out) {
+    assert.ok(bodies.lit > 1000 && all.lit > 1000, `map ${m} at ${at}: the notes are drawn`);
+    // A round end stroked at another place on the canvas comes out some levels apart here and
+    // there; a stale body (another part, alpha or slider) differs all over.
+    assert.ok(bodies.most <= 32 && bodies.off < 1000, `map ${m} at ${at}: the kept bodies differ by ${bodies.most} in ${bodies.off} pixels`);
+    // A ring's edge an eighth of a pixel off, rasterised in quarters of a pixel down: up to a
+    // third of its coverage. A ring or a key cell a pixel off, or a key lit that is not, differs
+    // by all of it.
+    assert.ok(all.most <= 96, `map ${m} at ${at}: the kept pictures differ by ${all.most}`);
+  }
+  // Three frames a moment on the kept side against one drawn directly: fewer strokes all told
+  // means pictures were copied, not stroked.
+  for (const [m, c] of r.counts.entries()) assert.ok(c.kept < c.direct * 2, `map ${m}: kept ${c.kept} strokes, directly ${c.direct}`);
+  assert.deepEqual(errors, []);
+});
+
+test('follow points placed by setting the transform and filled a line at a time look as each dash drawn alone', async () => {
+  // Two notes far apart on a slant: the dashes between them, turned, lie clear of both notes.
+  const map = mapText({ ar: 5, rows: ['20,60,1000,5,0', '500,360,1600,1,0'] });
+  const r = await p.evaluate((map) => {
+    const parsed = OsuMap.parse(map);
+    const view = { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: null, sb: null };
+    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+    const tr = new CursorView.Track();
+    tr.push([{ t: -2000, x: 20, y: 380, k: 0 }, { t: 4000, x: 20, y: 380, k: 0 }]);
+    v.tracks.set(1, tr);
+    const out = [];
+    // Coming in one after another, all in at rest, going away.
+    for (const at of [500, 700, 1000, 1100, 1180]) {
+      const [a, b] = [false, true].map((hidden) => {
+        const c = new OffscreenCanvas(1920, 1080);
+        const g = c.getContext('2d');
+        if (hidden) g.getTransform = undefined;
+        CursorView.draw(c, v, { at, map: view, skin: null });
+        return g.getImageData(750, 450, 440, 300).data;
+      });
+      // As laid over black, as above.
+      let most = 0, lit = 0;
+      for (let i = 0; i < a.length; i++) {
+        const q = i - (i % 4) + 3;
+        most = Math.max(most, i % 4 === 3 ? Math.abs(a[i] - b[i]) : Math.abs(a[i] * a[q] - b[i] * b[q]) / 255);
+        if (i % 4 === 3 && b[i] > 40) lit++;
+      }
+      out.push({ at, most: Math.round(most), lit });
+    }
+    return out;
+  }, map);
+  for (const { at, most, lit } of r) {
+    assert.ok(lit > 50, `at ${at} dashes are drawn (${lit})`);
+    // Drawn under a turned transform a dash is rasterised from a rounded rectangle of its own; its
+    // path set down already turned keeps the path's own corners, and a line's dashes in one path
+    // are one shape: edges some levels apart, the dashes where they were. A dash turned the wrong
+    // way or a pixel off differs by all of it.
+    assert.ok(most <= 24, `at ${at} the dashes differ by ${most}`);
   }
   assert.deepEqual(errors, []);
 });

@@ -120,12 +120,16 @@ test('slider ticks: the judge\'s spacing, none within 10 ms of the end, at most 
 
 test('follow points: one point between two notes 100 osu! px apart', () => {
   const rows = ['100,100,5000,5,0', '200,100,5400,1,0'];
-  const ctx = drawAt(5100, { rows });
-  const dashes = ctx.ops.filter((o) => o.op === 'fill' && o.fill === '#fff' && o.path.some((s) => s.close));
-  assert.equal(dashes.length, 1);
-  const far = drawAt(5100, { rows: ['100,100,5000,5,0', '300,100,5400,1,0'] });
-  assert.equal(far.ops.filter((o) => o.op === 'fill' && o.fill === '#fff' && o.path.some((s) => s.close)).length, 4,
+  // Dashes of one alpha and size are filled together: each is a closed rounded rectangle.
+  const dashes = (ctx) => ctx.ops.filter((o) => o.op === 'fill' && o.fill === '#fff')
+    .reduce((n, o) => n + o.path.filter((s) => s.close).length, 0);
+  assert.equal(dashes(drawAt(5100, { rows })), 1);
+  assert.equal(dashes(drawAt(5100, { rows: ['100,100,5000,5,0', '300,100,5400,1,0'] })), 4,
     '200 px apart: at 48, 80, 112 and 144 (176 is not 32 short of the next)');
+  // Long after they came in, the dashes of a line share alpha and size: still four.
+  const still = drawAt(5100, { rows: ['100,100,5000,5,0', '300,100,5600,1,0'] });
+  assert.equal(dashes(still), 4);
+  assert.equal(still.ops.filter((o) => o.op === 'fill' && o.fill === '#fff').length, 1);
 });
 
 test('Flashlight: the radius by combo and in breaks, dark past 1.4R', () => {
