@@ -64,21 +64,24 @@ test.before(async () => {
           map: pane.map || null, show: opts.show, skin: opts.skin, runBox: false, at: pane.at });
         const want = alone.getContext('2d').getImageData(0, 0, q.w, q.h).data;
         const k = Math.min(q.w / 640, q.h / 480);
-        let most = 0, lit = 0;
+        let most = 0, lit = 0, off = 0;
         for (let y = 1; y < q.h; y++) {
           for (let x = 1; x < q.w; x++) {
             if (x < q.w / 2 && y < 44 * k) continue;
             const a = ((q.y + y) * c.width + q.x + x) * 4, b = (y * q.w + x) * 4;
             // Colours as the canvas holds them, times their alpha: read back without it, a faint
             // pixel's colour is a few levels blown up.
+            let px = 0;
             for (let ch = 0; ch < 4; ch++) {
               const d = ch === 3 ? Math.abs(got[a + 3] - want[b + 3]) : Math.abs(got[a + ch] * got[a + 3] - want[b + ch] * want[b + 3]) / 255;
+              if (d > px) px = d;
               if (d > most) { most = d; q.at = [x, y, Array.from(got.slice(a, a + 4)), Array.from(want.slice(b, b + 4))]; }
             }
+            if (px > 3) off++;
             if (want[b + 3]) lit++;
           }
         }
-        out.panes.push({ id: pane.id, most, lit, at: q.at });
+        out.panes.push({ id: pane.id, most, lit, off, at: q.at });
       }
       return out;
     };
@@ -122,16 +125,20 @@ test('shared panes look as each pane drawn alone while time, mods, stacking, opt
     step('together again', () => panes.forEach((q) => { q.at = 1800; }));
     step('together', () => panes.forEach((q) => { q.at = 1817; }));
     // Frames on, one pane now and then on a look of its own: the layers are kept canvases.
+    // The frames are shown twice, counted the second time: the drawing's other kept pictures
+    // (rings, bodies) are made once at their first sights.
     let made = 0;
-    const Plain = OffscreenCanvas;
-    window.OffscreenCanvas = class extends Plain { constructor(w, h) { super(w, h); made++; } };
-    try {
+    const frames = () => {
       for (let f = 0; f < 6; f++) {
         panes.forEach((q) => { q.at = 1800 + 17 * f; });
         panes[3].map = f % 2 ? looks.hr() : looks.none();
         CursorView.split(c, columns(), base);
       }
-    } finally { window.OffscreenCanvas = Plain; }
+    };
+    frames();
+    const Plain = OffscreenCanvas;
+    window.OffscreenCanvas = class extends Plain { constructor(w, h) { super(w, h); made++; } };
+    try { frames(); } finally { window.OffscreenCanvas = Plain; }
     return { steps, made };
   });
   assert.equal(r.made, 0, 'no canvas made for a frame');
@@ -140,8 +147,12 @@ test('shared panes look as each pane drawn alone while time, mods, stacking, opt
   for (const s of r) {
     for (const q of s.panes) {
       assert.ok(q.lit > 5000, `${s.name}, pane ${q.id}: drawn (${q.lit} px)`);
-      // Laying a finished layer over the field's fill rounds once more than painting on it.
-      assert.ok(q.most <= 3, `${s.name}, pane ${q.id}: differs from the pane drawn alone by ${q.most.toFixed(1)} ${JSON.stringify(q.at)}`);
+      // Laying a finished layer over the field's fill rounds once more than painting on it (up to
+      // 3 levels). Beyond that only edges differ: a ring or a still body may come from a kept
+      // picture up to an eighth of a pixel from where a stroke puts it, depending on how often
+      // its size was asked for (about 1 % of the lit pixels at most); a layer of another moment or
+      // look moves whole notes (a fifth of them).
+      assert.ok(q.off <= 0.015 * q.lit, `${s.name}, pane ${q.id}: ${q.off} of ${q.lit} px differ from the pane drawn alone by more than 3 levels (most ${q.most.toFixed(1)} ${JSON.stringify(q.at)})`);
     }
   }
   assert.deepEqual(layers, {
@@ -174,7 +185,7 @@ test('a pane in a skin, turned by the fail or moved by screen scaling draws its 
   for (const [name, s] of Object.entries(r)) {
     for (const q of s.panes) {
       assert.ok(q.lit > 3000, `${name}, pane ${q.id}: drawn`);
-      assert.ok(q.most <= 3, `${name}, pane ${q.id}: differs by ${q.most.toFixed(1)}`);
+      assert.ok(q.off <= 0.015 * q.lit, `${name}, pane ${q.id}: ${q.off} of ${q.lit} px differ by more than 3 levels (most ${q.most.toFixed(1)})`);
     }
   }
   assert.equal(r.skinned.layers, 0, 'a skin paints each pane itself');
