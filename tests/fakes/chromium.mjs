@@ -1,9 +1,10 @@
 // Launches Debian's chromium headless through playwright-core for page tests. Every launch gets
 // a fresh profile folder and the flags that keep it off the network, so tests never reach out.
 import { chromium } from 'playwright-core';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 export const CHROMIUM_PATH = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 
@@ -50,5 +51,14 @@ export async function blankPage(browser) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.setContent('<!doctype html><html><body></body></html>');
+  return { page, errors };
+}
+
+// A blank page (as above) with the named scripts of ui/ added in their order, their text as the
+// program serves it: { page, errors }.
+const UI_DIR = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
+export async function scriptPage(browser, names) {
+  const { page, errors } = await blankPage(browser);
+  for (const name of names) await page.addScriptTag({ content: readFileSync(join(UI_DIR, name), 'utf8') });
   return { page, errors };
 }

@@ -7,24 +7,18 @@
 // points filled a line at a time, against the same frames drawn afresh.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../../fakes/chromium.mjs';
+import { launchChromium, scriptPage } from '../../fakes/chromium.mjs';
 import { SOFT_PICTURE } from './soft-picture.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const script = (name) => readFileSync(join(root, 'ui', name), 'utf8');
 const { mapText } = await import(join(root, 'tests', 'ui', 'engine', 'play-builder.js'));
 
-let browser, p;
-const errors = [];
+let browser, p, errors;
 test.before(async () => {
   browser = await launchChromium();
-  p = await browser.newPage();
-  p.on('pageerror', (e) => errors.push(String(e)));
-  await p.setContent('<!doctype html><html><body></body></html>');
-  for (const name of ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
+  ({ page: p, errors } = await scriptPage(browser, ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
   await p.addScriptTag({ content: SOFT_PICTURE });
   // A small skin of soft pictures drawn here (@2x, so every picture is scaled) read by the skin
   // reader, and helpers that draw a scene twice: as the page draws it, and with the context's

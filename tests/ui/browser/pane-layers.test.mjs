@@ -5,13 +5,11 @@
 // and the number of kept layers follows what the frame needs, without a canvas made for a frame.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../../fakes/chromium.mjs';
+import { launchChromium, scriptPage } from '../../fakes/chromium.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const script = (name) => readFileSync(join(root, 'ui', name), 'utf8');
 const { mapText } = await import(join(root, 'tests', 'ui', 'engine', 'play-builder.js'));
 
 // Circles, a stack of two, a slider (its body, ball and follow points) and a spinner, at AR 5
@@ -21,14 +19,10 @@ const MAP = mapText({
     '120,300,2350,1,0', '400,300,2700,1,0', '256,192,3200,12,0,4200'],
 });
 
-let browser, p;
-const errors = [];
+let browser, p, errors;
 test.before(async () => {
   browser = await launchChromium();
-  p = await browser.newPage();
-  p.on('pageerror', (e) => errors.push(String(e)));
-  await p.setContent('<!doctype html><html><body></body></html>');
-  for (const name of ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js']) await p.addScriptTag({ content: script(name) });
+  ({ page: p, errors } = await scriptPage(browser, ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js']));
   await p.evaluate((text) => {
     const parsed = OsuMap.parse(text);
     window.PARSED = parsed;

@@ -7,20 +7,15 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchChromium } from '../../fakes/chromium.mjs';
+import { launchChromium, scriptPage } from '../../fakes/chromium.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
-const script = (name) => readFileSync(join(root, 'ui', name), 'utf8');
 const mapText = readFileSync(join(root, 'tests', 'fixtures', 'maps', '2785319.osu'), 'utf8');
 
-let browser, p;
-const errors = [];
+let browser, p, errors;
 test.before(async () => {
   browser = await launchChromium();
-  p = await browser.newPage();
-  p.on('pageerror', (e) => errors.push(String(e)));
-  await p.setContent('<!doctype html><html><body></body></html>');
-  for (const name of ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
+  ({ page: p, errors } = await scriptPage(browser, ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
   await p.evaluate((mapText) => {
     // Two copies of the map: the first keeps its sliders' track pictures from frame to frame, the
     // second's slider loses its pictures before every frame, so each is painted on a new one.
