@@ -1091,7 +1091,7 @@
   // shape at that alpha. The sixteen are made together once a shape has been asked for often (a
   // canvas costs most the first time it is drawn on), so no later frame pays for one; a shape
   // asked for a few times (a size that changes) is drawn as ever. width 0: the disc.
-  const ROUND_ASKS = 24;
+  const ROUND_ASKS = 24, ROUND_SETS = 32;
   const roundSets = new Map();
   function keptRound(ctx, x, y, r, width, colour) {
     const draw = () => (width > 0 ? ring(ctx, x, y, r, width, colour) : disc(ctx, x, y, r, colour));
@@ -1099,9 +1099,12 @@
     const key = r + '|' + width + '|' + colour;
     let set = roundSets.get(key);
     if (!set) {
-      if (roundSets.size >= 16) roundSets.clear();
-      roundSets.set(key, (set = { asks: 0, list: null }));
-    }
+      // The one asked for longest ago goes (panes and the main picture keep sets of their own
+      // sizes and colours at once, so clearing them all would make them again in turn).
+      if (roundSets.size >= ROUND_SETS) roundSets.delete(roundSets.keys().next().value);
+      set = { asks: 0, list: null };
+    } else roundSets.delete(key);
+    roundSets.set(key, set);
     if (!set.list) {
       if (++set.asks < ROUND_ASKS) return draw();
       set.half = Math.ceil(r + width / 2) + 2;
@@ -2274,9 +2277,7 @@
       const cw = 34 * s, ch = 26 * s, gap = 4 * s;
       const x = W - 8 * s - cw;
       const y0 = H / 2 - 2 * (26 + 4) * s;
-      // The cells and their labels change only with the keys held: kept as a picture per held
-      // set; the counts are drawn over it.
-      // The labels, then the counts: one font each.
+      // A column of texts in one font.
       const texts = (g, font, at, what) => {
         g.textAlign = 'center';
         g.textBaseline = 'middle';

@@ -338,6 +338,30 @@ test('the plain look\'s kept bodies, rings and keys look as drawn afresh, frame 
   assert.deepEqual(errors, []);
 });
 
+test('kept rings of many colours drawn in turn are each made once, not again and again', async () => {
+  // Twenty players' cursors, each its own colour, with the notes' rings: more kinds of ring than a
+  // small store keeps at once would make some again on every round (sixteen canvases each time).
+  const made = await p.evaluate((map) => {
+    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+    const tr = new CursorView.Track();
+    tr.push([{ t: 0, x: 200, y: 250, k: 0 }, { t: 5000, x: 300, y: 250, k: 0 }]);
+    v.tracks.set(1, tr);
+    const parsed = OsuMap.parse(map);
+    const view = { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: null, sb: null };
+    const c = new OffscreenCanvas(1280, 720);
+    const colours = Array.from({ length: 20 }, (_, i) => 'hsl(' + i * 18 + ',70%,60%)');
+    const round = () => { for (const colour of colours) CursorView.draw(c, v, { at: 1000, map: view, skin: null, colors: { 1: colour } }); };
+    for (let n = 0; n < 30; n++) round();
+    let count = 0;
+    const Plain = OffscreenCanvas;
+    window.OffscreenCanvas = class extends Plain { constructor(w, h) { super(w, h); count++; } };
+    try { for (let n = 0; n < 5; n++) round(); } finally { window.OffscreenCanvas = Plain; }
+    return count;
+  }, mapText({ ar: 5, rows: ['100,100,1100,1,0', '300,200,1300,2,0,L|400:200,1,100'] }));
+  assert.equal(made, 0, 'canvases made after every kind of ring was kept');
+  assert.deepEqual(errors, []);
+});
+
 test('follow points placed by setting the transform and filled a line at a time look as each dash drawn alone', async () => {
   // Two notes far apart on a slant: the dashes between them, turned, lie clear of both notes.
   const map = mapText({ ar: 5, rows: ['20,60,1000,5,0', '500,360,1600,1,0'] });
