@@ -208,9 +208,13 @@ test('the chooser answers null on cancel and on pick_replay_close; of two open, 
 
 test('"Save it on this PC" on one of yours saves the service\'s recording under its title and day', async () => {
   await run(app, 'hub', 'window.__library.show("mine"); return true');
-  await waitFor(() => run(app, 'hub', 'return !!document.querySelector(\'[data-rpl-menu="rec:r1"]\')'), { what: 'the card\'s menu' });
-  await run(app, 'hub', 'window.__said.length = 0; document.querySelector(\'[data-rpl-menu="rec:r1"]\').click(); return true');
-  await waitFor(() => run(app, 'hub', 'return !!document.querySelector(\'[data-mi="save"]\')'), { what: 'the menu' });
+  // The tab draws the cards it had at once and again once its list is loaded; under load a click
+  // on the card of the first drawing opened no menu, so it is clicked again until one shows.
+  await waitFor(() => run(app, 'hub', `if (document.querySelector('[data-mi="save"]')) return true;
+    const more = document.querySelector('[data-rpl-menu="rec:r1"]');
+    if (more) more.click();
+    return false;`), { what: 'the card\'s menu', interval: 300 });
+  await run(app, 'hub', 'window.__said.length = 0; return true');
   await run(app, 'hub', 'document.querySelector(\'[data-mi="save"]\').click(); return true');
   const said = await waitFor(() => run(app, 'hub', 'return window.__said.find((x) => /^Saved on this PC/.test(x[0]) || x[1]) || null'), { what: 'the save' });
   assert.deepEqual(said, ['Saved on this PC: Duel of the day 2025-12-16.osrec', false]);
