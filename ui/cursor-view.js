@@ -1091,6 +1091,24 @@
   // shape at that alpha. The sixteen are made together once a shape has been asked for often (a
   // canvas costs most the first time it is drawn on), so no later frame pays for one; a shape
   // asked for a few times (a size that changes) is drawn as ever. width 0: the disc.
+  // Sixteen pictures of one thing, its origin at each quarter of a pixel across and down into the
+  // first pixel: make(fx, fy) paints one and gives it, or null, which makes the set null.
+  function quarterSet(make) {
+    const list = [];
+    for (let q = 0; q < 16; q++) {
+      const c = make((q % 4) / 4, Math.floor(q / 4) / 4);
+      if (!c) return null;
+      list.push(c);
+    }
+    return list;
+  }
+  // The one of such a set nearest the thing's origin x, y, copied at whole pixels (dx, dy: where
+  // the origin lies within the picture's pixels, negated).
+  function drawQuarter(ctx, list, x, y, dx, dy) {
+    const qx = Math.round(x * 4), qy = Math.round(y * 4);
+    const ix = Math.floor(qx / 4), iy = Math.floor(qy / 4);
+    ctx.drawImage(list[(qy - iy * 4) * 4 + qx - ix * 4], ix + dx, iy + dy);
+  }
   const ROUND_ASKS = 24, ROUND_SETS = 32;
   const roundSets = new Map();
   function keptRound(ctx, x, y, r, width, colour) {
@@ -1111,23 +1129,18 @@
       set.list = roundQuarters(set.half, r, width, colour);
       if (!set.list) { set.asks = -Infinity; return draw(); }
     }
-    const qx = Math.round(x * 4), qy = Math.round(y * 4);
-    const ix = Math.floor(qx / 4), iy = Math.floor(qy / 4);
-    ctx.drawImage(set.list[(qy - iy * 4) * 4 + qx - ix * 4], ix - set.half, iy - set.half);
+    drawQuarter(ctx, set.list, x, y, -set.half, -set.half);
   }
   function roundQuarters(half, r, width, colour) {
     const side = 2 * half + 1;
     if (side * side > 1 << 18) return null;
-    const list = [];
-    for (let q = 0; q < 16; q++) {
+    return quarterSet((fx, fy) => {
       const c = makeCanvas(side, side);
       const g = c && c.getContext('2d');
       if (!g) return null;
-      const x = half + (q % 4) / 4, y = half + Math.floor(q / 4) / 4;
-      if (width > 0) ring(g, x, y, r, width, colour); else disc(g, x, y, r, colour);
-      list.push(c);
-    }
-    return list;
+      if (width > 0) ring(g, half + fx, half + fy, r, width, colour); else disc(g, half + fx, half + fy, r, colour);
+      return c;
+    });
   }
   // The HUD measures the same few strings in the same few fonts every frame; shaping them again
   // costs more than the drawing. Widths are kept per context and font, a bounded number. The
@@ -1361,7 +1374,7 @@
     const OsuMap = mapModule();
     const key = a + ':' + b + ':' + k + ':' + (lk && lk.flip ? 1 : 0);
     let kept = o._plainBody;
-    if (!kept || !Array.isArray(kept.list)) kept = o._plainBody = { list: [] };
+    if (!kept) kept = o._plainBody = { list: [] };
     let m = kept.list.find((e) => e.key === key);
     if (!m) {
       const pts = simplified(pathPart(o, a, b).map((p) => {
@@ -2451,11 +2464,8 @@
       const d = far * outQuad(p);
       ctx.globalAlpha = a;
       const left = x + Math.cos(dir) * d - w / 2, top = y + Math.sin(dir) * d - h / 2;
-      if (quarters) {
-        const qx = Math.round(left * 4), qy = Math.round(top * 4);
-        const ix = Math.floor(qx / 4), iy = Math.floor(qy / 4);
-        ctx.drawImage(quarters[(qy - iy * 4) * 4 + qx - ix * 4], ix, iy);
-      } else ctx.drawImage(particle.img, left, top, w, h);
+      if (quarters) drawQuarter(ctx, quarters, left, top, 0, 0);
+      else ctx.drawImage(particle.img, left, top, w, h);
     }
     ctx.globalCompositeOperation = 'source-over';
   }
@@ -2467,14 +2477,13 @@
     if (!m) quarterKept.set(img, (m = new Map()));
     const key = w + '|' + h;
     if (m.has(key)) return m.get(key);
-    let list = [];
-    for (let q = 0; q < 16 && list; q++) {
-      const fx = (q % 4) / 4, fy = Math.floor(q / 4) / 4;
+    const list = quarterSet((fx, fy) => {
       const c = makeCanvas(Math.ceil(fx + w), Math.ceil(fy + h));
       const g = c && c.getContext('2d');
-      if (!g) list = null;
-      else { g.drawImage(img, fx, fy, w, h); list.push(c); }
-    }
+      if (!g) return null;
+      g.drawImage(img, fx, fy, w, h);
+      return c;
+    });
     if (m.size >= 8) m.clear();
     m.set(key, list);
     return list;
