@@ -87,13 +87,20 @@ class ChooserTest : public ::testing::Test {
 };
 
 TEST_F(ChooserTest, ATypedPathComesBack) {
-    const fs::path replay = folder->path() / "a replay.OSR";
+    // The name is typed relative to a folder nothing else writes into. GTK's location field
+    // completes every folder along a typed path, and its completion list loses the names it
+    // made for a file that is removed while it shows that folder (a few bytes each time, which
+    // the leak check reports): a full path through the temporary folder, where other tests
+    // make and remove folders all the time, would fail this test whenever one ran beside it.
+    const fs::path quiet = folder->path() / "replays";
+    const fs::path replay = quiet / "a replay.OSR";
     write_file(replay, "x");
     Answer a;
-    open("Open a replay", a, folder->path().string());
-    // A "/" first opens the chooser's location field.
+    open("Open a replay", a, quiet.string());
+    // Ctrl+L opens the chooser's location field.
     // xdotool's "type" takes every word after it as text: the Return goes separately.
-    act("Open a replay", {"type", "--delay", "20", replay.string()});
+    act("Open a replay", {"key", "ctrl+l"});
+    act("Open a replay", {"type", "--delay", "20", replay.filename().string()});
     act("Open a replay", {"key", "Return"});
     ASSERT_TRUE(pump_until([&] { return a.done; }));
     EXPECT_EQ(a.file, replay.string());
