@@ -125,8 +125,10 @@ std::variant<std::string, DownloadFailure> download_map_set(const SetDownload& d
             // A cached file that is no archive (a mirror's error page) is not handed to osu!.
             fs::remove(osz, ec);
             for (const auto& mirror : d.mirrors) {
-                const CurlRun run = d.curl({"-L", "-f", "-s", "--connect-timeout", "10",
-                                            "--max-time", "180", "-o", part.string(),
+                // -q first: the player's own curl settings file is not read; -g: the address
+                // is taken as it stands.
+                const CurlRun run = d.curl({"-q", "-g", "-L", "-f", "-s", "--connect-timeout",
+                                            "10", "--max-time", "180", "-o", part.string(),
                                             mirror + std::to_string(set_id)});
                 if (!run.started) {
                     fs::remove(part, ec);

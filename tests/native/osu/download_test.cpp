@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -18,6 +19,12 @@ using fakes::TempFolder;
 using fakes::write_file;
 
 const std::string OSZ = read_all(std::string(MIRELOQUIN_FIXTURES) + "/archives/241526-renatus.osz");
+
+// Where curl was told to write (the argument after -o).
+std::string output_of(const std::vector<std::string>& args) {
+    const auto o = std::find(args.begin(), args.end(), "-o");
+    return o != args.end() && o + 1 != args.end() ? *(o + 1) : std::string();
+}
 
 // A stand-in for curl: each mirror answers with its scripted bytes (or an exit code).
 struct FakeMirrors {
@@ -34,7 +41,7 @@ struct FakeMirrors {
             if (start_fails) return CurlRun{false, -1, "No such file or directory (os error 2)"};
             const auto it = answers.find(args.back());
             if (it == answers.end()) return CurlRun{true, 22, ""};
-            if (it->second.first == 0) write_file(args[8], it->second.second);
+            if (it->second.first == 0) write_file(output_of(args), it->second.second);
             return CurlRun{true, it->second.first, ""};
         };
     }
@@ -93,8 +100,9 @@ TEST(DownloadMapSet, TriesTheMirrorsInOrderWithCurlsArgumentsAndKeepsOnlyArchive
     EXPECT_EQ(result_text(download_map_set(f.d, 241526)), osz.string());
     ASSERT_EQ(f.mirrors.runs.size(), 3u);
     EXPECT_EQ(f.mirrors.runs[0],
-              (std::vector<std::string>{"-L", "-f", "-s", "--connect-timeout", "10", "--max-time",
-                                        "180", "-o", (f.d.cache_dir / "241526.osz.part").string(),
+              (std::vector<std::string>{"-q", "-g", "-L", "-f", "-s", "--connect-timeout", "10",
+                                        "--max-time", "180", "-o",
+                                        (f.d.cache_dir / "241526.osz.part").string(),
                                         "https://one/d/241526"}));
     EXPECT_EQ(f.mirrors.runs[1].back(), "https://two/d/241526");
     EXPECT_EQ(read_all(osz), OSZ);
@@ -140,7 +148,7 @@ TEST(DownloadMapSet, TwoAsksForOneSetDownloadOnce) {
     f.d.curl = [&](const std::vector<std::string>& args) {
         ++runs;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        write_file(args[8], OSZ);
+        write_file(output_of(args), OSZ);
         return CurlRun{true, 0, ""};
     };
     std::mutex opened_lock;

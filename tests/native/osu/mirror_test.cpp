@@ -166,6 +166,27 @@ TEST(MirrorsOverCurl, AnUnreachableMirrorPassesToTheNext) {
     EXPECT_EQ(m.targets(), std::vector<std::string>{TWO});
 }
 
+// A player's own curl settings file does not steer the download: one that sends everything
+// through a proxy that is not there would fail every mirror, and one with an output of its own
+// would put the archive elsewhere.
+TEST(MirrorsOverCurl, ThePlayersCurlSettingsFileIsNotRead) {
+    TempFolder home;
+    fakes::write_file(home / ".curlrc", "proxy = \"http://127.0.0.1:1\"\noutput = \"" +
+                                            (home / "stolen.osz").string() + "\"\n");
+    const char* was = std::getenv("CURL_HOME");
+    const std::string before = was ? was : "";
+    ::setenv("CURL_HOME", home.path().c_str(), 1);
+    Mirrors m;
+    m.http.script(ONE, archive());
+    const auto got = download_map_set(m.d, SET);
+    if (was) ::setenv("CURL_HOME", before.c_str(), 1);
+    else ::unsetenv("CURL_HOME");
+    ASSERT_TRUE(std::holds_alternative<std::string>(got));
+    EXPECT_EQ(m.targets(), std::vector<std::string>{ONE});
+    EXPECT_EQ(read_all(std::get<std::string>(got)), OSZ);
+    EXPECT_FALSE(fs::exists(home / "stolen.osz"));
+}
+
 TEST(MirrorsOverCurl, AMissingCurlFailsWithTheSystemsTextAndAsksNoMirror) {
     TempFolder t;
     Mirrors m((t / "no-curl-here").string());
