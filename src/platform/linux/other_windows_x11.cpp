@@ -175,6 +175,9 @@ public:
     bool wait_for_restack(std::chrono::milliseconds limit) override {
         if (!watching_) {
             XSelectInput(d_, root_, SubstructureNotifyMask | PropertyChangeMask);
+            // A round trip: the server takes the selection before any other client's next change,
+            // so a change made once this first call returned is never missed.
+            XSync(d_, False);
             watching_ = true;
         }
         XFlush(d_);
