@@ -9,6 +9,7 @@ import assert from 'node:assert/strict';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium, scriptPage } from '../../fakes/chromium.mjs';
+import { OVER_BLACK } from './over-black.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const { mapText } = await import(join(root, 'tests', 'ui', 'engine', 'play-builder.js'));
@@ -18,6 +19,7 @@ test.before(async () => {
   browser = await launchChromium();
   ({ page: p, errors } = await scriptPage(browser, ['storyboard.js']));
   ({ page: bodies, errors: bodyErrors } = await scriptPage(browser, ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
+  await bodies.addScriptTag({ content: OVER_BLACK });
   await p.evaluate(() => {
     const Copies = Storyboard.copies;
     // A picture of its own colour: a wide round stroke and a soft disc, at any fraction of a
@@ -225,18 +227,6 @@ test('still slider bodies: another slider from the same place, another size, ano
       CursorView.draw(c, v, { at, map: view, skin: null, show: { hp: false, trail: false } });
       return c.getContext('2d').getImageData(0, 0, 1920, 1080).data;
     };
-    // As laid over black (a pixel of alpha 1 keeps any colour); off: pixels beyond rounding.
-    const differ = (a, b) => {
-      let most = 0, lit = 0, off = 0;
-      for (let i = 0; i < a.length; i++) {
-        const q = i - (i % 4) + 3;
-        const d = i % 4 === 3 ? Math.abs(a[i] - b[i]) : Math.abs(a[i] * a[q] - b[i] * b[q]) / 255;
-        most = Math.max(most, d);
-        if (d > 2) off++;
-        if (i % 4 === 3 && b[i]) lit++;
-      }
-      return { most: Math.round(most), lit, off };
-    };
     // Copies drawn, so that a test of nothing kept does not pass.
     const painted = Storyboard.copies.painted;
     let copied = 0;
@@ -252,7 +242,7 @@ test('still slider bodies: another slider from the same place, another size, ano
               if (n < 3) continue;
               // Against the map read afresh, seen once: its bodies stroked in place.
               const once = paint(new OffscreenCanvas(W, 1080), at, viewOf(OsuMap.parse(text), mods));
-              out.push({ at, mods, W, copied: copied - before, ...differ(kept, once) });
+              out.push({ at, mods, W, copied: copied - before, ...overBlack(kept, once) });
             }
           }
         }
