@@ -1402,61 +1402,26 @@
     }
   }
   // A body drawn alike two frames running (the same part, size, alpha and fraction of a pixel: a
-  // slider between snaking in and going away) is painted once onto a scratch picture and copied
-  // from it at whole pixels while it stays so: the two wide strokes cost several times the copy.
-  // Painted at the body's alpha onto nothing, the copy laid over the field is the very picture the
-  // strokes make there. The scratch pictures are a few canvases reused oldest first (a new canvas
-  // costs many times the strokes), each copied whole within a clip of the body's bounds (a part of
-  // a picture costs more to copy than its whole); while more bodies than that are kept in turn,
-  // the rest are stroked.
-  const BODY_PICS = 6;
-  const bodyPics = [];
-  let bodyCalls = 0;
+  // slider between snaking in and going away) is painted once onto a kept picture and copied from
+  // it at whole pixels while it stays so: the two wide strokes cost several times the copy. Painted
+  // at the body's alpha onto nothing, the copy laid over the field is the very picture the strokes
+  // make there. The pictures come from a pool of a few reused canvases (PictureCopies.painted):
+  // while more bodies than that are kept in turn, the rest are stroked. The key names the slider,
+  // its part, size and flip (m.key), the width and the head's place to its fraction of a pixel;
+  // the store adds the alpha. False when it drew nothing: the context scales or turns, or the page
+  // keeps no pictures.
+  let bodyIds = 0;
   function bodyKept(ctx, o, m, r, hx, hy) {
-    if (!wholeShift(ctx)) return false;
-    bodyCalls++;
-    const alpha = ctx.globalAlpha;
-    const ix = Math.floor(hx), iy = Math.floor(hy), fx = hx - ix, fy = hy - iy;
+    const copies = copiesModule();
+    if (!copies || !wholeShift(ctx)) return false;
+    if (!o._bodyId) o._bodyId = ++bodyIds;
     const [bx0, by0, bx1, by1] = m.box;
-    const x0 = Math.floor(fx + bx0 - r) - 2, y0 = Math.floor(fy + by0 - r) - 2;
-    const w = Math.ceil(fx + bx1 + r) + 2 - x0, h = Math.ceil(fy + by1 + r) + 2 - y0;
-    if (!(w > 0 && h > 0 && w * h <= 4e6)) return false;
-    const key = m.key + '|' + r + '|' + alpha + '|' + fx + '|' + fy;
-    let e = bodyPics.find((q) => q.o === o && q.key === key);
-    if (!e) {
-      // From its second sight on: a body that changes every frame is never painted twice.
-      const seen = o._bodySeen === key;
-      o._bodySeen = key;
-      if (!seen) return false;
-      e = bodyPics.length < BODY_PICS ? null : bodyPics.reduce((p, q) => (q.used < p.used ? q : p));
-      if (e && bodyCalls - e.used <= BODY_PICS) return false;
-      if (!e || e.c.width < w || e.c.height < h) {
-        const up = (v, old) => Math.max(old, Math.ceil(v / 256) * 256, 512);
-        const c = makeCanvas(up(w, e ? e.c.width : 0), up(h, e ? e.c.height : 0));
-        const g = c && c.getContext('2d');
-        if (!g) return false;
-        if (e) bodyPics.splice(bodyPics.indexOf(e), 1);
-        e = { c, g };
-        bodyPics.push(e);
-      }
-      const g = e.g;
-      g.globalAlpha = 1;
-      g.clearRect(0, 0, w, h);
-      g.globalAlpha = alpha;
+    const key = 'plain-body|' + o._bodyId + '|' + m.key + '|' + r + '|' + hx + '|' + hy;
+    copies.painted(ctx, key, hx + bx0 - r, hy + by0 - r, hx + bx1 + r, hy + by1 + r, (g) => {
       g.lineJoin = 'round';
       g.lineCap = 'round';
-      strokeBody(g, m.pts, r, fx - x0, fy - y0);
-      e.o = o;
-      e.key = key;
-    }
-    e.used = bodyCalls;
-    ctx.save();
-    ctx.beginPath();
-    ctx.rect(ix + x0, iy + y0, w, h);
-    ctx.clip();
-    ctx.globalAlpha = 1;
-    ctx.drawImage(e.c, ix + x0, iy + y0);
-    ctx.restore();
+      strokeBody(g, m.pts, r, hx, hy);
+    }, { pool: 'plain-body' });
     return true;
   }
 

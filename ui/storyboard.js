@@ -58,8 +58,8 @@
   // nearest quarter of a pixel, so a picture that moves reuses at most sixteen copies of a size.
   // under: a colour the copy is made on, filling all of it (its edge pixels too), for a picture that
   // covers what it is drawn on and would be drawn over that colour (not with "lighter").
-  // PictureCopies.painted(ctx, key, x0, y0, x1, y1, paint, {op, slot}) does the same for a picture
-  // painted by a function (below). PictureCopies.clear() drops every copy.
+  // PictureCopies.painted(ctx, key, x0, y0, x1, y1, paint, {op, slot, pool}) does the same for a
+  // picture painted by a function (below). PictureCopies.clear() drops every copy.
   const PictureCopies = (function () {
     const BUDGET = 16e6; // pixels kept in all (64 MB)
     const LARGEST = 4e6; // pixels of one copy (a 1920 x 1080 picture fits)
@@ -75,6 +75,10 @@
     const timesAsked = new Map(); // painted pictures' keys -> how often asked for, not yet kept
     const slots = new Map(); // a painted part's place -> the key of its last picture
     let used = 0;
+    // Pools of canvases reused for painted pictures that come and go (a slider's body, still for a
+    // while between snaking in and going away): by name, each at most POOL_SIZE canvases.
+    const POOL_SIZE = 6;
+    const pools = new Map(); // name -> { calls, seen: Set of whole keys, list: [{c, g, k, used}] }
 
     function below(map, key) {
       let m = map.get(key);
@@ -133,6 +137,7 @@
           map.delete(key);
           if (map.size) break;
         }
+        if (oldest.drop) oldest.drop();
         used -= oldest.px;
       }
       return k;
@@ -211,6 +216,7 @@
     // drew a copy. opts.slot names the place the picture is shown at (a part of a player's screen)
     // where its key changes from time to time (a counter's number): the slot's last picture is
     // painted over rather than a new one made, and is no longer kept under its old key.
+    // opts.pool names a pool of a few canvases reused for pictures that come and go (below).
     function painted(ctx, key, x0, y0, x1, y1, paint, opts) {
       const m = ctx && typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
       if (!m || m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) { paint(ctx); return false; }
@@ -220,6 +226,7 @@
       if (!Number.isFinite(ox) || !Number.isFinite(oy) || !(w > 0) || !(h > 0) || !(w * h <= LARGEST)) { paint(ctx); return false; }
       const tx = m.e - ox, ty = m.f - oy;
       const full = 'p|' + key + '|' + m.a + '|' + m.d + '|' + tx + '|' + ty + '|' + w + '|' + h + '|' + ctx.globalAlpha + '|' + fontsSeen;
+      if (opts && opts.pool) return pooled(ctx, m, opts.pool + '|' + full, ox, oy, tx, ty, w, h, paint, opts);
       let k = paintedKept.get(full);
       if (k) { order.delete(k); order.set(k, true); } else {
         // Made the third time it is asked for: a number that ends its roll shows the same text two
@@ -274,6 +281,82 @@
       return true;
     }
 
+    // A pooled picture: made from its second sight on (one that changes every frame is never
+    // painted twice), painted onto the pool's canvas used longest ago, cleared where it shows, or a
+    // new one while the pool is not full. A new canvas costs from half a millisecond to several by
+    // its size, many times painting in place, so a canvas is made at least 512 pixels a side and in
+    // steps of 256, and one too small is made again only as large as both asks. While every canvas
+    // served one of the last POOL_SIZE asks (more pictures than canvases shown in turn), the
+    // picture is painted in place instead of pictures being painted over each other every frame.
+    // The canvas is copied whole within a clip of the picture's bounds: copying a part of a canvas
+    // costs more than copying all of it (the clip leaves the context without a current path). A
+    // pooled picture the budget drops takes its canvas along.
+    function pooled(ctx, m, full, ox, oy, tx, ty, w, h, paint, opts) {
+      let pool = pools.get(opts.pool);
+      if (!pool) pools.set(opts.pool, (pool = { calls: 0, seen: new Set(), list: [] }));
+      pool.calls++;
+      let k = paintedKept.get(full);
+      if (k) { order.delete(k); order.set(k, true); } else {
+        if (!pool.seen.has(full)) {
+          if (pool.seen.size >= ASKED_MAX) pool.seen.clear();
+          pool.seen.add(full);
+          paint(ctx);
+          return false;
+        }
+        if (!fontsReady()) { paint(ctx); return false; }
+        // A canvas left free (its picture's text came out in a fallback face) first.
+        let e = pool.list.find((q) => !q.k) || (pool.list.length < POOL_SIZE ? null : pool.list.reduce((p, q) => (q.used < p.used ? q : p)));
+        if (e && e.k && pool.calls - e.used <= POOL_SIZE) { paint(ctx); return false; }
+        pool.seen.delete(full);
+        if (e && e.k) {
+          const old = e.k;
+          e.k = null;
+          paintedKept.delete(old.full);
+          order.delete(old);
+          used -= old.px;
+        }
+        if (!e || e.c.width < w || e.c.height < h) {
+          const up = (v, was) => Math.max(was, Math.ceil(v / 256) * 256, 512);
+          const c = makeCanvas(up(w, e ? e.c.width : 0), up(h, e ? e.c.height : 0));
+          const g = c && c.getContext('2d');
+          if (e) pool.list.splice(pool.list.indexOf(e), 1);
+          if (!g) { paint(ctx); return false; }
+          e = { c, g, k: null, used: 0 };
+          pool.list.push(e);
+        }
+        const g = e.g;
+        g.setTransform(1, 0, 0, 1, 0, 0);
+        g.clearRect(0, 0, w, h);
+        g.save();
+        g.setTransform(m.a, 0, 0, m.d, tx, ty);
+        g.globalAlpha = ctx.globalAlpha;
+        paint(g);
+        g.restore();
+        if (!fontsReady()) {
+          paint(ctx);
+          return false;
+        }
+        const entry = e;
+        k = { c: e.c, px: e.c.width * e.c.height, w, h, full, entry, up: [[paintedKept, full]],
+          drop: () => { entry.k = null; pool.list.splice(pool.list.indexOf(entry), 1); } };
+        e.k = k;
+        paintedKept.set(full, k);
+        keep(k);
+      }
+      k.entry.used = pool.calls;
+      const want = (opts && opts.op) || 'source-over';
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.rect(ox, oy, w, h);
+      ctx.clip();
+      ctx.globalAlpha = 1;
+      ctx.globalCompositeOperation = want;
+      ctx.drawImage(k.c, ox, oy);
+      ctx.restore();
+      return true;
+    }
+
     function clear() {
       kept = new WeakMap();
       asked = new WeakMap();
@@ -282,10 +365,11 @@
       paintedKept.clear();
       timesAsked.clear();
       slots.clear();
+      pools.clear();
       used = 0;
     }
 
-    return { draw, painted, clear, BUDGET, LARGEST };
+    return { draw, painted, clear, BUDGET, LARGEST, POOL_SIZE };
   })();
 
   // ---- easings --------------------------------------------------------------------------------

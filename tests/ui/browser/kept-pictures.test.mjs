@@ -11,6 +11,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium, scriptPage } from '../../fakes/chromium.mjs';
 import { SOFT_PICTURE } from './soft-picture.mjs';
+import { OVER_BLACK } from './over-black.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const { mapText } = await import(join(root, 'tests', 'ui', 'engine', 'play-builder.js'));
@@ -20,6 +21,7 @@ test.before(async () => {
   browser = await launchChromium();
   ({ page: p, errors } = await scriptPage(browser, ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
   await p.addScriptTag({ content: SOFT_PICTURE });
+  await p.addScriptTag({ content: OVER_BLACK });
   // A small skin of soft pictures drawn here (@2x, so every picture is scaled) read by the skin
   // reader, and helpers that draw a scene twice: as the page draws it, and with the context's
   // transform hidden, which makes the drawing scale every picture itself as before.
@@ -286,19 +288,8 @@ test('the plain look\'s kept bodies, rings and keys look as drawn afresh, frame 
       g.stroke = stroke;
       return g.getImageData(0, 0, 1920, 1080).data;
     };
-    // On a cleared canvas: compared as laid over black (a pixel of alpha 1 keeps any colour).
-    // off: how many pixels differ by more than rounding does.
-    const differ = (a, b) => {
-      let most = 0, lit = 0, off = 0;
-      for (let i = 0; i < a.length; i++) {
-        const q = i - (i % 4) + 3;
-        const d = i % 4 === 3 ? Math.abs(a[i] - b[i]) : Math.abs(a[i] * a[q] - b[i] * b[q]) / 255;
-        most = Math.max(most, d);
-        if (d > 2) off++;
-        if (i % 4 === 3 && b[i]) lit++;
-      }
-      return { most: Math.round(most), lit, off };
-    };
+    // On a cleared canvas: compared as laid over black.
+    const differ = overBlack;
     // The same canvas every frame, as a page draws. Warm, balls running, a key up and down: rings and keys are
     // kept once asked for often, a body from its second sight on.
     const kept = new OffscreenCanvas(1920, 1080);
