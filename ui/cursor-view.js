@@ -1648,12 +1648,23 @@
     g.clearRect(box.x, box.y, box.w, box.h);
     g.lineJoin = 'round';
     g.lineCap = 'round';
+    // On a kept canvas larger than the track the strokes are held to the track's own w x h, as on
+    // a canvas of that size: Chromium strokes a path that nears the canvas's edge a little
+    // differently from one well inside it.
+    const larger = pic.img.width > w || pic.img.height > h;
+    if (larger) {
+      g.save();
+      g.beginPath();
+      g.rect(0, 0, w, h);
+      g.clip();
+    }
     line(g, '#000', 2 * r, 0.1);
     line(g, '#000', 2 * r * (1 - SHADOW / 2), 0.15);
     line(g, border || '#fff', 2 * r * (1 - SHADOW), 1);
     g.globalCompositeOperation = 'destination-out';
     line(g, '#000', 2 * r * (1 - EDGE), 1);
     g.globalCompositeOperation = 'source-over';
+    if (larger) g.restore();
     const s = ringScratch.getContext('2d');
     s.setTransform(1, 0, 0, 1, 0, 0);
     s.globalAlpha = 1;
@@ -1674,21 +1685,84 @@
     return pic && paintTrack(pic, pts, r, border, accent) ? pic : null;
   }
 
+  // Track pictures are painted on canvases kept for them: a new canvas costs several times a
+  // track's painting the first time it is drawn on, and sliders come one after another, so the
+  // canvases of a slider gone by go to the next ones. A slider's canvas is free once that slider
+  // is out of sight at the time another of the same map is drawn (before its approach or 200 ms
+  // past its end), or once it has not been drawn for TRACK_IDLE track drawings (another map's);
+  // the slider it is taken from loses that picture, and paints it again on another should it be
+  // shown again. Kept canvases are a little larger than their tracks, in steps, so later tracks
+  // fit them, and hold at most TRACK_KEPT_PX pixels together; a track too large for them gets a
+  // canvas of its own, as does one when every kept canvas is in use and no room is left.
+  const TRACK_KEPT_PX = 8e6, TRACK_STEP = 64, TRACK_IDLE = 2000;
+  const trackKept = [];
+  let trackKeptPx = 0, trackClock = 0;
+  function trackFree(e, parsed, time, P) {
+    const u = e.user;
+    return !u || trackClock - e.used > TRACK_IDLE || (u.parsed === parsed && (time > u.o.end + 200 || time < u.o.t - P));
+  }
+  // A canvas for a track of bounds b drawn for slider o of map parsed at time: {img, x, y, w, h},
+  // the track in the canvas's top left w x h; null when none can be had. The picture is kept as
+  // kept[field].
+  function trackTake(b, kept, field, o, parsed, time, P) {
+    if (!b) return null;
+    let best = null;
+    for (const e of trackKept) {
+      if (e.w >= b.w && e.h >= b.h && (!best || e.w * e.h < best.w * best.h) && trackFree(e, parsed, time, P)) best = e;
+    }
+    if (!best) {
+      const w = Math.ceil(b.w / TRACK_STEP) * TRACK_STEP, h = Math.ceil(b.h / TRACK_STEP) * TRACK_STEP;
+      if (w * h > TRACK_KEPT_PX / 4) return trackCanvas(b);
+      while (trackKeptPx + w * h > TRACK_KEPT_PX) {
+        const i = trackKept.findIndex((e) => trackFree(e, parsed, time, P));
+        if (i < 0) return trackCanvas(b);
+        const [gone] = trackKept.splice(i, 1);
+        trackLeave(gone);
+        trackKeptPx -= gone.w * gone.h;
+      }
+      const img = makeCanvas(w, h);
+      if (!img || !img.getContext('2d')) return null;
+      best = { img, w, h, user: null, used: 0 };
+      trackKept.push(best);
+      trackKeptPx += w * h;
+    } else if (best.user) {
+      trackLeave(best);
+      best.img.getContext('2d').clearRect(0, 0, best.w, best.h);
+    }
+    const pic = { img: best.img, x: b.x, y: b.y, w: b.w, h: b.h, kept: best };
+    best.user = { kept, field, o, parsed, pic };
+    return pic;
+  }
+  // The slider a kept canvas is taken from forgets its picture there.
+  function trackLeave(e) {
+    const u = e.user;
+    e.user = null;
+    if (!u || u.kept[u.field] !== u.pic) return;
+    u.kept[u.field] = undefined;
+    if (u.field === 'part') u.kept.partKey = null;
+  }
+
   // The slider's track pictures, kept on the slider: the whole track once, the part while snaking
   // changes it (to four decimals); both remade when the layout or the colours change. The part is
   // painted again on one picture of the whole track's bounds, so snaking makes no new pictures;
   // only the part's own bounds are painted and drawn (`box`), the rest of that picture being empty.
-  function trackOf(o, key, a, b, points, r, border, accent) {
+  function trackOf(o, key, a, b, points, r, border, accent, parsed, time, P) {
     let kept = o._track;
     if (!kept || kept.key !== key) kept = o._track = { key, whole: undefined, part: undefined, partKey: null };
     if (a <= 0 && b >= 1) {
-      if (kept.whole === undefined) kept.whole = trackPicture(points(0, 1), r, border, accent);
+      if (kept.whole === undefined) {
+        const pts = points(0, 1);
+        const pic = trackTake(trackBounds(pts, r), kept, 'whole', o, parsed, time, P);
+        kept.whole = pic && paintTrack(pic, pts, r, border, accent) ? pic : null;
+        if (kept.whole) pic.box = { x: 0, y: 0, w: pic.w, h: pic.h };
+      }
+      if (kept.whole && kept.whole.kept) kept.whole.kept.used = ++trackClock;
       return kept.whole;
     }
     const partKey = a.toFixed(4) + ':' + b.toFixed(4);
     if (kept.partKey !== partKey) {
       kept.partKey = partKey;
-      if (kept.part === undefined) kept.part = trackCanvas(trackBounds(points(0, 1), r));
+      if (kept.part === undefined) kept.part = trackTake(trackBounds(points(0, 1), r), kept, 'part', o, parsed, time, P);
       const pic = kept.part;
       if (pic) {
         const pts = points(a, b);
@@ -1698,6 +1772,7 @@
         else kept.part = null;
       }
     }
+    if (kept.part && kept.part.kept) kept.part.kept.used = ++trackClock;
     return kept.part;
   }
   // A box cut to a picture of w x h, or null when nothing of it is left.
@@ -1722,7 +1797,7 @@
         const border = set.sliderBorder || '#fff', accent = set.sliderTrack || col;
         const points = (u, v) => pathPart(o, u, v).map((p) => { const q = OsuMap.place(o, p, lk); return { x: X(q), y: Y(q) }; });
         const key = [r, X({ x: 0 }), Y({ y: 0 }), !!lk.flip, border, accent].join('|');
-        const track = trackOf(o, key, a, b, points, r, border, accent);
+        const track = trackOf(o, key, a, b, points, r, border, accent, parsed, time, P);
         ctx.globalAlpha = al.body;
         if (track && track.box) {
           const q = track.box;

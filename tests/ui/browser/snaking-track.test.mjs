@@ -17,6 +17,7 @@ test.before(async () => {
   browser = await launchChromium();
   ({ page: p, errors } = await scriptPage(browser, ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
   await p.evaluate((mapText) => {
+    window.mapText0 = mapText;
     // Two copies of the map: the first keeps its sliders' track pictures from frame to frame, the
     // second's slider loses its pictures before every frame, so each is painted on a new one.
     const kept = OsuMap.parse(mapText), fresh = OsuMap.parse(mapText);
@@ -128,4 +129,64 @@ test('a kept track after seeks, a part shrinking and growing again, and a new co
     }
   }
   assert.deepEqual(errors, []);
+});
+
+test('a track painted on the canvas of a slider gone by looks as on a new one; the slider it was taken from paints its own again', async () => {
+  // A page of its own: the canvases kept for tracks start empty.
+  const { page, errors: own } = await scriptPage(browser, ['osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']);
+  const r = await page.evaluate((mapText) => {
+    const map = OsuMap.parse(mapText);
+    const lk = OsuMap.look(map, '');
+    const skin = { el: () => null, frames: () => [], files: {}, settings: { combo: ['rgb(255,140,40)'], sliderBorder: '#fff' } };
+    // The canvas each frame's track is drawn from, caught on its way to the surface.
+    let from = null;
+    const ctx = new OffscreenCanvas(1920, 1080).getContext('2d', { willReadFrequently: true });
+    const plainDraw = ctx.drawImage;
+    ctx.drawImage = function (img, ...a) { if (img instanceof OffscreenCanvas) from = img; return plainDraw.call(this, img, ...a); };
+    const frame = (parsed, i, t) => {
+      const X = (q) => 384 + q.x * 2.25, Y = (q) => 126 + q.y * 2.25;
+      ctx.clearRect(0, 0, 1920, 1080);
+      from = null;
+      CursorView.drawSkinned(ctx, parsed.objects[i], t, skin, X, Y, lk.radius * 2.25, 2.25, lk.preempt, { head: 0, body: 1, ball: 0, approach: false },
+        true, parsed, null, skin.settings, null, lk);
+      return ctx.getImageData(0, 0, 1920, 1080).data;
+    };
+    // A long slider, and a later, smaller one shown once the first is gone.
+    const size = (o) => {
+      const xs = o.path.map((q) => q.x), ys = o.path.map((q) => q.y);
+      return [Math.max(...xs) - Math.min(...xs), Math.max(...ys) - Math.min(...ys)];
+    };
+    const sliders = map.objects.filter((o) => o.kind === 'slider' && o.path && o.path.length > 1);
+    const big = sliders.slice(0, 60).reduce((a, o) => (size(o)[0] * size(o)[1] > size(a)[0] * size(a)[1] ? o : a));
+    const small = sliders.find((o) => o.t - lk.preempt > big.end + 400 && size(o)[0] < size(big)[0] - 40 && size(o)[1] < size(big)[1] - 40);
+    // Whole tracks: grown in, before the ball sets off; a part: halfway through growing in.
+    const whole = (o) => o.t - lk.preempt / 6, part = (o) => o.t - lk.preempt + lk.preempt / 6;
+    const out = [];
+    const check = (name, o, t) => {
+      const a = frame(map, o.i, t);
+      const drawnFrom = from;
+      // The same frame of a map of its own, its sliders' canvases all in use: on a new canvas.
+      const b = frame(OsuMap.parse(mapText), o.i, t);
+      let most = 0, lit = 0;
+      for (let j = 0; j < a.length; j++) { most = Math.max(most, Math.abs(a[j] - b[j])); if (j % 4 === 3 && b[j]) lit++; }
+      out.push({ name, most, lit });
+      return drawnFrom;
+    };
+    const first = check('the long slider', big, whole(big));
+    const froms = [
+      check('the later slider, on the long one\'s canvas', small, whole(small)),
+      // Seeks back and forth: each takes the canvas from the other and paints its own again.
+      check('the long slider after a seek back', big, whole(big)),
+      check('the later slider after a seek on', small, whole(small)),
+      check('the long slider growing in after a seek back', big, part(big)),
+    ];
+    return { out, same: froms.map((c) => c === first) };
+  }, mapText);
+  await page.close();
+  assert.deepEqual(r.same, [true, true, true, true], 'one kept canvas goes back and forth between the two sliders');
+  for (const f of r.out) {
+    assert.ok(f.lit > 500, `${f.name}: the track is drawn (${f.lit})`);
+    assert.ok(f.most <= 2, `${f.name}: differs from a track on a new canvas by ${f.most}`);
+  }
+  assert.deepEqual(own, []);
 });

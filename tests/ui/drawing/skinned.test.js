@@ -76,11 +76,13 @@ test('slider track: one picture for the whole track, the part remade only when i
   const map = mapOf([SLIDER]);
   const skin = skinWith(['hitcircle']);
   const c = canvas();
+  let drawn = null;
   const trackAt = (at, cv = c) => {
     drawOn(cv, map, skin, at);
     const ops = cv.ctx.ops.filter((o) => o.op === 'drawImage' && o.img instanceof globalThis.OffscreenCanvas);
     cv.ctx.ops = [];
     assert.equal(ops.length, 1, `one track picture at ${at}`);
+    drawn = ops[0];
     return ops[0].img;
   };
   // Grown in full a third of the way into the approach (1000 - 1200 + 400 = 200).
@@ -91,6 +93,7 @@ test('slider track: one picture for the whole track, the part remade only when i
     return Math.max(...border.path.map((seg) => (seg.move || seg.line)[0]));
   };
   const whole = trackAt(250);
+  const wholeWidth = drawn.size[0];
   const once = painted(whole);
   assert.equal(trackAt(600), whole, 'the whole track is kept');
   assert.equal(painted(whole), once, 'and not painted again');
@@ -109,7 +112,7 @@ test('slider track: one picture for the whole track, the part remade only when i
   const small = canvas(1280, 720);
   const other = trackAt(600, small);
   assert.notEqual(other, whole, 'a new layout makes the picture again');
-  assert.ok(other.width < whole.width);
+  assert.ok(drawn.size[0] < wholeWidth);
 });
 
 test('slider track picture: shadow, border, the inside cut out, ten rings from the accent over it', () => {
@@ -123,7 +126,11 @@ test('slider track picture: shadow, border, the inside cut out, ten rings from t
   // Bounds of the track in canvas pixels widened by ceil(r) + 2.
   const pad = Math.ceil(r) + 2;
   assert.deepEqual(op.at, [Math.floor(X({ x: 100 }) - pad), Math.floor(Y({ y: 100 }) - pad)]);
-  assert.equal(pic.width, Math.ceil(X({ x: 300 }) + pad) - Math.floor(X({ x: 100 }) - pad));
+  // Drawn from the top left of its canvas (kept canvases are a little larger than their tracks).
+  const w = Math.ceil(X({ x: 300 }) + pad) - Math.floor(X({ x: 100 }) - pad), h = Math.ceil(Y({ y: 100 }) + pad) - Math.floor(Y({ y: 100 }) - pad);
+  assert.deepEqual(op.src, [0, 0, w, h]);
+  assert.deepEqual(op.size, [w, h]);
+  assert.ok(pic.width >= w && pic.height >= h);
   const strokes = pic.ctx.ops.filter((o) => o.op === 'stroke');
   const want = [['#000', 2 * r, 0.1, 'source-over'], ['#000', 2 * r * (1 - 5 / 128), 0.15, 'source-over'],
     ['rgb(10,20,30)', 2 * r * (1 - 5 / 64), 1, 'source-over'], ['#000', 2 * r * (1 - 12 / 64), 1, 'destination-out']];
@@ -137,7 +144,7 @@ test('slider track picture: shadow, border, the inside cut out, ten rings from t
   assert.equal(pic.ctx.state.lineJoin, 'round');
   const rings = pic.ctx.ops.find((o) => o.op === 'drawImage');
   assert.equal(rings.alpha, 0.7, 'the rings laid over the border at 0.7');
-  assert.deepEqual(rings.src, [0, 0, pic.width, pic.height]);
+  assert.deepEqual(rings.src, [0, 0, w, h]);
   const drawn = rings.img.ctx.ops.filter((o) => o.op === 'stroke').slice(-10);
   const inner = 2 * r * (1 - 12 / 64);
   // A black accent: outside black / 1.1, inside 63.75, mixed by 1 - (1 - (s + 0.5) / 10)^2.
