@@ -1111,9 +1111,11 @@
   }
   const ROUND_ASKS = 24, ROUND_SETS = 32;
   const roundSets = new Map();
-  function keptRound(ctx, x, y, r, width, colour) {
+  // whole: the caller has found the context's transform a shift by whole pixels (reading it back
+  // costs about as much as the copy); left out, it is read here.
+  function keptRound(ctx, x, y, r, width, colour, whole) {
     const draw = () => (width > 0 ? ring(ctx, x, y, r, width, colour) : disc(ctx, x, y, r, colour));
-    if (!(r > 0) || !(width >= 0) || !wholeShift(ctx)) return draw();
+    if (!(r > 0) || !(width >= 0) || !(whole === undefined ? wholeShift(ctx) : whole)) return draw();
     const key = r + '|' + width + '|' + colour;
     let set = roundSets.get(key);
     if (!set) {
@@ -1460,9 +1462,18 @@
     return true;
   }
 
+  // Whether the context the plain notes are drawn on is shifted by whole pixels, read once per map
+  // drawn (the map's objects are drawn under one transform, or each under a scaled one in the
+  // fail's fall) rather than for every ring and disc.
+  const plainShift = { ctx: null, L: null, whole: false };
+  function plainWhole(ctx, L) {
+    if (plainShift.ctx !== ctx || plainShift.L !== L) Object.assign(plainShift, { ctx, L, whole: wholeShift(ctx) });
+    return plainShift.whole;
+  }
   function drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home) {
     const OsuMap = mapModule();
     const k = L.k;
+    const whole = plainWhole(ctx, L);
     if (o.kind === 'spinner') {
       const len = Math.max(1, o.end - o.t);
       const rad = time < o.t ? 90 * k : 90 * k * Math.max(0.1, (o.end - time) / len);
@@ -1481,7 +1492,7 @@
     if (o.kind === 'slider' && time >= o.t && time <= o.end && al.ball > 0) {
       const bp = OsuMap.place(o, OsuMap.ballAt(o, (time - o.t) / Math.max(1, o.end - o.t)), lk);
       ctx.globalAlpha = al.ball;
-      keptRound(ctx, X(bp), Y(bp), 1.6 * r, 3 * k, '#ffd36e');
+      keptRound(ctx, X(bp), Y(bp), 1.6 * r, 3 * k, '#ffd36e', whole);
     }
     if (al.approach && time < o.t && al.ball > 0) {
       const progress = clamp((time - (o.t - P)) / P, 0, 1);
@@ -1490,16 +1501,72 @@
     }
     if (al.head > 0) {
       ctx.globalAlpha = al.head;
-      keptRound(ctx, hx, hy, r, 0, 'rgba(255,255,255,.12)');
-      keptRound(ctx, hx, hy, r, 2.5 * k, '#fff');
-      if (o.n > 0) {
-        ctx.fillStyle = '#fff';
-        ctx.font = 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
-        ctx.textAlign = 'center';
-        ctx.textBaseline = 'middle';
-        ctx.fillText(String(o.n), hx, hy);
-      }
+      if (!(whole && headKept(ctx, o, hx, hy, r, k))) plainHead(ctx, o, hx, hy, r, k, whole);
     }
+  }
+  function plainHead(g, o, hx, hy, r, k, whole, rim) {
+    if (rim !== 'rim') keptRound(g, hx, hy, r, 0, 'rgba(255,255,255,.12)', whole);
+    if (rim === 'disc') return;
+    keptRound(g, hx, hy, r, 2.5 * k, '#fff', whole);
+    if (o.n > 0) {
+      g.fillStyle = '#fff';
+      g.font = headFont(r);
+      g.textAlign = 'center';
+      g.textBaseline = 'middle';
+      g.fillText(String(o.n), hx, hy);
+    }
+  }
+  const headFont = (r) => 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
+  // A head stays put and alike from its fading in to its going away: its ring and number, and at
+  // full alpha its disc with them, are painted once onto a scratch picture and copied from it at
+  // whole pixels in one go (copying the disc and the ring with the number drawn over them costs
+  // two to three times as much). Below full alpha the disc is laid first on its own: the ring laid
+  // over it within one picture would blend otherwise than the two laid one by one, while the ring
+  // and a number inside it touch no pixel of each other, so the two drawn at one alpha as one
+  // picture are the very pair drawn each at it. Painted onto nothing as the head is drawn in place
+  // (the same kept rings, the same number), the copy laid over the field is that very picture.
+  // The scratch pictures are canvases of the heads' size reused least recently used first (a new
+  // canvas costs many times the copies); a head is painted from its second sight on.
+  const HEAD_RECENT = 24, HEAD_PICS = 64;
+  const headPics = [];
+  let headCalls = 0;
+  function headKept(ctx, o, hx, hy, r, k) {
+    const kind = ctx.globalAlpha === 1 ? 'all' : 'rim';
+    const n = o.n > 0 ? o.n : 0;
+    const inner = r - 1.25 * k - 2;
+    if (kind === 'rim' && n && !(widthOf(ctx, headFont(r), String(n)) / 2 < inner && 0.5 * Math.max(9, 0.9 * r) < inner)) return false;
+    headCalls++;
+    const half = Math.ceil(r + 1.25 * k) + 3, side = 2 * half + 1;
+    const same = (q) => q.o === o && q.kind === kind && q.x === hx && q.y === hy && q.r === r && q.k === k && q.n === n;
+    let e = null;
+    for (const q of headPics) if (same(q)) { e = q; break; }
+    if (!e) {
+      const seen = o._headSeen;
+      if (!(seen && same(seen))) {
+        o._headSeen = { o, kind, x: hx, y: hy, r, k, n };
+        return false;
+      }
+      for (const q of headPics) if (q.side === side && headCalls - q.used > HEAD_RECENT && (!e || q.used < e.used)) e = q;
+      if (!e) {
+        if (headPics.length >= HEAD_PICS) return false;
+        const c = makeCanvas(side, side);
+        const g = c && c.getContext('2d');
+        if (!g) return false;
+        e = { c, g, side };
+        headPics.push(e);
+      }
+      const g = e.g;
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.globalAlpha = 1;
+      g.clearRect(0, 0, side, side);
+      g.setTransform(1, 0, 0, 1, half - Math.floor(hx), half - Math.floor(hy));
+      plainHead(g, o, hx, hy, r, k, true, kind);
+      Object.assign(e, { o, kind, x: hx, y: hy, r, k, n });
+    }
+    e.used = headCalls;
+    if (kind === 'rim') plainHead(ctx, o, hx, hy, r, k, true, 'disc');
+    ctx.drawImage(e.c, Math.floor(hx) - half, Math.floor(hy) - half);
+    return true;
   }
 
   // ---- objects in the player's skin --------------------------------------------------------------------
@@ -2261,8 +2328,9 @@
     }
     const x = clamp(X(p), 8, W - 8), y = clamp(Y(p), 8, H - 8);
     ctx.globalAlpha = p.stale || p.st === 2 ? 0.35 : 1;
-    keptRound(ctx, x, y, 7 * k * size, 0, colour);
-    if (p.k) keptRound(ctx, x, y, 11 * k * size, 2, '#fff');
+    const whole = wholeShift(ctx);
+    keptRound(ctx, x, y, 7 * k * size, 0, colour, whole);
+    if (p.k) keptRound(ctx, x, y, 11 * k * size, 2, '#fff', whole);
     const name = o.names && o.names[id] != null ? String(o.names[id]) : '#' + id;
     let label = name;
     if (!followed) {
@@ -2863,16 +2931,28 @@
       ctx.textBaseline = 'alphabetic';
       ctx.textAlign = 'right';
       const countFont = 'bold ' + 12 * k * zh + 'px sans-serif', labelFont = 10 * k * zh + 'px sans-serif';
-      for (const [label, n, colour] of [['✕', fr.h[3], HITS[0]], ['50', fr.h[2], HITS[50]], ['100', fr.h[1], HITS[100]], ['300', fr.h[0], HITS[300]]]) {
-        ctx.font = countFont;
-        ctx.fillStyle = '#fff';
-        ctx.fillText(String(n | 0), x, y);
-        x -= widthOf(ctx, countFont, String(n | 0));
-        ctx.font = labelFont;
+      // Measured and laid out first, then drawn a font at a time (the texts sit side by side,
+      // none over another): changing the font costs more than the text drawn in it.
+      const row = [['✕', fr.h[3], HITS[0]], ['50', fr.h[2], HITS[50]], ['100', fr.h[1], HITS[100]], ['300', fr.h[0], HITS[300]]];
+      const labels = row.map(([label]) => label + ' ');
+      ctx.font = labelFont;
+      const lw = labels.map((l) => widthOf(ctx, labelFont, l));
+      ctx.font = countFont;
+      ctx.fillStyle = '#fff';
+      const at = [];
+      row.forEach(([, n], q) => {
+        const count = String(n | 0);
+        ctx.fillText(count, x, y);
+        x -= widthOf(ctx, countFont, count);
+        at.push(x);
+        x -= lw[q] + 10 * k * zh;
+      });
+      // The unstable rate below is in the labels' font.
+      ctx.font = labelFont;
+      row.forEach(([, , colour], q) => {
         ctx.fillStyle = colour;
-        ctx.fillText(label + ' ', x, y);
-        x -= widthOf(ctx, labelFont, label + ' ') + 10 * k * zh;
-      }
+        ctx.fillText(labels[q], at[q], y);
+      });
     }
     if (show.ur !== false && !skip.ur && finite(fr.ur) && fr.ur > 0) {
       ctx.font = 10 * k + 'px sans-serif';
