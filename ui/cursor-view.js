@@ -2926,33 +2926,40 @@
     }
     if (show.hits !== false && !skip.hits && Array.isArray(fr.h)) {
       const zh = z('hits');
-      let x = W - 10 * k;
-      const y = H - 14 * k;
-      ctx.textBaseline = 'alphabetic';
-      ctx.textAlign = 'right';
-      const countFont = 'bold ' + 12 * k * zh + 'px sans-serif', labelFont = 10 * k * zh + 'px sans-serif';
-      // Measured and laid out first, then drawn a font at a time (the texts sit side by side,
-      // none over another): changing the font costs more than the text drawn in it.
-      const row = [['✕', fr.h[3], HITS[0]], ['50', fr.h[2], HITS[50]], ['100', fr.h[1], HITS[100]], ['300', fr.h[0], HITS[300]]];
-      const labels = row.map(([label]) => label + ' ');
-      ctx.font = labelFont;
-      const lw = labels.map((l) => widthOf(ctx, labelFont, l));
-      ctx.font = countFont;
-      ctx.fillStyle = '#fff';
-      const at = [];
-      row.forEach(([, n], q) => {
-        const count = String(n | 0);
-        ctx.fillText(count, x, y);
-        x -= widthOf(ctx, countFont, count);
-        at.push(x);
-        x -= lw[q] + 10 * k * zh;
-      });
-      // The unstable rate below is in the labels' font.
-      ctx.font = labelFont;
-      row.forEach(([, , colour], q) => {
-        ctx.fillStyle = colour;
-        ctx.fillText(labels[q], at[q], y);
-      });
+      const right = W - 10 * k, y = H - 14 * k;
+      const row = [['✕', fr.h[3] | 0, HITS[0]], ['50', fr.h[2] | 0, HITS[50]], ['100', fr.h[1] | 0, HITS[100]], ['300', fr.h[0] | 0, HITS[300]]];
+      // Returns where the row ends on the left.
+      const paint = (g) => {
+        let x = right;
+        g.textBaseline = 'alphabetic';
+        g.textAlign = 'right';
+        const countFont = 'bold ' + 12 * k * zh + 'px sans-serif', labelFont = 10 * k * zh + 'px sans-serif';
+        // Measured and laid out first, then drawn a font at a time (the texts sit side by side,
+        // none over another): changing the font costs more than the text drawn in it.
+        const labels = row.map(([label]) => label + ' ');
+        g.font = labelFont;
+        const lw = labels.map((l) => widthOf(g, labelFont, l));
+        g.font = countFont;
+        g.fillStyle = '#fff';
+        const at = [];
+        row.forEach(([, n], q) => {
+          const count = String(n);
+          g.fillText(count, x, y);
+          x -= widthOf(g, countFont, count);
+          at.push(x);
+          x -= lw[q] + 10 * k * zh;
+        });
+        g.font = labelFont;
+        row.forEach(([, , colour], q) => {
+          g.fillStyle = colour;
+          g.fillText(labels[q], at[q], y);
+        });
+        return at[at.length - 1];
+      };
+      const key = row.map((part) => part[1]).join(',') + '|' + k + '|' + zh + '|' + right + '|' + y;
+      // At most 0.8 of a font's size a letter: what the row may reach to the left.
+      const most = row.reduce((a, [label, n]) => a + 0.8 * (12 * String(n).length + 10 * (label.length + 1)) * k * zh + 10 * k * zh, 0);
+      if (skin || !keptRow(ctx, key, paint, right, y, 12 * k * zh, most)) paint(ctx);
     }
     if (show.ur !== false && !skip.ur && finite(fr.ur) && fr.ur > 0) {
       ctx.font = 10 * k + 'px sans-serif';
@@ -2962,6 +2969,51 @@
       ctx.fillText(fr.ur.toFixed(1) + ' UR', W - 10 * k, H - 14 * k - 16 * k * z('hits'));
     }
     if (show.errors && !skip.errors) hitErrorBar(ctx, viewer, id, t, meta, W, H, k * z('errors'));
+  }
+
+  // The hit counts row changes with a count only (a few times a second in a stream, else seldom)
+  // and costs eight texts in two fonts: it is painted onto a scratch picture from the second
+  // frame it shows the same counts on, and copied from it at whole pixels while they stay. Painted
+  // onto nothing under the context's own fractions of a pixel, the copy is the very row drawn in
+  // place; its texts touch no pixel of each other, so the copy laid at the context's alpha is the
+  // row drawn at it. A few rows are kept at once (the pictures of several players drawn in turn on
+  // one canvas), each on a scratch canvas reused least recently used first. size: the counts'
+  // font size, for the row's height; most: how far it may reach to the left of its right end.
+  const ROWS = 6;
+  const rowPics = [];
+  let rowSeen = null, rowCalls = 0;
+  function keptRow(ctx, key, paint, right, y, size, most) {
+    if (!wholeShift(ctx)) return false;
+    rowCalls++;
+    let e = rowPics.find((q) => q.key === key);
+    if (!e) {
+      if (rowSeen !== key) { rowSeen = key; return false; }
+      const cw = Math.ceil(most / 32) * 32 + 8, ch = Math.ceil(1.6 * size) + 8;
+      if (!(cw * ch <= 1 << 20)) return false;
+      e = rowPics.length < ROWS ? null : rowPics.reduce((a, b) => (b.used < a.used ? b : a));
+      // A canvas much wider than the row would cost its empty part in every copy.
+      if (!e || e.c.width < cw || e.c.height < ch || e.c.width > cw + 64) {
+        const c = makeCanvas(cw, ch);
+        const g = c && c.getContext('2d');
+        if (!g) return false;
+        if (e) rowPics.splice(rowPics.indexOf(e), 1);
+        e = { c, g };
+        rowPics.push(e);
+      }
+      const g = e.g;
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.globalAlpha = 1;
+      g.clearRect(0, 0, e.c.width, e.c.height);
+      const ox = Math.ceil(right) + 4 - e.c.width, oy = Math.floor(y - 1.2 * size) - 2;
+      g.setTransform(1, 0, 0, 1, -ox, -oy);
+      const left = paint(g);
+      // A row longer than the picture holds is drawn in place.
+      if (!(left >= ox + 2)) { e.key = null; e.used = -1; return false; }
+      Object.assign(e, { key, ox, oy });
+    }
+    e.used = rowCalls;
+    ctx.drawImage(e.c, e.ox, e.oy);
+    return true;
   }
 
   function drawState(ctx, viewer, id, t, meta, ox, oy, k) {

@@ -473,3 +473,54 @@ test('a head copied whole from a picture of its own looks as drawn in parts, fad
   }
   assert.deepEqual(errors, []);
 });
+
+test('the plain hit counts row copied from a picture of its own looks as drawn in place; remade when a count or its size changes', async () => {
+  // The row's counts change now and then (one growing wider than the row was), then its size: each
+  // state drawn three frames running on one canvas, half transparent, against it drawn in place.
+  const r = await p.evaluate(() => {
+    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+    const st = new CursorView.StatTrack();
+    const counts = [[5, 0, 0, 0], [6, 1, 0, 0], [6, 1, 0, 3], [123456, 1, 0, 3], [5, 0, 0, 0]];
+    counts.forEach((h, i) => st.push({ at: i * 1000, mt: i * 1000, sc: 0, a: 100, c: 0, h, k: [0, 0, 0, 0] }));
+    v.stats.set(1, st);
+    const show = (sz) => ({ ...CursorView.SHOW, score: false, hp: false, acc: false, pp: false, mods: false, combo: false, ur: false, sz: { hits: sz } });
+    const paint = (c, t, sz) => {
+      const g = c.getContext('2d');
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.clearRect(0, 0, c.width, c.height);
+      g.globalAlpha = 0.6;
+      let texts = 0;
+      const fillText = g.fillText.bind(g);
+      g.fillText = (...a) => { texts++; return fillText(...a); };
+      CursorView.drawPlayerHud(g, v, 1, t, {}, 1920, 1080, 2.25, { show: show(sz) });
+      g.fillText = fillText;
+      g.globalAlpha = 1;
+      return { data: g.getImageData(1000, 960, 920, 120).data, texts };
+    };
+    const kept = new OffscreenCanvas(1920, 1080);
+    const out = [];
+    for (const [t, sz] of [[0, 1], [1000, 1], [2000, 1], [3000, 1], [3000, 1.5], [4000, 1.5], [4000, 1]]) {
+      let a;
+      for (let n = 0; n < 3; n++) a = paint(kept, t, sz);
+      const direct = new OffscreenCanvas(1920, 1080);
+      direct.getContext('2d').getTransform = undefined;
+      const b = paint(direct, t, sz);
+      let most = 0, lit = 0;
+      for (let i = 0; i < a.data.length; i++) {
+        const q = i - (i % 4) + 3;
+        most = Math.max(most, i % 4 === 3 ? Math.abs(a.data[i] - b.data[i]) : Math.abs(a.data[i] * a.data[q] - b.data[i] * b.data[q]) / 255);
+        if (i % 4 === 3 && b.data[i] > 100) lit++;
+      }
+      out.push({ t, sz, most: Math.round(most), lit, texts: [a.texts, b.texts] });
+    }
+    return out;
+  });
+  for (const { t, sz, most, lit, texts } of r) {
+    assert.ok(lit > 200, `${t} at ${sz}: the row is drawn (${lit})`);
+    assert.deepEqual(texts, [0, 8], `${t} at ${sz}: texts drawn kept and in place`);
+    // Painted at the same fractions of a pixel and laid at whole pixels: rounding apart. A count
+    // of another state, or a row of another size, differs by all of its figures.
+    assert.ok(most <= 4, `${t} at ${sz}: the kept row differs by ${most}`);
+  }
+  assert.deepEqual(errors, []);
+});
