@@ -1528,13 +1528,41 @@
   // The scratch pictures are canvases of the heads' size reused least recently used first (a new
   // canvas costs many times the copies); a head is painted from its second sight on.
   const HEAD_RECENT = 24, HEAD_PICS = 64;
+  // A cleared scratch canvas of at least w x h (at most `slack` px more each way) from a pool of
+  // at most `most`, reused least recently used first among those `free` allows (a new canvas
+  // costs many times what it is drawn with): one of that size, else a new one while the pool has
+  // room, else one put in place of the one used longest ago; null when none is free. Its entry
+  // { c, g, used } is the caller's to mark.
+  function scratchOf(pool, most, w, h, slack, free) {
+    const fits = (q) => q.c.width >= w && q.c.height >= h && q.c.width <= w + slack && q.c.height <= h + slack;
+    let e = null, old = null;
+    for (const q of pool) {
+      if (!free(q)) continue;
+      if (fits(q) && (!e || q.used < e.used)) e = q;
+      if (!old || q.used < old.used) old = q;
+    }
+    if (!e) {
+      if (pool.length >= most && !old) return null;
+      const c = makeCanvas(w, h);
+      const g = c && c.getContext('2d');
+      if (!g) return null;
+      if (pool.length >= most) pool.splice(pool.indexOf(old), 1);
+      e = { c, g, used: 0 };
+      pool.push(e);
+    }
+    e.g.setTransform(1, 0, 0, 1, 0, 0);
+    e.g.globalAlpha = 1;
+    e.g.clearRect(0, 0, e.c.width, e.c.height);
+    return e;
+  }
   const headPics = [];
   let headCalls = 0;
   function headKept(ctx, o, hx, hy, r, k) {
     const kind = ctx.globalAlpha === 1 ? 'all' : 'rim';
     const n = o.n > 0 ? o.n : 0;
-    const inner = r - 1.25 * k - 2;
-    if (kind === 'rim' && n && !(widthOf(ctx, headFont(r), String(n)) / 2 < inner && 0.5 * Math.max(9, 0.9 * r) < inner)) return false;
+    // The number well inside the ring (figures are narrower than three quarters of the font's size).
+    const inner = r - 1.25 * k - 2, px = Math.max(9, 0.9 * r);
+    if (kind === 'rim' && n && !(0.375 * px * String(n).length < inner && 0.5 * px < inner)) return false;
     headCalls++;
     const half = Math.ceil(r + 1.25 * k) + 3, side = 2 * half + 1;
     const same = (q) => q.o === o && q.kind === kind && q.x === hx && q.y === hy && q.r === r && q.k === k && q.n === n;
@@ -1546,19 +1574,9 @@
         o._headSeen = { o, kind, x: hx, y: hy, r, k, n };
         return false;
       }
-      for (const q of headPics) if (q.side === side && headCalls - q.used > HEAD_RECENT && (!e || q.used < e.used)) e = q;
-      if (!e) {
-        if (headPics.length >= HEAD_PICS) return false;
-        const c = makeCanvas(side, side);
-        const g = c && c.getContext('2d');
-        if (!g) return false;
-        e = { c, g, side };
-        headPics.push(e);
-      }
+      e = scratchOf(headPics, HEAD_PICS, side, side, 0, (q) => headCalls - q.used > HEAD_RECENT);
+      if (!e) return false;
       const g = e.g;
-      g.setTransform(1, 0, 0, 1, 0, 0);
-      g.globalAlpha = 1;
-      g.clearRect(0, 0, side, side);
       g.setTransform(1, 0, 0, 1, half - Math.floor(hx), half - Math.floor(hy));
       plainHead(g, o, hx, hy, r, k, true, kind);
       Object.assign(e, { o, kind, x: hx, y: hy, r, k, n });
@@ -2990,20 +3008,10 @@
       if (rowSeen !== key) { rowSeen = key; return false; }
       const cw = Math.ceil(most / 32) * 32 + 8, ch = Math.ceil(1.6 * size) + 8;
       if (!(cw * ch <= 1 << 20)) return false;
-      e = rowPics.length < ROWS ? null : rowPics.reduce((a, b) => (b.used < a.used ? b : a));
       // A canvas much wider than the row would cost its empty part in every copy.
-      if (!e || e.c.width < cw || e.c.height < ch || e.c.width > cw + 64) {
-        const c = makeCanvas(cw, ch);
-        const g = c && c.getContext('2d');
-        if (!g) return false;
-        if (e) rowPics.splice(rowPics.indexOf(e), 1);
-        e = { c, g };
-        rowPics.push(e);
-      }
+      e = scratchOf(rowPics, ROWS, cw, ch, 64, () => true);
+      if (!e) return false;
       const g = e.g;
-      g.setTransform(1, 0, 0, 1, 0, 0);
-      g.globalAlpha = 1;
-      g.clearRect(0, 0, e.c.width, e.c.height);
       const ox = Math.ceil(right) + 4 - e.c.width, oy = Math.floor(y - 1.2 * size) - 2;
       g.setTransform(1, 0, 0, 1, -ox, -oy);
       const left = paint(g);
