@@ -1111,9 +1111,11 @@
   }
   const ROUND_ASKS = 24, ROUND_SETS = 32;
   const roundSets = new Map();
-  function keptRound(ctx, x, y, r, width, colour) {
+  // whole: the caller has found the context's transform a shift by whole pixels (reading it back
+  // costs about as much as the copy); left out, it is read here.
+  function keptRound(ctx, x, y, r, width, colour, whole) {
     const draw = () => (width > 0 ? ring(ctx, x, y, r, width, colour) : disc(ctx, x, y, r, colour));
-    if (!(r > 0) || !(width >= 0) || !wholeShift(ctx)) return draw();
+    if (!(r > 0) || !(width >= 0) || !(whole === undefined ? wholeShift(ctx) : whole)) return draw();
     const key = r + '|' + width + '|' + colour;
     let set = roundSets.get(key);
     if (!set) {
@@ -1425,9 +1427,18 @@
     return true;
   }
 
+  // Whether the context the plain notes are drawn on is shifted by whole pixels, read once per map
+  // drawn (the map's objects are drawn under one transform, or each under a scaled one in the
+  // fail's fall) rather than for every ring and disc.
+  const plainShift = { ctx: null, L: null, whole: false };
+  function plainWhole(ctx, L) {
+    if (plainShift.ctx !== ctx || plainShift.L !== L) Object.assign(plainShift, { ctx, L, whole: wholeShift(ctx) });
+    return plainShift.whole;
+  }
   function drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home) {
     const OsuMap = mapModule();
     const k = L.k;
+    const whole = plainWhole(ctx, L);
     if (o.kind === 'spinner') {
       const len = Math.max(1, o.end - o.t);
       const rad = time < o.t ? 90 * k : 90 * k * Math.max(0.1, (o.end - time) / len);
@@ -1446,7 +1457,7 @@
     if (o.kind === 'slider' && time >= o.t && time <= o.end && al.ball > 0) {
       const bp = OsuMap.place(o, OsuMap.ballAt(o, (time - o.t) / Math.max(1, o.end - o.t)), lk);
       ctx.globalAlpha = al.ball;
-      keptRound(ctx, X(bp), Y(bp), 1.6 * r, 3 * k, '#ffd36e');
+      keptRound(ctx, X(bp), Y(bp), 1.6 * r, 3 * k, '#ffd36e', whole);
     }
     if (al.approach && time < o.t && al.ball > 0) {
       const progress = clamp((time - (o.t - P)) / P, 0, 1);
@@ -1455,16 +1466,90 @@
     }
     if (al.head > 0) {
       ctx.globalAlpha = al.head;
-      keptRound(ctx, hx, hy, r, 0, 'rgba(255,255,255,.12)');
-      keptRound(ctx, hx, hy, r, 2.5 * k, '#fff');
-      if (o.n > 0) {
-        ctx.fillStyle = '#fff';
-        ctx.font = 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
-        ctx.textAlign = 'center';
-        ctx.textBaseline = 'middle';
-        ctx.fillText(String(o.n), hx, hy);
-      }
+      if (!(whole && headKept(ctx, o, hx, hy, r, k))) plainHead(ctx, o, hx, hy, r, k, whole);
     }
+  }
+  function plainHead(g, o, hx, hy, r, k, whole, rim) {
+    if (rim !== 'rim') keptRound(g, hx, hy, r, 0, 'rgba(255,255,255,.12)', whole);
+    if (rim === 'disc') return;
+    keptRound(g, hx, hy, r, 2.5 * k, '#fff', whole);
+    if (o.n > 0) {
+      g.fillStyle = '#fff';
+      g.font = headFont(r);
+      g.textAlign = 'center';
+      g.textBaseline = 'middle';
+      g.fillText(String(o.n), hx, hy);
+    }
+  }
+  const headFont = (r) => 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
+  // A head stays put and alike from its fading in to its going away: its ring and number, and at
+  // full alpha its disc with them, are painted once onto a scratch picture and copied from it at
+  // whole pixels in one go (copying the disc and the ring with the number drawn over them costs
+  // two to three times as much). Below full alpha the disc is laid first on its own: the ring laid
+  // over it within one picture would blend otherwise than the two laid one by one, while the ring
+  // and a number inside it touch no pixel of each other, so the two drawn at one alpha as one
+  // picture are the very pair drawn each at it. Painted onto nothing as the head is drawn in place
+  // (the same kept rings, the same number), the copy laid over the field is that very picture.
+  // The scratch pictures are canvases of the heads' size reused least recently used first (a new
+  // canvas costs many times the copies); a head is painted from its second sight on.
+  const HEAD_RECENT = 24, HEAD_PICS = 64;
+  // A cleared scratch canvas of at least w x h (at most `slack` px more each way) from a pool of
+  // at most `most`, reused least recently used first among those `free` allows (a new canvas
+  // costs many times what it is drawn with): one of that size, else a new one while the pool has
+  // room, else one put in place of the one used longest ago; null when none is free. Its entry
+  // { c, g, used } is the caller's to mark.
+  function scratchOf(pool, most, w, h, slack, free) {
+    const fits = (q) => q.c.width >= w && q.c.height >= h && q.c.width <= w + slack && q.c.height <= h + slack;
+    let e = null, old = null;
+    for (const q of pool) {
+      if (!free(q)) continue;
+      if (fits(q) && (!e || q.used < e.used)) e = q;
+      if (!old || q.used < old.used) old = q;
+    }
+    if (!e) {
+      if (pool.length >= most && !old) return null;
+      const c = makeCanvas(w, h);
+      const g = c && c.getContext('2d');
+      if (!g) return null;
+      if (pool.length >= most) pool.splice(pool.indexOf(old), 1);
+      e = { c, g, used: 0 };
+      pool.push(e);
+    }
+    e.g.setTransform(1, 0, 0, 1, 0, 0);
+    e.g.globalAlpha = 1;
+    e.g.clearRect(0, 0, e.c.width, e.c.height);
+    return e;
+  }
+  const headPics = [];
+  let headCalls = 0;
+  function headKept(ctx, o, hx, hy, r, k) {
+    const kind = ctx.globalAlpha === 1 ? 'all' : 'rim';
+    const n = o.n > 0 ? o.n : 0;
+    // The number well inside the ring (figures are narrower than three quarters of the font's size).
+    const inner = r - 1.25 * k - 2, px = Math.max(9, 0.9 * r);
+    if (kind === 'rim' && n && !(0.375 * px * String(n).length < inner && 0.5 * px < inner)) return false;
+    headCalls++;
+    const half = Math.ceil(r + 1.25 * k) + 3, side = 2 * half + 1;
+    const same = (q) => q.o === o && q.kind === kind && q.x === hx && q.y === hy && q.r === r && q.k === k && q.n === n;
+    let e = null;
+    for (const q of headPics) if (same(q)) { e = q; break; }
+    if (!e) {
+      const seen = o._headSeen;
+      if (!(seen && same(seen))) {
+        o._headSeen = { o, kind, x: hx, y: hy, r, k, n };
+        return false;
+      }
+      e = scratchOf(headPics, HEAD_PICS, side, side, 0, (q) => headCalls - q.used > HEAD_RECENT);
+      if (!e) return false;
+      const g = e.g;
+      g.setTransform(1, 0, 0, 1, half - Math.floor(hx), half - Math.floor(hy));
+      plainHead(g, o, hx, hy, r, k, true, kind);
+      Object.assign(e, { o, kind, x: hx, y: hy, r, k, n });
+    }
+    e.used = headCalls;
+    if (kind === 'rim') plainHead(ctx, o, hx, hy, r, k, true, 'disc');
+    ctx.drawImage(e.c, Math.floor(hx) - half, Math.floor(hy) - half);
+    return true;
   }
 
   // ---- objects in the player's skin --------------------------------------------------------------------
@@ -2301,8 +2386,9 @@
     }
     const x = clamp(X(p), 8, W - 8), y = clamp(Y(p), 8, H - 8);
     ctx.globalAlpha = p.stale || p.st === 2 ? 0.35 : 1;
-    keptRound(ctx, x, y, 7 * k * size, 0, colour);
-    if (p.k) keptRound(ctx, x, y, 11 * k * size, 2, '#fff');
+    const whole = wholeShift(ctx);
+    keptRound(ctx, x, y, 7 * k * size, 0, colour, whole);
+    if (p.k) keptRound(ctx, x, y, 11 * k * size, 2, '#fff', whole);
     const name = o.names && o.names[id] != null ? String(o.names[id]) : '#' + id;
     let label = name;
     if (!followed) {
@@ -2898,21 +2984,40 @@
     }
     if (show.hits !== false && !skip.hits && Array.isArray(fr.h)) {
       const zh = z('hits');
-      let x = W - 10 * k;
-      const y = H - 14 * k;
-      ctx.textBaseline = 'alphabetic';
-      ctx.textAlign = 'right';
-      const countFont = 'bold ' + 12 * k * zh + 'px sans-serif', labelFont = 10 * k * zh + 'px sans-serif';
-      for (const [label, n, colour] of [['✕', fr.h[3], HITS[0]], ['50', fr.h[2], HITS[50]], ['100', fr.h[1], HITS[100]], ['300', fr.h[0], HITS[300]]]) {
-        ctx.font = countFont;
-        ctx.fillStyle = '#fff';
-        ctx.fillText(String(n | 0), x, y);
-        x -= widthOf(ctx, countFont, String(n | 0));
-        ctx.font = labelFont;
-        ctx.fillStyle = colour;
-        ctx.fillText(label + ' ', x, y);
-        x -= widthOf(ctx, labelFont, label + ' ') + 10 * k * zh;
-      }
+      const right = W - 10 * k, y = H - 14 * k;
+      const row = [['✕', fr.h[3] | 0, HITS[0]], ['50', fr.h[2] | 0, HITS[50]], ['100', fr.h[1] | 0, HITS[100]], ['300', fr.h[0] | 0, HITS[300]]];
+      // Returns where the row ends on the left.
+      const paint = (g) => {
+        let x = right;
+        g.textBaseline = 'alphabetic';
+        g.textAlign = 'right';
+        const countFont = 'bold ' + 12 * k * zh + 'px sans-serif', labelFont = 10 * k * zh + 'px sans-serif';
+        // Measured and laid out first, then drawn a font at a time (the texts sit side by side,
+        // none over another): changing the font costs more than the text drawn in it.
+        const labels = row.map(([label]) => label + ' ');
+        g.font = labelFont;
+        const lw = labels.map((l) => widthOf(g, labelFont, l));
+        g.font = countFont;
+        g.fillStyle = '#fff';
+        const at = [];
+        row.forEach(([, n], q) => {
+          const count = String(n);
+          g.fillText(count, x, y);
+          x -= widthOf(g, countFont, count);
+          at.push(x);
+          x -= lw[q] + 10 * k * zh;
+        });
+        g.font = labelFont;
+        row.forEach(([, , colour], q) => {
+          g.fillStyle = colour;
+          g.fillText(labels[q], at[q], y);
+        });
+        return at[at.length - 1];
+      };
+      const key = row.map((part) => part[1]).join(',') + '|' + k + '|' + zh + '|' + right + '|' + y;
+      // At most 0.8 of a font's size a letter: what the row may reach to the left.
+      const most = row.reduce((a, [label, n]) => a + 0.8 * (12 * String(n).length + 10 * (label.length + 1)) * k * zh + 10 * k * zh, 0);
+      if (skin || !keptRow(ctx, key, paint, right, y, 12 * k * zh, most)) paint(ctx);
     }
     if (show.ur !== false && !skip.ur && finite(fr.ur) && fr.ur > 0) {
       ctx.font = 10 * k + 'px sans-serif';
@@ -2922,6 +3027,41 @@
       ctx.fillText(fr.ur.toFixed(1) + ' UR', W - 10 * k, H - 14 * k - 16 * k * z('hits'));
     }
     if (show.errors && !skip.errors) hitErrorBar(ctx, viewer, id, t, meta, W, H, k * z('errors'));
+  }
+
+  // The hit counts row changes with a count only (a few times a second in a stream, else seldom)
+  // and costs eight texts in two fonts: it is painted onto a scratch picture from the second
+  // frame it shows the same counts on, and copied from it at whole pixels while they stay. Painted
+  // onto nothing under the context's own fractions of a pixel, the copy is the very row drawn in
+  // place; its texts touch no pixel of each other, so the copy laid at the context's alpha is the
+  // row drawn at it. A few rows are kept at once (the pictures of several players drawn in turn on
+  // one canvas), each on a scratch canvas reused least recently used first. size: the counts'
+  // font size, for the row's height; most: how far it may reach to the left of its right end.
+  const ROWS = 6;
+  const rowPics = [];
+  let rowSeen = null, rowCalls = 0;
+  function keptRow(ctx, key, paint, right, y, size, most) {
+    if (!wholeShift(ctx)) return false;
+    rowCalls++;
+    let e = rowPics.find((q) => q.key === key);
+    if (!e) {
+      if (rowSeen !== key) { rowSeen = key; return false; }
+      const cw = Math.ceil(most / 32) * 32 + 8, ch = Math.ceil(1.6 * size) + 8;
+      if (!(cw * ch <= 1 << 20)) return false;
+      // A canvas much wider than the row would cost its empty part in every copy.
+      e = scratchOf(rowPics, ROWS, cw, ch, 64, () => true);
+      if (!e) return false;
+      const g = e.g;
+      const ox = Math.ceil(right) + 4 - e.c.width, oy = Math.floor(y - 1.2 * size) - 2;
+      g.setTransform(1, 0, 0, 1, -ox, -oy);
+      const left = paint(g);
+      // A row longer than the picture holds is drawn in place.
+      if (!(left >= ox + 2)) { e.key = null; e.used = -1; return false; }
+      Object.assign(e, { key, ox, oy });
+    }
+    e.used = rowCalls;
+    ctx.drawImage(e.c, e.ox, e.oy);
+    return true;
   }
 
   function drawState(ctx, viewer, id, t, meta, ox, oy, k) {

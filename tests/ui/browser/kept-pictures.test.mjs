@@ -394,3 +394,124 @@ test('follow points placed by setting the transform and filled a line at a time 
   }
   assert.deepEqual(errors, []);
 });
+
+test('a head copied whole from a picture of its own looks as drawn in parts, faded in or fading; remade when its place, size or number changes', async () => {
+  // Two circles of one combo, both fully faded in at 900, the cursor far from them (HardRock's
+  // flip puts their heads at other fractions of a pixel down). Frame after
+  // frame on kept canvases (one per size): as it is, turned by HardRock (the heads elsewhere),
+  // on a smaller canvas (another size), renumbered, moved by a pixel (a fraction of one on the
+  // canvas) across then down, fading in (one picture for every alpha), and back as it was; each
+  // against the same frame of the map read afresh, whose heads are drawn in parts (seen once).
+  const map = mapText({ ar: 5, rows: ['100,101,1000,5,0', '300,151,1100,1,0'] });
+  const r = await p.evaluate((map) => {
+    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+    const tr = new CursorView.Track();
+    tr.push([{ t: -2000, x: 500, y: 380, k: 0 }, { t: 4000, x: 500, y: 380, k: 0 }]);
+    v.tracks.set(1, tr);
+    const parsed = OsuMap.parse(map);
+    const views = { plain: { parsed, look: OsuMap.look(parsed, ''), time: (t) => t, judged: null, sb: null },
+      HR: { parsed, look: OsuMap.look(parsed, 'HR'), time: (t) => t, judged: null, sb: null } };
+    const show = { hp: false, trail: false, keys: false, score: false, combo: false, hits: false, acc: false, pp: false, ur: false };
+    const paint = (c, view, at = 900) => {
+      const g = c.getContext('2d');
+      // Every call that lays something down.
+      let calls = 0;
+      const kinds = ['drawImage', 'stroke', 'fill', 'fillText'];
+      const own = kinds.map((kind) => g[kind].bind(g));
+      kinds.forEach((kind, i) => { g[kind] = (...a) => { calls++; return own[i](...a); }; });
+      CursorView.draw(c, v, { at, map: view, skin: null, show });
+      kinds.forEach((kind, i) => { g[kind] = own[i]; });
+      return { data: g.getImageData(0, 0, c.width, c.height).data, calls };
+    };
+    const differ = (a, b) => {
+      let most = 0, lit = 0;
+      for (let i = 0; i < a.length; i++) {
+        const q = i - (i % 4) + 3;
+        most = Math.max(most, i % 4 === 3 ? Math.abs(a[i] - b[i]) : Math.abs(a[i] * a[q] - b[i] * b[q]) / 255);
+        if (i % 4 === 3 && b[i] > 200) lit++;
+      }
+      return { most: Math.round(most), lit };
+    };
+    const kept = { 1920: new OffscreenCanvas(1920, 1080), 1280: new OffscreenCanvas(1280, 720) };
+    // Warm: the rings' and discs' quarter pictures made, so both sides copy the same ones.
+    for (let n = 0; n < 30; n++) paint(kept[1920], views.plain);
+    const out = [];
+    const second = parsed.objects[1];
+    const [x0, y0] = [second.x, second.y];
+    const still = [900, 900, 900];
+    for (const [name, look, w, number, dx, dy, times] of [['as it is', 'plain', 1920, 2, 0, 0, still], ['turned', 'HR', 1920, 2, 0, 0, still],
+      ['smaller', 'plain', 1280, 2, 0, 0, still], ['renumbered', 'plain', 1280, 7, 0, 0, still], ['moved across', 'plain', 1920, 2, 1, 0, still],
+      ['moved down', 'plain', 1920, 2, 1, 1, still], ['fading in', 'plain', 1920, 2, 1, 1, [300, 350, 400]], ['as it was', 'plain', 1920, 2, 0, 0, still]]) {
+      Object.assign(second, { n: number, x: x0 + dx, y: y0 + dy });
+      let a;
+      for (const at of times) a = paint(kept[w], views[look], at);
+      const fresh = OsuMap.parse(map);
+      Object.assign(fresh.objects[1], { n: number, x: x0 + dx, y: y0 + dy });
+      const once = new OffscreenCanvas(w, w === 1920 ? 1080 : 720);
+      const b = paint(once, { ...views[look], parsed: fresh }, times[2]);
+      out.push({ name, fading: times !== still, calls: [a.calls, b.calls], ...differ(a.data, b.data) });
+    }
+    return out;
+  }, map);
+  for (const { name, fading, calls, most, lit } of r) {
+    assert.ok(lit > (fading ? 100 : 500), `${name}: the heads are drawn (${lit})`);
+    // Each head one copy where drawn in parts it takes a disc, a ring and a number; fading, the
+    // disc and one copy.
+    assert.ok(calls[0] <= calls[1] - (fading ? 2 : 4), `${name}: ${calls[0]} calls kept, ${calls[1]} in parts`);
+    // Laid at whole pixels as painted, the same copies and number: rounding apart. A head of
+    // another place, size or number differs by all of its ring or its figures.
+    assert.ok(most <= 4, `${name}: the kept heads differ by ${most}`);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('the plain hit counts row copied from a picture of its own looks as drawn in place; remade when a count or its size changes', async () => {
+  // The row's counts change now and then (one growing wider than the row was), then its size: each
+  // state drawn three frames running on one canvas, half transparent, against it drawn in place.
+  const r = await p.evaluate(() => {
+    const v = new CursorView.Viewer({ clock: () => 0, auto: false, now: () => 0 });
+    const st = new CursorView.StatTrack();
+    const counts = [[5, 0, 0, 0], [6, 1, 0, 0], [6, 1, 0, 3], [123456, 1, 0, 3], [5, 0, 0, 0]];
+    counts.forEach((h, i) => st.push({ at: i * 1000, mt: i * 1000, sc: 0, a: 100, c: 0, h, k: [0, 0, 0, 0] }));
+    v.stats.set(1, st);
+    const show = (sz) => ({ ...CursorView.SHOW, score: false, hp: false, acc: false, pp: false, mods: false, combo: false, ur: false, sz: { hits: sz } });
+    const paint = (c, t, sz) => {
+      const g = c.getContext('2d');
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.clearRect(0, 0, c.width, c.height);
+      g.globalAlpha = 0.6;
+      let texts = 0;
+      const fillText = g.fillText.bind(g);
+      g.fillText = (...a) => { texts++; return fillText(...a); };
+      CursorView.drawPlayerHud(g, v, 1, t, {}, 1920, 1080, 2.25, { show: show(sz) });
+      g.fillText = fillText;
+      g.globalAlpha = 1;
+      return { data: g.getImageData(1000, 960, 920, 120).data, texts };
+    };
+    const kept = new OffscreenCanvas(1920, 1080);
+    const out = [];
+    for (const [t, sz] of [[0, 1], [1000, 1], [2000, 1], [3000, 1], [3000, 1.5], [4000, 1.5], [4000, 1]]) {
+      let a;
+      for (let n = 0; n < 3; n++) a = paint(kept, t, sz);
+      const direct = new OffscreenCanvas(1920, 1080);
+      direct.getContext('2d').getTransform = undefined;
+      const b = paint(direct, t, sz);
+      let most = 0, lit = 0;
+      for (let i = 0; i < a.data.length; i++) {
+        const q = i - (i % 4) + 3;
+        most = Math.max(most, i % 4 === 3 ? Math.abs(a.data[i] - b.data[i]) : Math.abs(a.data[i] * a.data[q] - b.data[i] * b.data[q]) / 255);
+        if (i % 4 === 3 && b.data[i] > 100) lit++;
+      }
+      out.push({ t, sz, most: Math.round(most), lit, texts: [a.texts, b.texts] });
+    }
+    return out;
+  });
+  for (const { t, sz, most, lit, texts } of r) {
+    assert.ok(lit > 200, `${t} at ${sz}: the row is drawn (${lit})`);
+    assert.deepEqual(texts, [0, 8], `${t} at ${sz}: texts drawn kept and in place`);
+    // Painted at the same fractions of a pixel and laid at whole pixels: rounding apart. A count
+    // of another state, or a row of another size, differs by all of its figures.
+    assert.ok(most <= 4, `${t} at ${sz}: the kept row differs by ${most}`);
+  }
+  assert.deepEqual(errors, []);
+});

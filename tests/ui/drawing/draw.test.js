@@ -345,7 +345,9 @@ test('the results card: the file\'s own final numbers with en-US separators, the
 
 test('the hit counts row: each count and label placed by its own width, also when size and counts change on one canvas', () => {
   const frame = (h) => [{ at: 0, mt: 0, sc: 0, a: 100, c: 0, h, k: [0, 0, 0, 0] }];
-  const row = (ctx) => ctx.ops.filter((o) => o.op === 'fillText' && !/monospace/.test(o.font) && /^(\d+|✕ |50 |100 |300 )$/.test(o.text)).map((o) => [o.text, o.at[0], o.font]);
+  // Right to left as they stand (they may be drawn a font at a time).
+  const row = (ctx) => ctx.ops.filter((o) => o.op === 'fillText' && !/monospace/.test(o.font) && /^(\d+|✕ |50 |100 |300 )$/.test(o.text)).map((o) => [o.text, o.at[0], o.font])
+    .sort((a, b) => b[1] - a[1]);
   const draw = (ctx, h, sz) => CursorView.drawPlayerHud(ctx, viewerWith({ frames: frame(h) }), 1, 0, {}, 1920, 1080, 2, { show: { ...CursorView.SHOW, sz: { hits: sz } } });
   const shared = new RecordingContext();
   for (const [h, sz] of [[[7, 0, 0, 0], 1], [[1234, 56, 7, 0], 1], [[1234, 56, 7, 0], 2], [[3, 22, 100, 9], 1.5]]) {
