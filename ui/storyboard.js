@@ -79,6 +79,16 @@
     // while between snaking in and going away): by name, each at most POOL_SIZE canvases.
     const POOL_SIZE = 6;
     const pools = new Map(); // name -> { calls, seen: Set of whole keys, list: [{c, g, k, used}] }
+    // A copy of a picture gone from the screen (a circle hit, a judgement faded) is never asked for
+    // again, and a new canvas costs several times clearing one of the same size: a new copy takes
+    // the canvas of the copy of its exact canvas size asked for longest ago, if that one was not
+    // asked for during the last IDLE calls, and that copy is gone (asked again, it is made again).
+    // Counted in calls, not time, so a paused or slow drawing takes nothing it still shows; taken
+    // only on demand, so copies asked for now and then (a cursor's quarter pixels) are not remade
+    // in turn.
+    const IDLE = 2048;
+    let calls = 0;
+    const bySize = new Map(); // 'w x h' -> copies of that canvas size -> true, longest unused first
 
     function below(map, key) {
       let m = map.get(key);
@@ -125,25 +135,56 @@
       return true;
     }
 
-    // A new copy joins the newest; the oldest go while the budget is exceeded. `up` is a copy's way
-    // back up its maps, so a dropped copy leaves no empty maps behind.
+    // A copy leaves its maps: `up` is its way back up them, so it leaves no empty maps behind.
+    function unlink(k) {
+      order.delete(k);
+      if (k.size) {
+        const same = bySize.get(k.size);
+        same.delete(k);
+        if (!same.size) bySize.delete(k.size);
+      }
+      for (const [map, key] of k.up) {
+        map.delete(key);
+        if (map.size) break;
+      }
+    }
+
+    // A new copy joins the newest; the oldest go while the budget is exceeded.
     function keep(k) {
       order.set(k, true);
       used += k.px;
       while (used > BUDGET && order.size > 1) {
         const oldest = order.keys().next().value;
-        order.delete(oldest);
-        for (const [map, key] of oldest.up) {
-          map.delete(key);
-          if (map.size) break;
-        }
+        unlink(oldest);
         if (oldest.drop) oldest.drop();
         used -= oldest.px;
       }
       return k;
     }
 
+    // A copy (of a canvas of its own) asked for now: the newest of its size.
+    function mark(k) {
+      k.last = calls;
+      let same = bySize.get(k.size);
+      if (!same) bySize.set(k.size, (same = new Map()));
+      same.delete(k);
+      same.set(k, true);
+    }
+
+    // A canvas of exactly w x h for a new copy: the idle copy's of that size (cleared, its drawing
+    // state reset), or a new one.
+    function canvasOf(w, h) {
+      const same = bySize.get(w + 'x' + h);
+      const idle = same && same.keys().next().value;
+      if (!idle || calls - idle.last <= IDLE) return makeCanvas(w, h);
+      unlink(idle);
+      used -= idle.px;
+      idle.c.width = w;
+      return idle.c;
+    }
+
     function draw(ctx, img, dx, dy, dw, dh, opts) {
+      calls++;
       if (!ctx || !img || typeof ctx.getTransform !== 'function' || ctx.imageSmoothingEnabled === false) return false;
       if (!(dw > 0) || !(dh > 0)) return false;
       const m = ctx.getTransform();
@@ -168,7 +209,7 @@
       let k = at.get(fy);
       if (k) { order.delete(k); order.set(k, true); } else {
         const cw = Math.ceil(fx + w), ch = Math.ceil(fy + h);
-        const c = makeCanvas(cw, ch);
+        const c = canvasOf(cw, ch);
         const g = c && c.getContext('2d');
         if (!g) return false;
         if (quality) g.imageSmoothingQuality = quality;
@@ -176,10 +217,11 @@
         if (under) { g.fillStyle = under; g.fillRect(0, 0, cw, ch); }
         g.drawImage(img, fx, fy, w, h);
         // The way back up, so a dropped copy leaves no empty maps behind.
-        k = { c, px: cw * ch, up: [[at, fy], [xs, fx], [hs, h], [ws, w], [byQ, q]] };
+        k = { c, px: cw * ch, size: cw + 'x' + ch, last: 0, up: [[at, fy], [xs, fx], [hs, h], [ws, w], [byQ, q]] };
         at.set(fy, k);
         keep(k);
       }
+      mark(k);
       if (m.a === 1 && m.d === 1 && Number.isInteger(m.e) && Number.isInteger(m.f)) {
         ctx.drawImage(k.c, ix - m.e, iy - m.f);
       } else {
@@ -218,6 +260,7 @@
     // painted over rather than a new one made, and is no longer kept under its old key.
     // opts.pool names a pool of a few canvases reused for pictures that come and go (below).
     function painted(ctx, key, x0, y0, x1, y1, paint, opts) {
+      calls++;
       const m = ctx && typeof ctx.getTransform === 'function' ? ctx.getTransform() : null;
       if (!m || m.b !== 0 || m.c !== 0 || !(m.a > 0) || !(m.d > 0)) { paint(ctx); return false; }
       const pad = 2;
@@ -228,7 +271,7 @@
       const full = 'p|' + key + '|' + m.a + '|' + m.d + '|' + tx + '|' + ty + '|' + w + '|' + h + '|' + ctx.globalAlpha + '|' + fontsSeen;
       if (opts && opts.pool) return pooled(ctx, m, opts.pool + '|' + full, ox, oy, tx, ty, w, h, paint, opts);
       let k = paintedKept.get(full);
-      if (k) { order.delete(k); order.set(k, true); } else {
+      if (k) { order.delete(k); order.set(k, true); mark(k); } else {
         // Made the third time it is asked for: a number that ends its roll shows the same text two
         // frames running and is not worth a picture of its own.
         const seen = (timesAsked.get(full) || 0) + 1;
@@ -245,15 +288,15 @@
         const last = slot ? paintedKept.get(slots.get(slot)) : null;
         let c, g;
         if (last && last.w === w && last.h === h) {
-          paintedKept.delete(slots.get(slot));
-          order.delete(last);
+          unlink(last);
           used -= last.px;
           c = last.c;
+          // Cleared with its whole drawing state reset: a painting may leave a composite mode or
+          // a shadow behind.
+          c.width = w;
           g = c.getContext('2d');
-          g.setTransform(1, 0, 0, 1, 0, 0);
-          g.clearRect(0, 0, w, h);
         } else {
-          c = makeCanvas(w, h);
+          c = canvasOf(w, h);
           g = c && c.getContext('2d');
         }
         if (!g) { paint(ctx); return false; }
@@ -261,9 +304,10 @@
         g.globalAlpha = ctx.globalAlpha;
         paint(g);
         if (!fontsReady()) { paint(ctx); return false; }
-        k = { c, px: w * h, w, h, up: [[paintedKept, full]] };
+        k = { c, px: w * h, w, h, size: w + 'x' + h, last: 0, up: [[paintedKept, full]] };
         paintedKept.set(full, k);
         keep(k);
+        mark(k);
         if (slot) {
           if (slots.size >= ASKED_MAX) slots.clear();
           slots.set(slot, full);
@@ -366,10 +410,11 @@
       timesAsked.clear();
       slots.clear();
       pools.clear();
+      bySize.clear();
       used = 0;
     }
 
-    return { draw, painted, clear, BUDGET, LARGEST, POOL_SIZE };
+    return { draw, painted, clear, BUDGET, LARGEST, POOL_SIZE, IDLE };
   })();
 
   // ---- easings --------------------------------------------------------------------------------
