@@ -355,8 +355,7 @@
         if (e && e.k) {
           const old = e.k;
           e.k = null;
-          paintedKept.delete(old.full);
-          order.delete(old);
+          unlink(old);
           used -= old.px;
         }
         if (!e || e.c.width < w || e.c.height < h) {
@@ -381,7 +380,7 @@
           return false;
         }
         const entry = e;
-        k = { c: e.c, px: e.c.width * e.c.height, w, h, full, entry, up: [[paintedKept, full]],
+        k = { c: e.c, px: e.c.width * e.c.height, w, h, entry, up: [[paintedKept, full]],
           drop: () => { entry.k = null; pool.list.splice(pool.list.indexOf(entry), 1); } };
         e.k = k;
         paintedKept.set(full, k);
