@@ -1312,6 +1312,9 @@
     // save costs as much as a small drawing); the skin and the fail's turn save it per object.
     const each = !!skin || fp > 0;
     if (!each) ctx.save();
+    // The plain notes are drawn under the map's one transform, or each under its own in the fail's
+    // fall: whether it shifts by whole pixels is read once, or per object there.
+    const whole = skin || fp > 0 ? null : wholeShift(ctx);
     for (let n = vis.length - 1; n >= 0; n--) {
       const o = objs[vis[n]];
       const al = alphas(o, time, P, fade, hidden, o.i === 0);
@@ -1327,7 +1330,7 @@
         al.head *= m; al.body *= m; al.ball *= m;
       }
       if (skin) drawSkinned(ctx, o, time, skin, X, Y, r, k, P, al, show.snake !== false, parsed, judgedOf(view, o.i), set, spin || null, lk);
-      else drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home);
+      else drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home, whole === null ? wholeShift(ctx) : whole);
       if (each) ctx.restore();
     }
     if (!each) ctx.restore();
@@ -1427,18 +1430,11 @@
     return true;
   }
 
-  // Whether the context the plain notes are drawn on is shifted by whole pixels, read once per map
-  // drawn (the map's objects are drawn under one transform, or each under a scaled one in the
-  // fail's fall) rather than for every ring and disc.
-  const plainShift = { ctx: null, L: null, whole: false };
-  function plainWhole(ctx, L) {
-    if (plainShift.ctx !== ctx || plainShift.L !== L) Object.assign(plainShift, { ctx, L, whole: wholeShift(ctx) });
-    return plainShift.whole;
-  }
-  function drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home) {
+  // whole: whether the context is shifted by whole pixels (found by the caller once for the map's
+  // objects rather than for every ring and disc).
+  function drawPlain(ctx, o, time, lk, L, r, P, al, show, X, Y, home, whole) {
     const OsuMap = mapModule();
     const k = L.k;
-    const whole = plainWhole(ctx, L);
     if (o.kind === 'spinner') {
       const len = Math.max(1, o.end - o.t);
       const rad = time < o.t ? 90 * k : 90 * k * Math.max(0.1, (o.end - time) / len);
