@@ -1477,7 +1477,8 @@
       g.fillText(String(o.n), hx, hy);
     }
   }
-  const headFont = (r) => 'bold ' + Math.max(9, 0.9 * r) + 'px sans-serif';
+  const headPx = (r) => Math.max(9, 0.9 * r);
+  const headFont = (r) => 'bold ' + headPx(r) + 'px sans-serif';
   // A head stays put and alike from its fading in to its going away: its ring and number, and at
   // full alpha its disc with them, are painted once onto a scratch picture and copied from it at
   // whole pixels in one go (copying the disc and the ring with the number drawn over them costs
@@ -1522,7 +1523,7 @@
     const kind = ctx.globalAlpha === 1 ? 'all' : 'rim';
     const n = o.n > 0 ? o.n : 0;
     // The number well inside the ring (figures are narrower than three quarters of the font's size).
-    const inner = r - 1.25 * k - 2, px = Math.max(9, 0.9 * r);
+    const inner = r - 1.25 * k - 2, px = headPx(r);
     if (kind === 'rim' && n && !(0.375 * px * String(n).length < inner && 0.5 * px < inner)) return false;
     headCalls++;
     const half = Math.ceil(r + 1.25 * k) + 3, side = 2 * half + 1;
