@@ -44,6 +44,16 @@ install_missing() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# Runs a command on processor time nothing else wants (SCHED_IDLE; a nice of 19 where that is
+# refused).
+idle() {
+  if chrt --idle 0 true 2>/dev/null; then
+    chrt --idle 0 "$@"
+  else
+    nice -n 19 "$@"
+  fi
+}
+
 build() {
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build build -j "$(jobs)"
@@ -64,23 +74,52 @@ case "${1:-}" in
     install_missing
     build -DMIRELOQUIN_WERROR=ON
     status=0
+    # The sanitizer build of the native libraries and the fuzz build of the file readers are
+    # made beside the first test pass, on the processor time its tests leave idle (most of it
+    # while the end-to-end tests run one at a time), so they never slow a test down.
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELOQUIN_SANITIZE=ON \
+      -DMIRELOQUIN_NATIVE_ONLY=ON -DMIRELOQUIN_WERROR=ON >/dev/null
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DMIRELOQUIN_AREAS="osu;cursor;replay" -DMIRELOQUIN_SANITIZE=ON -DMIRELOQUIN_FUZZ=ON >/dev/null
+    side="$(mktemp -d)"
+    trap 'rm -rf "$side"' EXIT
+    (
+      idle cmake --build build-asan -j "$(jobs)" >"$side/asan.log" 2>&1 || echo asan >>"$side/failed"
+      idle cmake --build build-fuzz -j "$(jobs)" --target mireloquin_fuzzers >"$side/fuzz.log" 2>&1 ||
+        echo fuzz >>"$side/failed"
+    ) &
+    builds=$!
     # Tests that drive real windows under Xvfb are sensitive to a loaded machine: a failed one
     # runs again (at most three times) before it counts as failed.
     ctest --test-dir build --output-on-failure -j "$(jobs)" --timeout 600 --repeat until-pass:3 || status=1
-    # The native libraries once more under AddressSanitizer and UndefinedBehaviorSanitizer.
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELOQUIN_SANITIZE=ON \
-      -DMIRELOQUIN_NATIVE_ONLY=ON -DMIRELOQUIN_WERROR=ON >/dev/null
-    cmake --build build-asan -j "$(jobs)"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp" \
-      ctest --test-dir build-asan -L native --output-on-failure -j "$(jobs)" --timeout 600 \
-      --repeat until-pass:3 || status=1
-    # The readers of outside files under libFuzzer, each for a bounded time.
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-      -DMIRELOQUIN_AREAS="osu;cursor;replay" -DMIRELOQUIN_SANITIZE=ON -DMIRELOQUIN_FUZZ=ON >/dev/null
-    cmake --build build-fuzz -j "$(jobs)"
-    tests/native/osu/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" || status=1
-    tests/native/replay/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" || status=1
+    wait "$builds"
+    for b in asan fuzz; do
+      if grep -qx "$b" "$side/failed" 2>/dev/null; then
+        cat "$side/$b.log"
+        echo "the build-$b build failed" >&2
+        status=1
+      fi
+    done
+    # The readers of outside files under libFuzzer, each for a bounded time, beside the native
+    # libraries' tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    if ! grep -qx fuzz "$side/failed" 2>/dev/null; then
+      (
+        tests/native/osu/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" || echo osu >>"$side/fuzz-failed"
+        tests/native/replay/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" || echo replay >>"$side/fuzz-failed"
+      ) >"$side/fuzz-run.log" 2>&1 &
+      fuzzing=$!
+    fi
+    if ! grep -qx asan "$side/failed" 2>/dev/null; then
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp" \
+        ctest --test-dir build-asan -L native --output-on-failure -j "$(jobs)" --timeout 600 \
+        --repeat until-pass:3 || status=1
+    fi
+    if [[ -n ${fuzzing:-} ]]; then
+      wait "$fuzzing"
+      cat "$side/fuzz-run.log"
+      [[ ! -s $side/fuzz-failed ]] || status=1
+    fi
     exit $status
     ;;
   *)

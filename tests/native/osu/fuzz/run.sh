@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of the osu! readers for a bounded time each, seeded with the
+# Runs every libFuzzer target of the osu! readers side by side for a bounded time, seeded with the
 # real fixtures. A crash, a sanitizer report or an input slower than the time limit fails.
 #   tests/native/osu/fuzz/run.sh BUILD_DIR [SECONDS_PER_TARGET]
 # BUILD_DIR is configured with clang, -DMIRELOQUIN_SANITIZE=ON and -DMIRELOQUIN_FUZZ=ON.
@@ -12,14 +12,7 @@ here="$root/tests/native/osu/fuzz"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-run() {
-    local target=$1
-    shift
-    mkdir -p "$work/$target"
-    # New inputs go to the first folder only, so the fixtures stay untouched.
-    "$build/tests/native/osu/osu_fuzz_$target" -max_total_time="$seconds" -timeout=5 \
-        -rss_limit_mb=2048 -artifact_prefix="$work/$target-" "$work/$target" "$@"
-}
+source "$root/tests/native/fuzz_lib.sh"
 
 # Seeds our own writers make from the fixtures: client.realm files as osu!lazer lays them out,
 # stable-maps.json as the map index writes it over the fixture maps; settings texts of both
@@ -30,8 +23,9 @@ seeds="$work/seeds"
 mkdir -p "$seeds/settings"
 cp "$here/seeds/settings/"* "$fixtures/skins/skin.ini" "$seeds/settings/"
 
-run realm "$fixtures/lazer" "$seeds/realm"
-run collection_db "$fixtures/stable"
-run settings "$seeds/settings"
-run osu_head "$fixtures/maps"
-run map_index "$seeds/map_index"
+fuzz_start realm "$build/tests/native/osu/osu_fuzz_realm" "$fixtures/lazer" "$seeds/realm"
+fuzz_start collection_db "$build/tests/native/osu/osu_fuzz_collection_db" "$fixtures/stable"
+fuzz_start settings "$build/tests/native/osu/osu_fuzz_settings" "$seeds/settings"
+fuzz_start osu_head "$build/tests/native/osu/osu_fuzz_osu_head" "$fixtures/maps"
+fuzz_start map_index "$build/tests/native/osu/osu_fuzz_map_index" "$seeds/map_index"
+fuzz_wait

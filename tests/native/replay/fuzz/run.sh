@@ -9,6 +9,7 @@ seconds=${2:-60}
 here="$(cd "$(dirname "$(readlink -f "$0")")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/corpus"
-"$build/tests/native/replay/replay_fuzz_rec_head" -max_total_time="$seconds" -timeout=5 \
-    -rss_limit_mb=2048 -artifact_prefix="$work/rec_head-" "$work/corpus" "$here/seeds"
+source "$here/../../fuzz_lib.sh"
+
+fuzz_start rec_head "$build/tests/native/replay/replay_fuzz_rec_head" "$here/seeds"
+fuzz_wait
