@@ -76,10 +76,13 @@ case "${1:-}" in
     status=0
     # The sanitizer build of the native libraries and the fuzz build of the file readers are
     # made beside the first test pass, on the processor time its tests leave idle (most of it
-    # while the end-to-end tests run one at a time), so they never slow a test down.
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELOQUIN_SANITIZE=ON \
+    # while the end-to-end tests run one at a time), so they never slow a test down. Their
+    # debug information is line tables only (-g1): what a sanitizer's report names, at about
+    # three quarters of the compile time of full -g.
+    lines=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${lines[@]}" -DMIRELOQUIN_SANITIZE=ON \
       -DMIRELOQUIN_NATIVE_ONLY=ON -DMIRELOQUIN_WERROR=ON >/dev/null
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "${lines[@]}" \
       -DMIRELOQUIN_AREAS="osu;cursor;replay" -DMIRELOQUIN_SANITIZE=ON -DMIRELOQUIN_FUZZ=ON >/dev/null
     side="$(mktemp -d)"
     trap 'rm -rf "$side"' EXIT
