@@ -109,17 +109,26 @@ test('an overlay dragged on the window table lands snapped 380 ms after the last
     await live.waitForFunction(() => document.body.classList.contains('editing'));
     const w = await live.evaluate(() => __APP_STUB_SCREEN__.windows.live.width);
     const centred = Math.round(960 - w / 2);
+    // The line shows only from the last move until 900 ms after the snap, a window a test slowed
+    // by a busy machine can poll past: the guides page notes every centre line as it is drawn.
+    await guides.evaluate(() => {
+      window.__centreLines = [];
+      new MutationObserver(() => {
+        for (const el of document.querySelectorAll('.ln.k-c')) {
+          window.__centreLines.push({ left: parseFloat(el.style.left), text: el.textContent, count: document.querySelectorAll('.ln.k-c').length });
+        }
+      }).observe(document.getElementById('lines'), { childList: true });
+    });
     await live.evaluate(() => document.querySelector('.widget').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 })));
     for (const x of [300, 600, centred - 9]) {
       await live.evaluate((xx) => __APP_STUB_MOVE__(xx, 400), x);
       await live.waitForTimeout(60);
     }
-    await until(() => guides.evaluate(() => document.querySelectorAll('.ln.k-c').length === 1), 'the centre line drawn');
     assert.equal(await live.evaluate(() => __APP_STUB_SCREEN__.windows.live.x), centred - 9, 'no snap before 380 ms');
+    await until(() => guides.evaluate(() => window.__centreLines.length > 0), 'the centre line drawn');
     await until(() => live.evaluate((c) => __APP_STUB_SCREEN__.windows.live.x === c, centred), 'snapped to the middle');
-    const left = await guides.evaluate(() => parseFloat(document.querySelector('.ln.k-c').style.left));
-    assert.equal(left, 960 / dpr);
-    assert.equal(await guides.evaluate(() => document.querySelector('.ln.k-c').textContent), 'Center');
+    const drawn = await guides.evaluate(() => window.__centreLines);
+    for (const l of drawn) assert.deepEqual(l, { left: 960 / dpr, text: 'Center', count: 1 });
     await until(() => guides.evaluate(() => document.querySelectorAll('.ln').length === 0), 'cleared 900 ms later', 3000);
     assert.equal(await live.evaluate(() => window.devicePixelRatio), dpr);
     await live.close();
