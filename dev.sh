@@ -105,12 +105,13 @@ case "${1:-}" in
     done
     # The readers of outside files under libFuzzer, each for a bounded time, beside the native
     # libraries' tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+    fuzzed=()
     if ! grep -qx fuzz "$side/failed" 2>/dev/null; then
-      (
-        tests/native/osu/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" || echo osu >>"$side/fuzz-failed"
-        tests/native/replay/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" || echo replay >>"$side/fuzz-failed"
-      ) >"$side/fuzz-run.log" 2>&1 &
-      fuzzing=$!
+      for f in osu replay; do
+        tests/native/$f/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" >"$side/fuzz-$f.log" 2>&1 ||
+          echo "$f" >>"$side/fuzz-failed" &
+        fuzzed+=("$f")
+      done
     fi
     if ! grep -qx asan "$side/failed" 2>/dev/null; then
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -118,11 +119,9 @@ case "${1:-}" in
         ctest --test-dir build-asan -L native --output-on-failure -j "$(jobs)" --timeout 600 \
         --repeat until-pass:3 || status=1
     fi
-    if [[ -n ${fuzzing:-} ]]; then
-      wait "$fuzzing"
-      cat "$side/fuzz-run.log"
-      [[ ! -s $side/fuzz-failed ]] || status=1
-    fi
+    wait
+    for f in "${fuzzed[@]}"; do cat "$side/fuzz-$f.log"; done
+    [[ ! -s $side/fuzz-failed ]] || status=1
     exit $status
     ;;
   *)
