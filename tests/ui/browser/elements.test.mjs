@@ -109,8 +109,8 @@ test('an overlay dragged on the window table lands snapped 380 ms after the last
     await live.waitForFunction(() => document.body.classList.contains('editing'));
     const w = await live.evaluate(() => __APP_STUB_SCREEN__.windows.live.width);
     const centred = Math.round(960 - w / 2);
-    // The line shows only from the last move until 900 ms after the snap, a window a test slowed
-    // by a busy machine can poll past: the guides page notes every centre line as it is drawn.
+    // The line shows only from the last move until 900 ms after the snap, a window a slowed test
+    // can poll past: the guides page notes every centre line as it is drawn.
     await guides.evaluate(() => {
       window.__centreLines = [];
       new MutationObserver(() => {
@@ -120,11 +120,19 @@ test('an overlay dragged on the window table lands snapped 380 ms after the last
       }).observe(document.getElementById('lines'), { childList: true });
     });
     await live.evaluate(() => document.querySelector('.widget').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, button: 0 })));
-    for (const x of [300, 600, centred - 9]) {
-      await live.evaluate((xx) => __APP_STUB_MOVE__(xx, 400), x);
-      await live.waitForTimeout(60);
-    }
-    assert.equal(await live.evaluate(() => __APP_STUB_SCREEN__.windows.live.x), centred - 9, 'no snap before 380 ms');
+    // The moves are made 60 ms apart on the page's own timers: made from here, a test slowed by a
+    // busy machine could leave more than 380 ms between two of them and so end the drag early.
+    // The same goes for the look 200 ms after the last move, before the drop's 380 ms are up.
+    const before = await live.evaluate(async (xs) => {
+      const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+      for (const x of xs) {
+        __APP_STUB_MOVE__(x, 400);
+        await wait(60);
+      }
+      await wait(140);
+      return __APP_STUB_SCREEN__.windows.live.x;
+    }, [300, 600, centred - 9]);
+    assert.equal(before, centred - 9, 'no snap before 380 ms');
     await until(() => guides.evaluate(() => window.__centreLines.length > 0), 'the centre line drawn');
     await until(() => live.evaluate((c) => __APP_STUB_SCREEN__.windows.live.x === c, centred), 'snapped to the middle');
     const drawn = await guides.evaluate(() => window.__centreLines);
