@@ -37,7 +37,8 @@ class X11InputTest : public ::testing::Test {
         std::filesystem::remove_all(dir);
     }
     void SetUp() override {
-        if (!ready) GTEST_SKIP() << "no Xvfb and openbox here (" << session->why << ")";
+        if (!ready && !session->installed) GTEST_SKIP() << "no Xvfb and openbox here (" << session->why << ")";
+        ASSERT_TRUE(ready) << session->why;
         d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
     }

@@ -76,9 +76,12 @@ inline std::string read_text(const std::filesystem::path& p) {
 
 class X11Session {
 public:
+    // How long Xvfb and openbox may take to come up: seconds on a machine busy with other tests.
+    static constexpr std::chrono::seconds startup{20};
     bool start(const std::filesystem::path& dir) {
         if (!std::filesystem::exists("/usr/bin/Xvfb") || !std::filesystem::exists("/usr/bin/openbox")) {
             why = "Xvfb or openbox missing";
+            installed = false;
             return false;
         }
         // A display number of our own, away from the ones people pick by hand; a number that is
@@ -92,7 +95,7 @@ public:
                           (dir / "xvfb.log").string());
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
             started = wait_for([&] { return std::filesystem::exists(socket) || ::waitpid(xvfb_.pid, nullptr, WNOHANG) != 0; },
-                               std::chrono::seconds(5)) &&
+                               startup) &&
                       ::waitpid(xvfb_.pid, nullptr, WNOHANG) == 0;
             if (!started) xvfb_.stop();
         }
@@ -110,11 +113,14 @@ public:
             const bool ok = std::fgets(line, sizeof line, p) && std::string(line).find("window id") != std::string::npos;
             ::pclose(p);
             return ok;
-        });
+        }, startup);
         if (!up) why = "openbox did not start on " + display_;
         return up;
     }
     std::string why;
+    // False where Xvfb or openbox is not installed: the tests are skipped there. Where they are
+    // but the session did not come up, the tests fail (and are tried again), not skipped.
+    bool installed = true;
     ~X11Session() {
         wm_.stop();
         xvfb_.stop();

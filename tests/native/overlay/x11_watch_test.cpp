@@ -30,7 +30,8 @@ protected:
         fs::remove_all(dir);
     }
     void SetUp() override {
-        if (!ready) GTEST_SKIP() << "no Xvfb and openbox here (" << session->why << ")";
+        if (!ready && !session->installed) GTEST_SKIP() << "no Xvfb and openbox here (" << session->why << ")";
+        ASSERT_TRUE(ready) << session->why;
         windows = platform::open_other_windows();
         ASSERT_TRUE(windows);
     }

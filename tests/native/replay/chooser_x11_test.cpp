@@ -30,6 +30,7 @@ class ChooserTest : public ::testing::Test {
         session = new overlay::testing::X11Session();
         if (!session->start(folder->path())) {
             why = session->why;
+            failed = session->installed;
             return;
         }
         // GTK keeps the chooser's recent files and settings in the user's folders: the test's own.
@@ -48,6 +49,8 @@ class ChooserTest : public ::testing::Test {
         if (!std::getenv("KEEP_CHOOSER_LOGS")) delete folder;
     }
     void SetUp() override {
+        // Xvfb and openbox installed but not come up is a failure; anything else missing a skip.
+        ASSERT_FALSE(failed) << why;
         if (!why.empty()) GTEST_SKIP() << why;
     }
     static platform::FileChoice choice(const std::string& title, const std::string& start = {}) {
@@ -84,6 +87,7 @@ class ChooserTest : public ::testing::Test {
     static inline overlay::testing::X11Session* session = nullptr;
     static inline overlay::testing::Child bus;
     static inline std::string why;
+    static inline bool failed = false;
 };
 
 TEST_F(ChooserTest, ATypedPathComesBack) {
