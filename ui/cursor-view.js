@@ -1314,7 +1314,7 @@
     if (!each) ctx.save();
     // The plain notes are drawn under the map's one transform, or each under its own in the fail's
     // fall: whether it shifts by whole pixels is read once, or per object there.
-    const whole = skin || fp > 0 ? null : wholeShift(ctx);
+    const whole = each ? null : wholeShift(ctx);
     for (let n = vis.length - 1; n >= 0; n--) {
       const o = objs[vis[n]];
       const al = alphas(o, time, P, fade, hidden, o.i === 0);
