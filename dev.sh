@@ -92,12 +92,13 @@ case "${1:-}" in
         echo fuzz >>"$side/failed"
     ) &
     builds=$!
+    built() { ! grep -qx "$1" "$side/failed" 2>/dev/null; }
     # Tests that drive real windows under Xvfb are sensitive to a loaded machine: a failed one
     # runs again (at most three times) before it counts as failed.
     ctest --test-dir build --output-on-failure -j "$(jobs)" --timeout 600 --repeat until-pass:3 || status=1
     wait "$builds"
     for b in asan fuzz; do
-      if grep -qx "$b" "$side/failed" 2>/dev/null; then
+      if ! built "$b"; then
         cat "$side/$b.log"
         echo "the build-$b build failed" >&2
         status=1
@@ -106,14 +107,14 @@ case "${1:-}" in
     # The readers of outside files under libFuzzer, each for a bounded time, beside the native
     # libraries' tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
     fuzzed=()
-    if ! grep -qx fuzz "$side/failed" 2>/dev/null; then
+    if built fuzz; then
       for f in osu replay; do
         tests/native/$f/fuzz/run.sh build-fuzz "${MIRELOQUIN_FUZZ_SECONDS:-20}" >"$side/fuzz-$f.log" 2>&1 ||
           echo "$f" >>"$side/fuzz-failed" &
         fuzzed+=("$f")
       done
     fi
-    if ! grep -qx asan "$side/failed" 2>/dev/null; then
+    if built asan; then
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         LSAN_OPTIONS="suppressions=$PWD/tests/native/lsan.supp" \
         ctest --test-dir build-asan -L native --output-on-failure -j "$(jobs)" --timeout 600 \

@@ -27,8 +27,8 @@ fuzz_wait() {
         fi
         failed=1
         cat "$work/$name.log"
-        mkdir -p "$keep"
         if compgen -G "$work/$name-*" >/dev/null; then
+            mkdir -p "$keep"
             cp "$work/$name-"* "$keep/"
             echo "fuzz $name FAILED; the input is kept in $keep"
         else

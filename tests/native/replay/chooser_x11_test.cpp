@@ -30,7 +30,6 @@ class ChooserTest : public ::testing::Test {
         session = new overlay::testing::X11Session();
         if (!session->start(folder->path())) {
             why = session->why;
-            failed = session->installed;
             return;
         }
         // GTK keeps the chooser's recent files and settings in the user's folders: the test's own.
@@ -50,7 +49,7 @@ class ChooserTest : public ::testing::Test {
     }
     void SetUp() override {
         // Xvfb and openbox installed but not come up is a failure; anything else missing a skip.
-        ASSERT_FALSE(failed) << why;
+        ASSERT_FALSE(session->installed && !session->why.empty()) << why;
         if (!why.empty()) GTEST_SKIP() << why;
     }
     static platform::FileChoice choice(const std::string& title, const std::string& start = {}) {
@@ -87,7 +86,6 @@ class ChooserTest : public ::testing::Test {
     static inline overlay::testing::X11Session* session = nullptr;
     static inline overlay::testing::Child bus;
     static inline std::string why;
-    static inline bool failed = false;
 };
 
 TEST_F(ChooserTest, ATypedPathComesBack) {
