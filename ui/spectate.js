@@ -1188,7 +1188,7 @@
     if (reqs) chatCol.appendChild(reqs.el);
     if (mode === 'live' && watchChat) chatCol.appendChild(watchChat.el);
     const V = W.ViewOpts;
-    if (V && typeof V.useRemote === 'function') { try { V.useRemote({ get: () => api('/api/me/view'), put: (opts) => api('/api/me/view', { method: 'PUT', body: { opts } }) }); } catch (e) { /* not landed */ } }
+    if (V && typeof V.useRemote === 'function') { try { V.useRemote({ get: () => api('/api/me/view'), put: (opts) => api('/api/me/view', { method: 'PUT', body: JSON.stringify({ opts }) }) }); } catch (e) { /* not landed */ } }
     el.addEventListener('click', theaterClick);
     el.addEventListener('change', (e) => { const k = e.target.dataset && e.target.dataset.pref; if (k) { prefs[k] = e.target.checked; savePrefs(); } });
     el.addEventListener('click', (e) => { if (th.keysList && e.target.closest('.th-keys') && !e.target.closest('table')) { th.keysList = false; drawMenu(); } });
@@ -1422,11 +1422,11 @@
       const edge = (pos) => Math.round(r.t0 + r.realOf(pos) - r.delay);
       const body = { from: edge(c.a), to: edge(c.b) };
       if (c.name) body.title = c.name;
-      p = api('/api/recordings/' + enc(rep.card.id) + '/clip', { method: 'POST', body });
+      p = api('/api/recordings/' + enc(rep.card.id) + '/clip', { method: 'POST', body: JSON.stringify(body) });
     } else {
       const body = { from: Math.round(r.at(c.a)), to: Math.round(r.at(c.b)) };
       if (c.name) body.name = c.name;
-      p = api('/api/replays/' + enc(rep.savedId) + '/clip' + (rep.key ? '?k=' + enc(rep.key) : ''), { method: 'POST', body });
+      p = api('/api/replays/' + enc(rep.savedId) + '/clip' + (rep.key ? '?k=' + enc(rep.key) : ''), { method: 'POST', body: JSON.stringify(body) });
     }
     p.then((d) => {
       const link = d && d.link;
@@ -1660,7 +1660,9 @@
       let dt = rep.last ? Math.min(200, now - rep.last) : 0;
       rep.last = now;
       const A = Audio();
-      if (A && r.playing && !rep.held) dt = A.follow(dt);
+      // The song follows the play: a song element that refuses a rate costs that frame its sound,
+      // never the clock, the knob or the time.
+      if (A && r.playing && !rep.held) { try { dt = A.follow(dt); } catch (e) { /* the play keeps its own clock */ } }
       r.tick(dt);
       const c = rep.clip;
       if (c && c.preview && (r.pos >= c.b || r.pos < c.a - 500)) { if (r.pos >= c.b) r.pause(); c.preview = false; }
@@ -1686,7 +1688,7 @@
         painted = true;
         try { if (rep.kind === 'osr') paintOsr(canvas, r, elapsed); else paintRec(canvas, elapsed); } catch (e) { /* a picture that fails is tried next frame */ }
       }
-      soundNow();
+      try { soundNow(); } catch (e) { /* the sound is tried again next frame */ }
       // A playing replay's knob and time keep step with the picture, not with every frame.
       drawControls(painted || !r.playing);
       if (!rep.bitsAt || now - rep.bitsAt >= 250) { rep.bitsAt = now; drawReplayBits(); }
@@ -2784,7 +2786,7 @@
   }
   function wireStream(body) {
     const q = (s) => body.querySelector(s);
-    const patch = (b, ok) => api('/api/me/stream', { method: 'PATCH', body: b }).then((s) => { if (s) share.stream = s; if (ok) say(T(ok)); drawStream(); }, (e) => say(String(e && e.message || e), true));
+    const patch = (b, ok) => api('/api/me/stream', { method: 'PATCH', body: JSON.stringify(b) }).then((s) => { if (s) share.stream = s; if (ok) say(T(ok)); drawStream(); }, (e) => say(String(e && e.message || e), true));
     body.addEventListener('click', (e) => {
       const b = e.target.closest('button');
       if (!b) return;
@@ -2797,8 +2799,8 @@
       if (b.dataset.rqPlay) {
         const r = ((share.reqs && share.reqs.queue) || []).find((x) => String(x.id) === b.dataset.rqPlay);
         if (!r || !UU() || !UU().playMap) return;
-        UU().playMap(r.beatmap_id, r.beatmapset_id).then(() => act(r.id, api('/api/streams/requests/' + enc(r.id), { method: 'POST', body: { status: 'played' } })), () => {});
-      } else if (b.dataset.rqSkip) act(b.dataset.rqSkip, api('/api/streams/requests/' + enc(b.dataset.rqSkip), { method: 'POST', body: { status: 'skipped' } }));
+        UU().playMap(r.beatmap_id, r.beatmapset_id).then(() => act(r.id, api('/api/streams/requests/' + enc(r.id), { method: 'POST', body: JSON.stringify({ status: 'played' }) })), () => {});
+      } else if (b.dataset.rqSkip) act(b.dataset.rqSkip, api('/api/streams/requests/' + enc(b.dataset.rqSkip), { method: 'POST', body: JSON.stringify({ status: 'skipped' }) }));
       else if (b.dataset.rqDel) act(b.dataset.rqDel, api('/api/streams/requests/' + enc(b.dataset.rqDel), { method: 'DELETE' }));
       else if (b.dataset.modDel) api('/api/me/stream/mods/' + enc(b.dataset.modDel), { method: 'DELETE' }).then((s) => { if (s) share.stream = s; say(T('No longer a moderator')); drawStream(); }, (err) => say(String(err && err.message || err), true));
     });
@@ -2814,7 +2816,7 @@
       e.preventDefault();
       const name = q('.ys-mwho').value.trim();
       if (!name) return;
-      api('/api/me/stream/mutes', { method: 'POST', body: { name, minutes: Number(q('.ys-mlen').value) } }).then((x) => {
+      api('/api/me/stream/mutes', { method: 'POST', body: JSON.stringify({ name, minutes: Number(q('.ys-mlen').value) }) }).then((x) => {
         if (x) share.stream = x;
         say(name + T(' is muted'));
         q('.ys-mwho').value = '';
@@ -2864,7 +2866,7 @@
       e.preventDefault();
       const name = who.value.trim();
       if (!name) return;
-      api('/api/me/stream/mods', { method: 'POST', body: pick ? { id: pick } : { name } }).then((s) => {
+      api('/api/me/stream/mods', { method: 'POST', body: JSON.stringify(pick ? { id: pick } : { name }) }).then((s) => {
         if (s) share.stream = s;
         say(name + T(' moderates your chat now'));
         who.value = ''; sug.hidden = true;

@@ -5,6 +5,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createBus, openWindow, SharedStorage, FakeClock, flush, framesOnTimers } from '../../fakes/pages.mjs';
+import { sentBody } from './sent.mjs';
 
 const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
 
@@ -15,7 +16,7 @@ async function rig({ me = { id: 5, username: 'Pub' }, answers = {}, lang = '' } 
   const bus = createBus({ commands: {
     debug_log: () => null, cursor_start: () => null, cursor_stop: () => null, overlay_env: () => ({ running: true, stable: true }),
     backend_request: ({ method, path, body }) => {
-      requests.push([method, path, body]);
+      requests.push([method, path, sentBody({ body })]);
       const k = Object.keys(answers).find((x) => path === x || path.startsWith(x + '?'));
       if (path === '/api/me') return { status: 200, body: JSON.stringify({ user: me }) };
       return k ? { status: 200, body: JSON.stringify(answers[k]) } : { status: 404, body: '{"error":"not found"}' };
@@ -207,7 +208,7 @@ test('the stream page: mutes with their time left, slow mode saved, the keys kep
   d.querySelector('[data-slow="10"]').click();
   await r.clock.tick(10);
   const patch = r.requests.find(([m, p]) => m === 'PATCH' && p === '/api/me/stream');
-  assert.deepEqual(JSON.parse(JSON.stringify(patch[2])), { slow: 10 });
+  assert.deepEqual(patch[2], { slow: 10 });
   const k1 = d.querySelector('.ys-k1'), k2 = d.querySelector('.ys-k2');
   k1.value = ' Z '; k1.dispatchEvent(new r.w.Event('change'));
   assert.equal(r.w.localStorage.getItem('osu_keys'), null, 'one key alone resets them');
