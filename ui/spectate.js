@@ -739,7 +739,17 @@
     return out;
   }
 
-  async function readLists() {
+  // One read of the lists at a time: asked while one is on its way, it reads once more after that
+  // one (with the tab, sort and search of then), so the newest choice's answer is the one that stays.
+  let listsRead = null, listsAgain = false;
+  function readLists() {
+    if (listsRead) { listsAgain = true; return listsRead; }
+    listsRead = (async () => {
+      try { do { listsAgain = false; await readListsOnce(); } while (listsAgain); } finally { listsRead = null; }
+    })();
+    return listsRead;
+  }
+  async function readListsOnce() {
     if (!token()) { Object.assign(lists, { friends: [], top: [], everyone: [], total: 0, runners: [], matches: [] }); drawList(); return; }
     const soft = (p) => p.then((x) => x, () => undefined);
     if (Date.now() - lists.friendsAt > 60000) {
@@ -924,7 +934,15 @@
   }
   function onWatchMeta(m) {
     if (!(m.id in watch.metas) || !watch.viewer) watch.metas[m.id] = m;
-    else watch.viewer.queueMeta(m.id, m);
+    else {
+      watch.viewer.queueMeta(m.id, m);
+      // A hidden hub draws no frames, so nothing takes metas off the queue: each player's latest is
+      // all the picture needs when it shows again.
+      if (document.hidden) {
+        const q = watch.viewer.queue, seen = new Set();
+        if (Array.isArray(q) && q.length > 1) watch.viewer.queue = q.reduceRight((keep, e) => { if (!seen.has(e.id)) { seen.add(e.id); keep.unshift(e); } return keep; }, []);
+      }
+    }
     if (m.bid) {
       loadMap(m.bid, m.sid);
       if (m.sid && Audio()) Audio().prefetch(m.sid + ':' + m.bid, songLoader(m.bid, m.sid, null));
@@ -1529,7 +1547,7 @@
     else if (b.dataset.rfollow) chooseRec(b.dataset.rfollow);
     else if (b.dataset.act === 'video') exportVideo(null);
     else if (b.dataset.act === 'link') copyLink();
-    else if (b.dataset.act === 'whole') { if (W.__deepLink && rep.whole) W.__deepLink.open('mireloquin://replay/' + rep.whole); }
+    else if (b.dataset.act === 'whole') { if (W.__deepLink && rep.whole) W.__deepLink.open('mireloquin://replay/' + enc(rep.whole)); }
     else if (b.classList.contains('th-clipjust') && rep.clip && rep.obj) { Object.assign(rep.clip, justPlay(rep.obj, rep.obj.duration), { preview: false }); rep.obj.seek(rep.clip.a); drawClip(); }
     else if (b.classList.contains('th-clipvideo') && rep.clip) exportVideo([rep.clip.a, rep.clip.b]);
     else if (b.classList.contains('th-gear')) { th.menu = !th.menu; drawMenu(); }
@@ -1544,8 +1562,8 @@
   }
   // The replay being left, kept so Back returns to it (only those that have a link).
   function linkOfReplay() {
-    if (rep.kind === 'rec' && rep.card) return rep.card.token ? 'mireloquin://rp/' + rep.card.token : 'mireloquin://rec/' + rep.card.id;
-    if (rep.kind === 'osr' && rep.savedId) return 'mireloquin://replay/' + rep.savedId + (rep.key ? '?k=' + rep.key : '');
+    if (rep.kind === 'rec' && rep.card) return rep.card.token ? 'mireloquin://rp/' + enc(rep.card.token) : 'mireloquin://rec/' + enc(rep.card.id);
+    if (rep.kind === 'osr' && rep.savedId) return 'mireloquin://replay/' + enc(rep.savedId) + (rep.key ? '?k=' + enc(rep.key) : '');
     return '';
   }
   function pushTrail() {
@@ -1590,7 +1608,7 @@
     if (e.key === 'Escape') {
       if (th.menu || th.keysList) { th.menu = false; th.keysList = false; drawMenu(); }
       else if (th.view) toggleView();
-      else if (th.about) th.about = false;
+      else if (th.about) { th.about = false; drawTheater(); }
       else if (rep.clip) { rep.clip = null; drawTheater(); }
       else if (th.full) setFull(false);
       else { closeTheater(); drawList(); }
@@ -2975,7 +2993,7 @@
       if (W.ChannelPage && typeof W.ChannelPage.show === 'function') { closeTheater(); W.ChannelPage.show(id); }
       else invoke('open_url', { url: W.CONFIG.BACKEND_URL + '/u/' + enc(id) }).catch((e) => say(String(e), true));
     };
-    const fileLink = (id) => { if (W.__deepLink) W.__deepLink.open('mireloquin://replay/' + id); };
+    const fileLink = (id) => { if (W.__deepLink) W.__deepLink.open('mireloquin://replay/' + enc(id)); };
     if (W.WatchAbout && typeof W.WatchAbout.use === 'function') {
       W.WatchAbout.use({ api, me: () => (me.id ? { id: me.id, username: me.name, is_admin: me.admin } : null), toast: say, channel, file: fileLink,
         cards: W.ReplayCards, report: (kind, id) => (W.Report ? W.Report.open(kind, id) : null), playMap: (id, set) => (W.U && W.U.playMap ? W.U.playMap(id, set) : null),

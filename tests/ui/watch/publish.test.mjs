@@ -19,6 +19,8 @@ async function rig({ me = { id: 5, username: 'Pub' }, answers = {}, lang = '' } 
       requests.push([method, path, sentBody({ body })]);
       const k = Object.keys(answers).find((x) => path === x || path.startsWith(x + '?'));
       if (path === '/api/me') return { status: 200, body: JSON.stringify({ user: me }) };
+      // An answer may be a function of the path: its value, or a promise of it, is the reply.
+      if (k && typeof answers[k] === 'function') return Promise.resolve(answers[k](path)).then((v) => ({ status: 200, body: JSON.stringify(v) }));
       return k ? { status: 200, body: JSON.stringify(answers[k]) } : { status: 404, body: '{"error":"not found"}' };
     },
   } });
@@ -314,4 +316,67 @@ test('a watched player\'s header: picture, how they are, flag and name, the map;
     assert.equal(d.querySelectorAll('#theater img[src="x"]').length, 0);
     r.bus.close();
   }
+});
+
+test('list reads never overlap: one is on its way at a time, and the newest search is the one whose answer shows', async () => {
+  const held = [];
+  const r = await rig({ answers: { '/api/watch/players': (path) => new Promise((resolve) => held.push({ path, resolve })) } });
+  await r.clock.tick(100);
+  assert.equal(held.length, 1, 'the first read is asking');
+  await r.clock.tick(6000 * 3);
+  const d = r.page.document;
+  const search = d.querySelector('#wt-tools input[type=search]');
+  search.value = 'Ad';
+  search.dispatchEvent(new r.w.Event('input', { bubbles: true }));
+  await r.clock.tick(300);
+  assert.equal(held.length, 1, 'the timer\'s reads and the search wait for the read on its way');
+  let most = 0, asked = 0;
+  while (held.length) {
+    most = Math.max(most, held.length);
+    const h = held.shift();
+    asked++;
+    const everyone = h.path.includes('limit=48');
+    h.resolve({ players: !everyone ? [] : h.path.includes('&q=Ad') ? [{ id: 9, username: 'Ada', playing: true }] : [{ id: 3, username: 'Old', playing: true }] });
+    await r.clock.tick(1);
+  }
+  assert.equal(most, 1);
+  assert.ok(asked <= 3 * 4, 'the waiting reads became one more read, not one each: ' + asked);
+  assert.ok(d.querySelector('[data-watch-code="E-9"], [data-player="9"]'), 'the search\'s answer is shown');
+  assert.equal(d.querySelector('[data-player="3"]'), null, 'the older read\'s answer is not');
+  r.bus.close();
+});
+
+test('a hidden hub draws no frames, so a watched match keeps only each player\'s latest meta until it shows again', async () => {
+  const match = { code: 'M1', kind: 'duel', mode: '1v1', scoring: 'score', mods: [], free_mods: true, map: { beatmap_id: 0 }, viewers: 2,
+    players: [{ id: 7, username: 'A', team: 1 }, { id: 8, username: 'B', team: 2 }] };
+  const r = await rig({ answers: { '/api/watch/live': { matches: [match] } } });
+  let viewer = null;
+  const queueMeta = r.w.CursorView.Viewer.prototype.queueMeta;
+  r.w.CursorView.Viewer.prototype.queueMeta = function (...a) { viewer = this; return queueMeta.apply(this, a); };
+  await r.clock.tick(100);
+  r.page.run('__spectate.watch("M1")');
+  await r.clock.tick(10);
+  await r.ready();
+  r.say({ t: 'meta', ch: 'duel:M1', id: 7, mods: '', map: 'x', bid: 0, sid: 0 });
+  r.say({ t: 'meta', ch: 'duel:M1', id: 8, mods: '', map: 'x', bid: 0, sid: 0 });
+  await r.clock.tick(300);
+  let hidden = true;
+  Object.defineProperty(r.w.document, 'hidden', { configurable: true, get: () => hidden });
+  const parked = [];
+  const frames = r.w.requestAnimationFrame;
+  r.w.requestAnimationFrame = (f) => parked.push(f);
+  await r.clock.tick(50);
+  for (let i = 0; i < 600; i++) {
+    r.say({ t: 'meta', ch: 'duel:M1', id: 7 + (i % 2), mods: i >= 598 ? 'HD' : 'DT', map: 'x', bid: 0, sid: 0 });
+    await r.clock.tick(100);
+  }
+  assert.ok(viewer, 'the metas were queued for the picture');
+  assert.ok(viewer.queue.length <= 2, 'queued while hidden: ' + viewer.queue.length);
+  hidden = false;
+  r.w.requestAnimationFrame = frames;
+  for (const f of parked.splice(0)) f(r.w.Date.now());
+  await r.clock.tick(5000);
+  const rows = Array.from(r.page.document.querySelectorAll('.th-row'));
+  assert.deepEqual(rows.map((x) => /\+HD/.test(x.textContent)), [true, true], 'each player\'s latest meta is the one shown');
+  r.bus.close();
 });

@@ -239,3 +239,30 @@ test('a song that throws on every frame costs the sound only: the clock, the kno
   assert.equal(range.value, String(Math.round(r.pos)));
   assert.equal(frames.length, 1, 'and the next frame is asked for');
 });
+
+test('Esc with About open closes About where it shows, and only About', async () => {
+  const about = { use() {}, attach() {}, started() {}, detach() {}, open: false };
+  // About arrives once the theater stands, so this theater shows About beside the picture.
+  const t = await rig({ before(win) { Object.defineProperty(win, 'WatchAbout', { configurable: true, get: () => (win.document.querySelector('#theater') ? about : undefined) }); } });
+  const theater = t.q('#theater');
+  assert.equal(theater.classList.contains('rp-page'), false);
+  t.key('i');
+  assert.equal(theater.classList.contains('about-on'), true);
+  t.key('Escape');
+  assert.deepEqual([theater.classList.contains('about-on'), t.q('.th-aboutbtn').title, !!t.q('#theater')], [false, 'About this replay (I)', true]);
+});
+
+test('the links of the trail and of a replay file carry their key and id percent-encoded', async () => {
+  const opened = [];
+  let next = null;
+  const t = await rig({ before(win) {
+    win.__deepLink = { open: (url) => opened.push(url) };
+    win.WatchNext = { use: (ways) => { next = ways; }, list() {}, show() {}, hide() {}, open: false };
+  } });
+  t.page.run('__spectateReplay.state.card.token = "a/b?c#d&e"');
+  next.file('9/../x?k=1');
+  next.rec(5);
+  for (let i = 0; i < 5; i++) await flush();
+  t.q('#theater .th-back').click();
+  assert.deepEqual(opened, ['mireloquin://replay/9%2F..%2Fx%3Fk%3D1', 'mireloquin://rp/a%2Fb%3Fc%23d%26e']);
+});
