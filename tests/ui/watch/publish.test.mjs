@@ -229,14 +229,15 @@ test('watching a match: its rules, its players\' numbers and mods against the re
   await r.clock.tick(10);
   await r.ready();
   assert.deepEqual(r.texts('sub'), [{ t: 'sub', ch: 'duel:M1' }]);
-  r.say({ t: 'meta', ch: 'duel:M1', id: 7, mods: 'HDDT', map: 'x', bid: 0, sid: 0 });
+  r.say({ t: 'meta', ch: 'duel:M1', id: 7, mods: 'HDDT', map: 'Art - Song [Hard]', bid: 0, sid: 0, client: 'lazer' });
   r.say({ t: 'meta', ch: 'duel:M1', id: 8, mods: 'DT', map: 'x', bid: 0, sid: 0 });
   await r.clock.tick(300);
   const d = r.page.document;
-  assert.match(d.querySelector('.th-rules').textContent, /^required \+HD \(other mods allowed\)/);
+  assert.match(d.querySelector('.th-rules').textContent, /^required \+HD \(other mods allowed\) · ping /, 'two players: no team sums');
   const rows = Array.from(d.querySelectorAll('.th-row'));
   assert.equal(rows.length, 2);
-  assert.match(rows[0].textContent, /^A 123,456 .*\+HDDT · 2 attempts · … waiting$/);
+  assert.match(rows[0].textContent, /^A 123,456 .*\+HDDT · osu!lazer · Art - Song \[Hard\] · 2 attempts · … waiting$/);
+  assert.match(rows[1].textContent, /\+DT · x · … waiting$/, 'a client not told yet is left out');
   assert.equal(rows[0].querySelector('.good').textContent, '+HDDT');
   assert.equal(rows[1].querySelector('.bad').textContent, '+DT');
   assert.equal(rows[1].querySelector('b').textContent, '<b>B</b>');
@@ -379,4 +380,56 @@ test('a hidden hub draws no frames, so a watched match keeps only each player\'s
   const rows = Array.from(r.page.document.querySelectorAll('.th-row'));
   assert.deepEqual(rows.map((x) => /\+HD/.test(x.textContent)), [true, true], 'each player\'s latest meta is the one shown');
   r.bus.close();
+});
+
+test('the stream page says what each setting does, since when it is live, and what the viewers get of the player', async () => {
+  const T1 = Date.UTC(2026, 2, 1, 12, 0, 0);
+  const hhmm = (ms) => { const d = new Date(ms); return String(d.getHours()).padStart(2, '0') + ':' + String(d.getMinutes()).padStart(2, '0'); };
+  for (const [lang, want] of [
+    ['', { help: 'Shown with your stream on the Watch page.', muted: 'Muted viewers still watch you, but cannot write. A mute holds for your next streams too.',
+      since: 'since ', own: "osu!'s own look", none: 'The one picked under Watching', block: 'For your viewers', keys: 'Your keys (K1 K2)' }],
+    ['pl', { help: 'Pokazywane z twoim streamem na stronie Oglądaj.', muted: 'Wyciszeni widzowie nadal cię oglądają, ale nie mogą pisać. Wyciszenie obowiązuje też na kolejnych streamach.',
+      since: 'od ', own: 'Własny wygląd osu!', none: 'Ta wybrana w Oglądaniu', block: 'Dla twoich widzów', keys: 'Twoje klawisze (K1 K2)' }],
+  ]) {
+    let record = {};
+    const r = await rig({ lang, answers: { '/api/me/presence': { spectate: true, status: 'online' }, '/api/me/stream': () => record } });
+    const d = r.page.document;
+    let skin = null;
+    r.w.Skins = { osuSkin: () => skin };
+    // Live for 75 minutes by the service's clock (no offset taken yet: this PC's).
+    const live = r.w.Date.now() - 75 * 60000;
+    record = { chat: true, slow: 0, mods: [{ id: 6, username: 'Mod', at: T1 }], live: { since: live, peak: 3, unique: 9, chats: 2 } };
+    await r.clock.tick(5000);
+    const text = (s) => d.querySelector(s).textContent.trim();
+    assert.ok(text('.ys-nums').includes('1 h 15 min'), lang + ': ' + text('.ys-nums'));
+    assert.ok(text('.ys-nums').includes(want.since + hhmm(live)), lang + ': ' + text('.ys-nums'));
+    assert.equal(d.querySelector('.ys-title').parentNode.querySelector('.ys-help').textContent, want.help, lang);
+    assert.equal(d.querySelector('.ys-mutes').previousElementSibling.textContent, want.muted, lang);
+    assert.ok(text('.ys-mods').startsWith('Mod ' + want.since), lang + ': ' + text('.ys-mods'));
+    assert.equal(text('.ys-for h3'), want.block, lang);
+    assert.ok(Array.from(d.querySelectorAll('.ys-for h4'), (h) => h.textContent).includes(want.keys), lang);
+    assert.equal(d.querySelectorAll('.ys-for .ys-hz button').length, 3);
+    for (const [now, shown] of [[null, want.none], [{ kind: 'default', id: 'stable:default', name: '' }, want.own], [{ kind: 'stable', id: 'stable:Cool:1', name: 'Cool Skin', path: '/s' }, 'Cool Skin']]) {
+      skin = now;
+      await r.clock.tick(5000);
+      assert.equal(text('.ys-skin'), shown, lang + ': ' + JSON.stringify(now));
+    }
+    r.bus.close();
+  }
+});
+
+test('a match of two teams of two: the rules line sums each team\'s best scores', async () => {
+  const p = (id, team, score) => ({ id, username: 'P' + id, team, live_best: score === null ? null : { score, pp: score / 1000 } });
+  for (const [scoring, want] of [['score', 'Team 1 300,000 · Team 2 450,500'], ['pp', 'Team 1 300.0pp · Team 2 450.5pp']]) {
+    const match = { code: 'M2', kind: 'duel', mode: '2v2', scoring, mods: [], free_mods: true, map: { beatmap_id: 0 }, viewers: 1,
+      players: [p(1, 1, 100000), p(2, 1, 200000), p(3, 2, 450500), p(4, 2, null)] };
+    const r = await rig({ answers: { '/api/watch/live': { matches: [match] } } });
+    await r.clock.tick(100);
+    r.page.run('__spectate.watch("M2")');
+    await r.clock.tick(10);
+    await r.ready();
+    await r.clock.tick(300);
+    assert.match(r.page.document.querySelector('.th-rules').textContent, new RegExp('^free mods · ' + want.replace(/[.]/g, '\\.') + ' · ping '), scoring);
+    r.bus.close();
+  }
 });

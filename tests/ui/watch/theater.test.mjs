@@ -266,3 +266,12 @@ test('the links of the trail and of a replay file carry their key and id percent
   t.q('#theater .th-back').click();
   assert.deepEqual(opened, ['mireloquin://replay/9%2F..%2Fx%3Fk%3D1', 'mireloquin://rp/a%2Fb%3Fc%23d%26e']);
 });
+
+test('the wait before what comes next is one of 5, 10, 20 or 30 s; any other stored value waits 20 s', async () => {
+  for (const [stored, want] of [[30, '30'], [5, '5'], [7, '20'], [0.001, '20'], ['10', '20'], [1e9, '20']]) {
+    const t = await rig({ before(win) { win.localStorage.setItem('watch_prefs', JSON.stringify({ next: stored })); } });
+    t.q('.th-gear').click();
+    assert.deepEqual(Array.from(t.q('.th-menu').querySelectorAll('[data-next].on'), (b) => b.dataset.next), [want], JSON.stringify(stored));
+    t.bus.close();
+  }
+});
