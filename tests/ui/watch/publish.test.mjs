@@ -433,3 +433,32 @@ test('a match of two teams of two: the rules line sums each team\'s best scores'
     r.bus.close();
   }
 });
+
+test('the stream page\'s writes reach the service with their bodies as JSON text', async () => {
+  const req = { id: 11, by: { id: 9, username: 'V' }, beatmap_id: 70, beatmapset_id: 7, title: 'T', artist: 'A', version: 'Hard', stars: 5 };
+  const r = await rig({ answers: { '/api/me/presence': { spectate: true, status: 'online' }, '/api/me/stream': { chat: true, requests: true, slow: 0 },
+    '/api/streams/5/requests': { open: true, queue: [req, { ...req, id: 12 }] }, '/api/me/stream/mutes': { chat: true }, '/api/me/stream/mods': { chat: true },
+    '/api/streams/requests/11': { open: true, queue: [] }, '/api/streams/requests/12': { open: true, queue: [req] } } });
+  r.page.run('U.playMap = () => Promise.resolve()');
+  await r.clock.tick(100);
+  const d = r.page.document;
+  const writes = () => r.requests.filter(([m]) => m !== 'GET');
+  const set = (sel, value, ev = 'change') => { const el = d.querySelector(sel); el.value = value; el.dispatchEvent(new r.w.Event(ev, { bubbles: true })); };
+  const submit = (sel) => d.querySelector(sel).dispatchEvent(new r.w.Event('submit', { cancelable: true }));
+  for (const [act, want] of [
+    [() => set('.ys-title', 'Farming'), ['PATCH', '/api/me/stream', { title: 'Farming' }]],
+    [() => { const c = d.querySelector('.ys-chat'); c.checked = false; c.dispatchEvent(new r.w.Event('change')); }, ['PATCH', '/api/me/stream', { chat: false }]],
+    [() => { set('.ys-words', 'spoiler, x'); d.querySelector('.ys-wsave').click(); }, ['PATCH', '/api/me/stream', { words: 'spoiler, x' }]],
+    [() => { set('.ys-mwho', 'Bad'); set('.ys-mlen', '60'); submit('.ys-mute'); }, ['POST', '/api/me/stream/mutes', { name: 'Bad', minutes: 60 }]],
+    [() => { set('.ys-who', 'Helper', 'input'); submit('.ys-add'); }, ['POST', '/api/me/stream/mods', { name: 'Helper' }]],
+    [() => d.querySelector('[data-rq-skip="12"]').click(), ['POST', '/api/streams/requests/12', { status: 'skipped' }]],
+    [() => d.querySelector('[data-rq-play="11"]').click(), ['POST', '/api/streams/requests/11', { status: 'played' }]],
+  ]) {
+    const before = writes().length;
+    act();
+    await r.clock.tick(20);
+    assert.deepEqual(writes().slice(before), [want]);
+  }
+  assert.deepEqual(r.said.filter(([, bad]) => bad), []);
+  r.bus.close();
+});

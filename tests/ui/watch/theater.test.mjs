@@ -275,3 +275,11 @@ test('the wait before what comes next is one of 5, 10, 20 or 30 s; any other sto
     t.bus.close();
   }
 });
+
+test('View\'s choices go to the service as JSON text', async () => {
+  let remote = null;
+  const t = await rig({ before(win) { win.ViewOpts = { useRemote: (r) => { remote = r; }, due: () => true }; } });
+  await remote.put({ dim: 50, cursor: { trail: true } }).catch(() => {});
+  const sent = t.bus.callsOf('backend_request').filter((c) => c.args.path === '/api/me/view');
+  assert.deepEqual(sent.map((c) => [c.args.method, c.args.body]), [['PUT', '{"opts":{"dim":50,"cursor":{"trail":true}}}']]);
+});
