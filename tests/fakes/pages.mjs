@@ -14,7 +14,7 @@ export const REPO = join(HERE, '..', '..');
 export const UI = join(REPO, 'ui');
 const STUB_SOURCE = readFileSync(join(HERE, 'app-stub.js'), 'utf8') + readFileSync(join(HERE, 'app-stub-shortcuts.js'), 'utf8');
 import { SHORTCUT_COMMANDS } from './shortcuts.mjs';
-import { refusal, programRow } from './commands.mjs';
+import { refusal, isBytes } from './commands.mjs';
 
 // The program's own content-security policy, read from where the program keeps it
 // (src/config/app_config.cpp: the string literals of content_security_policy()), so the pages
@@ -86,7 +86,7 @@ export function createBus({ commands = {}, serviceUrl = null, version = '0.0.0' 
     // Every call is checked as the program checks it (the command is one of its rows, each argument
     // there and of its kind) before any answer runs: a test's table replaces answers, never the check.
     // Global shortcuts are the framework's own calls, answered beside the table.
-    async invoke(label, cmd, args, opts = null, raw = false) {
+    async invoke(label, cmd, args, opts = null, raw = isBytes(args)) {
       bus.calls.push({ label, cmd, args: clone(args) });
       const own = Object.prototype.hasOwnProperty.call(bus.commands, cmd) ? bus.commands[cmd] : null;
       if (!Object.prototype.hasOwnProperty.call(SHORTCUT_COMMANDS, cmd)) {
