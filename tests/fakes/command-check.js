@@ -7,8 +7,8 @@
 //   refusal(table, cmd, args, raw) -> the program's refusal text, or null when the call gets through
 //   isBytes(value)                  -> whether a page's argument goes as a raw body
 (function (root, api) {
+  if (typeof module === 'object' && module && module.exports) module.exports = api;
   if (typeof window !== 'undefined') root.CommandCheck = api;
-  else if (typeof module === 'object' && module.exports) module.exports = api;
 })(typeof self !== 'undefined' ? self : this, (function () {
   'use strict';
 
