@@ -62,6 +62,10 @@ test('have_map and osu_collections read the installation', { skip: otherOsuRunni
 test('launch_osu starts osu!stable bare in its folder; play_map hands it a map that is in Songs', { skip: otherOsuRunning() && 'another osu! runs on this machine' }, async () => {
   await invoke('launch_osu', { which: 'stable' });
   await waitFor(() => logged().includes(`argv \ncwd ${dirname(stableExe)}\n`), { what: 'osu!stable started with no arguments in its folder' });
+  // No map (beatmap 0, with no set or a null one) is refused and hands osu! no link: never osu://b/0.
+  await assert.rejects(invoke('play_map', { beatmapId: 0 }), /no map/);
+  await assert.rejects(invoke('play_map', { beatmapId: 0, setId: null }), /no map/);
+  // A map after them: once its link has arrived, any link of theirs would have arrived before it.
   await invoke('play_map', { beatmapId: 5000, setId: 50 });
   await waitFor(() => logged().includes('argv [osu://b/5000]'), { what: 'the map link reaching osu!' });
   assert.ok(!logged().includes('osu://b/0'), logged());

@@ -18,6 +18,8 @@
   const host = window.__APP_STUB_HOST__;
   if (!host || typeof host.call !== 'function') return;
   const listeners = new Map();
+  // By tag, not instanceof: buffers made in another frame count too.
+  const isBytes = (v) => Object.prototype.toString.call(v) === '[object ArrayBuffer]' || ArrayBuffer.isView(v);
   const send = (kind, data) => Promise.resolve(host.call(kind, data)).then((r) => {
     if (r && r.ok) return r.value === undefined ? null : r.value;
     return Promise.reject(r && r.error != null ? String(r.error) : 'no answer');
@@ -106,8 +108,14 @@
   };
   window.__APP__ = {
     core: {
+      // As the program's interface does: arguments may come as a promise, and a Blob or bytes go as
+      // a raw body (a Blob as its bytes where the window can read them). Plain arguments reach the
+      // host at once.
       invoke(cmd, args, opts) {
-        return send('invoke', { cmd: String(cmd), args: args === undefined ? {} : args, opts: opts || null });
+        const isBlob = (a) => typeof Blob !== 'undefined' && a instanceof Blob;
+        const go = (a) => send('invoke', { cmd: String(cmd), args: a === undefined ? {} : a, opts: opts || null, raw: isBytes(a) || isBlob(a) });
+        if (!isBlob(args) && !(args && typeof args.then === 'function')) return go(args);
+        return Promise.resolve(args).then((a) => (isBlob(a) && typeof a.arrayBuffer === 'function' ? a.arrayBuffer() : a)).then(go);
       },
     },
     event: {

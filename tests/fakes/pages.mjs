@@ -14,6 +14,7 @@ export const REPO = join(HERE, '..', '..');
 export const UI = join(REPO, 'ui');
 const STUB_SOURCE = readFileSync(join(HERE, 'app-stub.js'), 'utf8') + readFileSync(join(HERE, 'app-stub-shortcuts.js'), 'utf8');
 import { SHORTCUT_COMMANDS } from './shortcuts.mjs';
+import { refusal, isBytes } from './commands.mjs';
 
 // The program's own content-security policy, read from where the program keeps it
 // (src/config/app_config.cpp: the string literals of content_security_policy()), so the pages
@@ -76,17 +77,24 @@ export function createBus({ commands = {}, serviceUrl = null, version = '0.0.0' 
       }
     },
     async dispatch(label, kind, data) {
-      if (kind === 'invoke') return bus.invoke(label, data.cmd, data.args, data.opts);
+      if (kind === 'invoke') return bus.invoke(label, data.cmd, data.args, data.opts, data.raw === true);
       if (kind === 'emit') { bus.broadcast(data.name, data.payload, label); return null; }
       if (kind === 'emitTo') return bus.emitTo(data.label, data.name, data.payload, label);
       if (kind === 'window') { bus.windowCalls.push({ label, method: data.method, args: clone(data.args) }); return null; }
       throw new Error('unknown call ' + kind);
     },
-    async invoke(label, cmd, args, opts = null) {
+    // Every call is checked as the program checks it (the command is one of its rows, each argument
+    // there and of its kind) before any answer runs: a test's table replaces answers, never the check.
+    // Global shortcuts are the framework's own calls, answered beside the table.
+    async invoke(label, cmd, args, opts = null, raw = isBytes(args)) {
       bus.calls.push({ label, cmd, args: clone(args) });
       const own = Object.prototype.hasOwnProperty.call(bus.commands, cmd) ? bus.commands[cmd] : null;
+      if (!Object.prototype.hasOwnProperty.call(SHORTCUT_COMMANDS, cmd)) {
+        const why = refusal(cmd, args, raw);
+        if (why !== null) throw why;
+      }
       const handler = own || DEFAULT_COMMANDS[cmd];
-      if (!handler) throw `Command ${cmd} not found`;
+      if (!handler) throw `${cmd}: no answer in this test (the program has the command)`;
       return handler(args, { label, opts, bus });
     },
     // An event to every window (from a page, or a native event when from is absent).

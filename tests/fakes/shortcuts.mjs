@@ -30,21 +30,27 @@ const held = (bus) => {
   return bus.shortcuts;
 };
 
+// The framework answers these calls itself, before the command table: each needs its shortcut text.
+const shortcutOf = (args) => {
+  if (!args || typeof args.shortcut !== 'string') throw 'a shortcut text is required';
+  return canonicalShortcut(args.shortcut);
+};
+
 export const SHORTCUT_COMMANDS = {
   'global_shortcut.register'(args, { label, bus }) {
-    const c = canonicalShortcut(args.shortcut);
+    const c = shortcutOf(args);
     const map = held(bus);
     if (bus.shortcutsTaken.has(c) || map.has(c)) throw `${c} is already registered`;
     map.set(c, label);
     return c;
   },
   'global_shortcut.unregister'(args, { bus }) {
-    const c = canonicalShortcut(args.shortcut);
+    const c = shortcutOf(args);
     held(bus).delete(c);
     return c;
   },
   'global_shortcut.is_registered'(args, { bus }) {
-    return held(bus).has(canonicalShortcut(args.shortcut));
+    return held(bus).has(shortcutOf(args));
   },
 };
 

@@ -335,6 +335,8 @@ TEST_F(StreamServerTest, SwitchingOffFreesThePortAndOnAgainServesOnce) {
         std::thread(std::move(body)).detach();
         return true;
     };
+    // However rarely the switch is asked to be looked at, it is looked at every half second.
+    options.watch = std::chrono::hours(1);
     const auto port = start(options);
     ASSERT_NE(port, 0);
     // A second switch-on while serving starts nothing.
@@ -350,7 +352,8 @@ TEST_F(StreamServerTest, SwitchingOffFreesThePortAndOnAgainServesOnce) {
         std::chrono::steady_clock::now() - off_at);
     const int again = stream_client::hold_port(port);
     EXPECT_GE(again, 0) << "the port is still bound";
-    std::printf("[ figures ] off to port free: %lld ms\n", static_cast<long long>(took.count()));
+    // Half a second at most for the look, and room for ending the listener on a busy machine.
+    EXPECT_LE(took.count(), 500 + 1000) << "off to port free took " << took.count() << " ms";
     if (again >= 0) ::close(again);
     ::close(idle);
     state->enabled = true;

@@ -2,6 +2,11 @@
 #include "tosu/start.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 
 #include "temp_folder.h"
 #include "tosu/machine.h"
@@ -209,13 +214,33 @@ TEST_F(TosuStart, ExitWaitsAtMostFourSecondsForAStubbornTosu) {
     EXPECT_EQ(settings()["started_by_app"], true);  // still runs: the next exit tries again
 }
 
+std::int64_t wall_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 TEST(TosuProcess, StartTimeOfThisProcessAndNoneForAnEndedOne) {
     const auto mine = tosu::process_start_ms(static_cast<std::uint32_t>(::getpid()));
     ASSERT_TRUE(mine);
-    const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    EXPECT_LE(*mine, static_cast<std::uint64_t>(now_ms) + 1000);
+    // A child started between two readings of the wall clock: the boot time it counts from is
+    // kept in whole seconds, so its start reads up to a second early, never late.
+    const auto before = wall_ms();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) ::pause();
+    }
+    const auto after = wall_ms();
+    const auto theirs = tosu::process_start_ms(static_cast<std::uint32_t>(child));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(theirs);
+    EXPECT_GE(static_cast<std::int64_t>(*theirs), before - 1100);
+    EXPECT_LE(static_cast<std::int64_t>(*theirs), after + 20);
+    // This process started before the child it made.
+    EXPECT_LE(*mine, *theirs);
+    EXPECT_EQ(tosu::process_start_ms(static_cast<std::uint32_t>(child)), std::nullopt);
     EXPECT_EQ(tosu::process_start_ms(0x7ffffff0u), std::nullopt);
 }
 

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from '../../fakes/chromium.mjs';
+import { checkSource } from '../../fakes/commands.mjs';
 import { needTools, ffmpeg, probe, decodeErrors, topBoxes, peakHz } from '../video/media-tools.mjs';
 import { nd, meta, play, T0 } from '../video/recording-builder.mjs';
 
@@ -40,6 +41,7 @@ async function page(before = []) {
   p.on('pageerror', (e) => errors.push(String(e)));
   await p.goto(origin);
   for (const name of [...before, 'mp4mux.js']) await p.addScriptTag({ content: script(name) });
+  await p.addScriptTag({ content: checkSource() });
   await p.addScriptTag({ content: 'window.module = { exports: {} };' });
   await p.addScriptTag({ content: script('replay-video.js') });
   await p.evaluate(() => { window.RV = window.module.exports; delete window.module; });
@@ -53,6 +55,7 @@ function exportIn(p, { vp9Only, rec = null }) {
     const calls = [];
     let head = null;
     window.__APP__ = { core: { invoke: async (cmd, body, o) => {
+      checkCall(cmd, body);
       const headers = (o && o.headers) || {};
       if (cmd === 'video_part') calls.push({ cmd, id: headers['x-id'], at: Number(headers['x-at']), body: body.slice() });
       else if (cmd === 'video_finish') { head = body.slice(); calls.push({ cmd, id: headers['x-id'], name: headers['x-name'] }); return '/videos/out.mp4'; }

@@ -125,20 +125,28 @@ test('the stand-ins: every file still marked as one is listed; listed ones that 
   if (landed.length) t.diagnostic('landed, remove from the list: ' + landed.join(', '));
 });
 
-test('a stand-in answers honestly: an action says it is not in this build, a list is empty', async () => {
+// What each stand-in that offers an action says when used: that it is not in this build, as a
+// failure. Every listed stand-in that says so is here, and nothing here has landed.
+const STAND_IN_SAYS = [
+  ['mappick.js', 'MapPick.open()', 'Finding maps is not in this build yet.'],
+  ['playinfo.js', 'PlayInfo.show({ id: 1 })', 'The play card is not in this build yet.'],
+  ['rundetail.js', 'RunDetail.show("r1")', 'Run pages are not in this build yet.'],
+];
+
+test('a stand-in answers honestly: an action says it is not in this build', async () => {
   const { createBus, openWindow, flush } = await import('../../fakes/pages.mjs');
-  const bus = createBus({ commands: { toast_overlay: () => null } });
-  const said = [];
-  const page = openWindow({ bus, scripts: ['config.js', 'shared.js', 'spectate.js', 'skins.js', 'playlist-core.js'].filter((s) => existsSync(join(UI, s))),
-    before(win) { win.__say = (text, bad) => said.push([text, bad]); } });
-  if (STUBS.includes('spectate.js')) {
-    page.run('__spectate.player(3)');
-    assert.deepEqual(said, [['Watching players is not in this build yet.', true]]);
+  const speaking = STUBS.filter((f) => f.endsWith('.js') && /not in this build yet/.test(readFileSync(join(UI, f), 'utf8')));
+  assert.deepEqual(STAND_IN_SAYS.map(([f]) => f).sort(), speaking.sort(), 'the stand-ins that speak, each with its case');
+  for (const [file, action, text] of STAND_IN_SAYS) {
+    const bus = createBus();
+    const said = [];
+    const page = openWindow({ bus, scripts: ['config.js', 'shared.js', file],
+      before(win) { win.__say = (t, bad) => said.push([t, bad]); } });
+    page.run(action);
+    await flush();
+    assert.deepEqual(said, [[text, true]], file);
+    bus.close();
   }
-  if (STUBS.includes('skins.js')) assert.equal(JSON.stringify(await page.window.Skins.list()), '[]');
-  if (STUBS.includes('playlist-core.js')) assert.equal(page.run('PL.active()'), null);
-  await flush();
-  bus.close();
 });
 
 test('fonts.css names the shipped files, each a woff2, with its weights; the licence lies beside them', () => {

@@ -5,6 +5,9 @@ import assert from 'node:assert/strict';
 import { createBus, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 import { openOverlay, fixBoxes } from './open.mjs';
 
+// A widget's record as get_overlay_cfg answers it: every field there.
+const rec = (enabled, fx, fy = 0.5) => ({ enabled, fx, fy, mon: null, ax: 0, ay: 0 });
+
 function bar({ entries = {}, cfg = {}, screen = null, box = null, failCfg = false } = {}) {
   const state = { cfg: JSON.parse(JSON.stringify(cfg)), backdrop: false };
   const bus = createBus({
@@ -35,7 +38,7 @@ function bar({ entries = {}, cfg = {}, screen = null, box = null, failCfg = fals
 const enter = async (t) => { t.bus.deliver('editbar', 'edit-mode', true); await flush(); await flush(); };
 
 test('bar: texts, ids and the 13 chips in order', async () => {
-  const t = bar({ cfg: { live: { enabled: true } } });
+  const t = bar({ cfg: { live: rec(true, 0) } });
   await flush();
   assert.deepEqual(Array.from(t.page.document.querySelectorAll('#chips button')).map((b) => b.textContent),
     ['Live', 'pp', 'Acc', 'Combo', 'Board', 'In-game', 'Timer', 'Session', 'Playlist', 'Keys', 'Chat', 'Friends', 'Pop-ups']);
@@ -124,9 +127,9 @@ test('"Sure?" for 2200 ms; Reset sizes then writes every scale', async () => {
 });
 
 test('revert: the layout map back, saved texts back, absent scale "1", absent options removed', async () => {
-  const t = bar({ cfg: { live: { enabled: true, fx: 0.1 } }, entries: { scale_live: '1.4', opts_board: '{"alpha":50}' } });
+  const t = bar({ cfg: { live: rec(true, 0.1) }, entries: { scale_live: '1.4', opts_board: '{"alpha":50}' } });
   await enter(t);
-  t.state.cfg = { live: { enabled: false, fx: 0.9 } };
+  t.state.cfg = { live: rec(false, 0.9) };
   t.storage.data.set('scale_live', '2');
   t.storage.data.set('scale_run', '3');
   t.storage.data.set('opts_board', '{"alpha":10}');
@@ -134,7 +137,7 @@ test('revert: the layout map back, saved texts back, absent scale "1", absent op
   t.click('a-revert');
   t.click('a-revert');
   await flush(); await flush(); await flush();
-  assert.deepEqual(t.state.cfg, { live: { enabled: true, fx: 0.1 } });
+  assert.deepEqual(t.state.cfg, { live: rec(true, 0.1) });
   assert.equal(t.storage.data.get('scale_live'), '1.4');
   assert.equal(t.storage.data.get('scale_run'), '1');
   assert.equal(t.storage.data.get('opts_board'), '{"alpha":50}');
@@ -144,14 +147,14 @@ test('revert: the layout map back, saved texts back, absent scale "1", absent op
 });
 
 test('revert in the first session, whose edit-mode event came before the page loaded', async () => {
-  const t = bar({ cfg: { live: { enabled: true, fx: 0.1 } }, entries: { scale_live: '1.4' } });
+  const t = bar({ cfg: { live: rec(true, 0.1) }, entries: { scale_live: '1.4' } });
   await flush(); await flush();
-  t.state.cfg = { live: { enabled: true, fx: 0.7 } };
+  t.state.cfg = { live: rec(true, 0.7) };
   t.storage.data.set('scale_live', '2');
   t.click('a-revert');
   t.click('a-revert');
   await flush(); await flush(); await flush();
-  assert.deepEqual(t.state.cfg, { live: { enabled: true, fx: 0.1 } });
+  assert.deepEqual(t.state.cfg, { live: rec(true, 0.1) });
   assert.equal(t.storage.data.get('scale_live'), '1.4');
   t.bus.close();
 });

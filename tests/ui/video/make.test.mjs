@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
+import { checked } from '../../fakes/commands.mjs';
 
 const require = createRequire(import.meta.url);
 const RV = require('../../../ui/replay-video.js');
@@ -43,12 +44,12 @@ function setup({ bytes = () => 100, failPart = 0, failAt = 0 } = {}) {
   env.encodeSound = async () => ({ codec: 'Opus', sampleRate: 48000, channels: 2, samples: [{ data: new Uint8Array(5), dur: 48000 }] });
   env.painter = async () => ({ canvas: {}, draw: (f) => log.drawn.push(f) });
   let parts = 0;
-  env.invoke = async (cmd, body, o) => {
+  env.invoke = checked(async (cmd, body, o) => {
     log.calls.push({ cmd, body, headers: o && o.headers });
     if (cmd === 'video_part' && ++parts === failPart) throw 'The disk is full';
     if (cmd === 'video_finish') return '/home/p/Videos/Mireloquin/x.mp4';
     return null;
-  };
+  });
   return log;
 }
 const src = (ms) => ({ name: 'Cookiezi & "friends"', fork() {}, whole: () => ({ from: 0, to: ms }), ready: async () => {} });

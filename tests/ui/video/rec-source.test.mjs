@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
+import { checked } from '../../fakes/commands.mjs';
 
 const require = createRequire(import.meta.url);
 const Codec = require('../../../ui/cursor-codec.js');
@@ -161,7 +162,7 @@ test('the recording\'s sound: one source per stretch of a map at its speed, shor
   ];
   const asked = [];
   const invoke = env.invoke;
-  env.invoke = async (cmd, args) => { asked.push([cmd, args]); return new Uint8Array(16); };
+  env.invoke = checked(async (cmd, args) => { asked.push([cmd, args]); return new Uint8Array(16); });
   try {
     const src = RV.recSource(desc(lines, { players: [{ id: 1, team: 1 }], solo: true }));
     const ctx = new Ctx();
@@ -193,7 +194,7 @@ test('best tries: the heard player\'s try is played alone, from the race\'s lead
   const picks = [{ id: 1, start: T0 + 1000, end: T0 + 9000 }, { id: 2, start: T0 + 20000, end: T0 + 26000 }];
   const asked = [];
   const invoke = env.invoke;
-  env.invoke = async (cmd, args) => { asked.push(args.beatmapId); return new Uint8Array(16); };
+  env.invoke = checked(async (cmd, args) => { asked.push(args.beatmapId); return new Uint8Array(16); });
   try {
     const src = RV.recSource(desc(lines, { split: 'best', race: { lead: 1000, picks }, follow: 2 }));
     const ctx = new Ctx();

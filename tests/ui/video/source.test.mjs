@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
+import { checked } from '../../fakes/commands.mjs';
 
 const require = createRequire(import.meta.url);
 const RV = require('../../../ui/replay-video.js');
@@ -55,7 +56,7 @@ test('the song is asked for once: this PC (with the MD5 only for a local map), t
   ];
   for (const c of cases) {
     const calls = [], urls = [];
-    env.invoke = async (cmd, args) => { calls.push([cmd, args.md5]); assert.deepEqual([args.beatmapId, args.setId], [11, 22]); if (c.native === 'fail') throw 'gone'; return c.native; };
+    env.invoke = checked(async (cmd, args) => { calls.push([cmd, args.md5]); assert.deepEqual([args.beatmapId, args.setId], [11, 22]); if (c.native === 'fail') throw 'gone'; return c.native; });
     env.fetch = async (url) => { urls.push(url); return c.service === false ? { ok: false } : { ok: true, arrayBuffer: async () => Uint8Array.of(9, 9).buffer }; };
     globalThis.CONFIG = { BACKEND_URL: 'https://svc' };
     const o = { r: { player: 'x', beatmapMd5: 'abc' }, info: { beatmap_id: 11, beatmapset_id: 22 }, player: player(), ...c.o };
