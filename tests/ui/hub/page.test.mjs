@@ -14,7 +14,7 @@ const doc = new JSDOM(HTML).window.document;
 // Stand-ins for modules other work builds. Landing a module replaces its file and removes its
 // name here (tests/ui/hub/README.md).
 const STUBS = [
-  'duel.js', 'lobby.js', 'mappick.js',
+  'lobby.js', 'mappick.js',
   'playinfo.js', 'ranked.js',
   'reorder.css', 'reorder.js',
   'rundetail.js',
