@@ -14,10 +14,8 @@ const doc = new JSDOM(HTML).window.document;
 // Stand-ins for modules other work builds. Landing a module replaces its file and removes its
 // name here (tests/ui/hub/README.md).
 const STUBS = [
-  'lobby.js', 'mappick.js',
-  'playinfo.js', 'ranked.js',
+  'lobby.js', 'mappick.js', 'ranked.js',
   'reorder.css', 'reorder.js',
-  'rundetail.js',
 ];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
 
