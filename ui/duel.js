@@ -276,14 +276,13 @@
     if (picked) return pickedHtml();
     return '<div class="card du-empty"><b>No duel right now</b><p class="hint">When a friend challenges you, accept it on the card over the game or in the bell.</p></div>';
   }
-  // Other panes (Ranked) show the same card for their kind of match.
-  const hosts = new Set();
+  // Other panes (Ranked) show the same card for their kind of match: host -> which records.
+  const hosts = new Map();
   function draw() {
     const html = bodyHtml();
-    const box = document.getElementById('du-body');
-    for (const el of [box].concat(Array.from(hosts))) {
-      if (el && el.__duHtml !== html) { el.__duHtml = html; el.innerHTML = html; }
-    }
+    const put = (el, h) => { if (el && el.__duHtml !== h) { el.__duHtml = h; el.innerHTML = h; } };
+    put(document.getElementById('du-body'), html);
+    for (const [el, which] of hosts) put(el, st.rec && which(st.rec) ? cardHtml() : '');
   }
 
   // ---- actions -------------------------------------------------------------------------------------
@@ -394,7 +393,7 @@
     state: overlayState,
     get current() { return st.rec ? Object.assign({}, st.rec, { over: st.over }) : null; },
     // Draws the card into another pane too (the Ranked tab) while it is connected.
-    host(el) { if (el) { hosts.add(el); el.__duHtml = null; draw(); } },
+    host(el, which) { if (el) { hosts.set(el, typeof which === 'function' ? which : () => true); el.__duHtml = null; draw(); } },
     unhost(el) { hosts.delete(el); },
     refresh: readLive,
   };

@@ -13,10 +13,7 @@ const doc = new JSDOM(HTML).window.document;
 
 // Stand-ins for modules other work builds. Landing a module replaces its file and removes its
 // name here (tests/ui/hub/README.md).
-const STUBS = [
-  'lobby.js', 'mappick.js', 'ranked.js',
-  'reorder.css', 'reorder.js',
-];
+const STUBS = [];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
 
 const STYLES = ['fonts.css', 'hub.css', 'reel.css', 'skin-gallery.css', 'storage.css', 'activity-feed.css', 'rank-graph.css',
