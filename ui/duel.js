@@ -252,7 +252,7 @@
     return '<div class="card du-card' + (st.over ? ' over' : '') + '" data-code="' + esc(st.code) + '">'
       + '<div class="du-head"><b class="du-kind" data-no-i18n>' + esc(kindText(r)) + '</b>'
       + '<span class="pill du-status du-' + esc(st.over ? 'over' : r.status) + '">' + esc(statusText(r)) + '</span></div>'
-      + '<div class="du-rules hint">' + esc(ModRules.line(r)) + '</div>'
+      + '<div class="du-rules hint" data-no-i18n>' + esc(ModRules.line(r)) + '</div>'
       + (r.status === 'live' && !st.over && left != null ? '<div class="du-left">Total time left <b>' + clock(left) + '</b></div>' : '')
       + '<div class="du-map">' + (set ? '<img class="du-cover" alt="" loading="lazy" src="https://assets.ppy.sh/beatmaps/' + set + '/covers/list@2x.jpg">' : '')
       + '<span class="du-title" data-no-i18n>' + esc(m.title || m.artist ? title : 'Map #' + (num(m.beatmap_id) || 0)) + '</span>'

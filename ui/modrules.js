@@ -7,7 +7,12 @@ window.ModRules = (function () {
     const text = Array.isArray(mods) ? mods.map((m) => String(m == null ? '' : m)).join('') : String(mods == null ? '' : mods);
     return text.toUpperCase().match(/[A-Z0-9]{2}/g) || [];
   }
-  const tr = (t, s) => (typeof t === 'function' ? t(s) : s);
+  // The page's own translation when the caller gives none; the blanks around a word stay.
+  const own = (s) => {
+    const r = typeof window.t === 'function' ? window.t(s.trim()) : s;
+    return typeof r === 'string' && r !== s.trim() ? s.replace(s.trim(), r) : s;
+  };
+  const tr = (t, s) => (typeof t === 'function' ? t(s) : own(s));
   // For a tournament its name, round, best of and points; then the required mods and whether
   // others are allowed, or free mods, or nomod. t translates the fixed words (plain text out).
   function line(match, t) {
