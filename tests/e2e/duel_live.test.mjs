@@ -83,7 +83,10 @@ test('an accepted challenge goes live in the Duels tab and over the game', { ski
 
   await hub('document.querySelector(\'.tab[data-tab="duels"]\').click(); return true');
   await waitFor(() => hub('const b = document.getElementById("du-body"); return !!b.querySelector(".du-card") && b.textContent.includes("1v1 duel")'),
-    { what: 'the duel card in the Duels tab' });
+    { what: 'the duel card in the Duels tab' }).catch(async (e) => {
+    throw new Error(e.message + ': ' + JSON.stringify(await hub('return [document.getElementById("du-body").innerHTML, window.__duel.current]'))
+      + JSON.stringify(svc.log.filter((r) => /duel|watch/.test(r.path)).map((r) => r.method + ' ' + r.path)));
+  });
 
   tosu.play('playing');
   svc.duel('DU-1', { status: 'countdown', ends_at: Date.now() + 3000 });
