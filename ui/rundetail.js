@@ -26,7 +26,7 @@ window.RunDetail = (function () {
     const medal = place >= 1 && place <= 3 ? ' rn-m' + place : '';
     return '<div class="rn-row' + (mine ? ' me' : '') + '"><b class="rn-place' + medal + '">#' + place + '</b>'
       + '<img class="av" alt="" loading="lazy" src="' + esc(avatar(r.avatar_url, r.user_id)) + '">'
-      + '<span class="rn-who">' + U.flag(r.country) + ' <button type="button" class="linkish" data-rn-user="' + esc(num(r.user_id) || 0) + '" data-no-i18n>'
+      + '<span class="rn-who">' + U.flag(r.country) + ' <button type="button" class="rn-link" data-rn-user="' + esc(num(r.user_id) || 0) + '" data-no-i18n>'
       + esc(r.username) + '</button> <span class="hint">' + plays + (plays === 1 ? ' play' : ' plays') + (ago(r.at, now) ? ' · ' + esc(ago(r.at, now)) : '') + '</span></span>'
       + '<span class="rn-gap">' + esc(gap(r, timed)) + '</span><b class="rn-val">' + esc(value(r, timed)) + '</b></div>';
   }
@@ -45,7 +45,7 @@ window.RunDetail = (function () {
     if (!rows.some((r, i) => start + 1 + i === place)) list = list.concat(row(me, place, true, timed, now));
     return '<div class="card rn-card"><div class="rn-head">'
       + '<img class="av" alt="" src="' + esc(avatar(me.avatar_url, me.user_id)) + '">'
-      + '<button type="button" class="linkish" data-rn-user="' + esc(num(me.user_id) || 0) + '" data-no-i18n><b>' + esc(me.username) + '</b></button>'
+      + '<button type="button" class="rn-link" data-rn-user="' + esc(num(me.user_id) || 0) + '" data-no-i18n><b>' + esc(me.username) + '</b></button>'
       + U.flag(me.country)
       + '<h2 class="rn-name">' + esc(title) + '</h2>'
       + '<span class="hint">Speedrun leaderboard · ' + (timed ? 'most pp wins' : 'fastest time wins') + '</span>'

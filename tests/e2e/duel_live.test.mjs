@@ -99,7 +99,14 @@ test('an accepted challenge goes live in the Duels tab and over the game', { ski
     assert.equal(d.map_id, MAP, label);
     assert.deepEqual(d.players.map((p) => [p.id, p.me]), [[8, false], [7, true]], label);
   }
-  await waitFor(() => run(app, 'run', 'return document.getElementById("r-cat").textContent === "1V1 DUEL"'), { what: 'the run timer reading 1V1 DUEL', timeout: 30000 });
+  // The run timer draws while it is shown over the focused game.
+  await focusOn(game);
+  await waitFor(() => run(app, 'run', 'return document.getElementById("r-cat").textContent === "1V1 DUEL"'), { what: 'the run timer reading 1V1 DUEL', timeout: 30000 })
+    .catch(async (e) => {
+      const env = await hub('return await window.__APP__.core.invoke("overlay_env", {})');
+      throw new Error(e.message + ': ' + JSON.stringify([await run(app, 'run', 'return [document.getElementById("r-cat").textContent, document.hidden]'),
+        (env.diag && env.diag.widgets || []).filter((w) => w.label === 'run')]));
+    });
   await waitFor(() => svc.wsMessages.some((m) => m.path === '/ws/watch' && m.message && m.message.t === 'pub' && m.message.ch === 'duel:DU-1'),
     { what: 'the duel published on /ws/watch', timeout: 30000 });
 

@@ -7,10 +7,11 @@
 //   duelCodes      the codes svc.duel made (their records get a fresh server_now)
 //   runBoards      run id -> speedrun board ({me, rows, place, start, of, kind, ...})
 //   tops           user id -> {plays, osu} of /api/users/<id>/top
+//   lobbies        lobby code -> {code, name}; POST /api/lobbies/join adds the player to `members`
 // svc.duel(code, patch) merges patch into the match's record and tells the players' /ws sockets
 // {t: "duel", code}, as the service does on every change of a duel.
 export function duelsState() {
-  return { duelCodes: [], runBoards: {}, tops: {} };
+  return { duelCodes: [], runBoards: {}, tops: {}, lobbies: {} };
 }
 
 const LIVE = ['waiting', 'countdown', 'live', 'judging'];
@@ -59,6 +60,13 @@ export function routeDuels(svc, method, url, user, json) {
       me.ready = true;
     }
     return ok({ ok: true });
+  }
+  if (method === 'POST' && p === '/api/lobbies/join') {
+    if (!user) return fail(401, 'logged out');
+    const lobby = st.lobbies[String(json && json.code || '')];
+    if (!lobby) return fail(404, 'No lobby with that code.');
+    lobby.members = Array.from(new Set([...(lobby.members || []), user.id]));
+    return ok({ code: lobby.code, name: lobby.name });
   }
   if (method === 'GET' && (m = /^\/api\/runs\/([^/]+)\/board$/.exec(p))) {
     const b = st.runBoards[decodeURIComponent(m[1])];
