@@ -12,20 +12,12 @@ import { dirname, join } from 'node:path';
 import { Session, IDENTIFIER, run, waitFor, sleep } from './harness.mjs';
 import { useSession, fakeProgram, focusOn } from './game.mjs';
 import { startService } from '../fakes/service.mjs';
-import { startTosu } from '../fakes/tosu.mjs';
+import { startTosuOnItsPort } from '../fakes/tosu.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
-const TOSU_PORT = 24050;
 const MAP = 2116202; // the map of the fake tosu's playing scene
 const SET = 1011011;
-let tosu = null;
-let noTosu = false;
-try {
-  tosu = await startTosu({ port: TOSU_PORT });
-} catch (e) {
-  if (e && e.code === 'EADDRINUSE') noTosu = `127.0.0.1:${TOSU_PORT} is taken by another program, so the fake tosu cannot listen there`;
-  else throw e;
-}
+const { tosu, skip: noTosu } = await startTosuOnItsPort();
 let s, svc, app, game;
 const hub = (body) => run(app, 'hub', body);
 
