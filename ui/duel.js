@@ -170,7 +170,7 @@
   // ---- the map: on this PC or not -----------------------------------------------------------------
   function askHave() {
     const set = num(mapOf(st.rec).beatmapset_id);
-    if (!set || set <= 0 || haveMap.has(set) || st.over) return;
+    if (!Number.isInteger(set) || set <= 0 || haveMap.has(set) || st.over) return;
     haveMap.set(set, 'asking');
     appInvoke('have_map', { setId: set }).then((v) => {
       if (v === true || v === false) {
@@ -318,7 +318,7 @@
       }
       case 'play': U.playMap(num(m.beatmap_id) || 0, num(m.beatmapset_id)).catch(() => {}); break;
       case 'get':
-        appInvoke('get_map', { setId: num(m.beatmapset_id) || 0 }).then(() => {
+        appInvoke('get_map', { setId: Math.max(0, Math.floor(num(m.beatmapset_id) || 0)) }).then(() => {
           haveMap.delete(num(m.beatmapset_id));
           sayToast('Downloaded: osu! imports it and opens it');
         }, (e) => sayToast(errText(e), true));
