@@ -62,6 +62,8 @@
       try { const r = await Auth.api('/api/duels/live'); if (r && Array.isArray(r.duels)) list = r.duels; } catch (e) { return; }
     }
     if (!list) return;
+    // The match followed stays until it is over: the list may hold another of the player's own.
+    if (underWay()) return;
     const own = list.find((m) => m && typeof m === 'object' && m.own && m.code != null && m.code !== '');
     if (own && str(own.code) !== st.code) follow(own.code);
     else if (!own && !st.code) draw();

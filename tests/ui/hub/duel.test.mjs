@@ -136,6 +136,20 @@ test('no duel-state for a match the player is not in, nor before it starts', asy
   }
 });
 
+test('a match under way stays the current one when the live list names another of the player\'s', async () => {
+  const h = await duelHub({ routes: { 'GET /api/watch/live': { matches: [{ code: 'OTHER', own: true }] } },
+    rec: (hh, code) => duel(hh, { code, mode: code === 'D1' ? '1v1' : '2v2' }) });
+  await signal(h);
+  const asked = () => h.api.requests.filter((r) => r.path === '/api/watch/OTHER').length;
+  const before = asked();
+  h.$('.tab[data-tab="duels"]').click();
+  await flush(); await flush();
+  await h.clock.tick(3000);
+  assert.equal(h.$('#du-body .du-card').dataset.code, 'D1');
+  assert.equal(asked(), before);
+  h.close();
+});
+
 test('the current match comes from the live list at load, the one marked own, and a 404 ends it', async () => {
   let gone = false;
   const h = await duelHub({
