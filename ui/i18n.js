@@ -2266,7 +2266,6 @@
     [/^#(\d+) of (\d+) runs$/, (m) => '#' + m[1] + ' z ' + m[2] + ' runów'],
     [/^#(\d+) of your osu! top plays$/, (m) => '#' + m[1] + ' wśród twoich najlepszych wyników w osu!'],
     [/^Searching as a duo with (.+)$/, (m) => 'Szukamy meczu w duecie z ' + m[1]],
-    [/^(\d+) (play|plays)$/, (m) => m[1] + ' ' + pl(m[1], 'zagranie', 'zagrania', 'zagrań')],
     [/^Step (\d+) of (\d+)$/, (m) => 'Krok ' + m[1] + ' z ' + m[2]],
     [/^([\d,]+) to go$/, (m) => 'jeszcze ' + m[1]],
     [/^ahead by ([\d,]+)$/, (m) => 'przewaga ' + m[1]],
