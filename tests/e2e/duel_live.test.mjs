@@ -93,6 +93,9 @@ test('an accepted challenge goes live in the Duels tab and over the game', { ski
   }
   // The run timer draws while it is shown over the focused game.
   await focusOn(game);
+  await waitFor(async () => ((await hub('return await window.__APP__.core.invoke("overlay_env", {})')).diag?.widgets || [])
+    .some((w) => w.label === 'run' && w.shown), { what: 'the run timer shown over the game', timeout: 60000 })
+    .catch(async (e) => { throw new Error(e.message + ': ' + JSON.stringify([await hub('return await window.__APP__.core.invoke("overlay_env", {})'), game.exitCode, game.output])); });
   await waitFor(() => run(app, 'run', 'return document.getElementById("r-cat").textContent === "1V1 DUEL"'), { what: 'the run timer reading 1V1 DUEL', timeout: 30000 })
     .catch(async (e) => {
       const env = await hub('return await window.__APP__.core.invoke("overlay_env", {})');
