@@ -1,5 +1,3 @@
-// Stand-in: the map finder (MapPick). Not in this build yet; the real module replaces this file whole.
-(function () {
-  const notYet = function (what) { if (typeof window.__say === 'function') window.__say(what + ' not in this build yet.', true); };
-  window.MapPick = { open() { notYet('Finding maps is'); } };
-})();
+// The map finder's place in the hub's script order. The service has no route that finds maps, or
+// that creates rooms or adds maps to them, so nothing in the hub opens a finder and this file
+// defines nothing; it keeps its slot so the order of the scripts stays the page's own.

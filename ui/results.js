@@ -3,6 +3,7 @@
 // record or a lower score.
 window.__results = (function () {
   let play = null; // {bid, pp}: the map being played and its last live pp
+  const rooms = roomScores();
   function record(bid, f) {
     const r = f.resultsScreen || {};
     const score = Number(r.score);
@@ -19,7 +20,7 @@ window.__results = (function () {
       if (!f || !f.menu) return;
       const bid = Number(f.menu.bm && f.menu.bm.id) || 0;
       if (f.menu.state === 2) {
-        if (!play || play.bid !== bid) play = { bid, pp: 0 };
+        if (!play || play.bid !== bid) { play = { bid, pp: 0 }; rooms.start(bid); }
         const pp = Number(f.gameplay && f.gameplay.pp && f.gameplay.pp.current);
         if (Number.isFinite(pp)) play.pp = pp;
         return;
@@ -31,8 +32,53 @@ window.__results = (function () {
         return;
       }
       if (bid !== play.bid || PlayGuard.resultsReason(f) !== '') { play = null; return; }
+      rooms.results(bid);
       // The first frames of the results screen can still lack the score: wait for it.
       if (bid > 0 && record(bid, f)) play = null;
     },
   };
 })();
+
+// room-scores-changed {beatmap_id}: the player's rows on the map's room boards are kept when a play
+// starts; after its results the boards are asked again at 3, 10 and 30 s, and the first answer
+// whose rows differ (a new row, a better score) tells every window once.
+function roomScores() {
+  const ASK_MS = [3000, 10000, 30000];
+  let cur = null; // {bid, kept (the rows' text, undefined until read), asked, sent, timers}
+  const rowsOf = (r) => {
+    const me = r && r.me;
+    const out = [];
+    for (const room of r && Array.isArray(r.rooms) ? r.rooms : []) {
+      for (const s of room && Array.isArray(room.scores) ? room.scores : []) {
+        if (s && me != null && s.user_id === me) out.push([room.code, s.score, s.pp, s.accuracy, s.mods]);
+      }
+    }
+    return JSON.stringify(out);
+  };
+  const read = (bid) => Auth.api('/api/app/map/' + bid).then(rowsOf);
+  function stop() { if (cur) for (const t of cur.timers) clearTimeout(t); cur = null; }
+  return {
+    start(bid) {
+      stop();
+      if (!(bid > 0) || !Auth.token) return;
+      const mine = { bid, kept: undefined, asked: false, sent: false, timers: [] };
+      cur = mine;
+      read(bid).then((rows) => { if (mine.kept === undefined) mine.kept = rows; }, () => {});
+    },
+    results(bid) {
+      const mine = cur;
+      if (!mine || mine.bid !== bid || mine.asked) return;
+      mine.asked = true;
+      mine.timers = ASK_MS.map((ms) => setTimeout(() => {
+        if (mine.sent || cur !== mine) return;
+        read(bid).then((rows) => {
+          if (mine.sent || cur !== mine) return;
+          if (mine.kept === undefined) { mine.kept = rows; return; }
+          if (rows === mine.kept) return;
+          mine.sent = true;
+          appEmit('room-scores-changed', { beatmap_id: bid });
+        }, () => {});
+      }, ms));
+    },
+  };
+}

@@ -1083,10 +1083,7 @@
     const e = watch.entry, v = watch.viewer;
     if (!rules || !rowsEl) return;
     if (!e || e.player || !v) { setHtml(rules, ''); setHtml(rowsEl, ''); return; }
-    const req = Array.isArray(e.mods) ? e.mods.join('') : String(e.mods || '');
-    const tn = e.tournament;
-    const line = (tn ? esc(tn.name || '') + ' · round ' + esc(tn.round) + ' · best of ' + esc(tn.best_of) + ' (' + esc(tn.a_points) + '–' + esc(tn.b_points) + ') · ' : '') +
-      (req ? esc(T('required +') + req + (e.free_mods ? T(' (other mods allowed)') : T(' only'))) : esc(T(e.free_mods ? 'free mods' : 'nomod')));
+    const line = esc(W.ModRules.line(e, T));
     const picture = v.playhead() || conn.serverNow();
     const left = num(e.ends_at) ? ' · ' + esc(T('Total time left')) + ' ' + clockText(e.ends_at - picture) : '';
     const ps = e.players || [];
@@ -1099,7 +1096,7 @@
       const st = v.statAt(p.id);
       const meta = watch.metas[p.id];
       const mods = meta ? meta.mods || '' : null;
-      const good = mods !== null && [...req.matchAll(/[A-Z]{2}/g)].every((m) => mods.includes(m[0]));
+      const good = mods !== null && W.ModRules.good(e.mods, mods);
       const best = p.live_best ? (e.scoring === 'pp' ? (Number(p.live_best.pp) || 0).toFixed(1) + 'pp' : fmt(p.live_best.score)) : '—';
       const h = st && Array.isArray(st.h) ? st.h : null;
       const nums = st ? fmt(st.sc) + ' · ' + (h ? h.slice(0, 3).join(' ') + ' ' + h[3] + '✕' : '') + ' · ' + fmt(st.c) + 'x · ' + (Number(st.a) || 0).toFixed(2) + '% · UR ' + (Number(st.ur) || 0).toFixed(1) : '';

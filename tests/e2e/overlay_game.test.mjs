@@ -10,17 +10,9 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Session, IDENTIFIER, request, run, windows, waitFor, sleep } from './harness.mjs';
 import { useSession, tool, fakeProgram, focusOn, clientRect, outerRect, stackingTopFirst, topLevel } from './game.mjs';
-import { startTosu } from '../fakes/tosu.mjs';
+import { startTosuOnItsPort } from '../fakes/tosu.mjs';
 
-const TOSU_PORT = 24050;
-let tosu = null;
-let noTosu = false;
-try {
-  tosu = await startTosu({ port: TOSU_PORT });
-} catch (e) {
-  if (e && e.code === 'EADDRINUSE') noTosu = `127.0.0.1:${TOSU_PORT} is taken by another program, so the fake tosu cannot listen there`;
-  else throw e;
-}
+const { tosu, skip: noTosu } = await startTosuOnItsPort();
 
 const BIN = process.env.MIRELOQUIN_BIN;
 

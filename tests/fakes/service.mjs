@@ -10,6 +10,7 @@ import { attachLive } from './service-live.mjs';
 import { mapsState, routeMaps } from './service-maps.mjs';
 import { layoutRoute } from './service-layouts.mjs';
 import { serveWatch } from './service-watch.mjs';
+import { duelsState, addDuelHelpers, routeDuels } from './service-duels.mjs';
 
 // A 1x1 PNG: enough for an <img> to load.
 export const TINY_PNG = Buffer.from(
@@ -48,6 +49,7 @@ export function emptyState() {
     plays: [],
     covers: [],
     ...mapsState(),
+    ...duelsState(),
   };
 }
 
@@ -83,6 +85,8 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       return new Promise((r) => { server.closeAllConnections?.(); server.close(() => r()); });
     },
   };
+
+  addDuelHelpers(svc);
 
   const allowed = (origin) => {
     if (!origin) return false;
@@ -147,7 +151,8 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     const user = token ? svc.state.users[token] || null : null;
     let json = null;
     try { json = bodyText ? JSON.parse(bodyText) : null; } catch (e) { json = null; }
-    const out = routeMaps(svc, req.method, url, user, json, rawBody) || routeRequest(req.method, url, user, token, json, bodyText);
+    const out = routeMaps(svc, req.method, url, user, json, rawBody) || routeDuels(svc, req.method, url, user, json)
+      || routeRequest(req.method, url, user, token, json, bodyText);
     if (out.bytes) send(out.status, out.bytes, 'application/octet-stream');
     else if (out.png) send(200, TINY_PNG, 'image/png');
     else if (out.html) send(out.status, out.html, 'text/html; charset=utf-8');

@@ -183,3 +183,15 @@ if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) 
     }
   }
 }
+
+// The fake tosu on tosu's own address, 127.0.0.1:24050, where the pages look for it: {tosu} or,
+// when another program holds the port, {tosu: null, skip: why} for the tests to skip with.
+export const TOSU_PORT = 24050;
+export async function startTosuOnItsPort(opts = {}) {
+  try {
+    return { tosu: await startTosu({ ...opts, port: TOSU_PORT }), skip: false };
+  } catch (e) {
+    if (e && e.code === 'EADDRINUSE') return { tosu: null, skip: `127.0.0.1:${TOSU_PORT} is taken by another program (a real tosu or another test), so the fake tosu cannot listen there` };
+    throw e;
+  }
+}

@@ -228,3 +228,59 @@ test('with the fake tosu a run armed in the hub starts on a ranked map and count
   assert.deepEqual(h.problems, []);
   await h.page.close();
 });
+
+// The Play tabs with the service's answers: Duels with a live 2v2 and empty, Lobbies and Ranked
+// without and with a lobby joined or a match found, a run's page and a play's card.
+test('screenshots: Duels, Lobbies, Ranked, a run page and a play card', async () => {
+  svc.state.users.tok = { id: 7, username: 'Mira', consent: true, settings: {}, friends: [] };
+  svc.state.lobbies.LB1 = { code: 'LB1', name: 'Friday lobby' };
+  svc.state.runBoards['5'] = { kind: 'target', target_pp: 1000, variant: '', place: 2, start: 0, of: 12,
+    me: { user_id: 7, username: 'Mira', country: 'pl', duration_ms: 754321, plays: 9, at: Date.now() - 7200000, gap: 1500 },
+    rows: [{ user_id: 9, username: 'Ada', country: 'de', duration_ms: 752821, plays: 8, at: Date.now() - 86400000, gap: 0 },
+      { user_id: 7, username: 'Mira', country: 'pl', duration_ms: 754321, plays: 9, at: Date.now() - 7200000, gap: 1500 },
+      { user_id: 4, username: 'Kai', country: 'jp', duration_ms: 801000, plays: 11, at: Date.now() - 3 * 86400000, gap: 48179 }] };
+  const h = await openHub({ mode: 'window', commands: { have_map: () => false } });
+  const shot = async (name) => { await h.page.waitForTimeout(250); await h.page.screenshot({ path: join(SHOTS, name + '.png') }); };
+  const tab = (name) => h.page.evaluate((n) => document.querySelector('.tab[data-tab="' + n + '"]').click(), name);
+  await h.page.evaluate(() => { Auth.token = 'tok'; });
+  await tab('duels');
+  await h.page.waitForFunction(() => document.querySelector('#du-body .du-empty'));
+  await shot('hub-duels-empty');
+  await tab('lobbies');
+  await shot('hub-lobbies');
+  await tab('ranked');
+  await shot('hub-ranked');
+
+  const player = (id, name, team, extra) => ({ id, username: name, avatar_url: '', team, accepted: true, budget_left_ms: 95000, attempts: 2, ...extra });
+  svc.duel('D2', { status: 'live', kind: 'duel', tournament: null, mode: '2v2', scoring: 'score', mods: ['HD'], free_mods: true,
+    map: { beatmap_id: 55, beatmapset_id: 5, artist: 'Velvet Quarry', title: 'Night Drive', version: 'Insane' },
+    ends_at: Date.now() + 185000, budget_ms: 120000,
+    players: [player(7, 'Mira', 1, { live_best: { score: 612345 } }), player(9, 'Ada', 1, { live_best: { score: 588000 } }),
+      player(4, 'Kai', 2, { live_best: { score: 640100 }, attempts: 3 }), player(5, 'Noor', 2, { attempts: 1 })] });
+  await h.page.evaluate(() => window.dispatchEvent(new CustomEvent('live:duel', { detail: { code: 'D2' } })));
+  await tab('duels');
+  await h.page.waitForFunction(() => document.querySelector('#du-body .du-card .du-status') && document.querySelector('#du-body .du-status').textContent === 'Live');
+  await shot('hub-duels-live');
+
+  svc.duel('RK1', { status: 'waiting', kind: 'ranked', ranked: { name: 'Solo' }, tournament: null, mode: '1v1', scoring: 'pp', mods: [],
+    free_mods: false, map: { beatmap_id: 56, beatmapset_id: 6, artist: 'Ode', title: 'Glass', version: 'Extra' }, ends_at: Date.now() + 60000,
+    budget_ms: 90000, players: [player(7, 'Mira', 1, {}), player(4, 'Kai', 2, {})] });
+  await h.page.evaluate(() => window.dispatchEvent(new CustomEvent('live:duel', { detail: { code: 'RK1' } })));
+  await tab('ranked');
+  await h.page.waitForFunction(() => document.querySelector('#rk-body .du-card'));
+  await shot('hub-ranked-found');
+  await tab('lobbies');
+  await h.page.fill('#lb-body .lo-code', 'LB1');
+  await h.page.click('#lb-body [data-lo="join"]');
+  await h.page.waitForFunction(() => document.querySelector('#lb-body .lo-card'));
+  await shot('hub-lobbies-joined');
+
+  await h.page.evaluate(() => RunDetail.show(5));
+  await h.page.waitForFunction(() => document.querySelector('#run-body .rn-card'));
+  await shot('hub-run-page');
+  await h.page.evaluate(() => PlayInfo.show({ bid: 55, set: 5, title: 'Velvet Quarry - Night Drive [Insane]', mods: 'HDDT', acc: 98.71,
+    score: 8123456, combo: 1203, pp: 412.6, confirmed: false }, { rank: 2 }));
+  await shot('hub-play-card');
+  assert.deepEqual(h.problems, []);
+  await h.page.close();
+});

@@ -13,12 +13,7 @@ const doc = new JSDOM(HTML).window.document;
 
 // Stand-ins for modules other work builds. Landing a module replaces its file and removes its
 // name here (tests/ui/hub/README.md).
-const STUBS = [
-  'duel.js', 'lobby.js', 'mappick.js', 'modrules.js',
-  'playinfo.js', 'ranked.js',
-  'reorder.css', 'reorder.js',
-  'rundetail.js',
-];
+const STUBS = [];
 const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
 
 const STYLES = ['fonts.css', 'hub.css', 'reel.css', 'skin-gallery.css', 'storage.css', 'activity-feed.css', 'rank-graph.css',

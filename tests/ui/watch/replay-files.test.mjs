@@ -9,7 +9,7 @@ import { createBus, openWindow, SharedStorage, FakeClock, flush, REPO, framesOnT
 
 const FIX = join(REPO, 'tests', 'fixtures');
 const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
-  'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
+  'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
 const pair = (name) => ({ osr: readFileSync(join(FIX, 'pairs', name + '.osr')), osu: readFileSync(join(FIX, 'pairs', name + '.osu'), 'utf8') });
 
 async function rig({ local = null, game = null, service = null, md5Answer = { beatmap: { beatmap_id: 11, beatmapset_id: 22 } }, clock = null, row = null } = {}) {
