@@ -122,11 +122,8 @@ test('the stand-ins: every file still marked as one is listed; listed ones that 
 
 // What each stand-in that offers an action says when used: that it is not in this build, as a
 // failure. Every listed stand-in that says so is here, and nothing here has landed.
-const STAND_IN_SAYS = [
-  ['mappick.js', 'MapPick.open()', 'Finding maps is not in this build yet.'],
-  ['playinfo.js', 'PlayInfo.show({ id: 1 })', 'The play card is not in this build yet.'],
-  ['rundetail.js', 'RunDetail.show("r1")', 'Run pages are not in this build yet.'],
-];
+// (Every stand-in has landed: a new one that speaks must come with its case.)
+const STAND_IN_SAYS = [];
 
 test('a stand-in answers honestly: an action says it is not in this build', async () => {
   const { createBus, openWindow, flush } = await import('../../fakes/pages.mjs');
