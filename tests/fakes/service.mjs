@@ -9,6 +9,8 @@ import { WebSocketServer } from 'ws';
 import { attachLive } from './service-live.mjs';
 import { mapsState, routeMaps } from './service-maps.mjs';
 import { layoutRoute } from './service-layouts.mjs';
+import { accountRoute } from './service-account.mjs';
+import { socialRoute } from './service-social.mjs';
 import { serveWatch } from './service-watch.mjs';
 
 // A 1x1 PNG: enough for an <img> to load.
@@ -107,9 +109,12 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
   async function handle(req, res, rawBody) {
     const bodyText = rawBody.toString('utf8');
     const url = new URL(req.url, 'http://127.0.0.1');
+    // What arrived, as it arrived: `json` is the body read as JSON (undefined when it is none).
+    let parsed;
+    try { parsed = bodyText ? JSON.parse(bodyText) : undefined; } catch (e) { parsed = undefined; }
     const entry = {
       method: req.method, path: url.pathname, query: Object.fromEntries(url.searchParams),
-      headers: { ...req.headers }, body: bodyText,
+      headers: { ...req.headers }, body: bodyText, json: parsed,
     };
     svc.log.push(entry);
     const cors = {};
@@ -145,9 +150,9 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     const auth = /^Bearer (.+)$/.exec(req.headers.authorization || '');
     const token = auth ? auth[1] : null;
     const user = token ? svc.state.users[token] || null : null;
-    let json = null;
-    try { json = bodyText ? JSON.parse(bodyText) : null; } catch (e) { json = null; }
-    const out = routeMaps(svc, req.method, url, user, json, rawBody) || routeRequest(req.method, url, user, token, json, bodyText);
+    const json = parsed === undefined ? null : parsed;
+    const out = accountRoute(svc, req.method, url.pathname, user, json) || socialRoute(svc, req.method, url.pathname, url.searchParams, user, json)
+      || routeMaps(svc, req.method, url, user, json, rawBody) || routeRequest(req.method, url, user, token, json);
     if (out.bytes) send(out.status, out.bytes, 'application/octet-stream');
     else if (out.png) send(200, TINY_PNG, 'image/png');
     else if (out.html) send(out.status, out.html, 'text/html; charset=utf-8');
@@ -155,7 +160,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     else send(out.status, out.body);
   }
 
-  function routeRequest(method, url, user, token, json, bodyText) {
+  function routeRequest(method, url, user, token, json) {
     const st = svc.state;
     const p = url.pathname;
     const q = url.searchParams;
@@ -200,7 +205,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       const avg = mine.length ? mine.reduce((a, x) => a + Number(x.accuracy || 0), 0) / mine.length : null;
       return ok({ count: mine.length, avg_accuracy: avg });
     }
-    if (p === '/api/me' && method === 'GET') return mustUser() || ok({ user: { id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {} } });
+    if (p === '/api/me' && method === 'GET') return mustUser() || ok({ user: { id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {}, active_room: user.active_room || null } });
     if (p === '/api/me/settings' && method === 'PATCH') {
       if (!user) return mustUser();
       user.settings = Object.assign(user.settings || {}, json && typeof json === 'object' ? json : {});
@@ -309,11 +314,6 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     }
     const layouts = layoutRoute(method, p, st, json);
     if (layouts) return layouts;
-    if (method === 'POST' && (p === '/api/feedback' || p === '/api/report')) {
-      if (!user) return mustUser();
-      (p === '/api/feedback' ? st.feedback : st.reports).push({ user: user.id, body: json ?? bodyText });
-      return ok({ ok: true });
-    }
     return fail(404, 'not found');
   }
 
