@@ -35,11 +35,12 @@ export function seedReplay(svc, owner) {
 
 // What came in that changes something, from a point of the log on, without what the hub sends
 // by itself meanwhile (its presence, the language and the View options kept on the account, the
-// views a replay counts when it starts playing).
-const BACKGROUND = ['POST /api/me/presence/beat', 'PATCH /api/me/settings', 'PUT /api/me/view'];
+// views a replay counts when it starts playing, the skin the app uses sent to the account), and
+// not the routes named in `also`.
+const BACKGROUND = ['POST /api/me/presence/beat', 'PATCH /api/me/settings', 'PUT /api/me/view', 'POST /api/me/skin/default', 'PUT /api/me/skin'];
 export const routeOf = (r) => `${r.method} ${r.path}`;
-export function writesSince(svc, from) {
-  return svc.log.slice(from).filter((r) => r.method !== 'GET' && r.method !== 'OPTIONS' && !BACKGROUND.includes(routeOf(r))
+export function writesSince(svc, from, also = []) {
+  return svc.log.slice(from).filter((r) => r.method !== 'GET' && r.method !== 'OPTIONS' && !BACKGROUND.includes(routeOf(r)) && !also.includes(routeOf(r))
     && !/^\/api\/social\/(file|rec)\/[^/]+\/view$/.test(r.path));
 }
 

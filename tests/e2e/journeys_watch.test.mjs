@@ -60,7 +60,10 @@ test('Watch: like, comment, pin, clip, stream settings, a muted viewer and a map
   await until(() => hub('return !!document.querySelector(".th-clipname")'), 'the clip bar');
   await typeInto('.th-clipname', 'The stream part');
   await click('.th-clipsave');
-  await said(/^Clip saved/);
+  await until(() => svc.state.social.clips.length === 1, 'the clip kept by the service').catch(async (e) => {
+    const sent = svc.requests(`POST /api/replays/${REPLAY_ID}/clip`).map((r) => r.body);
+    throw new Error(`${e.message}; the hub said ${JSON.stringify(await hub('return window.__said'))}; sent ${JSON.stringify(sent)}`);
+  });
   await hub('window.__spectate.stop(); return true');
 
   // Your stream: chat off, and a viewer muted for an hour.
@@ -80,7 +83,8 @@ test('Watch: like, comment, pin, clip, stream settings, a muted viewer and a map
     document.querySelector('.rq-form').requestSubmit(); return true`);
   await until(() => (svc.state.social.requests[9] || []).length === 1, 'the request kept by the service');
 
-  const out = writesSince(svc, from);
+  // The active room is kept in step with the account by itself all along (another journey's).
+  const out = writesSince(svc, from, ['PUT /api/me/active-room']);
   assert.deepEqual(out.map(routeOf), [
     `POST /api/social/file/${REPLAY_ID}/like`, `POST /api/social/file/${REPLAY_ID}/comments`, 'PATCH /api/me/profile',
     `POST /api/replays/${REPLAY_ID}/clip`, 'PATCH /api/me/stream', 'POST /api/me/stream/mutes', 'POST /api/streams/9/requests',

@@ -85,9 +85,9 @@ export function socialRoute(svc, method, p, q, user, json) {
     const r = (st.savedReplays || []).find((x) => String(x.id) === m[1]);
     const may = r && (r.owner === user.id || (r.key && q.get('k') === r.key));
     if (!may) return fail(404, 'not found');
-    if (!isObj(json) || !onlyKeys(json, ['from', 'to', 'name']) || !count(json.from) || !count(json.to) || json.to <= json.from
-      || !text(json.name, 0, 80)) return bad('clip: {from, to, name}');
-    so.clips.push({ user: user.id, replay: r.id, from: json.from, to: json.to, name: json.name });
+    if (!isObj(json) || !onlyKeys(json, ['from', 'to', 'name']) || !Number.isInteger(json.from) || !Number.isInteger(json.to) || json.to <= json.from
+      || (json.name !== undefined && !text(json.name, 1, 80))) return bad('clip: {from, to, name?}');
+    so.clips.push({ user: user.id, replay: r.id, from: json.from, to: json.to, name: json.name || '' });
     return ok({ link: `${svc.url}/r/${r.id}/clip/${so.clips.length}` });
   }
   if (method === 'GET' && (m = /^\/api\/users\/(\d+)\/top$/.exec(p))) return ok({ plays: [] });

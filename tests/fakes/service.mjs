@@ -205,7 +205,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       const avg = mine.length ? mine.reduce((a, x) => a + Number(x.accuracy || 0), 0) / mine.length : null;
       return ok({ count: mine.length, avg_accuracy: avg });
     }
-    if (p === '/api/me' && method === 'GET') return mustUser() || ok({ user: { id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {}, active_room: user.active_room || null } });
+    if (p === '/api/me' && method === 'GET') return mustUser() || ok({ user: { id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {}, ...(user.active_room ? { active_room: user.active_room } : {}) } });
     if (p === '/api/me/settings' && method === 'PATCH') {
       if (!user) return mustUser();
       user.settings = Object.assign(user.settings || {}, json && typeof json === 'object' ? json : {});
