@@ -236,7 +236,8 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     }
     if (p === '/api/rooms/join' && method === 'POST') {
       if (!user) return mustUser();
-      const room = st.rooms[String(json && json.code || '').toUpperCase()];
+      if (!json || typeof json !== 'object' || Object.keys(json).join() !== 'code' || typeof json.code !== 'string') return fail(400, 'code: a room code');
+      const room = st.rooms[json.code.toUpperCase()];
       if (!room) return fail(404, 'No room with that code.');
       room.members = Array.from(new Set([...(room.members || []), user.id]));
       return ok(room);

@@ -10,6 +10,7 @@ const ROUTES = [
   // route, a body it takes, bodies it refuses
   ['PATCH /api/me/profile', { discord: 'mira', youtube: '@m', twitch: '' }, ['[object Object]', { site: 'x' }, { discord: 5 }, {}]],
   ['PATCH /api/me/profile', { featured: { kind: 'file', id: 1 } }, [{ featured: { kind: 'clip', id: 1 } }, { featured: 1 }, { featured: null, discord: 'x' }]],
+  ['POST /api/rooms/join', { code: 'OSU-AB12' }, [{ code: ['OSU-AB12'] }, { room: 'OSU-AB12' }, '"OSU-AB12"']],
   ['PUT /api/me/active-room', { code: 'OSU-AB12' }, [{ code: 'OSU-NONE' }, { code: 5 }, {}, 'OSU-AB12']],
   ['POST /api/feedback', { kind: 'bug', message: 'It froze twice.', app_version: '1.2.3' }, [{ kind: 'bug', message: 'abc', app_version: '' }, { kind: 'rant', message: 'It froze twice.', app_version: '' }, { text: 'It froze twice.' }]],
   ['POST /api/report', { kind: 'profile', ref: '9', reason: 'Spam or a scam' }, [{ kind: 'profile', ref: 9, reason: 'Spam' }, { kind: 'profile', ref: '9', reason: 'x'.repeat(301) }]],
@@ -26,7 +27,7 @@ const ROUTES = [
 test('each write route takes its body and refuses other shapes with 400', async (t) => {
   const svc = await startService();
   t.after(() => svc.close());
-  svc.state.users.tk = { id: 7, username: 'Mira', friends: [] };
+  svc.state.users.tk = { id: 7, username: 'Mira', friends: [], consent: true };
   svc.state.users.tk9 = { id: 9, username: 'Ada', friends: [] };
   svc.state.rooms['OSU-AB12'] = { code: 'OSU-AB12', members: [7] };
   svc.state.savedReplays.push({ id: 1, owner: 7, key: null });
