@@ -51,11 +51,13 @@
   // ---------------------------------------------------------------------------------------------
   // Speed and mods line
 
+  // A file's own speed setting is kept within what the players and the song element play.
+  const RATE_MIN = 0.25, RATE_MAX = 2;
   function rateOf(rp) {
     for (const m of lazerMods(rp)) {
       if (m.acronym === 'DT' || m.acronym === 'NC' || m.acronym === 'HT' || m.acronym === 'DC') {
         const v = setting(m, 'speed_change');
-        if (finite(v) && v > 0) return v;
+        if (finite(v) && v > 0) return Math.min(RATE_MAX, Math.max(RATE_MIN, v));
       }
     }
     const text = (rp && rp.modsText) || '';

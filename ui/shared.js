@@ -154,6 +154,9 @@ const Auth = {
   async _call(path, opts, isRetry) {
     const method = String(opts.method || 'GET').toUpperCase();
     const body = opts.body == null ? null : opts.body;
+    // The program takes the body only as text: anything else is this page's own fault, refused here
+    // before it can count as the network being down.
+    if (body !== null && typeof body !== 'string') throw new TypeError('A service request body must be JSON text, not ' + (Array.isArray(body) ? 'a list' : typeof body) + ' (' + path + ')');
     let reply;
     try {
       reply = await appInvoke('backend_request', { method, path, token: Auth.token, body });

@@ -18,8 +18,9 @@
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
   const clamp = (v, a, b) => (v < a ? a : v > b ? b : v);
 
+  // The song's rate: the play's own (kept within 0.25-2, as a replay's is), else the mods'.
   function rateOf(mods, rate) {
-    if (num(rate) && rate > 0) return rate;
+    if (num(rate) && rate > 0) return clamp(rate, 0.25, 2);
     const m = String(mods || '');
     if (m.includes('DT') || m.includes('NC')) return 1.5;
     if (m.includes('HT') || m.includes('DC')) return 0.75;

@@ -196,12 +196,17 @@
     return m < 60 ? m + ' min left' : m < 1440 ? Math.round(m / 60) + ' h left' : Math.round(m / 1440) + ' d left';
   }
   // How long the stream has been on.
+  // "14:05": the hour and minute of a moment on this PC's clock, both two-digit.
+  function clockOf(ms) {
+    const d = new Date(ms);
+    return String(d.getHours()).padStart(2, '0') + ':' + String(d.getMinutes()).padStart(2, '0');
+  }
   function liveFor(since, now) {
     const m = Math.max(1, Math.floor((now - since) / 60000));
     return m < 60 ? m + ' min' : Math.floor(m / 60) + ' h ' + (m % 60) + ' min';
   }
 
-  if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine, clipAround, clipEdge, leftText, liveFor };
+  if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine, clipAround, clipEdge, leftText, liveFor, clockOf };
   if (!hasDoc || window.__spectateNoHub) return;
 
   // =============================================================================== the hub
@@ -236,6 +241,13 @@
   const setText = (node, text) => { if (node && node.textContent !== text) node.textContent = text; };
   const setProp = (node, key, value) => { if (node && node[key] !== value) node[key] = value; };
   const fmt = (n) => (num(Number(n)) ? Math.round(Number(n)).toLocaleString('en') : '—');
+  const clientName = (c) => (c === 'lazer' ? 'osu!lazer' : c === 'stable' ? 'osu!stable' : '');
+  // A day as the app writes dates ("Mar 1, 2026" in the app's language); empty when there is none.
+  const dayOf = (at) => {
+    const ms = num(at) ? at : typeof at === 'string' ? Date.parse(at) : NaN;
+    if (!num(ms)) return '';
+    try { return new Date(ms).toLocaleDateString((W.I18N && W.I18N.lang) || undefined, { day: 'numeric', month: 'short', year: 'numeric' }); } catch (e) { return ''; }
+  };
   const Audio = () => (W.SpectateAudio && W.SpectateAudio.shared) || null;
   const wsUrl = () => String((W.CONFIG && W.CONFIG.BACKEND_URL) || '').replace(/^http/, 'ws') + '/ws/watch';
 
@@ -739,7 +751,17 @@
     return out;
   }
 
-  async function readLists() {
+  // One read of the lists at a time: asked while one is on its way, it reads once more after that
+  // one (with the tab, sort and search of then), so the newest choice's answer is the one that stays.
+  let listsRead = null, listsAgain = false;
+  function readLists() {
+    if (listsRead) { listsAgain = true; return listsRead; }
+    listsRead = (async () => {
+      try { do { listsAgain = false; await readListsOnce(); } while (listsAgain); } finally { listsRead = null; }
+    })();
+    return listsRead;
+  }
+  async function readListsOnce() {
     if (!token()) { Object.assign(lists, { friends: [], top: [], everyone: [], total: 0, runners: [], matches: [] }); drawList(); return; }
     const soft = (p) => p.then((x) => x, () => undefined);
     if (Date.now() - lists.friendsAt > 60000) {
@@ -785,7 +807,7 @@
     const live = p.live || {};
     const how = [num(live.a) ? live.a.toFixed(2) + '%' : '', num(live.c) ? live.c + 'x' : '', num(live.pp) ? Math.round(live.pp) + 'pp' : ''].filter(Boolean).join(' · ');
     const badge = W.WatchLive && W.WatchLive.runBadge ? W.WatchLive.runBadge(p, lists.readAt) : '';
-    const tags = [p.client === 'lazer' ? 'osu!lazer' : p.client === 'stable' ? 'osu!stable' : '', p.mods ? '+' + p.mods : '', p.duel ? T('In a duel') : ''].filter(Boolean);
+    const tags = [clientName(p.client), p.mods ? '+' + p.mods : '', p.duel ? T('In a duel') : ''].filter(Boolean);
     return '<button type="button" class="lv' + (p.playing ? ' playing' : '') + '" data-watch-code="F-' + esc(p.id) + '" data-player="' + esc(p.id) + '" data-name="' + esc(p.username) + '" data-sid="' + esc(p.sid || '') + '">' +
       '<span class="lv-thumb"' + (p.sid ? ' style="--cover:url(&quot;https://assets.ppy.sh/beatmaps/' + esc(enc(p.sid)) + '/covers/card.jpg&quot;)"' : '') + '></span>' +
       '<span class="lv-state">' + esc(p.playing ? T('Live') : T(SCREENS[p.scr] || 'Online')) + '</span>' +
@@ -924,7 +946,15 @@
   }
   function onWatchMeta(m) {
     if (!(m.id in watch.metas) || !watch.viewer) watch.metas[m.id] = m;
-    else watch.viewer.queueMeta(m.id, m);
+    else {
+      watch.viewer.queueMeta(m.id, m);
+      // A hidden hub draws no frames, so nothing takes metas off the queue: each player's latest is
+      // all the picture needs when it shows again.
+      if (document.hidden) {
+        const q = watch.viewer.queue, seen = new Set();
+        if (Array.isArray(q) && q.length > 1) watch.viewer.queue = q.reduceRight((keep, e) => { if (!seen.has(e.id)) { seen.add(e.id); keep.unshift(e); } return keep; }, []);
+      }
+    }
     if (m.bid) {
       loadMap(m.bid, m.sid);
       if (m.sid && Audio()) Audio().prefetch(m.sid + ':' + m.bid, songLoader(m.bid, m.sid, null));
@@ -1059,8 +1089,13 @@
       (req ? esc(T('required +') + req + (e.free_mods ? T(' (other mods allowed)') : T(' only'))) : esc(T(e.free_mods ? 'free mods' : 'nomod')));
     const picture = v.playhead() || conn.serverNow();
     const left = num(e.ends_at) ? ' · ' + esc(T('Total time left')) + ' ' + clockText(e.ends_at - picture) : '';
-    setHtml(rules, line + left + ' · ping ' + conn.ping + 'ms · picture ' + (v.behind / 1000).toFixed(1) + 's behind live');
-    setHtml(rowsEl, (e.players || []).map((p) => {
+    const ps = e.players || [];
+    const pp = e.scoring === 'pp';
+    const bestOf = (p) => (p.live_best ? Number(pp ? p.live_best.pp : p.live_best.score) || 0 : 0);
+    const teamSum = (t) => { const n = ps.filter((p) => (p.team === 2 ? 2 : 1) === t).reduce((a, p) => a + bestOf(p), 0); return pp ? n.toFixed(1) + 'pp' : fmt(n); };
+    const sums = ps.length > 2 ? ' · ' + esc(T('Team 1')) + ' ' + teamSum(1) + ' · ' + esc(T('Team 2')) + ' ' + teamSum(2) : '';
+    setHtml(rules, line + sums + left + ' · ping ' + conn.ping + 'ms · picture ' + (v.behind / 1000).toFixed(1) + 's behind live');
+    setHtml(rowsEl, ps.map((p) => {
       const st = v.statAt(p.id);
       const meta = watch.metas[p.id];
       const mods = meta ? meta.mods || '' : null;
@@ -1070,8 +1105,9 @@
       const nums = st ? fmt(st.sc) + ' · ' + (h ? h.slice(0, 3).join(' ') + ' ' + h[3] + '✕' : '') + ' · ' + fmt(st.c) + 'x · ' + (Number(st.a) || 0).toFixed(2) + '% · UR ' + (Number(st.ur) || 0).toFixed(1) : '';
       const budget = num(p.budget_left_ms) ? ' · budget ' + clockText(v.budgetAt(p.id, p.budget_left_ms, e.server_now || picture)) : '';
       const status = v.status(p.id);
+      const played = meta ? [clientName(meta.client), meta.map || ''].filter(Boolean).join(' · ') : '';
       return '<div class="th-row" data-no-i18n><b style="color:' + (watch.colors[p.id] || '#fff') + '">' + esc(p.username) + '</b> ' + esc(best) + ' · ' + esc(nums) +
-        ' <span class="' + (mods === null ? '' : good ? 'good' : 'bad') + '">' + esc(mods === null ? 'mods ?' : mods ? '+' + mods : 'nomod') + '</span>' + esc(budget) +
+        ' <span class="' + (mods === null ? '' : good ? 'good' : 'bad') + '">' + esc(mods === null ? 'mods ?' : mods ? '+' + mods : 'nomod') + '</span>' + (played ? ' · ' + esc(played) : '') + esc(budget) +
         (num(p.attempts) ? ' · ' + p.attempts + ' attempts' : '') + ' · ' + esc(status ? T(STATUS[status]) : '… waiting') + '</div>';
     }).join(''));
   }
@@ -1130,7 +1166,7 @@
     const meta = watch.metas[p.id] || {};
     const st = v ? v.status(p.id) : null;
     const how = (st ? T(STATUS[st]) : T('Waiting for their game…')) + (p.self || p.id === me.id ? T(' · You') : p.friend ? T(' · Friend') : '');
-    const map = (meta.map || p.map || T('no map yet')) + (meta.mods ? ' +' + meta.mods : '') + (meta.client ? ' · ' + (meta.client === 'lazer' ? 'osu!lazer' : 'osu!stable') : '');
+    const map = (meta.map || p.map || T('no map yet')) + (meta.mods ? ' +' + meta.mods : '') + (meta.client ? ' · ' + (clientName(meta.client) || 'osu!stable') : '');
     const flag = UU() && typeof UU().flag === 'function' ? UU().flag(p.country) : '';
     return (p.avatar_url ? '<img class="th-av" alt="" src="' + esc(p.avatar_url) + '">' : '') + '<i>' + esc(how) + '</i> ' + (flag ? flag + ' ' : '') +
       '<b>' + esc(p.username) + '</b>' + (watch.title ? ' <span>' + esc(watch.title) + '</span>' : '') + ' · ' + esc(map);
@@ -1142,7 +1178,14 @@
 
   // ========================================================================== the theater
   const th = { mode: '', el: null, chat: store.get('watch_chat') !== '0', view: false, about: false, menu: false, keysList: false, fadeT: null, full: false, trail: [] };
-  const prefs = (() => { try { return Object.assign({ autoplay: true, next: 20, loop: false, speed: 1 }, JSON.parse(store.get('watch_prefs')) || {}); } catch (e) { return { autoplay: true, next: 20, loop: false, speed: 1 }; } })();
+  const NEXT_WAITS = [5, 10, 20, 30];
+  const prefs = (() => {
+    let p;
+    try { p = Object.assign({ autoplay: true, next: 20, loop: false, speed: 1 }, JSON.parse(store.get('watch_prefs')) || {}); } catch (e) { p = { autoplay: true, next: 20, loop: false, speed: 1 }; }
+    // The wait before what comes next is one of the menu's own; anything else waits the usual 20 s.
+    if (!NEXT_WAITS.includes(p.next)) p.next = 20;
+    return p;
+  })();
   const SPEEDS = [0.25, 0.5, 0.75, 1, 1.25, 1.5, 2];
 
   // page: a replay kept on the service or on a profile has its own page: the picture on top, its
@@ -1188,7 +1231,7 @@
     if (reqs) chatCol.appendChild(reqs.el);
     if (mode === 'live' && watchChat) chatCol.appendChild(watchChat.el);
     const V = W.ViewOpts;
-    if (V && typeof V.useRemote === 'function') { try { V.useRemote({ get: () => api('/api/me/view'), put: (opts) => api('/api/me/view', { method: 'PUT', body: { opts } }) }); } catch (e) { /* not landed */ } }
+    if (V && typeof V.useRemote === 'function') { try { V.useRemote({ get: () => api('/api/me/view'), put: (opts) => api('/api/me/view', { method: 'PUT', body: JSON.stringify({ opts }) }) }); } catch (e) { /* not landed */ } }
     el.addEventListener('click', theaterClick);
     el.addEventListener('change', (e) => { const k = e.target.dataset && e.target.dataset.pref; if (k) { prefs[k] = e.target.checked; savePrefs(); } });
     el.addEventListener('click', (e) => { if (th.keysList && e.target.closest('.th-keys') && !e.target.closest('table')) { th.keysList = false; drawMenu(); } });
@@ -1310,7 +1353,7 @@
       const r = rep.obj;
       setHtml(m, '<b>' + esc(T('Settings')) + '</b>' +
         '<label title="' + esc(T('What comes next plays by itself at the end')) + '"><input type="checkbox" data-pref="autoplay"' + (prefs.autoplay ? ' checked' : '') + '> ' + esc(T('Autoplay')) + '</label>' +
-        '<div>' + esc(T('Up next after')) + ' ' + [5, 10, 20, 30].map((v) => '<button type="button" data-next="' + v + '" class="' + (prefs.next === v ? 'on' : '') + '">' + v + ' s</button>').join('') + '</div>' +
+        '<div>' + esc(T('Up next after')) + ' ' + NEXT_WAITS.map((v) => '<button type="button" data-next="' + v + '" class="' + (prefs.next === v ? 'on' : '') + '">' + v + ' s</button>').join('') + '</div>' +
         '<label title="' + esc(T('From the start again at the end')) + '"><input type="checkbox" data-pref="loop"' + (prefs.loop ? ' checked' : '') + '> ' + esc(T('Loop')) + '</label>' +
         '<div>' + esc(T('Speed')) + ' ' + SPEEDS.map((v) => '<button type="button" data-speed="' + v + '" class="' + (r && r.speed === v ? 'on' : '') + '">' + esc(v === 1 ? T('Normal') : v + '×') + '</button>').join('') + '</div>' +
         '<button type="button" data-menu="view">' + esc(T('View: what the picture shows')) + '</button><button type="button" data-menu="keys">' + esc(T('Keyboard shortcuts')) + ' <kbd>?</kbd></button>');
@@ -1422,11 +1465,11 @@
       const edge = (pos) => Math.round(r.t0 + r.realOf(pos) - r.delay);
       const body = { from: edge(c.a), to: edge(c.b) };
       if (c.name) body.title = c.name;
-      p = api('/api/recordings/' + enc(rep.card.id) + '/clip', { method: 'POST', body });
+      p = api('/api/recordings/' + enc(rep.card.id) + '/clip', { method: 'POST', body: JSON.stringify(body) });
     } else {
       const body = { from: Math.round(r.at(c.a)), to: Math.round(r.at(c.b)) };
       if (c.name) body.name = c.name;
-      p = api('/api/replays/' + enc(rep.savedId) + '/clip' + (rep.key ? '?k=' + enc(rep.key) : ''), { method: 'POST', body });
+      p = api('/api/replays/' + enc(rep.savedId) + '/clip' + (rep.key ? '?k=' + enc(rep.key) : ''), { method: 'POST', body: JSON.stringify(body) });
     }
     p.then((d) => {
       const link = d && d.link;
@@ -1529,7 +1572,7 @@
     else if (b.dataset.rfollow) chooseRec(b.dataset.rfollow);
     else if (b.dataset.act === 'video') exportVideo(null);
     else if (b.dataset.act === 'link') copyLink();
-    else if (b.dataset.act === 'whole') { if (W.__deepLink && rep.whole) W.__deepLink.open('mireloquin://replay/' + rep.whole); }
+    else if (b.dataset.act === 'whole') { if (W.__deepLink && rep.whole) W.__deepLink.open('mireloquin://replay/' + enc(rep.whole)); }
     else if (b.classList.contains('th-clipjust') && rep.clip && rep.obj) { Object.assign(rep.clip, justPlay(rep.obj, rep.obj.duration), { preview: false }); rep.obj.seek(rep.clip.a); drawClip(); }
     else if (b.classList.contains('th-clipvideo') && rep.clip) exportVideo([rep.clip.a, rep.clip.b]);
     else if (b.classList.contains('th-gear')) { th.menu = !th.menu; drawMenu(); }
@@ -1544,8 +1587,8 @@
   }
   // The replay being left, kept so Back returns to it (only those that have a link).
   function linkOfReplay() {
-    if (rep.kind === 'rec' && rep.card) return rep.card.token ? 'mireloquin://rp/' + rep.card.token : 'mireloquin://rec/' + rep.card.id;
-    if (rep.kind === 'osr' && rep.savedId) return 'mireloquin://replay/' + rep.savedId + (rep.key ? '?k=' + rep.key : '');
+    if (rep.kind === 'rec' && rep.card) return rep.card.token ? 'mireloquin://rp/' + enc(rep.card.token) : 'mireloquin://rec/' + enc(rep.card.id);
+    if (rep.kind === 'osr' && rep.savedId) return 'mireloquin://replay/' + enc(rep.savedId) + (rep.key ? '?k=' + enc(rep.key) : '');
     return '';
   }
   function pushTrail() {
@@ -1590,7 +1633,7 @@
     if (e.key === 'Escape') {
       if (th.menu || th.keysList) { th.menu = false; th.keysList = false; drawMenu(); }
       else if (th.view) toggleView();
-      else if (th.about) th.about = false;
+      else if (th.about) { th.about = false; drawTheater(); }
       else if (rep.clip) { rep.clip = null; drawTheater(); }
       else if (th.full) setFull(false);
       else { closeTheater(); drawList(); }
@@ -1660,7 +1703,9 @@
       let dt = rep.last ? Math.min(200, now - rep.last) : 0;
       rep.last = now;
       const A = Audio();
-      if (A && r.playing && !rep.held) dt = A.follow(dt);
+      // The song follows the play: a song element that refuses a rate costs that frame its sound,
+      // never the clock, the knob or the time.
+      if (A && r.playing && !rep.held) { try { dt = A.follow(dt); } catch (e) { /* the play keeps its own clock */ } }
       r.tick(dt);
       const c = rep.clip;
       if (c && c.preview && (r.pos >= c.b || r.pos < c.a - 500)) { if (r.pos >= c.b) r.pause(); c.preview = false; }
@@ -1686,7 +1731,7 @@
         painted = true;
         try { if (rep.kind === 'osr') paintOsr(canvas, r, elapsed); else paintRec(canvas, elapsed); } catch (e) { /* a picture that fails is tried next frame */ }
       }
-      soundNow();
+      try { soundNow(); } catch (e) { /* the sound is tried again next frame */ }
       // A playing replay's knob and time keep step with the picture, not with every frame.
       drawControls(painted || !r.playing);
       if (!rep.bitsAt || now - rep.bitsAt >= 250) { rep.bitsAt = now; drawReplayBits(); }
@@ -2134,8 +2179,7 @@
     const p = rep.obj;
     if (!rp) return [];
     const mods = W.OsrPlay && W.OsrPlay.modsLine ? W.OsrPlay.modsLine(rp) : '';
-    let date = '';
-    try { if (num(rp.playedAt)) date = new Date(rp.playedAt).toLocaleDateString((W.I18N && W.I18N.lang) || undefined, { day: 'numeric', month: 'short', year: 'numeric' }); } catch (e) { date = ''; }
+    const date = num(rp.playedAt) ? dayOf(rp.playedAt) : '';
     const RC = W.ReplayCards;
     const g = RC && RC.gradeOf ? RC.gradeOf({ rank: rp.lazer && rp.lazer.rank, n300: rp.n300, n100: rp.n100, n50: rp.n50, nmiss: rp.nmiss, mods: rp.modsText }) : null;
     const misses = rp.nmiss + ' ' + (rp.nmiss === 1 ? T('miss') : T('misses'));
@@ -2714,22 +2758,31 @@
     if (!body) return;
     if (!token() || !me.id) { setHtml(body, ''); return; }
     if (!body.querySelector('.ys')) {
-      body.innerHTML = '<div class="ys"><div class="ys-state"></div><div class="ys-vis"></div><div class="ys-names"></div>' +
-        '<label class="ys-row"><span>' + esc(T('Title')) + '</span><input class="ys-title" maxlength="80" placeholder="' + esc(T('What are you playing?')) + '"></label>' +
-        '<label class="ys-row"><input type="checkbox" class="ys-chat"> ' + esc(T('Chat')) + '</label>' +
-        '<label class="ys-row"><input type="checkbox" class="ys-reqs"> ' + esc(T('Map requests')) + '</label>' +
-        '<div class="ys-nums" data-no-i18n></div>' +
-        '<div class="ys-rq"></div><div class="ys-mod"><h3>' + esc(T('Chat moderation')) + '</h3><div class="ys-slow"></div><div class="ys-mods"></div>' +
-        '<form class="ys-add"><input class="ys-who" autocomplete="off" placeholder="' + esc(T('Player name')) + '"><button type="submit">' + esc(T('Add')) + '</button><div class="ys-sug" hidden></div></form></div>' +
-        '<h4>' + esc(T('Muted')) + '</h4><div class="ys-mutes"></div><form class="ys-mute"><input class="ys-mwho" autocomplete="off" placeholder="' + esc(T('Player name')) + '">' +
+      const help = (text) => '<small class="ys-help">' + esc(T(text)) + '</small>';
+      body.innerHTML = '<div class="ys"><div class="ys-nums" data-no-i18n></div>' +
+        '<h3>' + esc(T('What your viewers see')) + '</h3><canvas class="ys-canvas"></canvas><p class="ys-pnote"></p>' +
+        '<h3>' + esc(T('Your stream')) + '</h3><div class="ys-state"></div><div class="ys-vis"></div><div class="ys-names"></div>' +
+        '<label class="ys-row"><span>' + esc(T('Title')) + '</span><input class="ys-title" maxlength="80" placeholder="' + esc(T('What are you playing?')) + '">' + help('Shown with your stream on the Watch page.') + '</label>' +
+        '<label class="ys-row"><input type="checkbox" class="ys-chat"> ' + esc(T('Chat')) + help('Your viewers can write to you.') + '</label>' +
+        '<label class="ys-row"><input type="checkbox" class="ys-reqs"> ' + esc(T('Map requests')) + help('Your viewers send you maps to play: they come in the list below.') + '</label>' +
+        '<label class="ys-row"><input type="checkbox" class="ys-pops"> ' + esc(T('Pop-ups in the game')) + help("Your viewers' chat, their requests, and who starts watching you.") + '</label>' +
+        '<div class="ys-rq"></div><div class="ys-mod"><h3>' + esc(T('Chat moderation')) + '</h3>' +
+        '<h4>' + esc(T('Slow mode')) + '</h4>' + help('How long a viewer waits between two messages. You and your moderators are never slowed.') + '<div class="ys-slow"></div>' +
+        '<h4>' + esc(T('Moderators')) + '</h4>' + help('They delete messages, mute viewers and clear the chat, in your stream only. They cannot mute you or each other.') + '<div class="ys-mods"></div>' +
+        '<form class="ys-add"><input class="ys-who" autocomplete="off" placeholder="' + esc(T('Player name')) + '"><button type="submit">' + esc(T('Add')) + '</button><div class="ys-sug" hidden></div></form>' +
+        '<h4>' + esc(T('Muted')) + '</h4>' + help('Muted viewers still watch you, but cannot write. A mute holds for your next streams too.') + '<div class="ys-mutes"></div><form class="ys-mute"><input class="ys-mwho" autocomplete="off" placeholder="' + esc(T('Player name')) + '">' +
         '<select class="ys-mlen">' + [[5, '5 min'], [60, '1 hour'], [1440, '1 day'], [0, 'For good']].map(([v, l]) => '<option value="' + v + '">' + esc(T(l)) + '</option>').join('') + '</select>' +
         '<button type="submit">' + esc(T('Mute')) + '</button></form>' +
-        '<h4>' + esc(T('Words not allowed')) + '</h4><textarea class="ys-words" maxlength="2100" placeholder="' + esc(T('spoiler, another word')) + '"></textarea>' +
-        '<button type="button" class="ys-wsave">' + esc(T('Save words')) + '</button><span class="ys-wnote"></span>' +
-        '<label class="ys-row"><input type="checkbox" class="ys-pops"> ' + esc(T('Pop-ups in the game')) + '</label>' +
-        '<div class="ys-hz"></div><div class="ys-keys"><input class="ys-k1" maxlength="12" placeholder="Z"><input class="ys-k2" maxlength="12" placeholder="X"></div>' +
+        '<h4>' + esc(T('Words not allowed')) + '</h4>' + help("A viewer's message with one of these (a whole word, any case) is not sent. A comma or a new line between them.") +
+        '<textarea class="ys-words" maxlength="2100" placeholder="' + esc(T('spoiler, another word')) + '"></textarea>' +
+        '<button type="button" class="ys-wsave">' + esc(T('Save words')) + '</button><span class="ys-wnote"></span></div>' +
+        '<div class="ys-for"><h3>' + esc(T('For your viewers')) + '</h3>' +
+        '<h4>' + esc(T('Your skin')) + '</h4>' + help('Your viewers can watch you with it: the skin osu! uses now, kept up to date by itself.') + '<p class="ys-skin"></p>' +
+        '<h4>' + esc(T('Cursor smoothness for your viewers')) + '</h4><div class="ys-hz"></div>' +
+        help('How many cursor samples a second your viewers get. More is smoother on high refresh rate screens and uses a little more upload, only while somebody watches.') +
+        '<h4>' + esc(T('Your keys (K1 K2)')) + '</h4>' + help("For the click ring your viewers see. osu!stable's own are read by themselves; osu!lazer keeps them where the app cannot read them.") +
+        '<div class="ys-keys"><input class="ys-k1" maxlength="12" placeholder="Z"><input class="ys-k2" maxlength="12" placeholder="X"></div></div>' +
         '<div class="ys-own"></div></div>';
-      body.firstChild.insertAdjacentHTML('afterbegin', '<h3>' + esc(T('What your viewers see')) + '</h3><canvas class="ys-canvas"></canvas><p class="ys-pnote"></p>');
       body.__html = null;
       wireStream(body);
     }
@@ -2753,9 +2806,13 @@
         '<button type="button" data-rq-play="' + esc(r.id) + '" title="' + esc(T('Opens it in osu! (downloads it first when you do not have it)')) + '">' + esc(T('▶ Play')) + '</button>' +
         '<button type="button" data-rq-skip="' + esc(r.id) + '">' + esc(T('Skip')) + '</button><button type="button" data-rq-del="' + esc(r.id) + '" title="' + esc(T('Take it off the list')) + '" aria-label="' + esc(T('Take it off the list')) + '">✕</button></div>').join('')));
     const mods = s && Array.isArray(s.mods) ? s.mods : [];
-    setHtml(q('.ys-mods'), mods.length ? mods.map((m) => '<div data-no-i18n>' + esc(m.username) + ' <button type="button" data-mod-del="' + esc(m.id) + '" title="' + esc(T('No longer a moderator')) + '">' + esc(T('Remove')) + '</button></div>').join('')
+    setHtml(q('.ys-mods'), mods.length ? mods.map((m) => '<div data-no-i18n>' + esc(m.username) + (dayOf(m.at) ? ' <small>' + esc(T('since ' + dayOf(m.at))) + '</small>' : '') + ' <button type="button" data-mod-del="' + esc(m.id) + '" title="' + esc(T('No longer a moderator')) + '">' + esc(T('Remove')) + '</button></div>').join('')
       : '<p>' + esc(T('No moderators yet: you keep your chat clean yourself.')) + '</p>');
     setHtml(q('.ys-hz'), [60, 120, 240].map((v) => '<button type="button" data-hz="' + v + '" class="' + (hz() === v ? 'on' : '') + '">' + v + ' Hz</button>').join(''));
+    const skin = W.Skins && typeof W.Skins.osuSkin === 'function' ? W.Skins.osuSkin() : null;
+    const skinName = skin && skin.kind ? (skin.kind === 'default' ? T("osu!'s own look") : String(skin.name || '')) : '';
+    q('.ys-skin').textContent = skinName || T('The one picked under Watching');
+    q('.ys-skin').toggleAttribute('data-no-i18n', !!(skin && skin.kind && skin.kind !== 'default' && skinName));
     q('.ys-own').hidden = !share.on;
     const seen = preview.viewer && preview.viewer.tracks.get(me.id);
     q('.ys-pnote').textContent = (seen ? '' : T('Play a map in osu!: your viewers see it here, the way they see it.') + ' ') +
@@ -2764,12 +2821,13 @@
     const live = s && s.live;
     const shownNums = share.on && (live || pub.watchers > 0);
     const now = conn.serverNow();
+    const since = live && num(live.since) ? live.since : null;
     setHtml(q('.ys-nums'), !shownNums ? '' : [
-      [T('Live for'), live && num(live.since) ? liveFor(live.since, now) : '—'],
-      [T('Watching now'), fmt(pub.watchers)], [T('Most at once'), fmt(Math.max(Number(live && live.peak) || 0, pub.watchers))],
-      [T('Watched in all'), live ? fmt(live.unique) : '—'], [T('Chat messages'), live ? fmt(live.chats) : '—'],
-      [T('Requests waiting'), (queue ? fmt(queue.length) : '—') + ' · ' + T(s && s.requests ? 'requests on' : 'requests off')],
-    ].map(([k, v]) => '<div><b>' + esc(v) + '</b> ' + esc(k) + '</div>').join(''));
+      [T('Live for'), since !== null ? liveFor(since, now) : '—', since !== null ? T('since ' + clockOf(since - (now - Date.now()))) : ''],
+      [T('Watching now'), fmt(pub.watchers), ''], [T('Most at once'), fmt(Math.max(Number(live && live.peak) || 0, pub.watchers)), T('this stream')],
+      [T('Watched in all'), live ? fmt(live.unique) : '—', T('different people')], [T('Chat messages'), live ? fmt(live.chats) : '—', T('this stream')],
+      [T('Requests waiting'), queue ? fmt(queue.length) : '—', T(s && s.requests ? 'requests on' : 'requests off')],
+    ].map(([k, v, note]) => '<div><b>' + esc(v) + '</b> ' + esc(k) + (note ? ' <small>' + esc(note) + '</small>' : '') + '</div>').join(''));
     setHtml(q('.ys-slow'), [[0, 'Off'], [3, '3 s'], [10, '10 s'], [30, '30 s'], [60, '1 min']].map(([v, l]) =>
       '<button type="button" data-slow="' + v + '" class="' + ((Number(s && s.slow) || 0) === v ? 'on' : '') + '">' + esc(T(l)) + '</button>').join(''));
     const mutes = s && Array.isArray(s.mutes) ? s.mutes : [];
@@ -2784,7 +2842,7 @@
   }
   function wireStream(body) {
     const q = (s) => body.querySelector(s);
-    const patch = (b, ok) => api('/api/me/stream', { method: 'PATCH', body: b }).then((s) => { if (s) share.stream = s; if (ok) say(T(ok)); drawStream(); }, (e) => say(String(e && e.message || e), true));
+    const patch = (b, ok) => api('/api/me/stream', { method: 'PATCH', body: JSON.stringify(b) }).then((s) => { if (s) share.stream = s; if (ok) say(T(ok)); drawStream(); }, (e) => say(String(e && e.message || e), true));
     body.addEventListener('click', (e) => {
       const b = e.target.closest('button');
       if (!b) return;
@@ -2797,8 +2855,8 @@
       if (b.dataset.rqPlay) {
         const r = ((share.reqs && share.reqs.queue) || []).find((x) => String(x.id) === b.dataset.rqPlay);
         if (!r || !UU() || !UU().playMap) return;
-        UU().playMap(r.beatmap_id, r.beatmapset_id).then(() => act(r.id, api('/api/streams/requests/' + enc(r.id), { method: 'POST', body: { status: 'played' } })), () => {});
-      } else if (b.dataset.rqSkip) act(b.dataset.rqSkip, api('/api/streams/requests/' + enc(b.dataset.rqSkip), { method: 'POST', body: { status: 'skipped' } }));
+        UU().playMap(r.beatmap_id, r.beatmapset_id).then(() => act(r.id, api('/api/streams/requests/' + enc(r.id), { method: 'POST', body: JSON.stringify({ status: 'played' }) })), () => {});
+      } else if (b.dataset.rqSkip) act(b.dataset.rqSkip, api('/api/streams/requests/' + enc(b.dataset.rqSkip), { method: 'POST', body: JSON.stringify({ status: 'skipped' }) }));
       else if (b.dataset.rqDel) act(b.dataset.rqDel, api('/api/streams/requests/' + enc(b.dataset.rqDel), { method: 'DELETE' }));
       else if (b.dataset.modDel) api('/api/me/stream/mods/' + enc(b.dataset.modDel), { method: 'DELETE' }).then((s) => { if (s) share.stream = s; say(T('No longer a moderator')); drawStream(); }, (err) => say(String(err && err.message || err), true));
     });
@@ -2814,7 +2872,7 @@
       e.preventDefault();
       const name = q('.ys-mwho').value.trim();
       if (!name) return;
-      api('/api/me/stream/mutes', { method: 'POST', body: { name, minutes: Number(q('.ys-mlen').value) } }).then((x) => {
+      api('/api/me/stream/mutes', { method: 'POST', body: JSON.stringify({ name, minutes: Number(q('.ys-mlen').value) }) }).then((x) => {
         if (x) share.stream = x;
         say(name + T(' is muted'));
         q('.ys-mwho').value = '';
@@ -2864,7 +2922,7 @@
       e.preventDefault();
       const name = who.value.trim();
       if (!name) return;
-      api('/api/me/stream/mods', { method: 'POST', body: pick ? { id: pick } : { name } }).then((s) => {
+      api('/api/me/stream/mods', { method: 'POST', body: JSON.stringify(pick ? { id: pick } : { name }) }).then((s) => {
         if (s) share.stream = s;
         say(name + T(' moderates your chat now'));
         who.value = ''; sug.hidden = true;
@@ -2973,7 +3031,7 @@
       if (W.ChannelPage && typeof W.ChannelPage.show === 'function') { closeTheater(); W.ChannelPage.show(id); }
       else invoke('open_url', { url: W.CONFIG.BACKEND_URL + '/u/' + enc(id) }).catch((e) => say(String(e), true));
     };
-    const fileLink = (id) => { if (W.__deepLink) W.__deepLink.open('mireloquin://replay/' + id); };
+    const fileLink = (id) => { if (W.__deepLink) W.__deepLink.open('mireloquin://replay/' + enc(id)); };
     if (W.WatchAbout && typeof W.WatchAbout.use === 'function') {
       W.WatchAbout.use({ api, me: () => (me.id ? { id: me.id, username: me.name, is_admin: me.admin } : null), toast: say, channel, file: fileLink,
         cards: W.ReplayCards, report: (kind, id) => (W.Report ? W.Report.open(kind, id) : null), playMap: (id, set) => (W.U && W.U.playMap ? W.U.playMap(id, set) : null),

@@ -97,7 +97,7 @@
       const uid = st.uid;
       st.busy = true;
       draw();
-      Promise.resolve().then(() => api(path(uid), { method: 'POST', body: { map: text } })).then((d) => {
+      Promise.resolve().then(() => api(path(uid), { method: 'POST', body: JSON.stringify({ map: text }) })).then((d) => {
         if (st.uid !== uid) return;
         take(d);
         q('input').value = '';

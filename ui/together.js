@@ -22,8 +22,9 @@ const Together = (() => {
       const sr = window.__spectateReplay;
       let s = sr && sr.state;
       if (typeof s === 'function') s = s.call(sr);
-      if (!s || typeof s !== 'object') return null;
-      return s.race || s.replay || (s.file && s.file.player) || null;
+      if (!s || typeof s !== 'object' || !s.on) return null;
+      // The theater's player of what it shows: a race of best tries when one runs, else the replay's.
+      return s.race || s.obj || null;
     },
   };
   const S = { lead: null, follow: null, timer: null, sent: null, lostSince: 0, seen: new Map() };

@@ -311,7 +311,7 @@
     if (!canDo()) { ways.toast(t('Sign in with osu! to like it'), true); return; }
     const on = !(st.social && st.social.liked);
     const n = st.n;
-    call(q('/api/social/' + st.kind + '/' + enc(st.ref) + '/like'), { method: 'POST', body: { on } }).then((d) => {
+    call(q('/api/social/' + st.kind + '/' + enc(st.ref) + '/like'), { method: 'POST', body: JSON.stringify({ on }) }).then((d) => {
       if (n !== st.n) return;
       st.social = Object.assign({}, st.social, d || {}, { liked: on });
       draw();
@@ -322,7 +322,7 @@
     if (!who) return;
     const n = st.n;
     if (st.rel === 'none' || st.rel === 'received') {
-      call('/api/friends', { method: 'POST', body: { user_id: who.id } }).then((d) => {
+      call('/api/friends', { method: 'POST', body: JSON.stringify({ user_id: who.id }) }).then((d) => {
         if (n !== st.n) return;
         st.rel = d && d.status === 'friends' ? 'friends' : 'sent';
         ways.toast(st.rel === 'friends' ? t('You are friends now') : t('Following ' + who.username));
@@ -357,7 +357,7 @@
       const f = act.startsWith('f:') ? friends.find((x) => 'f:' + x.id === act) : null;
       if (!g && !f) return;
       const path = g ? '/api/parties/' + enc(g.code) + '/items' : '/api/friends/' + enc(f.id) + '/messages';
-      call(path, { method: 'POST', body: cardRef() }).then(() => ways.toast(t('Sent to ' + (g ? g.title || g.code : f.username))), bad);
+      call(path, { method: 'POST', body: JSON.stringify(cardRef()) }).then(() => ways.toast(t('Sent to ' + (g ? g.title || g.code : f.username))), bad);
     };
     if (C && typeof C.openMenu === 'function') C.openMenu(btn, items, pick, false);
   }
@@ -370,7 +370,7 @@
     C.openMenu(btn, C.visList(choices, cur), (share) => {
       if (share === cur) return;
       const n = st.n;
-      call((o ? '/api/replays/' : '/api/recordings/') + enc(st.ref), { method: 'PATCH', body: { share } }).then((d) => {
+      call((o ? '/api/replays/' : '/api/recordings/') + enc(st.ref), { method: 'PATCH', body: JSON.stringify({ share }) }).then((d) => {
         if (n !== st.n || !d) return;
         if (o) {
           const rw = o.rec || (o.rec = {});
@@ -385,7 +385,7 @@
   function feature() {
     const on = !pinned();
     const n = st.n;
-    call('/api/me/profile', { method: 'PATCH', body: { featured: on ? { kind: st.kind, id: st.ref } : null } }).then((d) => {
+    call('/api/me/profile', { method: 'PATCH', body: JSON.stringify({ featured: on ? { kind: st.kind, id: st.ref } : null }) }).then((d) => {
       if (n !== st.n) return;
       const is = !!(d && d.featured && String(d.featured.id) === String(st.ref));
       if (st.info.osr) { const rw = st.info.osr.rec || (st.info.osr.rec = {}); rw.featured = is; } else { st.info.rec.mine = Object.assign({}, st.info.rec.mine, { featured: is }); }
@@ -397,7 +397,7 @@
     const rw = row();
     const on = !(rw && rw.player_hid);
     const n = st.n;
-    call('/api/replays/' + enc(st.ref) + '/hide', { method: 'POST', body: { on } }).then((d) => {
+    call('/api/replays/' + enc(st.ref) + '/hide', { method: 'POST', body: JSON.stringify({ on }) }).then((d) => {
       if (n !== st.n) return;
       rw.player_hid = d && d.replay && 'player_hid' in d.replay ? !!d.replay.player_hid : on;
       ways.toast(t(rw.player_hid ? 'Hidden: only you and its uploader see it' : 'Shown again'));
@@ -410,7 +410,7 @@
     ask(file ? t('Ask the admins to remove this replay of your play for everyone? It is hidden from all but you and its uploader at once.')
       : t('Ask the admins to remove this replay of your play for everyone?')).then((yes) => {
       if (!yes) return null;
-      return call('/api/removal', { method: 'POST', body: { kind: st.kind, id: st.ref } }).then(() => {
+      return call('/api/removal', { method: 'POST', body: JSON.stringify({ kind: st.kind, id: st.ref }) }).then(() => {
         if (n !== st.n) return;
         if (file && row()) row().player_hid = true;
         ways.toast(file ? t('Asked: the admins will remove it (hidden now)') : t('Asked: the admins will remove it'));
@@ -426,7 +426,7 @@
     const n = st.n;
     if (a.classList.contains('wa-clike')) {
       if (!canDo()) { ways.toast(t('Sign in with osu! to like it'), true); return; }
-      call(q('/api/social/comments/' + enc(c.id) + '/like'), { method: 'POST', body: { on: !c.liked } }).then((d) => {
+      call(q('/api/social/comments/' + enc(c.id) + '/like'), { method: 'POST', body: JSON.stringify({ on: !c.liked }) }).then((d) => {
         if (n !== st.n) return;
         if (d) { c.liked = !!d.liked; if (num(d.likes)) c.likes = d.likes; }
         draw();
@@ -434,7 +434,7 @@
     } else if (a.classList.contains('wa-cpin') || a.classList.contains('wa-cheart')) {
       const what = a.classList.contains('wa-cpin') ? 'pin' : 'heart';
       const on = what === 'pin' ? !c.pinned : !c.hearted;
-      call(q('/api/social/comments/' + enc(c.id) + '/' + what), { method: 'POST', body: { on } }).then(() => { if (n === st.n) loadComments(n); }, bad);
+      call(q('/api/social/comments/' + enc(c.id) + '/' + what), { method: 'POST', body: JSON.stringify({ on }) }).then(() => { if (n === st.n) loadComments(n); }, bad);
     } else if (a.classList.contains('wa-creport')) report('comment', c.id);
     else if (a.classList.contains('wa-reply')) {
       st.replyTo = String((parent || c).id);
@@ -523,7 +523,7 @@
       btn.disabled = true;
       const n = st.n;
       const o = st.info.osr;
-      call('/api/replays/' + enc(o.id), { method: 'PATCH', body: { description: text } }).then((d) => {
+      call('/api/replays/' + enc(o.id), { method: 'PATCH', body: JSON.stringify({ description: text }) }).then((d) => {
         if (n !== st.n) return;
         o.rec.description = d && typeof d.description === 'string' ? d.description : text;
         st.edit = false;
@@ -542,7 +542,7 @@
     st.busy = true;
     draw();
     const body = parent ? { text, parent: isNaN(Number(parent)) ? parent : Number(parent) } : { text };
-    call(q('/api/social/' + st.kind + '/' + enc(st.ref) + '/comments'), { method: 'POST', body }).then((d) => {
+    call(q('/api/social/' + st.kind + '/' + enc(st.ref) + '/comments'), { method: 'POST', body: JSON.stringify(body) }).then((d) => {
       if (n !== st.n) return;
       ta.value = '';
       const c = d && d.comment;

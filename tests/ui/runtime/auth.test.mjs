@@ -269,3 +269,21 @@ test('sign-in completed at the fake service reaches every window', async (t) => 
   assert.equal(svc.logins().length, 1);
   assert.ok(svc.requests('GET /api/app/poll').length >= 2);
 });
+
+test('a body that is not text is refused by the page itself: nothing is sent and the network is not called down', async () => {
+  const bus = createBus({ commands: { backend_request: () => ({ status: 200, body: '{"ok":1}' }) } });
+  const p = openWindow({ bus, scripts: SCRIPTS });
+  const seen = netEvents(p);
+  for (const body of ['{ on: true }', '[1, 2]', '7', 'true']) {
+    for (let i = 0; i < 2; i++) {
+      const r = await call(p, `Auth.api("/api/social/replay/3/like", { method: "POST", body: ${body} })`);
+      assert.equal(r.ok, false, body);
+      assert.match(r.error, /must be JSON text/, body);
+    }
+  }
+  assert.deepEqual(bus.callsOf('backend_request'), []);
+  assert.deepEqual(seen, [], 'a fault of the page is not the network going down');
+  assert.deepEqual(await call(p, 'Auth.api("/api/social/replay/3/like", { method: "POST", body: JSON.stringify({ on: true }) })'), { ok: true, value: { ok: 1 } });
+  assert.equal(bus.callsOf('backend_request')[0].args.body, '{"on":true}');
+  p.close();
+});

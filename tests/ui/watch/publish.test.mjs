@@ -5,6 +5,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createBus, openWindow, SharedStorage, FakeClock, flush, framesOnTimers } from '../../fakes/pages.mjs';
+import { sentBody } from './sent.mjs';
 
 const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
 
@@ -15,9 +16,11 @@ async function rig({ me = { id: 5, username: 'Pub' }, answers = {}, lang = '' } 
   const bus = createBus({ commands: {
     debug_log: () => null, cursor_start: () => null, cursor_stop: () => null, overlay_env: () => ({ running: true, stable: true }),
     backend_request: ({ method, path, body }) => {
-      requests.push([method, path, body]);
+      requests.push([method, path, sentBody({ body })]);
       const k = Object.keys(answers).find((x) => path === x || path.startsWith(x + '?'));
       if (path === '/api/me') return { status: 200, body: JSON.stringify({ user: me }) };
+      // An answer may be a function of the path: its value, or a promise of it, is the reply.
+      if (k && typeof answers[k] === 'function') return Promise.resolve(answers[k](path)).then((v) => ({ status: 200, body: JSON.stringify(v) }));
       return k ? { status: 200, body: JSON.stringify(answers[k]) } : { status: 404, body: '{"error":"not found"}' };
     },
   } });
@@ -207,7 +210,7 @@ test('the stream page: mutes with their time left, slow mode saved, the keys kep
   d.querySelector('[data-slow="10"]').click();
   await r.clock.tick(10);
   const patch = r.requests.find(([m, p]) => m === 'PATCH' && p === '/api/me/stream');
-  assert.deepEqual(JSON.parse(JSON.stringify(patch[2])), { slow: 10 });
+  assert.deepEqual(patch[2], { slow: 10 });
   const k1 = d.querySelector('.ys-k1'), k2 = d.querySelector('.ys-k2');
   k1.value = ' Z '; k1.dispatchEvent(new r.w.Event('change'));
   assert.equal(r.w.localStorage.getItem('osu_keys'), null, 'one key alone resets them');
@@ -226,14 +229,15 @@ test('watching a match: its rules, its players\' numbers and mods against the re
   await r.clock.tick(10);
   await r.ready();
   assert.deepEqual(r.texts('sub'), [{ t: 'sub', ch: 'duel:M1' }]);
-  r.say({ t: 'meta', ch: 'duel:M1', id: 7, mods: 'HDDT', map: 'x', bid: 0, sid: 0 });
+  r.say({ t: 'meta', ch: 'duel:M1', id: 7, mods: 'HDDT', map: 'Art - Song [Hard]', bid: 0, sid: 0, client: 'lazer' });
   r.say({ t: 'meta', ch: 'duel:M1', id: 8, mods: 'DT', map: 'x', bid: 0, sid: 0 });
   await r.clock.tick(300);
   const d = r.page.document;
-  assert.match(d.querySelector('.th-rules').textContent, /^required \+HD \(other mods allowed\)/);
+  assert.match(d.querySelector('.th-rules').textContent, /^required \+HD \(other mods allowed\) · ping /, 'two players: no team sums');
   const rows = Array.from(d.querySelectorAll('.th-row'));
   assert.equal(rows.length, 2);
-  assert.match(rows[0].textContent, /^A 123,456 .*\+HDDT · 2 attempts · … waiting$/);
+  assert.match(rows[0].textContent, /^A 123,456 .*\+HDDT · osu!lazer · Art - Song \[Hard\] · 2 attempts · … waiting$/);
+  assert.match(rows[1].textContent, /\+DT · x · … waiting$/, 'a client not told yet is left out');
   assert.equal(rows[0].querySelector('.good').textContent, '+HDDT');
   assert.equal(rows[1].querySelector('.bad').textContent, '+DT');
   assert.equal(rows[1].querySelector('b').textContent, '<b>B</b>');
@@ -313,4 +317,148 @@ test('a watched player\'s header: picture, how they are, flag and name, the map;
     assert.equal(d.querySelectorAll('#theater img[src="x"]').length, 0);
     r.bus.close();
   }
+});
+
+test('list reads never overlap: one is on its way at a time, and the newest search is the one whose answer shows', async () => {
+  const held = [];
+  const r = await rig({ answers: { '/api/watch/players': (path) => new Promise((resolve) => held.push({ path, resolve })) } });
+  await r.clock.tick(100);
+  assert.equal(held.length, 1, 'the first read is asking');
+  await r.clock.tick(6000 * 3);
+  const d = r.page.document;
+  const search = d.querySelector('#wt-tools input[type=search]');
+  search.value = 'Ad';
+  search.dispatchEvent(new r.w.Event('input', { bubbles: true }));
+  await r.clock.tick(300);
+  assert.equal(held.length, 1, 'the timer\'s reads and the search wait for the read on its way');
+  let most = 0, asked = 0;
+  while (held.length) {
+    most = Math.max(most, held.length);
+    const h = held.shift();
+    asked++;
+    const everyone = h.path.includes('limit=48');
+    h.resolve({ players: !everyone ? [] : h.path.includes('&q=Ad') ? [{ id: 9, username: 'Ada', playing: true }] : [{ id: 3, username: 'Old', playing: true }] });
+    await r.clock.tick(1);
+  }
+  assert.equal(most, 1);
+  assert.ok(asked <= 3 * 4, 'the waiting reads became one more read, not one each: ' + asked);
+  assert.ok(d.querySelector('[data-watch-code="E-9"], [data-player="9"]'), 'the search\'s answer is shown');
+  assert.equal(d.querySelector('[data-player="3"]'), null, 'the older read\'s answer is not');
+  r.bus.close();
+});
+
+test('a hidden hub draws no frames, so a watched match keeps only each player\'s latest meta until it shows again', async () => {
+  const match = { code: 'M1', kind: 'duel', mode: '1v1', scoring: 'score', mods: [], free_mods: true, map: { beatmap_id: 0 }, viewers: 2,
+    players: [{ id: 7, username: 'A', team: 1 }, { id: 8, username: 'B', team: 2 }] };
+  const r = await rig({ answers: { '/api/watch/live': { matches: [match] } } });
+  let viewer = null;
+  const queueMeta = r.w.CursorView.Viewer.prototype.queueMeta;
+  r.w.CursorView.Viewer.prototype.queueMeta = function (...a) { viewer = this; return queueMeta.apply(this, a); };
+  await r.clock.tick(100);
+  r.page.run('__spectate.watch("M1")');
+  await r.clock.tick(10);
+  await r.ready();
+  r.say({ t: 'meta', ch: 'duel:M1', id: 7, mods: '', map: 'x', bid: 0, sid: 0 });
+  r.say({ t: 'meta', ch: 'duel:M1', id: 8, mods: '', map: 'x', bid: 0, sid: 0 });
+  await r.clock.tick(300);
+  let hidden = true;
+  Object.defineProperty(r.w.document, 'hidden', { configurable: true, get: () => hidden });
+  const parked = [];
+  const frames = r.w.requestAnimationFrame;
+  r.w.requestAnimationFrame = (f) => parked.push(f);
+  await r.clock.tick(50);
+  for (let i = 0; i < 600; i++) {
+    r.say({ t: 'meta', ch: 'duel:M1', id: 7 + (i % 2), mods: i >= 598 ? 'HD' : 'DT', map: 'x', bid: 0, sid: 0 });
+    await r.clock.tick(100);
+  }
+  assert.ok(viewer, 'the metas were queued for the picture');
+  assert.ok(viewer.queue.length <= 2, 'queued while hidden: ' + viewer.queue.length);
+  hidden = false;
+  r.w.requestAnimationFrame = frames;
+  for (const f of parked.splice(0)) f(r.w.Date.now());
+  await r.clock.tick(5000);
+  const rows = Array.from(r.page.document.querySelectorAll('.th-row'));
+  assert.deepEqual(rows.map((x) => /\+HD/.test(x.textContent)), [true, true], 'each player\'s latest meta is the one shown');
+  r.bus.close();
+});
+
+test('the stream page says what each setting does, since when it is live, and what the viewers get of the player', async () => {
+  const T1 = Date.UTC(2026, 2, 1, 12, 0, 0);
+  const hhmm = (ms) => { const d = new Date(ms); return String(d.getHours()).padStart(2, '0') + ':' + String(d.getMinutes()).padStart(2, '0'); };
+  for (const [lang, want] of [
+    ['', { help: 'Shown with your stream on the Watch page.', muted: 'Muted viewers still watch you, but cannot write. A mute holds for your next streams too.',
+      since: 'since ', own: "osu!'s own look", none: 'The one picked under Watching', block: 'For your viewers', keys: 'Your keys (K1 K2)' }],
+    ['pl', { help: 'Pokazywane z twoim streamem na stronie Oglądaj.', muted: 'Wyciszeni widzowie nadal cię oglądają, ale nie mogą pisać. Wyciszenie obowiązuje też na kolejnych streamach.',
+      since: 'od ', own: 'Własny wygląd osu!', none: 'Ta wybrana w Oglądaniu', block: 'Dla twoich widzów', keys: 'Twoje klawisze (K1 K2)' }],
+  ]) {
+    let record = {};
+    const r = await rig({ lang, answers: { '/api/me/presence': { spectate: true, status: 'online' }, '/api/me/stream': () => record } });
+    const d = r.page.document;
+    let skin = null;
+    r.w.Skins = { osuSkin: () => skin };
+    // Live for 75 minutes by the service's clock (no offset taken yet: this PC's).
+    const live = r.w.Date.now() - 75 * 60000;
+    record = { chat: true, slow: 0, mods: [{ id: 6, username: 'Mod', at: T1 }], live: { since: live, peak: 3, unique: 9, chats: 2 } };
+    await r.clock.tick(5000);
+    const text = (s) => d.querySelector(s).textContent.trim();
+    assert.ok(text('.ys-nums').includes('1 h 15 min'), lang + ': ' + text('.ys-nums'));
+    assert.ok(text('.ys-nums').includes(want.since + hhmm(live)), lang + ': ' + text('.ys-nums'));
+    assert.equal(d.querySelector('.ys-title').parentNode.querySelector('.ys-help').textContent, want.help, lang);
+    assert.equal(d.querySelector('.ys-mutes').previousElementSibling.textContent, want.muted, lang);
+    assert.ok(text('.ys-mods').startsWith('Mod ' + want.since), lang + ': ' + text('.ys-mods'));
+    assert.equal(text('.ys-for h3'), want.block, lang);
+    assert.ok(Array.from(d.querySelectorAll('.ys-for h4'), (h) => h.textContent).includes(want.keys), lang);
+    assert.equal(d.querySelectorAll('.ys-for .ys-hz button').length, 3);
+    for (const [now, shown] of [[null, want.none], [{ kind: 'default', id: 'stable:default', name: '' }, want.own], [{ kind: 'stable', id: 'stable:Cool:1', name: 'Cool Skin', path: '/s' }, 'Cool Skin']]) {
+      skin = now;
+      await r.clock.tick(5000);
+      assert.equal(text('.ys-skin'), shown, lang + ': ' + JSON.stringify(now));
+    }
+    r.bus.close();
+  }
+});
+
+test('a match of two teams of two: the rules line sums each team\'s best scores', async () => {
+  const p = (id, team, score) => ({ id, username: 'P' + id, team, live_best: score === null ? null : { score, pp: score / 1000 } });
+  for (const [scoring, want] of [['score', 'Team 1 300,000 · Team 2 450,500'], ['pp', 'Team 1 300.0pp · Team 2 450.5pp']]) {
+    const match = { code: 'M2', kind: 'duel', mode: '2v2', scoring, mods: [], free_mods: true, map: { beatmap_id: 0 }, viewers: 1,
+      players: [p(1, 1, 100000), p(2, 1, 200000), p(3, 2, 450500), p(4, 2, null)] };
+    const r = await rig({ answers: { '/api/watch/live': { matches: [match] } } });
+    await r.clock.tick(100);
+    r.page.run('__spectate.watch("M2")');
+    await r.clock.tick(10);
+    await r.ready();
+    await r.clock.tick(300);
+    assert.match(r.page.document.querySelector('.th-rules').textContent, new RegExp('^free mods · ' + want.replace(/[.]/g, '\\.') + ' · ping '), scoring);
+    r.bus.close();
+  }
+});
+
+test('the stream page\'s writes reach the service with their bodies as JSON text', async () => {
+  const req = { id: 11, by: { id: 9, username: 'V' }, beatmap_id: 70, beatmapset_id: 7, title: 'T', artist: 'A', version: 'Hard', stars: 5 };
+  const r = await rig({ answers: { '/api/me/presence': { spectate: true, status: 'online' }, '/api/me/stream': { chat: true, requests: true, slow: 0 },
+    '/api/streams/5/requests': { open: true, queue: [req, { ...req, id: 12 }] }, '/api/me/stream/mutes': { chat: true }, '/api/me/stream/mods': { chat: true },
+    '/api/streams/requests/11': { open: true, queue: [] }, '/api/streams/requests/12': { open: true, queue: [req] } } });
+  r.page.run('U.playMap = () => Promise.resolve()');
+  await r.clock.tick(100);
+  const d = r.page.document;
+  const writes = () => r.requests.filter(([m]) => m !== 'GET');
+  const set = (sel, value, ev = 'change') => { const el = d.querySelector(sel); el.value = value; el.dispatchEvent(new r.w.Event(ev, { bubbles: true })); };
+  const submit = (sel) => d.querySelector(sel).dispatchEvent(new r.w.Event('submit', { cancelable: true }));
+  for (const [act, want] of [
+    [() => set('.ys-title', 'Farming'), ['PATCH', '/api/me/stream', { title: 'Farming' }]],
+    [() => { const c = d.querySelector('.ys-chat'); c.checked = false; c.dispatchEvent(new r.w.Event('change')); }, ['PATCH', '/api/me/stream', { chat: false }]],
+    [() => { set('.ys-words', 'spoiler, x'); d.querySelector('.ys-wsave').click(); }, ['PATCH', '/api/me/stream', { words: 'spoiler, x' }]],
+    [() => { set('.ys-mwho', 'Bad'); set('.ys-mlen', '60'); submit('.ys-mute'); }, ['POST', '/api/me/stream/mutes', { name: 'Bad', minutes: 60 }]],
+    [() => { set('.ys-who', 'Helper', 'input'); submit('.ys-add'); }, ['POST', '/api/me/stream/mods', { name: 'Helper' }]],
+    [() => d.querySelector('[data-rq-skip="12"]').click(), ['POST', '/api/streams/requests/12', { status: 'skipped' }]],
+    [() => d.querySelector('[data-rq-play="11"]').click(), ['POST', '/api/streams/requests/11', { status: 'played' }]],
+  ]) {
+    const before = writes().length;
+    act();
+    await r.clock.tick(20);
+    assert.deepEqual(writes().slice(before), [want]);
+  }
+  assert.deepEqual(r.said.filter(([, bad]) => bad), []);
+  r.bus.close();
 });

@@ -3,12 +3,13 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { openWindow, SharedStorage, flush } from '../../fakes/pages.mjs';
+import { sentBody } from './sent.mjs';
 
 function rig({ me = 9, storage = new SharedStorage() } = {}) {
   const page = openWindow({ scripts: ['stream-reqs.js'], storage });
   const calls = [];
   const answers = [];
-  const api = (p, o) => new Promise((resolve, reject) => { calls.push([p, (o && o.method) || 'GET', o && o.body && JSON.parse(JSON.stringify(o.body))]); answers.push({ resolve, reject }); });
+  const api = (p, o) => { const body = sentBody(o); return new Promise((resolve, reject) => { calls.push([p, (o && o.method) || 'GET', body]); answers.push({ resolve, reject }); }); };
   const toasts = [];
   const box = page.window.StreamReqs.create({ api, me: () => me, toast: (m, bad) => toasts.push([m, bad]) });
   page.document.body.appendChild(box.el);

@@ -3,8 +3,9 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
+import { sentBody } from './sent.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
+const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js', 'together.js'];
 const T0 = 1_700_000_000_000;
 
 function recording(ms) {
@@ -13,17 +14,22 @@ function recording(ms) {
   return lines.join('\n');
 }
 
+// Every rig's bus is closed after its test, so a test that fails early still lets the run end.
+const buses = [];
+test.afterEach(() => { for (const b of buses.splice(0)) b.close(); });
+
 // frames: when given, the page's animation frames are queued there for the test to run.
 async function rig({ frames = null, clock = null, before = null } = {}) {
   const posts = [];
   const copied = [];
   const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
     backend_request: ({ method, path, body }) => {
-      if (method === 'POST') posts.push([path, JSON.parse(typeof body === 'string' ? body : JSON.stringify(body))]);
+      if (method === 'POST') posts.push([path, sentBody({ body })]);
       if (path === '/api/me') return { status: 200, body: '{"user":{"id":1,"username":"Me"}}' };
       if (path.endsWith('/clip')) return { status: 200, body: '{"link":"http://svc.test/rp/abc"}' };
       return { status: 404, body: '{}' };
     } } });
+  buses.push(bus);
   const said = [];
   const page = openWindow({ bus, clock, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts: SCRIPTS, html: '<div id="watch-body"></div>',
     before(win) {
@@ -176,4 +182,104 @@ test('each frame writes the knob and the time only when they moved; while playin
   await frame();
   assert.equal(range.value, String(Math.round(r.pos)), 'the next picture brings the knob to where the replay is');
   t.bus.close();
+});
+
+// Watching together in the theater itself: the module finds the player the theater plays, so the
+// leader's words carry its real position and a follower's theater moves to the leader's.
+test('watching together: the leader sends the theater player\'s own state; a follower\'s theater seeks and pauses with the leader', async () => {
+  const clock = new FakeClock(T0);
+  const t = await rig({ clock });
+  const r = t.r();
+  t.page.run('Together.use({ open: () => {} })');
+  const words = () => t.posts.filter(([p]) => p === '/api/chat/together').map(([, b]) => b);
+  t.page.run('Together.start("party:G7", { kind: "rec", id: 4 })');
+  r.pause();
+  r.seek(30000);
+  await clock.tick(400);
+  assert.deepEqual(words().at(-1), { conv: 'party:G7', ref: { kind: 'rec', id: 4 }, pos: 30000, playing: false, speed: 1 });
+  r.speed = 1.5;
+  r.play();
+  await clock.tick(400);
+  assert.deepEqual(words().at(-1), { conv: 'party:G7', ref: { kind: 'rec', id: 4 }, pos: 30000, playing: true, speed: 1.5 });
+  await clock.tick(8000);
+  assert.equal(t.page.json('Together.in("party:G7")').lead, true, 'the lead goes on while the theater plays');
+  t.page.run('Together.stop()');
+
+  t.page.run('window.dispatchEvent(new CustomEvent("live:together", { detail: { conv: "dm:5", from: 5, name: "Ada", ref: { kind: "rec", id: 4 }, pos: 90000, playing: false, speed: 0.75 } }))');
+  t.page.run('Together.join("dm:5")');
+  await clock.tick(250);
+  assert.deepEqual([Math.round(r.pos), r.playing, r.speed], [90000, false, 0.75]);
+  t.page.run('window.dispatchEvent(new CustomEvent("live:together", { detail: { conv: "dm:5", from: 5, name: "Ada", ref: { kind: "rec", id: 4 }, pos: 20000, playing: true, speed: 1 } }))');
+  await clock.tick(250);
+  assert.equal(r.playing, true);
+  assert.ok(Math.abs(r.pos - 20000) <= 500, 'sought back to the leader: ' + r.pos);
+});
+
+test('a song that throws on every frame costs the sound only: the clock, the knob and the time go on', async () => {
+  const frames = [];
+  const clock = new FakeClock(T0);
+  const refuse = () => { throw new RangeError('The provided playback rate is not in the supported playback range.'); };
+  const t = await rig({ frames, clock });
+  t.w.SpectateAudio.shared = { follow: refuse, sync: refuse, failing: refuse, music: refuse, step: refuse, stop: refuse, prefetch: refuse };
+  const r = t.r();
+  r.seek(0);
+  r.play();
+  const time = t.q('#theater .th-time');
+  const range = t.q('#theater .th-range');
+  let at = 1000;
+  for (const f of frames.splice(0)) f(at);
+  const from = [r.pos, time.textContent];
+  for (let i = 0; i < 90; i++) {
+    at += 16;
+    await clock.tick(16);
+    for (const f of frames.splice(0)) f(at);
+  }
+  assert.ok(r.pos > from[0] + 1000, 'the play moved on: ' + r.pos);
+  assert.notEqual(time.textContent, from[1]);
+  assert.equal(range.value, String(Math.round(r.pos)));
+  assert.equal(frames.length, 1, 'and the next frame is asked for');
+});
+
+test('Esc with About open closes About where it shows, and only About', async () => {
+  const about = { use() {}, attach() {}, started() {}, detach() {}, open: false };
+  // About arrives once the theater stands, so this theater shows About beside the picture.
+  const t = await rig({ before(win) { Object.defineProperty(win, 'WatchAbout', { configurable: true, get: () => (win.document.querySelector('#theater') ? about : undefined) }); } });
+  const theater = t.q('#theater');
+  assert.equal(theater.classList.contains('rp-page'), false);
+  t.key('i');
+  assert.equal(theater.classList.contains('about-on'), true);
+  t.key('Escape');
+  assert.deepEqual([theater.classList.contains('about-on'), t.q('.th-aboutbtn').title, !!t.q('#theater')], [false, 'About this replay (I)', true]);
+});
+
+test('the links of the trail and of a replay file carry their key and id percent-encoded', async () => {
+  const opened = [];
+  let next = null;
+  const t = await rig({ before(win) {
+    win.__deepLink = { open: (url) => opened.push(url) };
+    win.WatchNext = { use: (ways) => { next = ways; }, list() {}, show() {}, hide() {}, open: false };
+  } });
+  t.page.run('__spectateReplay.state.card.token = "a/b?c#d&e"');
+  next.file('9/../x?k=1');
+  next.rec(5);
+  for (let i = 0; i < 5; i++) await flush();
+  t.q('#theater .th-back').click();
+  assert.deepEqual(opened, ['mireloquin://replay/9%2F..%2Fx%3Fk%3D1', 'mireloquin://rp/a%2Fb%3Fc%23d%26e']);
+});
+
+test('the wait before what comes next is one of 5, 10, 20 or 30 s; any other stored value waits 20 s', async () => {
+  for (const [stored, want] of [[30, '30'], [5, '5'], [7, '20'], [0.001, '20'], ['10', '20'], [1e9, '20']]) {
+    const t = await rig({ before(win) { win.localStorage.setItem('watch_prefs', JSON.stringify({ next: stored })); } });
+    t.q('.th-gear').click();
+    assert.deepEqual(Array.from(t.q('.th-menu').querySelectorAll('[data-next].on'), (b) => b.dataset.next), [want], JSON.stringify(stored));
+    t.bus.close();
+  }
+});
+
+test('View\'s choices go to the service as JSON text', async () => {
+  let remote = null;
+  const t = await rig({ before(win) { win.ViewOpts = { useRemote: (r) => { remote = r; }, due: () => true }; } });
+  await remote.put({ dim: 50, cursor: { trail: true } }).catch(() => {});
+  const sent = t.bus.callsOf('backend_request').filter((c) => c.args.path === '/api/me/view');
+  assert.deepEqual(sent.map((c) => [c.args.method, c.args.body]), [['PUT', '{"opts":{"dim":50,"cursor":{"trail":true}}}']]);
 });

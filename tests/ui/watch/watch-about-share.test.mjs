@@ -4,6 +4,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { openWindow, flush } from '../../fakes/pages.mjs';
+import { sentBody } from './sent.mjs';
 
 const opened = [];
 test.after(() => { for (const p of opened) p.close(); });
@@ -18,11 +19,12 @@ function rig({ me = ME, answers = {}, confirm = true } = {}) {
   A.use({
     api: async (p, o = {}) => {
       const method = o.method || 'GET';
-      calls.push([method, p, o.body === undefined ? undefined : JSON.parse(JSON.stringify(o.body))]);
+      const body = sentBody(o);
+      calls.push([method, p, body]);
       const path = p.split('?')[0];
       const a = answers[method + ' ' + path] ?? answers[path];
       if (a instanceof Error) throw a;
-      return typeof a === 'function' ? a(o.body) : a ?? {};
+      return typeof a === 'function' ? a(body) : a ?? {};
     },
     me: () => me, toast: (m, bad) => toasts.push([m, !!bad]), confirm: (q) => { asked.push(q); return confirm; },
     report: (kind, id) => reports.push([kind, id]), file: (id) => files.push(id), origin: 'https://svc.test',

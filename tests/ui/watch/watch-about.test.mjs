@@ -3,6 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { openWindow, flush } from '../../fakes/pages.mjs';
+import { sentBody } from './sent.mjs';
 
 const opened = [];
 test.after(() => { for (const p of opened) p.close(); });
@@ -13,7 +14,7 @@ function rig(answers = {}) {
   const calls = [], played = [], seeks = [], toasts = [];
   const A = page.window.WatchAbout;
   A.use({
-    api: async (p, o) => { calls.push([(o && o.method) || 'GET', p]); const k = Object.keys(answers).find((x) => p.startsWith(x)); return k ? answers[k] : {}; },
+    api: async (p, o) => { sentBody(o); calls.push([(o && o.method) || 'GET', p]); const k = Object.keys(answers).find((x) => p.startsWith(x)); return k ? answers[k] : {}; },
     me: () => ({ id: 1, username: 'Me' }), toast: (m, bad) => toasts.push([m, bad]), playMap: (id, set) => played.push([id, set]),
   });
   const host = page.document.createElement('div');
