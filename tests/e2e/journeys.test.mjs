@@ -24,6 +24,15 @@ const { hub, until, tab, typeInto, click, textOf, said } = hubTools(() => app);
 const mark = () => svc.log.length;
 const writesSince = (from) => writes(svc, from);
 const fromThePage = (r, json) => checkRequest(r, token, json);
+// Presses a button, waits until the page shows it is done, and checks the one write it caused.
+async function oneWrite(button, done, what, route, json) {
+  const from = mark();
+  await click(button);
+  await until(done, what);
+  const out = writesSince(from);
+  assert.deepEqual(out.map(routeOf), [route]);
+  fromThePage(out[0], json);
+}
 
 before(async () => {
   assert.ok(BIN, 'MIRELOQUIN_BIN names the program');
@@ -91,14 +100,10 @@ test('Hub: feedback reaches the service with the app\'s facts', async () => {
   const message = 'The map list jumps back to the top after every play.';
   await click('#fb-kinds [data-k="idea"]');
   await typeInto('#fb-text', '  ' + message + '\n');
-  const from = mark();
-  await click('#fb-send');
-  await until(async () => (await textOf('#fb-msg')) === 'Sent. Thank you!', 'the feedback sent');
-  const out = writesSince(from);
-  assert.deepEqual(out.map(routeOf), ['POST /api/feedback']);
   const screen = await hub('return screen.width + "x" + screen.height');
   const osu = await hub('return document.getElementById("osu-pill").getAttribute("title") || ""');
-  fromThePage(out[0], { kind: 'idea', message, app_version: version, info: { app: version, osu, os: '', screen, tab: 'feedback' } });
+  await oneWrite('#fb-send', async () => (await textOf('#fb-msg')) === 'Sent. Thank you!', 'the feedback sent',
+    'POST /api/feedback', { kind: 'idea', message, app_version: version, info: { app: version, osu, os: '', screen, tab: 'feedback' } });
   assert.equal(await hub('return document.getElementById("fb-text").value'), '', 'the box is emptied');
 });
 
@@ -110,12 +115,8 @@ test('Hub: a player\'s channel is reported with the reason and the words', async
     d.querySelector('input[name="reason"][value="2"]').click();
     d.querySelector('textarea[name="more"]').value = '  posts the same link in every room ';
     return true`);
-  const from = mark();
-  await click('.rp-dlg [data-rp="send"]');
-  await until(async () => (await textOf('.rp-dlg .rp-st')) === 'Thanks: the admins will look at it.', 'the report sent');
-  const out = writesSince(from);
-  assert.deepEqual(out.map(routeOf), ['POST /api/report']);
-  fromThePage(out[0], { kind: 'profile', ref: '9', reason: 'Spam or a scam: posts the same link in every room' });
+  await oneWrite('.rp-dlg [data-rp="send"]', async () => (await textOf('.rp-dlg .rp-st')) === 'Thanks: the admins will look at it.', 'the report sent',
+    'POST /api/report', { kind: 'profile', ref: '9', reason: 'Spam or a scam: posts the same link in every room' });
   await until(() => hub('return !document.querySelector(".rp-dlg").open'), 'the dialog to close by itself');
 });
 
@@ -149,12 +150,8 @@ test('Profile: the links are saved and shown as the service keeps them', async (
   await typeInto('[data-pl-link="discord"]', 'mira.plays');
   await typeInto('[data-pl-link="youtube"]', '@MiraPlays');
   await typeInto('[data-pl-link="twitch"]', 'https://www.twitch.tv/miraplays');
-  const from = mark();
-  await click('#acct-extra [data-pl-save]');
-  await until(async () => (await textOf('#acct-extra .pl-msg')) === 'Saved', 'the links saved');
-  const out = writesSince(from);
-  assert.deepEqual(out.map(routeOf), ['PATCH /api/me/profile']);
-  fromThePage(out[0], { discord: 'mira.plays', youtube: '@MiraPlays', twitch: 'https://www.twitch.tv/miraplays' });
+  await oneWrite('#acct-extra [data-pl-save]', async () => (await textOf('#acct-extra .pl-msg')) === 'Saved', 'the links saved',
+    'PATCH /api/me/profile', { discord: 'mira.plays', youtube: '@MiraPlays', twitch: 'https://www.twitch.tv/miraplays' });
   assert.deepEqual(svc.state.users.tok2.links, { discord: 'mira.plays', youtube: '@MiraPlays', twitch: 'miraplays' });
   assert.equal(await hub('return document.querySelector(\'[data-pl-link="twitch"]\').value'), 'miraplays', 'the form shows what is stored');
 });
