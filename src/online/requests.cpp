@@ -89,7 +89,9 @@ bool service_path_ok(std::string_view path) {
 ReplyResult backend_call(const LinkSettings& settings, const BackendRequest& request,
                          const std::function<void(int)>& on_started) {
     const std::string& m = request.method;
-    if (m != "GET" && m != "POST" && m != "PATCH" && m != "DELETE") return std::string("bad method");
+    // PUT too: the pages store the active room and the View options with it.
+    if (m != "GET" && m != "POST" && m != "PUT" && m != "PATCH" && m != "DELETE")
+        return std::string("bad method");
     if (!service_path_ok(request.path)) return std::string("bad path");
     const bool has_token = request.token && !request.token->empty();
     if (has_token && !token_ok(*request.token)) return std::string("bad token");

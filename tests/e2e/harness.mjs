@@ -12,6 +12,9 @@ import { once } from 'node:events';
 export const IDENTIFIER = 'com.quorvel.mireloquin';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// How long a start of the program may take: on a machine busy with other builds the hub page has
+// been seen to need 30 s to load.
+export const START_MS = 90000;
 
 export async function waitFor(check, { timeout = 20000, interval = 50, what = 'condition' } = {}) {
   const end = Date.now() + timeout;
@@ -105,7 +108,7 @@ export class Session {
     const dirs = ['appdata', 'data', 'config', 'cache'].map((d) => join(this.root, d));
     const before = snapshotFiles(dirs);
     const app = await this.start1(bin, [], env);
-    await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && typeof storeSet === "function"'), { what: 'hub page', timeout: 30000 });
+    await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && typeof storeSet === "function"'), { what: 'hub page', timeout: START_MS });
     await run(app, 'hub', `localStorage.clear(); localStorage.setItem('setup_done', '1'); localStorage.setItem('layout_inited', '1');
       return localStorage.length`);
     app.kill('SIGTERM');
@@ -135,7 +138,7 @@ export class Session {
       if (app.exitCode !== null) throw new Error(`program ended early: ${app.output}`);
       const r = await request(control, { op: 'windows' });
       return r.ok && r.value.length > 0;
-    }, { what: 'program start', timeout: 30000 });
+    }, { what: 'program start', timeout: START_MS });
     return app;
   }
 
@@ -157,6 +160,19 @@ export class Session {
       if (code !== 0) throw new Error(`gdbus ${args.join(' ')}: ${child.output}`);
       return child.output.trim();
     });
+  }
+
+  // A stand-in web browser as the desktop's handler of http(s) links, set up before launch: it
+  // writes each link it is given to a file, and opened() lists them in order.
+  fakeBrowser() {
+    const file = join(this.root, 'opened.txt');
+    const browser = this.writeExecutable('fake-browser', `#!/bin/sh\necho "$1" >> "${file}"\n`);
+    mkdirSync(join(this.env.XDG_DATA_HOME, 'applications'), { recursive: true });
+    writeFileSync(join(this.env.XDG_DATA_HOME, 'applications', 'fake-browser.desktop'),
+      `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`);
+    writeFileSync(join(this.env.XDG_CONFIG_HOME, 'mimeapps.list'),
+      '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
+    return { file, opened: () => (existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean) : []) };
   }
 
   writeExecutable(name, text) {

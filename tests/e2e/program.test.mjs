@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { readdirSync, readFileSync, statSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync, existsSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { Session, run, windows, waitFor } from './harness.mjs';
 
@@ -34,14 +34,7 @@ before(async () => {
   s = new Session();
   await s.start({ compositor: true });
   // A stand-in web browser: the desktop's handler of https links writes what it was given.
-  const opened = join(s.root, 'opened.txt');
-  const browser = s.writeExecutable('fake-browser', `#!/bin/sh\necho "$1" >> "${opened}"\n`);
-  mkdirSync(join(s.env.XDG_DATA_HOME, 'applications'), { recursive: true });
-  writeFileSync(join(s.env.XDG_DATA_HOME, 'applications', 'fake-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`);
-  writeFileSync(join(s.env.XDG_CONFIG_HOME, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
-  s.opened = opened;
+  s.opened = s.fakeBrowser().file;
   app = await s.launch(BIN);
   item = await waitFor(trayItem, { what: 'tray item' });
   await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && typeof window.__APP__ === "object"'),

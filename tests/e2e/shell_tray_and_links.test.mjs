@@ -2,8 +2,7 @@
 // shortcut pressed with xdotool, and a second launch carrying a link.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { existsSync, readFileSync } from 'node:fs';
 import { Session, run, waitFor, windows, sleep } from './harness.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
@@ -32,13 +31,7 @@ before(async () => {
   s = new Session();
   await s.start();
   // A stand-in web browser: the desktop's handler of http(s) links writes what it was given.
-  s.opened = join(s.root, 'opened.txt');
-  const browser = s.writeExecutable('fake-browser', `#!/bin/sh\necho "$1" >> "${s.opened}"\n`);
-  mkdirSync(join(s.env.XDG_DATA_HOME, 'applications'), { recursive: true });
-  writeFileSync(join(s.env.XDG_DATA_HOME, 'applications', 'fake-browser.desktop'),
-    `[Desktop Entry]\nType=Application\nName=Fake browser\nExec=${browser} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`);
-  writeFileSync(join(s.env.XDG_CONFIG_HOME, 'mimeapps.list'),
-    '[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n');
+  s.opened = s.fakeBrowser().file;
   app = await s.launch(BIN);
   trayName = await waitFor(() => (/registered (\S+)/.exec(s.tray.output) || [])[1], { what: 'tray item' });
   await waitFor(async () => (await hubWindow())?.visible, { what: 'hub shown at start without osu!' });

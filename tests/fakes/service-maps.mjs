@@ -14,7 +14,7 @@
 //   sessions       user id -> [SessionSummary] (newest first); sessionDetails "start-end" -> detail
 //   myPlays        user id -> [PlayRecord]; playsSummary user id -> PlaysSummary
 //   osuFiles       beatmap id -> .osu text; mapAudio "set-beatmap" -> Buffer (no token needed)
-//   skinUploads    [{user, method, name, size}]
+//   skinUploads    [{user, method, name, size, hash}]; GET /api/me/skins lists the added ones
 import { createHash } from 'node:crypto';
 
 export function mapsState() {
@@ -204,8 +204,19 @@ export function routeMaps(svc, method, url, user, json, raw) {
     const name = q.get('name') || '';
     if (!name) return fail(400, 'name');
     if (!raw || raw.length < 4 || raw[0] !== 0x50 || raw[1] !== 0x4b) return fail(400, 'not a zip');
-    st.skinUploads.push({ user: user.id, method, name, size: raw.length });
-    return ok({ ok: true, name });
+    // Skins are known by the checksum of their bytes: a second add of the same one adds nothing.
+    const hash = createHash('md5').update(raw).digest('hex');
+    const added = !(method === 'POST' && st.skinUploads.some((u) => u.user === user.id && u.method === 'POST' && u.hash === hash));
+    st.skinUploads.push({ user: user.id, method, name, size: raw.length, hash });
+    return ok({ ok: true, name, hash, added });
   }
+  // The player's kept skins ({skins, max, max_mb}) and the shared ones (none here).
+  if (method === 'GET' && p === '/api/me/skins') {
+    if (!user) return needUser();
+    const seen = new Map();
+    for (const u of st.skinUploads) if (u.user === user.id && u.method === 'POST' && !seen.has(u.hash)) seen.set(u.hash, { hash: u.hash, name: u.name, current: false, kind: 'up', hidden: false });
+    return ok({ skins: [...seen.values()], max: 20, max_mb: 30 });
+  }
+  if (method === 'GET' && p === '/api/skins') return ok({ skins: [], more: false });
   return null;
 }

@@ -9,6 +9,8 @@ import { WebSocketServer } from 'ws';
 import { attachLive } from './service-live.mjs';
 import { mapsState, routeMaps } from './service-maps.mjs';
 import { layoutRoute } from './service-layouts.mjs';
+import { accountRoute } from './service-account.mjs';
+import { socialRoute } from './service-social.mjs';
 import { serveWatch } from './service-watch.mjs';
 import { duelsState, addDuelHelpers, routeDuels } from './service-duels.mjs';
 
@@ -111,9 +113,12 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
   async function handle(req, res, rawBody) {
     const bodyText = rawBody.toString('utf8');
     const url = new URL(req.url, 'http://127.0.0.1');
+    // What arrived, as it arrived: `json` is the body read as JSON (undefined when it is none).
+    let parsed;
+    try { parsed = bodyText ? JSON.parse(bodyText) : undefined; } catch (e) { parsed = undefined; }
     const entry = {
       method: req.method, path: url.pathname, query: Object.fromEntries(url.searchParams),
-      headers: { ...req.headers }, body: bodyText,
+      headers: { ...req.headers }, body: bodyText, json: parsed,
     };
     svc.log.push(entry);
     const cors = {};
@@ -149,10 +154,10 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     const auth = /^Bearer (.+)$/.exec(req.headers.authorization || '');
     const token = auth ? auth[1] : null;
     const user = token ? svc.state.users[token] || null : null;
-    let json = null;
-    try { json = bodyText ? JSON.parse(bodyText) : null; } catch (e) { json = null; }
-    const out = routeMaps(svc, req.method, url, user, json, rawBody) || routeDuels(svc, req.method, url, user, json)
-      || routeRequest(req.method, url, user, token, json, bodyText);
+    const json = parsed === undefined ? null : parsed;
+    const out = accountRoute(svc, req.method, url.pathname, user, json) || socialRoute(svc, req.method, url.pathname, url.searchParams, user, json)
+      || routeMaps(svc, req.method, url, user, json, rawBody) || routeDuels(svc, req.method, url, user, json)
+      || routeRequest(req.method, url, user, token, json);
     if (out.bytes) send(out.status, out.bytes, 'application/octet-stream');
     else if (out.png) send(200, TINY_PNG, 'image/png');
     else if (out.html) send(out.status, out.html, 'text/html; charset=utf-8');
@@ -160,7 +165,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     else send(out.status, out.body);
   }
 
-  function routeRequest(method, url, user, token, json, bodyText) {
+  function routeRequest(method, url, user, token, json) {
     const st = svc.state;
     const p = url.pathname;
     const q = url.searchParams;
@@ -205,7 +210,7 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
       const avg = mine.length ? mine.reduce((a, x) => a + Number(x.accuracy || 0), 0) / mine.length : null;
       return ok({ count: mine.length, avg_accuracy: avg });
     }
-    if (p === '/api/me' && method === 'GET') return mustUser() || ok({ user: { id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {} } });
+    if (p === '/api/me' && method === 'GET') return mustUser() || ok({ user: { id: user.id, username: user.username, consent: !!user.consent, settings: user.settings || {}, ...(user.active_room ? { active_room: user.active_room } : {}) } });
     if (p === '/api/me/settings' && method === 'PATCH') {
       if (!user) return mustUser();
       user.settings = Object.assign(user.settings || {}, json && typeof json === 'object' ? json : {});
@@ -236,7 +241,8 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     }
     if (p === '/api/rooms/join' && method === 'POST') {
       if (!user) return mustUser();
-      const room = st.rooms[String(json && json.code || '').toUpperCase()];
+      if (!json || typeof json !== 'object' || Object.keys(json).join() !== 'code' || typeof json.code !== 'string') return fail(400, 'code: a room code');
+      const room = st.rooms[json.code.toUpperCase()];
       if (!room) return fail(404, 'No room with that code.');
       room.members = Array.from(new Set([...(room.members || []), user.id]));
       return ok(room);
@@ -314,11 +320,6 @@ export async function startService({ port = 0, origins = null, state = {} } = {}
     }
     const layouts = layoutRoute(method, p, st, json);
     if (layouts) return layouts;
-    if (method === 'POST' && (p === '/api/feedback' || p === '/api/report')) {
-      if (!user) return mustUser();
-      (p === '/api/feedback' ? st.feedback : st.reports).push({ user: user.id, body: json ?? bodyText });
-      return ok({ ok: true });
-    }
     return fail(404, 'not found');
   }
 

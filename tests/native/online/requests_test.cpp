@@ -74,7 +74,8 @@ TEST(BackendCall, RefusesBadRequestsBeforeStartingCurl) {
     };
     const Case cases[] = {
         {"get", "/api/me", std::nullopt, "bad method"},
-        {"PUT", "/api/me", std::nullopt, "bad method"},
+        {"put", "/api/me", std::nullopt, "bad method"},
+        {"HEAD", "/api/me", std::nullopt, "bad method"},
         {"get", "/x", std::string("a.b"), "bad method"},  // the method is checked first
         {"GET", "/api", std::nullopt, "bad path"},
         {"GET", "/apix/me", std::nullopt, "bad path"},
@@ -124,6 +125,20 @@ TEST(CurlArgv, TokenAndBodyNeverStandInTheArguments) {
     EXPECT_EQ(requests[0].header("content-type"), "application/json");
     EXPECT_EQ(requests[0].header("accept"), "application/json");
     EXPECT_EQ(requests[0].body, "{\"a\":1}");
+}
+
+// The active room and the View options are stored with PUT and a JSON body.
+TEST(BackendCall, PutGoesOutWithItsBody) {
+    fakes::FakeHttp server;
+    server.script("/api/me/active-room", {200, "{\"ok\":true}", {}, 0});
+    BackendRequest req{"PUT", "/api/me/active-room", std::string("Tok1"), std::string("{\"code\":null}")};
+    const auto result = online::backend_call(settings_for(server), req);
+    EXPECT_EQ(reply_of(result).status, 200);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "PUT");
+    EXPECT_EQ(requests[0].header("content-type"), "application/json");
+    EXPECT_EQ(requests[0].body, "{\"code\":null}");
 }
 
 TEST(CurlArgv, OrderOfTheArguments) {

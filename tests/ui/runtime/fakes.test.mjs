@@ -60,11 +60,16 @@ test('service: seeded state, scripted replies, the log, pictures and sockets', a
   assert.equal((await get('/api/me', 'tk')).status, 503);
   assert.equal((await get('/api/me', 'tk')).status, 503);
   assert.equal((await get('/api/me', 'tk')).status, 200, 'scripted replies run out');
-  await fetch(svc.url + '/api/feedback', { method: 'POST', headers: { Authorization: 'Bearer tk' }, body: '{"text":"hi"}' });
-  const logged = svc.requests('POST /api/feedback')[0];
-  assert.equal(logged.body, '{"text":"hi"}');
-  assert.equal(logged.headers.authorization, 'Bearer tk');
-  assert.deepEqual(svc.state.feedback, [{ user: 3, body: { text: 'hi' } }]);
+  const feedback = (body) => fetch(svc.url + '/api/feedback', { method: 'POST', headers: { Authorization: 'Bearer tk' }, body });
+  const sent = '{"kind":"idea","message":"hi there","app_version":"1.0.0"}';
+  assert.equal((await feedback(sent)).status, 200);
+  // A body of another shape is refused and kept nowhere, though it is logged as it came.
+  assert.equal((await feedback('{"text":"hi there"}')).status, 400);
+  const logged = svc.requests('POST /api/feedback');
+  assert.deepEqual(logged.map((r) => r.body), [sent, '{"text":"hi there"}']);
+  assert.deepEqual(logged[1].json, { text: 'hi there' });
+  assert.equal(logged[0].headers.authorization, 'Bearer tk');
+  assert.deepEqual(svc.state.feedback, [{ user: 3, body: JSON.parse(sent) }]);
   const png = await get('/flags/w40/pl.png');
   assert.equal(png.headers.get('content-type'), 'image/png');
   assert.deepEqual(Buffer.from(await png.arrayBuffer()), TINY_PNG);
