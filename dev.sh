@@ -9,7 +9,7 @@ DEB_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxi-dev libxext-dev libxtst-dev libxrandr-dev
-  nlohmann-json3-dev libcpp-httplib-dev libbrotli-dev libsodium-dev zlib1g-dev libjpeg-dev
+  nlohmann-json3-dev libcpp-httplib-dev libmicrohttpd-dev libbrotli-dev libsodium-dev zlib1g-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev minisign
   curl libarchive-tools libglib2.0-bin libcairo2-dev libvorbis-dev x11-apps
   nodejs npm chromium

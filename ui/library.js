@@ -20,6 +20,9 @@
 
   // ---- the recording file (.osrec) ------------------------------------------------------------
   const MAGIC = 'Mireloquin replay 1\n';
+  const NOT_A_RECORDING = 'That is not an Mireloquin replay.';
+  // The most a recording's text inflates to: what the program holds of one recording at a time.
+  const REC_TEXT_MAX = 256 * 1024 * 1024;
   async function pipe(bytes, stream) {
     const writer = stream.writable.getWriter();
     writer.write(bytes).catch(() => {});
@@ -52,10 +55,12 @@
     const bytes = data instanceof Uint8Array ? data : new Uint8Array(data);
     const a = bytes.indexOf(10);
     const b = a < 0 ? -1 : bytes.indexOf(10, a + 1);
-    if (a < 0 || b < 0) throw new Error('That is not an Mireloquin replay.');
+    if (a < 0 || b < 0) throw new Error(NOT_A_RECORDING);
     const card = JSON.parse(new TextDecoder().decode(bytes.subarray(a + 1, b)));
-    const text = new TextDecoder().decode(await pipe(bytes.subarray(b + 1), new DecompressionStream('gzip')));
-    return { card, text };
+    let raw = null;
+    try { raw = await inflateWithin(bytes.subarray(b + 1), 'gzip', REC_TEXT_MAX); } catch (e) { raw = null; }
+    if (!raw) throw new Error(NOT_A_RECORDING);
+    return { card, text: new TextDecoder().decode(raw) };
   }
 
   // ---- state ------------------------------------------------------------------------------------

@@ -207,6 +207,14 @@ function cleanScreenMap(m) {
   }
   return out;
 }
+// The redraw rates the tab offers (0: the overlay's own), and the on/off options the overlays
+// and the built-in layout have: a layout code's other keys are dropped.
+const FPS_CHOICES = [0, 5, 15, 30, 60, 120];
+const flagsOf = (d) => Object.keys(d).filter((k) => typeof d[k] === 'boolean');
+const OPTION_FLAGS = new Set(['game', 'obs', 'bare', 'free',
+  ...Object.values(WIDGET_OPTS).flatMap((parts) => parts.map((p) => p[0])),
+  ...Object.values(Opts.defaults).flatMap(flagsOf), ...Object.values(DEFAULT_LAYOUT.opts).flatMap(flagsOf)]);
+
 function cleanOptions(o) {
   const out = {};
   const keepMap = (v, ok) => {
@@ -229,6 +237,12 @@ function cleanOptions(o) {
     else if (key === 'textc' || key === 'accent') keep = isColour(v) ? v : undefined;
     else if (key === 'screens') keep = Array.isArray(v) && v.every((k) => SCREEN_KEYS.includes(k)) ? v.slice() : undefined;
     else if (key === 'screen_map') keep = cleanScreenMap(v) || undefined;
+    else if (key === 'fps') keep = (typeof v === 'number' || (typeof v === 'string' && v !== '')) && FPS_CHOICES.includes(Number(v)) ? v : undefined;
+    else if (key === 'show') keep = SHOW_MODES.some((m) => m[0] === v) ? v : undefined;
+    else if (key === 'look') keep = v === 'compact' || v === 'lazer' ? v : undefined;
+    else if (key === 'order') keep = keepMap(v, (n) => typeof n === 'number' && Number.isFinite(n));
+    else if (key === 'pins') keep = Array.isArray(v) && v.length <= 1000 && v.every((n) => Number.isInteger(n)) ? v.slice() : undefined;
+    else keep = OPTION_FLAGS.has(key) && typeof v === 'boolean' ? v : undefined;
     if (keep !== undefined) out[key] = keep;
   }
   return out;
@@ -291,7 +305,7 @@ function fromUrl64(text) {
   const std = text.replace(/-/g, '+').replace(/_/g, '/');
   return base64ToBytes(std + '='.repeat((4 - (std.length % 4)) % 4));
 }
-async function streamBytes(bytes, stream, limit) {
+async function streamBytes(bytes, stream) {
   const writer = stream.writable.getWriter();
   writer.write(bytes).catch(() => {});
   writer.close().catch(() => {});
@@ -302,10 +316,6 @@ async function streamBytes(bytes, stream, limit) {
     const { value, done } = await reader.read();
     if (done) break;
     total += value.length;
-    if (limit && total > limit) {
-      reader.cancel().catch(() => {});
-      throw new Error(DAMAGED);
-    }
     chunks.push(value);
   }
   const out = new Uint8Array(total);
@@ -319,7 +329,7 @@ async function layoutToCode(snap) {
   const json = new TextEncoder().encode(JSON.stringify(packLayout(snap)));
   let packed = null;
   try {
-    packed = await streamBytes(json, new CompressionStream('deflate-raw'), 0);
+    packed = await streamBytes(json, new CompressionStream('deflate-raw'));
   } catch (e) { packed = null; }
   if (packed) return 'OSUL2:' + toUrl64(bytesToBase64(packed));
   return 'OSUL3:' + toUrl64(bytesToBase64(json));
@@ -340,7 +350,8 @@ async function codeToLayout(code) {
     };
   }
   if (text.startsWith('OSUL2:')) {
-    const raw = await streamBytes(fromUrl64(body), new DecompressionStream('deflate-raw'), INFLATE_MAX);
+    const raw = await inflateWithin(fromUrl64(body), 'deflate-raw', INFLATE_MAX);
+    if (!raw) throw new Error(DAMAGED);
     return unpackLayout(JSON.parse(utf8(raw)));
   }
   if (text.startsWith('OSUL3:')) return unpackLayout(JSON.parse(utf8(fromUrl64(body))));
@@ -552,7 +563,7 @@ let renderControls = () => Promise.resolve();
     if (['live', 'run', 'session', 'playlist', 'keys', 'chat', 'stream', 'party'].includes(label)) {
       const cur = o.fps == null ? '0' : String(o.fps);
       h += '<label class="ov-f" title="How often this overlay redraws. Auto is right for most; a lower number saves a little power on busy ones, a higher one makes fast numbers look smoother.">Refresh rate <select data-o="fps">'
-        + [['0', 'Auto'], ['5', '5 per second'], ['15', '15 per second'], ['30', '30 per second'], ['60', '60 per second'], ['120', '120 per second']]
+        + FPS_CHOICES.map((n) => [String(n), n ? n + ' per second' : 'Auto'])
           .map(([v, t]) => '<option value="' + v + '"' + (cur === v ? ' selected' : '') + '>' + t + '</option>').join('')
         + '</select></label>';
     }

@@ -1121,3 +1121,41 @@ const Screens = {
 window.addEventListener('storage', (e) => {
   if (e.key === 'screen_map' || e.key === null) Screens._map = null;
 });
+
+// Inflates bytes from outside (`format`: 'gzip' or 'deflate-raw') with a bound on what comes
+// out: null past `limit`. The input goes in slices small enough that one cannot inflate far past
+// the bound (deflate gives at most about 1032 bytes for one), and the bound is checked between
+// them, so no engine inflates a whole write at once and nothing past the bound is kept. Damaged
+// data throws.
+async function inflateWithin(bytes, format, limit) {
+  const stream = new DecompressionStream(format);
+  const writer = stream.writable.getWriter();
+  const reader = stream.readable.getReader();
+  const slice = Math.max(1024, Math.floor(limit / 1032));
+  let out = new Uint8Array(Math.min(limit, Math.max(4096, bytes.length * 4)));
+  let size = 0;
+  let over = false;
+  const drain = (async () => {
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) return;
+      if (size + value.length > limit) { over = true; reader.cancel().catch(() => {}); return; }
+      if (size + value.length > out.length) {
+        const grown = new Uint8Array(Math.min(limit, Math.max(out.length * 2, size + value.length)));
+        grown.set(out.subarray(0, size));
+        out = grown;
+      }
+      out.set(value, size);
+      size += value.length;
+    }
+  })();
+  let failure = null;
+  try {
+    for (let at = 0; at < bytes.length && !over; at += slice) await writer.write(bytes.subarray(at, at + slice));
+    if (!over) await writer.close();
+  } catch (e) { if (!over) failure = e; }
+  try { await drain; } catch (e) { if (!over && !failure) failure = e; }
+  if (over) { writer.abort().catch(() => {}); return null; }
+  if (failure) throw failure;
+  return out.subarray(0, size);
+}

@@ -47,7 +47,11 @@ std::shared_ptr<HubDesk> attached_hub() {
 std::optional<std::filesystem::path> cfg_path(shell::Host& host) { return overlay_cfg_path(host.data_dir()); }
 
 Saver saver_for(shell::Host& host) {
-    return [&host](const shell::WidgetMap& map) { save_overlay_cfg(cfg_path(host), map); };
+    return [&host](const shell::WidgetMap& map) -> std::optional<std::string> {
+        std::string why;
+        if (save_overlay_cfg(cfg_path(host), map, &why)) return std::nullopt;
+        return "The layout could not be saved: " + (why.empty() ? std::string("no app data folder") : why);
+    };
 }
 
 // One display connection per thread.
@@ -213,7 +217,8 @@ void provide_rows(shell::Joins& j) {
     using R = framework::Responder;
     j.provide("get_overlay_cfg", [](CallContext& c, const Args&, const R& reply) { reply.ok(nlohmann::json::parse(get_overlay_cfg(c.sh))); });
     j.provide("set_overlay_cfg", [](CallContext& c, const Args& a, const R& reply) {
-        set_overlay_cfg(c.sh, a.layout_map("cfg"), saver_for(c.host));
+        if (auto failed = set_overlay_cfg(c.sh, a.layout_map("cfg"), saver_for(c.host)))
+            return reply.fail(*failed);
         reply.ok(nullptr);
     });
     j.provide("set_widget_enabled", [](CallContext& c, const Args& a, const R& reply) {

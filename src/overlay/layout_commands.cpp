@@ -36,7 +36,8 @@ std::string get_overlay_cfg(shell::SharedState& sh) {
     return write_layout_compact(copy);
 }
 
-void set_overlay_cfg(shell::SharedState& sh, const shell::WidgetMap& cfg, const Saver& save) {
+std::optional<std::string> set_overlay_cfg(shell::SharedState& sh, const shell::WidgetMap& cfg,
+                                           const Saver& save) {
     std::lock_guard lock(sh.widget_cfg->lock);
     for (const auto& [label, given] : cfg) {
         const auto it = sh.widget_cfg->map.find(label);
@@ -45,7 +46,8 @@ void set_overlay_cfg(shell::SharedState& sh, const shell::WidgetMap& cfg, const 
                                       clamp01(given.ax), clamp01(given.ay)};
         tick(sh, label, given.enabled);
     }
-    if (save) save(sh.widget_cfg->map);
+    if (!save) return std::nullopt;
+    return save(sh.widget_cfg->map);
 }
 
 void set_widget_enabled(shell::SharedState& sh, const std::string& label, bool enabled, const Saver& save) {

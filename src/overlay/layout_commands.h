@@ -11,10 +11,14 @@
 
 namespace overlay {
 
-using Saver = std::function<void(const shell::WidgetMap&)>;
+// Writes the map to overlay.json; the failure text when it could not be written.
+using Saver = std::function<std::optional<std::string>(const shell::WidgetMap&)>;
 
 std::string get_overlay_cfg(shell::SharedState& sh);
-void set_overlay_cfg(shell::SharedState& sh, const shell::WidgetMap& cfg, const Saver& save);
+// The layout is taken in memory whatever happens to the file; the failure text when the file
+// could not be written, so the page does not call it applied.
+std::optional<std::string> set_overlay_cfg(shell::SharedState& sh, const shell::WidgetMap& cfg,
+                                           const Saver& save);
 void set_widget_enabled(shell::SharedState& sh, const std::string& label, bool enabled, const Saver& save);
 void toggle_widget(shell::SharedState& sh, const std::string& label, const Saver& save);
 void set_widget_position(shell::SharedState& sh, const std::string& label, double fx, double fy,

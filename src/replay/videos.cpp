@@ -99,6 +99,9 @@ std::variant<fs::path, std::string> deletable_saved_file(const fs::path& videos_
     if (!file) return gone;
     if (!file->has_parent_path() || file->parent_path() != *folder) return refused;
     if (!has_extension(*file, video ? "mp4" : "osrec")) return refused;
+    // Only a file goes to the trash: a folder named like a video is not one.
+    struct stat info {};
+    if (::lstat(file->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return gone;
     return *file;
 }
 

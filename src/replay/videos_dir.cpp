@@ -71,8 +71,10 @@ std::string safe_file_stem(std::string_view name) {
 fs::path write_unique_file(const fs::path& folder, std::string_view stem, std::string_view ext) {
     fs::path candidate = folder / (std::string(stem) + "." + std::string(ext));
     for (int n = 2; n <= 999; ++n) {
+        // lstat: a link that leads nowhere still holds its name, and the file made with
+        // O_EXCL | O_NOFOLLOW would be refused there.
         struct stat info {};
-        if (::stat(candidate.c_str(), &info) != 0) return candidate;
+        if (::lstat(candidate.c_str(), &info) != 0) return candidate;
         candidate = folder / (std::string(stem) + " (" + std::to_string(n) + ")." + std::string(ext));
     }
     return candidate;

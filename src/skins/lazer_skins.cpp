@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <limits>
 #include <thread>
 
 #include "osu/realm/lazer_tables.h"
@@ -10,7 +11,9 @@
 namespace skins {
 
 LazerSkinIo real_lazer_skin_io() {
-    return {read_bytes, [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
+    // osu!lazer's own database, as large as the player's library makes it.
+    return {[](const fs::path& realm) { return read_bytes(realm, std::numeric_limits<std::uint64_t>::max()); },
+            [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
 }
 
 framework::Result<std::vector<LazerSkinRow>> lazer_skin_list(const fs::path& realm,

@@ -42,43 +42,26 @@ bool is_skin_file(std::string_view name) {
 
 std::string skin_error_text(const std::error_code& error) { return platform::os_error_text(error); }
 
-framework::Result<std::string> read_bytes(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return framework::fail(platform::os_error_text(errno));
-    std::string out;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            return framework::fail(platform::os_error_text(e));
-        }
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
-}
+namespace {
 
-bool append_file(const fs::path& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+// The file appended to `out`, at most `max` bytes of it: 0, or the errno of why not (EFBIG past
+// the bound), with nothing appended. A link is not followed. The size the file said it has goes
+// straight into the buffer (which the caller sized for it); what a file that grew adds past
+// that comes through a piece of our own, so the buffer never has to grow for the end-of-file
+// check.
+int read_into(const fs::path& path, std::string& out, std::uint64_t max) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
     const auto start = out.size();
     struct stat st {};
     std::size_t expected = 0;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) expected = static_cast<std::size_t>(st.st_size);
-    auto failed = [&] {
+    auto failed = [&](int e) {
         out.resize(start);
         ::close(fd);
-        return false;
+        return e;
     };
-    // The size the file said it has goes straight into the buffer (which the caller sized for
-    // it); what a file that grew adds past that comes through a piece of our own, so the buffer
-    // never has to grow for the end-of-file check.
+    if (expected > max) return failed(EFBIG);
     while (out.size() - start < expected) {
         const auto at = out.size();
         out.resize(start + expected);
@@ -87,23 +70,36 @@ bool append_file(const fs::path& path, std::string& out) {
             out.resize(at);
             continue;
         }
-        if (n < 0) return failed();
+        if (n < 0) return failed(errno);
         out.resize(at + static_cast<std::size_t>(n));
         if (n == 0) {
             ::close(fd);
-            return true;
+            return 0;
         }
     }
     char piece[65536];
     for (;;) {
         const ssize_t n = ::read(fd, piece, sizeof piece);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return failed();
+        if (n < 0) return failed(errno);
         if (n == 0) break;
+        if (out.size() - start + static_cast<std::size_t>(n) > max) return failed(EFBIG);
         out.append(piece, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return true;
+    return 0;
+}
+
+}  // namespace
+
+framework::Result<std::string> read_bytes(const fs::path& path, std::uint64_t max) {
+    std::string out;
+    if (const int e = read_into(path, out, max)) return framework::fail(platform::os_error_text(e));
+    return out;
+}
+
+bool append_file(const fs::path& path, std::string& out, std::uint64_t max) {
+    return read_into(path, out, max) == 0;
 }
 
 namespace {

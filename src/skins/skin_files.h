@@ -35,10 +35,12 @@ bool is_skin_file(std::string_view name);
 // The operating system's description, then " (os error N)".
 std::string skin_error_text(const std::error_code& error);
 
-// The whole file, or the system's text for why it could not be read.
-framework::Result<std::string> read_bytes(const fs::path& path);
-// The whole file appended to `out` (nothing appended when it fails part-way); false on failure.
-bool append_file(const fs::path& path, std::string& out);
+// The whole file, or the system's text for why it could not be read; a file past `max` bytes
+// (however it grows while it is read) or a link is not read.
+framework::Result<std::string> read_bytes(const fs::path& path, std::uint64_t max);
+// The whole file appended to `out` (nothing appended when it fails part-way), on the same terms;
+// false on failure.
+bool append_file(const fs::path& path, std::string& out, std::uint64_t max);
 
 struct SkinFile {
     std::string name;  // "file" or "sub/file"

@@ -1,6 +1,7 @@
 #include "skins/skin_install.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -165,6 +166,19 @@ void SkinImports::waiter(std::shared_ptr<State> s) {
 
 namespace {
 
+// The skin's folder, claimed by making it: a name another install took meanwhile moves on to the
+// next, so no install ever unpacks into, or cleans up, another's folder.
+std::optional<fs::path> claim_skin_folder(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path target = unique_skin_path(folder, name);
+        if (::mkdir(target.c_str(), 0755) == 0) return target;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // The copy, never over another file and never through a link.
 framework::Result<fs::path> write_copy(const fs::path& folder, std::string_view name,
                                        std::string_view body) {
@@ -206,8 +220,10 @@ framework::Result<SkinInstallResult> install_skin(std::string_view name, std::st
 
     SkinInstallResult result;
     if (sources.stable_skins) {
-        const fs::path target = unique_skin_path(*sources.stable_skins, name);
-        result.stable = extract_osk(copy.value(), target, sources.unpack).ok();
+        if (const auto target = claim_skin_folder(*sources.stable_skins, name)) {
+            result.stable = extract_osk(copy.value(), *target, sources.unpack).ok();
+            if (!result.stable) ::rmdir(target->c_str());  // still the empty folder claimed here
+        }
     }
     if (!sources.lazer_exe) {
         result.lazer = "none";

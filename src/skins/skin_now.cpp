@@ -140,13 +140,21 @@ std::uint64_t skin_folder_seconds(const fs::path& folder) {
     return static_cast<std::uint64_t>(newest->tv_sec);
 }
 
+// A name of the Skins folder itself, as the page gives it: one file-name component, never a path
+// that leads elsewhere.
+bool one_component(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name)
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
 std::optional<SkinNowReply> stable_side(const fs::path& stable_dir,
                                         const std::optional<std::string>& folder) {
     const fs::path skins_dir = stable_dir / "Skins";
     std::optional<std::string> name;
     std::error_code ec;
-    if (folder && !folder->empty() && *folder != "." &&
-        fs::is_directory(skins_dir / *folder, ec))
+    if (folder && one_component(*folder) && fs::is_directory(skins_dir / *folder, ec))
         name = *folder;
     if (!name) {
         if (auto cfg = osu::stable_user_cfg(stable_dir)) name = cfg_skin_value(*cfg);

@@ -52,7 +52,7 @@ framework::Result<std::string> pack_lazer_skin(const fs::path& data_dir, std::st
         if (::stat(stored.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const auto size = static_cast<std::uint64_t>(st.st_size);
         if (size > SKIN_FILE_MAX || total + size > SKIN_TOTAL_MAX) continue;
-        auto bytes = read_bytes(stored);
+        auto bytes = read_bytes(stored, SKIN_FILE_MAX);
         if (!bytes) continue;
         total += bytes.value().size();
         std::string name = f.filename;
@@ -83,7 +83,7 @@ framework::Result<std::string> pack_stable_skin(const fs::path& path, const Skin
             return framework::fail("That is not a skin (.osk).");
         const auto size = fs::file_size(real, ec);
         if (ec || size > SKIN_TOTAL_MAX) return framework::fail("This skin is too big.");
-        return read_bytes(real);
+        return read_bytes(real, SKIN_TOTAL_MAX);
     }
 
     const auto files = skin_folder_files(real);
@@ -97,7 +97,7 @@ framework::Result<std::string> pack_stable_skin(const fs::path& path, const Skin
         // was listed, or cannot be read, is left out.
         zip.add_from(f.name, [&](std::string& out) {
             const auto before = out.size();
-            if (!append_file(f.path, out)) return false;
+            if (!append_file(f.path, out, SKIN_FILE_MAX)) return false;
             const auto size = out.size() - before;
             if (size > SKIN_FILE_MAX || total + size > SKIN_TOTAL_MAX) return false;
             total += size;

@@ -1,6 +1,9 @@
 #include "skins/unpack_osk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +23,35 @@ namespace {
 
 constexpr std::size_t BLOCK = 512;
 constexpr std::size_t PAX_HEADER_MAX = 1 << 20;
+// The hidden folder beside the skin's that an unpack fills before it is renamed into place.
+constexpr std::string_view UNPACKING = ".mireloquin-unpacking-";
+
+// `bytes` from the code page `from`, or nothing when they are not text of it.
+std::optional<std::string> decoded(const std::string& bytes, const char* from) {
+    const iconv_t cd = ::iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out(bytes.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    char* at = out.data();
+    std::size_t out_left = out.size();
+    const std::size_t r = ::iconv(cd, &in, &in_left, &at, &out_left);
+    ::iconv_close(cd);
+    if (r == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+    out.resize(out.size() - out_left);
+    return out;
+}
+
+// An entry name as text. Names stored without the UTF-8 flag come as the archiver's system wrote
+// them: UTF-8 when they are valid UTF-8 (ASCII is), else Shift-JIS as Windows writes it (skins
+// made on Japanese systems), else code page 437. Decoded before it is split into folders: a
+// Shift-JIS character may end in the byte of a backslash.
+std::string entry_name_text(const std::string& raw) {
+    if (platform::utf8_valid(raw)) return raw;
+    if (auto text = decoded(raw, "CP932")) return *text;
+    if (auto text = decoded(raw, "CP437")) return *text;
+    return platform::utf8_lossy(raw);
+}
 
 std::uint64_t octal_field(const char* p, std::size_t n, bool& ok) {
     // Base-256 (a set high bit) only for sizes no archive of ours needs: refused.
@@ -122,6 +154,7 @@ class PaxWriter {
             const std::string prefix = field(b.data() + 345, 155);
             if (!prefix.empty()) name = prefix + "/" + name;
         }
+        name = entry_name_text(name);
         pax_path_.reset();
         pax_size_.reset();
         if (++entries_ > limits_.entries) return fail("the archive has too many entries");
@@ -297,12 +330,50 @@ void lift_single_folder(const fs::path& folder) {
 
 }  // namespace
 
+namespace {
+
+// Unpack folders an install left when it stopped part-way (a crash): removed, unless an install
+// is unpacking into one right now (it holds its lock).
+void remove_leftovers(const fs::path& parent) {
+    DIR* dir = ::opendir(parent.c_str());
+    if (!dir) return;
+    std::vector<fs::path> left;
+    while (const dirent* e = ::readdir(dir))
+        if (std::string_view(e->d_name).starts_with(UNPACKING)) left.push_back(parent / e->d_name);
+    ::closedir(dir);
+    for (const auto& path : left) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) remove_quietly(path);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 framework::Status extract_osk(const fs::path& archive, const fs::path& folder,
                               const UnpackSettings& settings) {
+    const fs::path parent = folder.parent_path();
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    fs::create_directories(parent, ec);
     if (ec) return framework::fail(platform::os_error_text(ec));
-    PaxWriter writer(folder, settings.limits);
+    remove_leftovers(parent);
+    std::string hidden_name = (parent / (std::string(UNPACKING) + "XXXXXX")).string();
+    if (!::mkdtemp(hidden_name.data())) return framework::fail(platform::os_error_text(errno));
+    const fs::path hidden(hidden_name);
+    ::chmod(hidden.c_str(), 0755);
+    struct Held {
+        int fd;
+        ~Held() {
+            if (fd >= 0) ::close(fd);
+        }
+    } held{::open(hidden.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (held.fd >= 0) ::flock(held.fd, LOCK_EX);
+    auto failed = [&](std::string why) {
+        remove_quietly(hidden);
+        return framework::fail(std::move(why));
+    };
+    PaxWriter writer(hidden, settings.limits);
     platform::ChildCommand cmd;
     platform::ChildStream stream;
     cmd.program = settings.bsdtar;
@@ -311,24 +382,16 @@ framework::Status extract_osk(const fs::path& archive, const fs::path& folder,
     stream.env = {"LC_ALL=C.UTF-8"};
     stream.on_output = [&writer](std::string_view piece) { return writer.feed(piece); };
     const auto run = platform::run_child(cmd, stream);
-    if (!run.ran()) {
-        remove_quietly(folder);
-        return framework::fail(run.error);
-    }
-    if (!writer.failure().empty()) {
-        remove_quietly(folder);
-        return framework::fail(writer.failure());
-    }
+    if (!run.ran()) return failed(run.error);
+    if (!writer.failure().empty()) return failed(writer.failure());
     if (run.exit_code != 0) {
-        remove_quietly(folder);
         const std::string err = platform::utf8_lossy(run.err);
-        return framework::fail(std::string(platform::trim_unicode_space(err)));
+        return failed(std::string(platform::trim_unicode_space(err)));
     }
-    if (!writer.complete()) {
-        remove_quietly(folder);
-        return framework::fail("the archive ended part-way");
-    }
-    lift_single_folder(folder);
+    if (!writer.complete()) return failed("the archive ended part-way");
+    lift_single_folder(hidden);
+    // Whole, it takes its place at once: over the empty folder claimed for it, or a new name.
+    if (::rename(hidden.c_str(), folder.c_str()) != 0) return failed(platform::os_error_text(errno));
     return {};
 }
 

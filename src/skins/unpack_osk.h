@@ -25,9 +25,11 @@ struct UnpackSettings {
     UnpackLimits limits;
 };
 
-// Unpacks into `folder`, which must not exist yet (it is created with its parents). On any
-// failure the folder is removed with what was written. An archive holding one top folder has
-// that folder's content moved up into `folder`.
+// Unpacks into a hidden folder beside `folder` and renames it to `folder` once whole, so no half
+// skin is ever listed; `folder` must not exist yet or be an empty folder (its parents are
+// created). On any failure the hidden folder goes with what was written, and `folder` is left as
+// it was. A hidden folder that an earlier unpack left is removed first. An archive holding one top
+// folder has that folder's content moved up into `folder`.
 framework::Status extract_osk(const fs::path& archive, const fs::path& folder,
                               const UnpackSettings& settings = {});
 

@@ -1,8 +1,12 @@
 #include "tosu/download.h"
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -217,6 +221,17 @@ std::optional<std::string> file_sha256(const fs::path& file) {
 framework::Result<fs::path> install_tosu(const fs::path& folder, const InstallSettings& s,
                                          std::string_view page_host,
                                          const std::optional<fs::path>& tosu_json) {
+    // One install into a folder at a time, in this process or another: they share tosu.zip, and
+    // one's clean-up would delete what the other is checking. The second waits its turn.
+    struct FolderLock {
+        int fd;
+        ~FolderLock() {
+            if (fd >= 0) ::close(fd);  // lets the lock go
+        }
+    } folder_lock{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder_lock.fd >= 0)
+        while (::flock(folder_lock.fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
     const auto feed = curl(s, {s.feed});
     if (!feed.ran() || feed.exit_code != 0) return download_failed(feed);
     auto asset = pick_asset(s, feed.out);

@@ -1,48 +1,29 @@
 #include "tosu/machine.h"
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "framework/app.h"
-#include "platform/os_error.h"
+#include "platform/desktop.h"
 #include "platform/read_file.h"
 #include "tosu/env.h"
 #include "tosu/find.h"
 #include "tosu/info.h"
-
-extern char** environ;
 
 namespace tosu {
 
 namespace fs = std::filesystem;
 
 framework::Result<std::uint32_t> launch_detached(const fs::path& exe, const fs::path& dir) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attr);
-    if (!dir.empty()) ::posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    const std::string program = exe.string();
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attr);
-    if (rc != 0) return framework::fail(platform::os_error_text(rc));
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return static_cast<std::uint32_t>(pid);
+    // A path with a folder in it: a bare name would be searched on PATH instead of here.
+    const fs::path program = exe.has_parent_path() ? exe : fs::path(".") / exe;
+    const auto child = platform::start_detached({program.string(), {}, dir.string(), true});
+    if (child.error) return framework::fail(*child.error);
+    return static_cast<std::uint32_t>(child.pid);
 }
 
 std::optional<std::uint64_t> process_start_ms(std::uint32_t pid) {

@@ -24,13 +24,13 @@ RequestPool::RequestPool(Options options) : options_(std::move(options)) {
     }
 }
 
-void RequestPool::submit(std::function<void()> task) {
+bool RequestPool::try_submit(std::function<void()> task) {
     std::unique_lock guard(lock_);
-    has_room_.wait(guard, [&] { return tasks_.size() < options_.max_waiting; });
+    if (tasks_.size() >= options_.max_waiting) return false;
     tasks_.push_back(std::move(task));
     if (idle_ >= tasks_.size() || workers_ >= options_.max_workers) {
         has_task_.notify_one();
-        return;
+        return true;
     }
     ++workers_;
     guard.unlock();
@@ -38,19 +38,19 @@ void RequestPool::submit(std::function<void()> task) {
     guard.lock();
     if (started) {
         if (workers_ > peak_) peak_ = workers_;
-        return;
+        return true;
     }
     --workers_;
-    if (workers_ > 0 || tasks_.empty()) return;
+    if (workers_ > 0 || tasks_.empty()) return true;
     // Nobody to hand it to: serve it on the calling thread.
     auto now = std::move(tasks_.front());
     tasks_.pop_front();
-    has_room_.notify_one();
     guard.unlock();
     try {
         now();
     } catch (...) {
     }
+    return true;
 }
 
 void RequestPool::work() {
@@ -62,7 +62,6 @@ void RequestPool::work() {
         if (!got) break;
         auto task = std::move(tasks_.front());
         tasks_.pop_front();
-        has_room_.notify_one();
         guard.unlock();
         try {
             task();

@@ -1,7 +1,7 @@
 // The stream server's request workers: a pool that grows on demand up to a cap and shrinks when
-// idle, instead of a thread per connection. A keep-alive connection holds one worker while it
-// stays open, so the cap must exceed what the browsers keep open at once (six per host each for
-// OBS and tosu's in-game overlay); a long /proxy call holds one and leaves the rest serving.
+// idle. Only what may wait on something else (a /proxy call to the service, up to 30 s) runs
+// here; the connections themselves are watched by the listener alone, so a slow client holds
+// no worker.
 #pragma once
 
 #include <chrono>
@@ -21,16 +21,17 @@ class RequestPool : public std::enable_shared_from_this<RequestPool> {
 
     struct Options {
         unsigned max_workers = 32;
-        std::size_t max_waiting = 256;  // connections beyond this wait in the kernel's backlog
+        std::size_t max_waiting = 256;  // tasks beyond this are refused
         std::chrono::milliseconds idle = std::chrono::seconds(10);
         Spawn spawn;  // empty: a detached std::thread
     };
 
     static std::shared_ptr<RequestPool> make(Options options);
 
-    // Queues the task, waiting while the queue is full. When no worker runs and none can be
-    // started, the task runs here and now, so a refused thread never drops a connection.
-    void submit(std::function<void()> task);
+    // Queues the task; false, and the task not taken, when the queue is full (it never waits
+    // for room). When no worker runs and none can be started, the task runs here and now, so a
+    // refused thread never drops a request.
+    bool try_submit(std::function<void()> task);
 
     unsigned workers() const;
     unsigned peak_workers() const;
@@ -41,7 +42,7 @@ class RequestPool : public std::enable_shared_from_this<RequestPool> {
 
     Options options_;
     mutable std::mutex lock_;
-    std::condition_variable has_task_, has_room_;
+    std::condition_variable has_task_;
     std::deque<std::function<void()>> tasks_;
     unsigned workers_ = 0, idle_ = 0, peak_ = 0;
 };

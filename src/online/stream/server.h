@@ -1,5 +1,7 @@
 // The stream server's listener on 127.0.0.1: the first free port of the range, served while the
-// switch is on, closed within half a second of it going off.
+// switch is on, closed within half a second of it going off however many clients hang. One
+// thread watches every connection (a slow client holds no thread); only /proxy calls, which wait
+// on the service, go to the request pool.
 #pragma once
 
 #include <chrono>
@@ -17,6 +19,9 @@ struct ServerOptions {
     std::uint16_t first_port = 24060;
     unsigned port_count = 10;
     std::chrono::milliseconds watch{100};  // how often the switch is looked at (at most 500 ms)
+    // A connection's whole request head must come within this, from when it opened or its last
+    // answer went; a kept-alive connection left idle as long is closed too.
+    std::chrono::milliseconds head_deadline{5000};
     std::shared_ptr<RequestPool> pool;    // empty: the process's own
     RequestPool::Spawn spawn;             // the server thread and the listener; empty: std::thread
 };

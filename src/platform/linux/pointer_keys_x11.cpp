@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "platform/pointer_keys.h"
@@ -438,34 +440,69 @@ std::unique_ptr<RawMouseListener> make_raw_mouse_listener() {
     return std::make_unique<X11RawMouse>();
 }
 
-std::optional<RawScreens> raw_screens() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return std::nullopt;
+namespace {
+
+RawScreens read_screens(Display* d, bool randr) {
     const int screen = DefaultScreen(d);
     RawScreens s;
     s.desktop_w = DisplayWidth(d, screen);
     s.desktop_h = DisplayHeight(d, screen);
     s.primary_w = s.desktop_w;
     s.primary_h = s.desktop_h;
-    int ev = 0, err = 0;
-    if (XRRQueryExtension(d, &ev, &err)) {
-        const Window root = DefaultRootWindow(d);
-        if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, root)) {
-            const RROutput primary = XRRGetOutputPrimary(d, root);
-            if (XRROutputInfo* out = primary ? XRRGetOutputInfo(d, res, primary) : nullptr) {
-                if (out->crtc)
-                    if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(d, res, out->crtc)) {
-                        s.primary_w = static_cast<int>(crtc->width);
-                        s.primary_h = static_cast<int>(crtc->height);
-                        XRRFreeCrtcInfo(crtc);
-                    }
-                XRRFreeOutputInfo(out);
-            }
-            XRRFreeScreenResources(res);
+    if (!randr) return s;
+    const Window root = DefaultRootWindow(d);
+    if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(d, root)) {
+        const RROutput primary = XRRGetOutputPrimary(d, root);
+        if (XRROutputInfo* out = primary ? XRRGetOutputInfo(d, res, primary) : nullptr) {
+            if (out->crtc)
+                if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(d, res, out->crtc)) {
+                    s.primary_w = static_cast<int>(crtc->width);
+                    s.primary_h = static_cast<int>(crtc->height);
+                    XRRFreeCrtcInfo(crtc);
+                }
+            XRRFreeOutputInfo(out);
         }
+        XRRFreeScreenResources(res);
     }
-    XCloseDisplay(d);
     return s;
+}
+
+// The geometry on a connection of its own that listens for RandR's changes: read once, and
+// again only when a screen, output or CRTC changed (the sampler asks on every tick).
+struct ScreenWatch {
+    std::mutex lock;
+    Display* display = nullptr;
+    bool randr = false;
+    int randr_event = 0;
+    std::optional<RawScreens> screens;
+};
+
+}  // namespace
+
+std::optional<RawScreens> raw_screens() {
+    static ScreenWatch watch;
+    std::lock_guard guard(watch.lock);
+    if (!watch.display) {
+        watch.display = XOpenDisplay(nullptr);
+        if (!watch.display) return std::nullopt;
+        int error = 0;
+        watch.randr = XRRQueryExtension(watch.display, &watch.randr_event, &error);
+        if (watch.randr)
+            XRRSelectInput(watch.display, DefaultRootWindow(watch.display),
+                           RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+        watch.screens.reset();
+    }
+    bool changed = false;
+    while (XPending(watch.display) > 0) {  // what has come in already: no round trip
+        XEvent event;
+        XNextEvent(watch.display, &event);
+        if (!watch.randr) continue;
+        XRRUpdateConfiguration(&event);
+        changed = changed || event.type == watch.randr_event + RRScreenChangeNotify ||
+                  event.type == watch.randr_event + RRNotify;
+    }
+    if (!watch.screens || changed) watch.screens = read_screens(watch.display, watch.randr);
+    return watch.screens;
 }
 
 }  // namespace platform

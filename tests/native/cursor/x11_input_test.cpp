@@ -246,4 +246,24 @@ TEST_F(X11InputTest, RawMovesReachTheListener) {
     }
 }
 
+TEST_F(X11InputTest, TheScreensAreTheServersAndEachTickReadsTheSameWithoutAskingAgain) {
+    const auto first = platform::raw_screens();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->desktop_w, DisplayWidth(d, DefaultScreen(d)));
+    EXPECT_EQ(first->desktop_h, DisplayHeight(d, DefaultScreen(d)));
+    EXPECT_GT(first->primary_w, 0);
+    // 250 ticks a second: each answered from what was read, with no new connection to the server.
+    const auto fds = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    const auto before = fds();
+    for (int i = 0; i < 250; ++i) {
+        const auto again = platform::raw_screens();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->desktop_w, first->desktop_w);
+        EXPECT_EQ(again->primary_h, first->primary_h);
+    }
+    EXPECT_EQ(fds(), before);
+}
+
 }  // namespace

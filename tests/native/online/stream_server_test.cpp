@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
+#include <tuple>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -383,7 +385,7 @@ TEST_F(StreamServerTest, BrokenHugeAndStalledRequestsAreAnsweredOrClosedAndOther
     const std::string big_json = "{\"path\":\"/api/me\",\"pad\":\"" + std::string(200'000, 'x') + "\"}";
     std::string chunked_small = "POST /proxy HTTP/1.1\r\nHost: localhost:1\r\n" + keyed() +
                                 "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                                "5\r\n{\"pat\r\n10\r\nh\":\"/api/me\"}    \r\n0\r\n\r\n";
+                                "5\r\n{\"pat\r\n11\r\nh\":\"/api/me\"}    \r\n0\r\n\r\n";
     std::string chunked_big = "POST /proxy HTTP/1.1\r\nHost: localhost:1\r\n" + keyed() +
                               "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
     for (int i = 0; i < 40; ++i) chunked_big += "1000\r\n" + std::string(4096, ' ') + "\r\n";
@@ -488,6 +490,240 @@ TEST_F(StreamServerTest, ManyKeepAliveClientsGetEveryAnswerRightWithinTheThreadC
     EXPECT_LE(most.load(), before + CLIENTS + 1 + 2 + 32);
     std::printf("[ figures ] peak workers %u, peak threads %u (before %u)\n", pool->peak_workers(),
                 most.load(), before);
+}
+
+
+// ---------------------------------------------------------------- clients that mean harm
+
+std::size_t resident_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::size_t kib = 0;
+    while (status >> key)
+        if (key == "VmRSS:" && status >> kib) break;
+    return kib * 1024;
+}
+
+bool port_is_free(std::uint16_t port) {
+    const int fd = stream_client::hold_port(port);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+// Clients that each send their request head a byte at a time and never finish it.
+struct Trickle {
+    std::vector<int> fds;
+    std::atomic<bool> going{true};
+    std::thread sender;
+    Trickle(std::uint16_t port, int count, std::chrono::milliseconds every) {
+        for (int i = 0; i < count; ++i) fds.push_back(stream_client::connect_to(port));
+        sender = std::thread([this, every] {
+            const std::string head = "GET /stream.json HTTP/1.1\r\nHost: 127.0.0.1:1\r\nX-Pad: " +
+                                     std::string(4000, 'p');
+            for (std::size_t at = 0; going && at < head.size(); ++at) {
+                for (int fd : fds) ::send(fd, head.data() + at, 1, MSG_NOSIGNAL);
+                const auto end = std::chrono::steady_clock::now() + every;
+                while (going && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+            }
+        });
+    }
+    ~Trickle() {
+        going = false;
+        sender.join();
+        for (int fd : fds) ::close(fd);
+    }
+};
+
+TEST_F(StreamServerTest, FortyClientsSendingAByteASecondHoldBackNoPoll) {
+    ServerOptions options;
+    options.head_deadline = 60s;  // they stay for the whole test
+    const auto port = start(options);
+    ASSERT_NE(port, 0);
+    Trickle slow(port, 40, 1s);
+    std::this_thread::sleep_for(200ms);
+    // An OBS source polling every 150 ms on a kept-alive connection, for 3 s.
+    const int fd = stream_client::connect_to(port);
+    stream_client::Reader reader(fd, 1s);
+    const std::string poll = "GET /stream.json HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + keyed() + "\r\n";
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(stream_client::send_all(fd, poll));
+        const auto r = reader.read();
+        ASSERT_TRUE(r) << "poll " << i << " was not answered within a second";
+        EXPECT_EQ(r->status, 200);
+        std::this_thread::sleep_for(150ms);
+    }
+    ::close(fd);
+}
+
+TEST_F(StreamServerTest, AHeadThatTakesTooLongIsCutHoweverSteadilyItComes) {
+    ServerOptions options;
+    options.head_deadline = 1s;
+    const auto port = start(options);
+    ASSERT_NE(port, 0);
+    Trickle slow(port, 1, 100ms);  // 10 bytes a second: each read is quick, the head never ends
+    stream_client::Reader reader(slow.fds[0], 10s);
+    EXPECT_TRUE(reader.closed()) << "the head was let go on";
+    // An idle kept-alive connection goes the same way, after its answer.
+    const int idle = stream_client::connect_to(port);
+    stream_client::Reader idle_reader(idle, 10s);
+    ASSERT_TRUE(stream_client::send_all(idle, "GET /stream.json HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + keyed() + "\r\n"));
+    ASSERT_TRUE(idle_reader.read());
+    EXPECT_TRUE(idle_reader.closed());
+    ::close(idle);
+}
+
+TEST_F(StreamServerTest, ARequestLineOf64MiBIsCutWithoutTheServerHoldingIt) {
+    const auto port = start();
+    ASSERT_NE(port, 0);
+    const std::string line = "GET /" + std::string(64u << 20, 'a');
+    const std::size_t before = resident_bytes();
+    std::size_t sent = 0;
+    std::thread hostile([&] {
+        const int fd = stream_client::connect_to(port);
+        std::string_view rest = line;
+        while (!rest.empty()) {
+            const auto n = ::send(fd, rest.data(), std::min<std::size_t>(rest.size(), 1 << 16), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            rest.remove_prefix(static_cast<std::size_t>(n));
+            sent += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+    // The next client is answered meanwhile.
+    const auto fine = round_trip(port, get("/stream.json", keyed()));
+    hostile.join();
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->status, 200);
+    EXPECT_LT(sent, line.size()) << "the server read the whole line";
+    EXPECT_LT(resident_bytes(), before + (16u << 20)) << "the line was kept";
+}
+
+TEST_F(StreamServerTest, ABodyLeftUnreadIsNeverTakenForTheNextRequest) {
+    const auto port = start();
+    ASSERT_NE(port, 0);
+    // The body is a whole request of its own: answered, it would raise overlay-small.
+    const std::string smuggled = "GET /debug?vw=100 HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + keyed() + "\r\n";
+    auto with_length = [&](std::string_view method, std::string_view target, const std::string& body) {
+        return std::string(method) + " " + std::string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" +
+               keyed() + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string chunked = "POST /stream.json HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + keyed() +
+                                "Transfer-Encoding: chunked\r\n\r\n" + [&] {
+                                    char size[16];
+                                    std::snprintf(size, sizeof size, "%zx", smuggled.size());
+                                    return std::string(size) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
+                                }();
+    const std::vector<std::tuple<std::string, std::string, int>> cases = {
+        {"POST to a route that reads no body", with_length("POST", "/stream.json", smuggled), 404},
+        {"POST without the key", with_length("POST", "/index.html", smuggled), 404},
+        {"GET with a body", with_length("GET", "/deck.json", smuggled), 200},
+        {"chunked POST", chunked, 404},
+        {"proxy body past its cap", with_length("POST", "/proxy", std::string(PROXY_BODY_CAP + 10, ' ') + smuggled), 400},
+    };
+    const std::string next = "GET /stream.json HTTP/1.1\r\nHost: 127.0.0.1:1\r\n" + keyed() + "\r\n";
+    for (const auto& [what, request, status] : cases) {
+        SCOPED_TRACE(what);
+        *small = 0;
+        const int fd = stream_client::connect_to(port);
+        stream_client::Reader reader(fd, 2s);
+        ASSERT_TRUE(stream_client::send_all(fd, request));
+        const auto first = reader.read();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->status, status);
+        // Kept alive, the connection answers what comes next, not what the body held.
+        if (!first->closes() && stream_client::send_all(fd, next)) {
+            if (const auto second = reader.read()) {
+                EXPECT_EQ(second->status, 200);
+                EXPECT_NE(second->body, "ok");
+            }
+        }
+        ::close(fd);
+        EXPECT_EQ(small->load(), 0);
+    }
+}
+
+TEST_F(StreamServerTest, AFullQueueOfServiceCallsBlocksNoOtherClient) {
+    ServerOptions options;
+    options.pool = RequestPool::make({.max_workers = 1, .max_waiting = 1});
+    const auto port = start(options);
+    ASSERT_NE(port, 0);
+    std::vector<std::thread> callers;
+    std::vector<std::optional<Reply>> answers(2);
+    auto call = [&](int i) {
+        callers.emplace_back([&, i] { answers[i] = round_trip(port, proxy(R"({"path":"/api/slow"})")); });
+    };
+    call(0);  // on the worker
+    {
+        std::unique_lock guard(calls->lock);
+        ASSERT_TRUE(calls->changed.wait_for(guard, 10s, [&] { return !calls->made.empty(); }));
+    }
+    call(1);  // waiting for it
+    std::this_thread::sleep_for(200ms);
+    const auto refused = round_trip(port, proxy(R"({"path":"/api/slow"})"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    const auto fine = round_trip(port, get("/stream.json", keyed()));
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->status, 200);
+    {
+        std::lock_guard guard(calls->lock);
+        calls->slow_released = true;
+    }
+    calls->changed.notify_all();
+    for (auto& t : callers) t.join();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(answers[i]) << i;
+        EXPECT_EQ(answers[i]->status, 200) << i;
+    }
+}
+
+TEST_F(StreamServerTest, OffFreesThePortWhileThirtyClientsHang) {
+    ServerOptions options;
+    options.head_deadline = 60s;
+    const auto port = start(options);
+    ASSERT_NE(port, 0);
+    Trickle hanging(port, 30, 1s);
+    std::optional<Reply> waiting;  // and a /proxy call that waits on the service
+    std::thread caller([&] { waiting = round_trip(port, proxy(R"({"path":"/api/slow"})")); });
+    {
+        std::unique_lock guard(calls->lock);
+        ASSERT_TRUE(calls->changed.wait_for(guard, 10s, [&] { return !calls->made.empty(); }));
+    }
+    std::this_thread::sleep_for(300ms);
+    const auto off_at = std::chrono::steady_clock::now();
+    state->enabled = false;
+    // Long before any of them would be let go for its own sake.
+    EXPECT_TRUE(wait_for([&] { return !state->alive.load() && port_is_free(port); }, 5s));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - off_at);
+    std::printf("[ figures ] off to port free with 30 clients hanging: %lld ms\n",
+                static_cast<long long>(took.count()));
+    for (int fd : hanging.fds) {
+        stream_client::Reader reader(fd, 2s);
+        EXPECT_TRUE(reader.closed());
+    }
+    caller.join();  // its connection ended unanswered
+    EXPECT_FALSE(waiting);
+    {
+        std::lock_guard guard(calls->lock);
+        calls->slow_released = true;
+    }
+    calls->changed.notify_all();
+}
+
+TEST_F(StreamServerTest, AListenerThreadThatCannotStartLeavesNoPortBound) {
+    std::atomic<int> spawned{0};
+    ServerOptions options;
+    options.spawn = [&](std::function<void()> body) {
+        if (spawned++ > 0) return false;  // the server thread starts; its listeners never do
+        std::thread(std::move(body)).detach();
+        return true;
+    };
+    EXPECT_EQ(start(options), 0);
+    ASSERT_TRUE(wait_for([&] { return !state->alive.load(); }));
+    for (std::uint16_t p = 24060; p < 24070; ++p) EXPECT_TRUE(port_is_free(p)) << p;
+    // Switched on again, it finds its first port free.
+    EXPECT_EQ(start(), 24060);
 }
 
 }  // namespace

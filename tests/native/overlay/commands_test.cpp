@@ -33,7 +33,10 @@ protected:
         sh.widget_cfg->map = default_widget_cfgs();
         notice = std::make_shared<Tick>();
         sh.tray_checks.emplace_back("notice", notice);
-        save = [this](const shell::WidgetMap& m) { saved.push_back(m); };
+        save = [this](const shell::WidgetMap& m) -> std::optional<std::string> {
+            saved.push_back(m);
+            return failure;
+        };
     }
     void TearDown() override { HIDE_ALL = false; }
     WidgetCfg cfg(const std::string& label) { return sh.widget_cfg->map.at(label); }
@@ -41,6 +44,7 @@ protected:
     shell::SharedState sh;
     std::shared_ptr<Tick> notice;
     std::vector<shell::WidgetMap> saved;
+    std::optional<std::string> failure;  // what the next save answers
     Saver save;
 };
 
@@ -97,6 +101,15 @@ TEST_F(CommandsTest, SetOverlayCfgAppliesKnownLabelsAndAlwaysSaves) {
     EXPECT_EQ(cfg("live"), (WidgetCfg{true, 1, 0.5, std::string("B"), 0.3, 0}));
     EXPECT_FALSE(sh.widget_cfg->map.count("foo"));
     EXPECT_EQ(notice->set, std::vector<bool>{false});
+}
+
+TEST_F(CommandsTest, SetOverlayCfgAnswersAFailedWriteAndKeepsTheLayoutInMemory) {
+    failure = "The layout could not be saved: disk full";
+    EXPECT_EQ(set_overlay_cfg(sh, {{"live", WidgetCfg{true, 0.25, 0.5, std::nullopt, 0, 0}}}, save),
+              failure);
+    EXPECT_EQ(cfg("live"), (WidgetCfg{true, 0.25, 0.5, std::nullopt, 0, 0}));
+    failure.reset();
+    EXPECT_EQ(set_overlay_cfg(sh, {}, save), std::nullopt);
 }
 
 TEST_F(CommandsTest, GetOverlayCfgIsCompact) {

@@ -287,7 +287,10 @@ TEST_F(TempDir, TrayLoopAndCommandsSavingAtOnceLeaveOneWholeLayout) {
     const auto path = overlay_cfg_path(dir);
     shell::SharedState sh;
     sh.widget_cfg->map = default_widget_cfgs();
-    const Saver save = [&path](const shell::WidgetMap& map) { save_overlay_cfg(path, map); };
+    const Saver save = [&path](const shell::WidgetMap& map) -> std::optional<std::string> {
+        save_overlay_cfg(path, map);
+        return std::nullopt;
+    };
     const auto before = shell::neighbours().save_overlay_cfg;
     shell::neighbours().save_overlay_cfg = [&path](shell::Host&, const shell::WidgetMap& map) {
         save_overlay_cfg(path, map);

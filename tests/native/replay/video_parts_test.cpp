@@ -132,6 +132,19 @@ TEST(VideoParts, APlantedLinkIsNotFollowed) {
     EXPECT_EQ(read_all(p.t / "victim"), "keep me");
 }
 
+TEST(VideoParts, AWantedNameHeldByALinkToNothingTakesTheNextFreeName) {
+    Parts p;
+    fs::create_directories(p.videos);
+    fs::create_symlink(p.t / "nowhere", p.videos / "run.mp4");
+    const std::string media = pattern(3000, 7);
+    ASSERT_EQ(p.put("lnk", 0, media), std::nullopt);
+    auto done = p.pending.finish(p.videos, "lnk", "run", "");
+    ASSERT_TRUE(std::holds_alternative<fs::path>(done)) << std::get<std::string>(done);
+    EXPECT_EQ(std::get<fs::path>(done), p.videos / "run (2).mp4");
+    EXPECT_TRUE(read_all(std::get<fs::path>(done)) == media);
+    EXPECT_FALSE(fs::exists(p.t / "nowhere"));
+}
+
 TEST(VideoParts, StalePartsGoWhenAVideoStarts) {
     Parts p;
     write_file(p.part("old"), "x");

@@ -87,6 +87,9 @@ TEST(WriteUniqueFile, FirstFreeNameAndTheLastUnchecked) {
     EXPECT_EQ(write_unique_file(dir.path(), "clip", "mp4"), dir / "clip (2).mp4");
     fs::create_directory(dir / "clip (2).mp4");  // a folder counts as taken
     EXPECT_EQ(write_unique_file(dir.path(), "clip", "mp4"), dir / "clip (4).mp4");
+    fs::create_symlink(dir / "nowhere", dir / "clip (4).mp4");  // so does a link to nothing
+    EXPECT_EQ(write_unique_file(dir.path(), "clip", "mp4"), dir / "clip (5).mp4");
+    fs::remove(dir / "clip (4).mp4");
     for (int n = 4; n <= 998; ++n) write_file(dir / ("clip (" + std::to_string(n) + ").mp4"), "");
     EXPECT_EQ(write_unique_file(dir.path(), "clip", "mp4"), dir / "clip (999).mp4");
     write_file(dir / "clip (999).mp4", "kept");

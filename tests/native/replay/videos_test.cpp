@@ -86,6 +86,8 @@ TEST(DeleteRec, OnlyTheProgramsOwnSavedFiles) {
     write_file(real / "Replays" / "rec.osr", "r");
     write_file(real / "sub" / "deep.mp4", "v");
     write_file(t / "outside.mp4", "v");
+    write_file(real / "folder.mp4" / "inside.txt", "kept");  // a folder named like a video
+    write_file(real / "Replays" / "folder.osrec" / "inside.txt", "kept");
     fs::create_symlink(t / "outside.mp4", real / "planted.mp4");
     fs::create_directory_symlink(real, videos);  // the folder is reached through a link
     const std::string refused = "Only the app's own saved replays and videos can be deleted here.";
@@ -97,6 +99,8 @@ TEST(DeleteRec, OnlyTheProgramsOwnSavedFiles) {
         {videos / "sub" / "deep.mp4", refused},
         {videos / "planted.mp4", refused},
         {videos / "gone.mp4", "That file is not there any more."},
+        {videos / "folder.mp4", "That file is not there any more."},
+        {videos / "Replays" / "folder.osrec", "That file is not there any more."},
         {videos / "Replays" / ".." / "clip.mp4", std::nullopt},
         {videos / "Replays" / "rec.osrec", std::nullopt},
     };

@@ -122,6 +122,53 @@ TEST(ExtractOsk, RealSkinsUnpackAndOneTopFolderIsLifted) {
     }
 }
 
+// The archive with its names marked as the archiver's code page instead of UTF-8.
+std::string without_utf8_flags(std::string z) {
+    auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(static_cast<unsigned char>(z[at]) | static_cast<unsigned char>(z[at + 1]) << 8); };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    std::size_t at = 0;
+    while (at + 30 <= z.size() && u32(at) == 0x04034B50) {
+        z[at + 7] = static_cast<char>(z[at + 7] & ~0x08);
+        at += 30 + u16(at + 26) + u16(at + 28) + u32(at + 18);
+    }
+    while (at + 46 <= z.size() && u32(at) == 0x02014B50) {
+        z[at + 9] = static_cast<char>(z[at + 9] & ~0x08);
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    return z;
+}
+
+TEST(ExtractOsk, ShiftJisNamesAreDecodedBeforeTheyAreSplit) {
+    fakes::TempFolder t;
+    // "ソ.png" and "表示/能力.png" as a Japanese Windows stores them: ソ, 表 and 能 end in 0x5C.
+    fakes::write_file(t / "jp.osk", without_utf8_flags(write_stored_zip(
+                                        {{"\x83\x5C.png", "a"}, {"\x95\x5C\x8E\xA6/\x94\x5C\x97\xCD.png", "b"}})));
+    const auto got = extract_osk(t / "jp.osk", t / "Skins" / "jp");
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(tree(t / "Skins" / "jp"), (std::vector<std::string>{"ソ.png", "表示", "表示/能力.png"}));
+    EXPECT_EQ(fakes::read_all(t / "Skins" / "jp" / "表示" / "能力.png"), "b");
+    // Names that are no Shift-JIS are code page 437.
+    fakes::write_file(t / "dos.osk", without_utf8_flags(write_stored_zip({{"caf\x82.png", "c"}})));
+    ASSERT_TRUE(extract_osk(t / "dos.osk", t / "Skins" / "dos"));
+    EXPECT_EQ(tree(t / "Skins" / "dos"), (std::vector<std::string>{"café.png"}));
+}
+
+TEST(ExtractOsk, AHalfUnpackIsNeverInPlaceAndOneLeftBehindGoesNextTime) {
+    fakes::TempFolder t;
+    // What a crash part-way left: a hidden unpack folder.
+    fakes::write_file(t / "Skins" / ".mireloquin-unpacking-Ab12Cd" / "half.png", "h");
+    // An unpacker that looks at the skins folder before it writes anything.
+    fakes::write_file(t / "peek", "#!/bin/sh\nls -A \"" + (t / "Skins").string() + "\" > \"" +
+                                      (t / "seen").string() + "\"\nexec /usr/bin/bsdtar \"$@\"\n");
+    fs::permissions(t / "peek", fs::perms::owner_all);
+    fakes::write_file(t / "x.osk", write_stored_zip({{"skin.ini", "ini"}}));
+    ASSERT_TRUE(extract_osk(t / "x.osk", t / "Skins" / "x", {(t / "peek").string(), {}}));
+    const std::string seen = fakes::read_all(t / "seen");
+    EXPECT_EQ(seen.rfind(".mireloquin-unpacking-", 0), 0u) << seen;  // the new hidden one alone
+    EXPECT_EQ(seen.find('\n'), seen.size() - 1) << seen;
+    EXPECT_EQ(tree(t / "Skins"), (std::vector<std::string>{"x", "x/skin.ini"}));
+}
+
 TEST(ExtractOsk, HostileArchivesAreRefusedAndLeaveNothing) {
     struct Case {
         std::string what;
@@ -220,6 +267,25 @@ TEST(InstallSkin, EachClientOnItsOwn) {
         }
         EXPECT_EQ(queue.pending().size(), c.lazer_result == "later" ? 1u : 0u) << c.what;
     }
+}
+
+TEST(InstallSkin, AFailedUnpackRemovesNothingItDidNotWrite) {
+    fakes::TempFolder t;
+    fs::create_directories(t / "Skins");
+    // Another install of the same name that got there between the name check and the unpack;
+    // this unpack then fails.
+    fakes::write_file(t / "other", "#!/bin/sh\nmkdir -p \"" + (t / "Skins" / "N").string() + "\"\necho theirs > \"" +
+                                       (t / "Skins" / "N" / "theirs.png").string() + "\"\nexit 1\n");
+    fs::permissions(t / "other", fs::perms::owner_all);
+    InstallSources s;
+    s.copies_dir = t / "copies";
+    s.stable_skins = t / "Skins";
+    s.unpack.bsdtar = (t / "other").string();
+    auto got = install_skin("N", write_stored_zip({{"skin.ini", "[General]\nName: N\n"}}), s);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_FALSE(got.value().stable);
+    EXPECT_EQ(fakes::read_all(t / "Skins" / "N" / "theirs.png"), "theirs\n");
+    EXPECT_EQ(tree(t / "Skins"), (std::vector<std::string>{"N", "N/theirs.png"}));
 }
 
 TEST(InstallSkin, TheBodyIsCheckedBeforeAnythingIsWritten) {

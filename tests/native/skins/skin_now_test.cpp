@@ -87,7 +87,12 @@ TEST(SkinNow, StableAnswersFollowTheSkinsFiles) {
     folder_at(t / "stable/Skins/Mine/sub", 1000);
     EXPECT_EQ(ask(std::nullopt)->id, "stable:Mine:2000");
     EXPECT_EQ(ask(std::string("Tosu"))->id, "stable:Tosu:7");
-    for (const std::string ignored : {".", "", "Nowhere"}) EXPECT_EQ(ask(ignored)->name, "Mine");
+    // A folder that is no single name of the Skins folder is not taken, even where one is there.
+    folder_at(t / "elsewhere/Planted", 5);
+    folder_at(t / "stable/Skins/Mine/sub", 1000);
+    for (const std::string& ignored : std::vector<std::string>{".", "", "Nowhere", "..", "../../elsewhere/Planted",
+                                                                "Mine/sub", "Mine\\sub", "/etc", std::string("Tosu\0x", 6)})
+        EXPECT_EQ(ask(ignored)->name, "Mine") << ignored;
     file_at(t / "stable/osu!.me.cfg", "Skin = Gone\n", 1);
     EXPECT_EQ(*ask(std::nullopt), (SkinNowReply{"default", "", std::nullopt, "stable:default"}));
     EXPECT_EQ(to_json(*ask(std::nullopt)).dump(),

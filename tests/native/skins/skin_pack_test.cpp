@@ -174,4 +174,22 @@ TEST(PackSkin, MoreEntriesThanTheArchiveCanCountAreRefused) {
     EXPECT_EQ(got.error(), "This skin is too big.");
 }
 
+
+TEST(SkinFileReads, ALinkOrAFilePastItsBoundIsNotRead) {
+    fakes::TempFolder t;
+    fakes::write_file(t / "outside.png", "secret");
+    fs::create_symlink(t / "outside.png", t / "link.png");
+    fakes::write_file(t / "big.png", std::string(1001, 'b'));
+    fakes::write_file(t / "fits.png", std::string(1000, 'f'));
+    EXPECT_EQ(read_bytes(t / "fits.png", 1000).value(), std::string(1000, 'f'));
+    EXPECT_FALSE(read_bytes(t / "big.png", 1000));
+    EXPECT_FALSE(read_bytes(t / "link.png", 1000));
+    std::string out = "kept";
+    EXPECT_FALSE(append_file(t / "big.png", out, 1000));
+    EXPECT_FALSE(append_file(t / "link.png", out, 1000));
+    EXPECT_EQ(out, "kept");
+    EXPECT_TRUE(append_file(t / "fits.png", out, 1000));
+    EXPECT_EQ(out, "kept" + std::string(1000, 'f'));
+}
+
 }  // namespace

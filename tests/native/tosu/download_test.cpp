@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fakes/native/fake_http.h"
 #include "platform/child_process.h"
 #include "temp_folder.h"
@@ -97,6 +99,36 @@ TEST(TosuInstall, FromTheLocalFeed) {
             EXPECT_FALSE(fs::exists(folder / "tosu-v4")) << c.name;
         }
     }
+}
+
+TEST(TosuInstall, TwoInstallsIntoOneFolderTakeTurns) {
+    TempFolder work, data;
+    work.write("pkg/tosu-v4/tosu", "#!/bin/sh\n");
+    const auto zip = make_zip(work, work.path() / "pkg");
+    const auto digest = "sha256:" + *tosu::file_sha256(work.write("digest.zip", zip));
+    fakes::FakeHttp http;
+    http.script("/releases/latest", {200, feed(http.base(), "tosu-linux-v4.zip", digest)});
+    // The first download takes its time: the second install would meanwhile share its tosu.zip.
+    http.script("/dl/tosu.zip", {200, zip, {}, 400, false, false, 1});
+    http.script("/dl/tosu.zip", {200, zip});
+    auto s = tosu::machine_install_settings();
+    s.feed = http.base() + "/releases/latest";
+    const auto folder = work.path() / "tosu";
+    fs::create_directories(folder);
+    const auto json = tosu::tosu_json_path(data.path());
+    framework::Result<fs::path> first = framework::fail(std::string("not run"));
+    framework::Result<fs::path> second = first;
+    std::thread a([&] { first = tosu::install_tosu(folder, s, "h", json); });
+    ASSERT_TRUE(http.wait_for(2));  // the first is downloading
+    std::thread b([&] { second = tosu::install_tosu(folder, s, "h", json); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(http.requests().size(), 2u) << "the second install did not wait for the first";
+    a.join();
+    b.join();
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(http.requests().size(), 4u);
+    EXPECT_FALSE(fs::exists(folder / "tosu.zip"));
 }
 
 TEST(TosuInstall, FolderRules) {

@@ -2,11 +2,14 @@
 #include "tosu/start.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <sstream>
 
 #include "temp_folder.h"
 #include "tosu/machine.h"
@@ -244,12 +247,23 @@ TEST(TosuProcess, StartTimeOfThisProcessAndNoneForAnEndedOne) {
     EXPECT_EQ(tosu::process_start_ms(0x7ffffff0u), std::nullopt);
 }
 
-TEST(TosuProcess, LaunchRunsInTheFolderInItsOwnSession) {
+TEST(TosuProcess, LaunchRunsInTheFolderInItsOwnSessionWithTheDefaultSignals) {
     TempFolder t;
-    const auto script =
-        t.write("tosu", "#!/bin/sh\npwd > where\nps -o sid= -p $$ > sid.part && mv sid.part sid\n");
+    const auto script = t.write("tosu",
+                                "#!/bin/sh\npwd > where\ngrep -E '^Sig(Blk|Ign):' /proc/$$/status > signals\n"
+                                "ps -o sid= -p $$ > sid.part && mv sid.part sid\n");
     fs::permissions(script, fs::perms::owner_all);
+    // What a caller of ours may have: SIGPIPE ignored and SIGUSR1 blocked on this thread.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    sigset_t usr1, mask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ::pthread_sigmask(SIG_BLOCK, &usr1, &mask);
     const auto pid = tosu::launch_detached(script, t.path());
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    ::sigaction(SIGPIPE, &before, nullptr);
     ASSERT_TRUE(pid) << pid.error();
     for (int i = 0; i < 200 && !fs::exists(t.path() / "sid"); ++i)
         std::this_thread::sleep_for(10ms);
@@ -257,6 +271,14 @@ TEST(TosuProcess, LaunchRunsInTheFolderInItsOwnSession) {
     EXPECT_EQ(fs::path(tosu_test::read_all(t.path() / "where").substr(0, t.path().string().size())),
               t.path());
     EXPECT_EQ(std::stoul(tosu_test::read_all(t.path() / "sid")), pid.value());
+    // tosu's own signals are the defaults, whatever ours were.
+    std::istringstream signals(tosu_test::read_all(t.path() / "signals"));
+    std::string blocked_key, ignored_key;
+    unsigned long long blocked = ~0ull, ignored = ~0ull;
+    signals >> blocked_key >> std::hex >> blocked >> ignored_key >> ignored;
+    EXPECT_EQ(blocked_key + ignored_key, "SigBlk:SigIgn:");
+    EXPECT_EQ(blocked & (1ull << (SIGUSR1 - 1)), 0u) << "SIGUSR1 stayed blocked";
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "SIGPIPE stayed ignored";
     EXPECT_FALSE(tosu::launch_detached(t.path() / "missing", t.path()));
 }
 

@@ -42,9 +42,9 @@ test('the three forms read back; a code from a page without compression is OSUL3
   assert.deepEqual(await p.call(`codeToLayout(${JSON.stringify(codeOf.v3(packed))})`), want);
   // OSUL1: a whole snapshot in standard base64 of UTF-8; a Polish text survives.
   const polish = 'Zażółć gęślą jaźń';
-  const one = await p.call(`codeToLayout(${JSON.stringify(codeOf.v1(snap({ cfg: { live: { enabled: true, fx: 0.2, fy: 0.3 } }, opts: { live: { note: polish } } })))})`);
-  assert.equal(one.opts.live.note, polish);
-  assert.deepEqual(one.cfg.live, { enabled: true, fx: 0.2, fy: 0.3 });
+  const one = await p.call(`codeToLayout(${JSON.stringify(codeOf.v1(snap({ cfg: { live: { enabled: true, fx: 0.2, fy: 0.3, mon: polish } }, opts: { live: { note: false } } })))})`);
+  assert.equal(one.opts.live.note, false);
+  assert.deepEqual(one.cfg.live, { enabled: true, fx: 0.2, fy: 0.3, mon: polish });
   // Round trip through the page's own writer.
   const s = snap({ cfg: { live: { enabled: true, fx: 0.5, fy: 0.25 } }, opts: { live: { style: 'neon', acc: false } }, scales: { live: '1.5' } });
   const code = await p.call(`layoutToCode(${JSON.stringify(s)})`);
@@ -76,6 +76,8 @@ test('a foreign code keeps only values inside the ranges the program offers', as
     width: 1e7, rows: 31, lines: 4, fh: 90, alpha: 50, opacity: 5, radius: 12, style: 'x', font: 'Comic', textc: 'red', accent: '#00ff00',
     screens: ['select', 'lobby'], sz: { pp: 300, acc: 120 }, col: { pp: '#112233', acc: 'url(x)' }, pos: { pp: { x: 1, y: 2 }, acc: { x: 'a' } },
     line2: false, cover: false,
+    // Keys the layout has not, and redraw rates the tab does not offer.
+    fps: 1e-7, huge: 'x'.repeat(4096), cover2: { a: 1 }, note: 'text',
   };
   const got = await p.call(`codeToLayout(${JSON.stringify(codeOf.v2({ chat: [1, 0, 0, 1, opts], _g: { t0: 1, sm: { select: [4, 5.5], menu: [0], x: [1] } } }))})`);
   assert.deepEqual(got.opts.chat, {
@@ -84,6 +86,10 @@ test('a foreign code keeps only values inside the ranges the program offers', as
   assert.deepEqual(got.screenMap, { menu: [0] });
   const edge = await p.call(`codeToLayout(${JSON.stringify(codeOf.v3({ chat: [1, 0, 0, 1, { width: 0, rows: 30, style: 'pills', font: '', textc: '' }], _g: { t0: 1 } }))})`);
   assert.deepEqual(edge.opts.chat, { width: 0, rows: 30, style: 'pills', font: '', textc: '' });
+  for (const [fps, kept] of [[0, true], [120, true], ['30', true], [1e6, false], [-5, false], [29.97, false], ['', false], [true, false]]) {
+    const one = await p.call(`codeToLayout(${JSON.stringify(codeOf.v3({ live: [1, 0, 0, 1, { fps }], _g: { t0: 1 } }))})`);
+    assert.deepEqual(one.opts.live, kept ? { fps } : {}, String(fps));
+  }
   p.close();
 });
 

@@ -2,6 +2,7 @@
 // player's own buttons and questions, saving a recording here and uploading a replay file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import zlib from 'node:zlib';
 import { openTab, osr, flush, SharedStorage, serviceTable, until } from './kit.mjs';
 
 const SCRIPTS = ['config.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js', 'sessions.js', 'library.js'];
@@ -98,6 +99,26 @@ test('saving a recording on this PC: one save at a time, its file readable back'
   await save();
   await until(() => saves.length === 2, 'once the first is done another may start');
   await assert.rejects(tab.win.__library.unpackRec(new Uint8Array([65, 10, 66])), /That is not an Mireloquin replay\./);
+});
+
+test('a recording from outside inflates only as far as a real one can, and damaged ones are refused alike', async (t) => {
+  const tab = open(t);
+  const head = new TextEncoder().encode('Mireloquin replay 1\n{}\n');
+  const withBody = (body) => { const out = new Uint8Array(head.length + body.length); out.set(head); out.set(body, head.length); return out; };
+  // A gzip of 257 MiB of spaces: a quarter of a megabyte on disk.
+  const gzip = zlib.createGzip({ level: 9 });
+  const parts = [];
+  gzip.on('data', (c) => parts.push(c));
+  const done = new Promise((resolve) => gzip.on('end', resolve));
+  const spaces = Buffer.alloc(1 << 20, 0x20);
+  for (let i = 0; i < 257; i++) gzip.write(spaces);
+  gzip.end();
+  await done;
+  const bomb = new Uint8Array(Buffer.concat(parts));
+  await assert.rejects(tab.win.__library.unpackRec(withBody(bomb)), /^Error: That is not an Mireloquin replay\.$/);
+  await assert.rejects(tab.win.__library.unpackRec(withBody(new Uint8Array([0x1f, 0x8b, 8, 0, 1, 2, 3]))), /^Error: That is not an Mireloquin replay\.$/);
+  const fits = zlib.gzipSync(Buffer.from('{"t":1}\n'));
+  assert.equal((await tab.win.__library.unpackRec(withBody(new Uint8Array(fits)))).text, '{"t":1}\n');
 });
 
 test('delete questions name what goes', async (t) => {
