@@ -913,8 +913,7 @@
       text($('el-t1'), '-' + U.clock(Math.max(0, t.end - Math.max(t.cur, t.first))));
     }),
     mods: element('el-mods', '<span id="el-mods" class="muted">No mods</span>', (f) => {
-      const raw = str(f && f.menu && f.menu.mods && f.menu.mods.str).replace(/[^A-Za-z0-9]/g, '').toUpperCase();
-      const pairs = raw === '' || raw === 'NM' ? [] : raw.match(/.{1,2}/g);
+      const pairs = Mods.list(f && f.menu ? f.menu.mods : null);
       const key = pairs.join(',');
       const box = $('el-mods');
       if (box.__key === key) return;

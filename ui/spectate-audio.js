@@ -18,12 +18,10 @@
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
   const clamp = (v, a, b) => (v < a ? a : v > b ? b : v);
 
+  const modsLib = () => (hasWin && window.Mods) || require('./mods.js');
+
   function rateOf(mods, rate) {
-    if (num(rate) && rate > 0) return rate;
-    const m = String(mods || '');
-    if (m.includes('DT') || m.includes('NC')) return 1.5;
-    if (m.includes('HT') || m.includes('DC')) return 0.75;
-    return 1;
+    return modsLib().speed(mods, rate).rate;
   }
 
   // `hit` is a Set here; a bare object of the video export may hand an array.

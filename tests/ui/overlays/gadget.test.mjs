@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createBus, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 import { startService } from '../../fakes/service.mjs';
 import { openOverlay, slim, mainFrame } from './open.mjs';
-import { playingFrame } from '../../fixtures/tosu/frames.mjs';
+import { playingFrame, mods } from '../../fixtures/tosu/frames.mjs';
 
 let svc;
 before(async () => { svc = await startService(); });
@@ -512,11 +512,13 @@ test('elements: mod badges, the if-FC row only while playing, the map card', asy
   const m = open('mods');
   await flush();
   const badges = () => Array.from(m.$('el-mods').querySelectorAll('.md')).map((b) => b.textContent);
-  for (const [str, want, txt] of [['HDDT', ['HD', 'DT'], 'HDDT'], ['NM', [], 'No mods'], ['', [], 'No mods'], ['hd,hr', ['HD', 'HR'], 'HDHR']]) {
-    m.frame(mainFrame({ menu: { mods: { num: 0, str } } }));
+  // As tosu sends them: osu!stable writes ScoreV2 as "v2", which a two-letter split reads as "V2".
+  for (const [list, want, txt] of [[['HD', 'DT'], ['HD', 'DT'], 'HDDT'], [[], [], 'No mods'], [['SV2', 'HD'], ['HD', 'SV2'], 'HDSV2'],
+    [['HD', 'TD'], ['TD', 'HD'], 'TDHD'], [['NC', 'HD'], ['HD', 'NC'], 'HDNC']]) {
+    m.frame(mainFrame({ menu: { mods: mods(list) } }));
     await flush();
-    assert.deepEqual(badges(), want, str);
-    assert.equal(m.text('el-mods'), txt, str);
+    assert.deepEqual(badges(), want, list.join());
+    assert.equal(m.text('el-mods'), txt, list.join());
   }
   m.bus.close();
   const p = open('mappp');
