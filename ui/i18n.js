@@ -753,7 +753,9 @@
     "this replay": "tę powtórkę",
     "this profile": "ten profil",
     "this comment": "ten komentarz",
-    "replay of another player": "powtórka innego gracza"
+    "replay of another player": "powtórka innego gracza",
+    "the results screen never showed the score.": "ekran wyników nie pokazał wyniku.",
+    "Runs must finish within 23 hours.": "Run musi się skończyć w ciągu 23 godzin."
   });
 
   // Links and errors

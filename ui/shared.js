@@ -776,6 +776,17 @@ const Tosu = {
     const list = client === 'lazer' && v2 && v2.name === mods.str ? v2.list.slice() : tosuModBits(mods.num);
     return { num: mods.num, str: mods.str, list };
   },
+  // The results screen's numbers once the game has put them there. Its first frames can still
+  // lack the score: a page waits up to RESULT_WAIT_MS of results frames for it, then keeps no
+  // play, never one of zeros.
+  RESULT_WAIT_MS: 5000,
+  result(f) {
+    const r = f && f.resultsScreen && typeof f.resultsScreen === 'object' ? f.resultsScreen : null;
+    const score = r ? Number(r.score) : NaN;
+    if (!(Number.isFinite(score) && score > 0)) return null;
+    const n = (v) => { const x = Number(v); return Number.isFinite(x) ? x : 0; };
+    return { score, accuracy: n(r.accuracy), maxCombo: n(r.maxCombo) };
+  },
   // Health at 0 is a fail only when the mods let the play fail.
   canFail(mods) {
     if (!mods || typeof mods !== 'object') return true;
