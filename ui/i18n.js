@@ -755,7 +755,8 @@
     "this comment": "ten komentarz",
     "replay of another player": "powtórka innego gracza",
     "the results screen never showed the score.": "ekran wyników nie pokazał wyniku.",
-    "Runs must finish within 23 hours.": "Run musi się skończyć w ciągu 23 godzin."
+    "Runs must finish within 23 hours.": "Run musi się skończyć w ciągu 23 godzin.",
+    "tosu sent settings in a form the app does not know": "tosu przysłał ustawienia w postaci, której aplikacja nie zna"
   });
 
   // Links and errors

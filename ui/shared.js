@@ -701,6 +701,7 @@ const Tosu = {
   _up: null,
   _lastText: null,
   _last: null,
+  _seenAt: 0,
   _started: false,
   slim(f) {
     const src = f && typeof f === 'object' ? f : {};
@@ -809,6 +810,7 @@ const Tosu = {
       }
     };
     const frame = (raw) => {
+      Tosu._seenAt = Date.now();
       Tosu.skinNow = Tosu.skinOf(raw);
       Tosu.wantStatus(raw.menu && raw.menu.bm ? raw.menu.bm.id : undefined);
       const slim = Tosu.slim(raw);
