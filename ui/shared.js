@@ -749,6 +749,9 @@ const Tosu = {
     out.userProfile = tosuPick(src.userProfile, ['name', 'id']);
     return out;
   },
+  clearSecond() {
+    Object.assign(Tosu.v2, { hp: undefined, failed: false, aim: undefined, speed: undefined, mods: undefined });
+  },
   // A frame of the second feed: its values enter the next main-feed frame.
   second(j) {
     const play = j.play && typeof j.play === 'object' ? j.play : {};
@@ -850,7 +853,8 @@ const Tosu = {
       let ws;
       try { ws = new WebSocket(secondUrl); } catch (e) { setTimeout(openSecond, 8000); return; }
       ws.onmessage = (ev) => { const j = parse(ev); if (j) Tosu.second(j); };
-      ws.onclose = () => setTimeout(openSecond, 8000);
+      // Its values end with it: no health, mods or fail of a play long gone enters later frames.
+      ws.onclose = () => { Tosu.clearSecond(); setTimeout(openSecond, 8000); };
     };
     appListen('tosu-request', () => {
       appEmit('tosu-status', Tosu._up === true);
@@ -1086,6 +1090,23 @@ const SCREEN_DEFS = [
   ['editor', 'Editor', [1]],
 ];
 
+// The table a player saved before the numbers above were mended used osu!'s older reading: 6, 7
+// and 12 under results, 9 to 11 under multiplayer, the rest as Other. Such a table is moved to the
+// numbers above once; a number the player put on a screen of their own choosing stays there.
+const SCREEN_TABLE_VERSION = 2;
+const SCREEN_OLD = { 6: 'results', 9: 'multi', 10: 'multi', 12: 'results', 13: null, 14: null, 17: null, 18: null };
+function screensMoved(m) {
+  for (const [text, oldKey] of Object.entries(SCREEN_OLD)) {
+    const n = Number(text);
+    const where = Object.keys(m).find((k) => m[k].includes(n)) || null;
+    if (where !== oldKey) continue;
+    if (where) m[where] = m[where].filter((x) => x !== n);
+    const def = SCREEN_DEFS.find((d) => d[2].includes(n));
+    if (def && !m[def[0]].includes(n)) m[def[0]].push(n);
+  }
+  return m;
+}
+
 const Screens = {
   // osu! busy (9) or in a state tosu does not know (10): still on the screen it was on, so these
   // numbers give the screen of the last number that has one, and are never taught to a screen.
@@ -1094,10 +1115,15 @@ const Screens = {
   _held: 'other',
   get map() {
     if (!Screens._map) {
-      const saved = storeJson('screen_map') || {};
+      const stored = storeJson('screen_map');
+      const saved = stored && typeof stored === 'object' ? stored : {};
       const m = {};
       for (const [key, , nums] of SCREEN_DEFS) {
         m[key] = Array.isArray(saved[key]) ? saved[key].map(Number).filter(Number.isFinite) : nums.slice();
+      }
+      if (stored && saved.v !== SCREEN_TABLE_VERSION) {
+        screensMoved(m);
+        storeSet('screen_map', JSON.stringify(Object.assign({ v: SCREEN_TABLE_VERSION }, m)));
       }
       Screens._map = m;
     }
@@ -1124,7 +1150,7 @@ const Screens = {
     const m = Screens.map;
     for (const k of Object.keys(m)) m[k] = m[k].filter((x) => x !== n);
     m[key].push(n);
-    storeSet('screen_map', JSON.stringify(m));
+    storeSet('screen_map', JSON.stringify(Object.assign({ v: SCREEN_TABLE_VERSION }, m)));
     Screens._map = null;
   },
 };
