@@ -393,6 +393,28 @@ const U = {
     });
     return true;
   },
+  // The player's choices of a room's next map, made in the playlist overlay: page storage
+  // `room_next` {room, skipped: [beatmap ids], pick: a beatmap id or null}, for that room only.
+  roomChoice(code) {
+    const c = storeJson('room_next');
+    if (!c || typeof c !== 'object' || c.room !== code) return { room: code, skipped: [], pick: null };
+    const ids = Array.isArray(c.skipped) ? c.skipped.map(Number).filter(Number.isFinite) : [];
+    return { room: code, skipped: ids, pick: Number.isFinite(Number(c.pick)) && c.pick !== null ? Number(c.pick) : null };
+  },
+  // A room's next map, the one rule of the hub's `next_map` and the playlist overlay: the map
+  // picked when it is one of the room's; else the first map in the room's order without the
+  // player's score that was not skipped; when every one of those was skipped, the first of them.
+  roomNext(maps, done, choice) {
+    const list = Array.isArray(maps) ? maps.filter((m) => m && typeof m === 'object') : [];
+    const id = (m) => Math.round(Number(m.beatmap_id));
+    const c = choice || { skipped: [], pick: null };
+    if (c.pick !== null && c.pick !== undefined) {
+      const m = list.find((x) => id(x) === c.pick);
+      if (m) return m;
+    }
+    const left = list.filter((m) => !done(m));
+    return left.find((m) => !c.skipped.includes(id(m))) || left[0] || null;
+  },
   mapStatus(frame, word) {
     if (word) {
       const w = String(word);

@@ -259,12 +259,15 @@ test('playlist, room mode: the next unplayed map, its difficulties, Skip around,
   const t = open('playlist', { token: 'tk', entries: { active_room: 'AB1' } });
   await settle(t);
   assert.deepEqual(pl(t), { name: 'Room <b>1</b>', count: '1 of 4 maps played', map: 'Art - Song 20', ver: '[Hard]', who: '👥 2/3',
-    chips: ['★4.20', '★5.10*'], open: '▶ Open', skip: 'Skip ⏭', next: { setId: 20, beatmapId: 2, title: 'Art - Song 20' } });
+    chips: ['★4.20', '★5.10*'], open: '▶ Open', skip: 'Skip ⏭', next: null });
   assert.equal(t.$('pl-who').title, '2 of 3 players have a score on this difficulty');
   assert.match(t.$('g-root').style.backgroundImage, /\/beatmaps\/20\/covers\/cover@2x\.jpg/);
   const seen = [];
   for (let i = 0; i < 4; i++) { click(t, t.$('pl-skip')); seen.push(pl(t).ver); }
   assert.deepEqual(seen, ['[Insane]', '[X]', '[Hard]', '[Insane]'], 'after the last unplayed map the first comes again');
+  // The skips are the player's choice for the hub, which alone writes the next map.
+  assert.deepEqual(JSON.parse(t.storage.data.get('room_next')), { room: 'AB1', skipped: [2], pick: null });
+  assert.equal(t.storage.data.get('next_map'), undefined);
   assert.deepEqual(pl(t).chips, ['★4.20*', '★5.10']);
   click(t, t.$('pl-diffs').children[1]);
   assert.equal(pl(t).ver, '[Hard]');
@@ -272,6 +275,22 @@ test('playlist, room mode: the next unplayed map, its difficulties, Skip around,
   await settle(t);
   assert.deepEqual([pl(t).name, pl(t).count, pl(t).ver], ['Other', '0 of 4 maps played', '[Easy]'], 'the pick and the skips went with the room');
   assert.deepEqual(t.errors, []);
+  t.bus.close();
+});
+
+test('playlist: the preview of in-game editing skips and picks in its made-up room and writes no storage', async () => {
+  seedRoom([1]);
+  const t = open('playlist', { token: 'tk', entries: { active_room: 'AB1', room_next: JSON.stringify({ room: 'AB1', skipped: [2], pick: null }) } });
+  await settle(t);
+  assert.equal(pl(t).ver, '[Insane]', 'the skip saved for this room');
+  const before = new Map(t.storage.data);
+  t.bus.deliver('playlist', 'edit-mode', true);
+  await t.clock.tick(400);
+  assert.equal(pl(t).ver, '[Hard]', 'the made-up room');
+  click(t, t.$('pl-skip'));
+  click(t, t.$('pl-diffs').children[0]);
+  await t.clock.tick(400);
+  assert.deepEqual(new Map(t.storage.data), before, 'nothing written while editing');
   t.bus.close();
 });
 
