@@ -124,14 +124,20 @@
     const real = { map: null, reply: null, score: 0, playing: false };
     let fake = null;
     let busy = false;
+    let again = false;   // a load asked while one was under way: made once that one ends
     function load() {
       fake = null;
       const map = real.map;
-      if (map == null || !Auth.token || busy || editing()) { draw(); return; }
+      if (busy) { again = true; draw(); return; }
+      if (map == null || !Auth.token || editing()) { draw(); return; }
       busy = true;
       Auth.api('/api/app/map/' + encodeURIComponent(String(map))).then((r) => {
         if (real.map === map && r && typeof r === 'object') real.reply = r;
-      }, () => { /* no reply: the sign-in or waiting texts show */ }).finally(() => { busy = false; draw(); });
+      }, () => { /* no reply: the sign-in or waiting texts show */ }).finally(() => {
+        busy = false;
+        if (again) { again = false; load(); return; }
+        draw();
+      });
     }
     function target(reply) {
       const rooms = Array.isArray(reply.rooms) ? reply.rooms : [];

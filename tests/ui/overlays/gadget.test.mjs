@@ -129,6 +129,20 @@ test('chase: the score just above the player, or the reason there is none', asyn
   t.bus.close();
 });
 
+test('chase: a map shown while the last one is still asked about is asked about once that ends', async () => {
+  const room = { code: 'A', title: 'A', scores: [{ user_id: 1, username: 'Next', total_score: 900 }] };
+  svc.seed({ users: { tk: { id: 5, username: 'Me' } }, boards: { 2116203: [room] } });
+  svc.reply('GET /api/app/map/2116202', { body: JSON.stringify({ rooms: [], me: 5 }), delay: 200 });
+  const t = open('chase', { token: 'tk' });
+  await flush();
+  t.frame(playingFrame(10, { gameplay: { score: 100 } }));
+  await settle(t, 30);
+  t.frame(playingFrame(10, { menu: { bm: { id: 2116203 } }, gameplay: { score: 100 } }));
+  for (let i = 0; i < 40 && t.text('c-name') !== 'Next'; i++) await settle(t, 30);
+  assert.deepEqual([t.text('c-name'), t.text('c-score')], ['Next', '900']);
+  t.bus.close();
+});
+
 test('keys: lead-in, taps between frames, restarts and menus', async () => {
   const f = (time, k1, pressed = false, state = 2) => mainFrame({ menu: { state, bm: { time: { current: time, firstObj: 2000 } } },
     gameplay: { keyOverlay: { k1: { count: k1, isPressed: pressed }, k2: { count: 7, isPressed: false } }, hits: { unstableRate: 91.25 } } });
