@@ -6,19 +6,10 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Session, run, waitFor, windows } from './harness.mjs';
-import { startTosu } from '../fakes/tosu.mjs';
+import { startTosuOnItsPort } from '../fakes/tosu.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
-const TOSU_PORT = 24050;
-
-let tosu = null;
-let skip = false;
-try {
-  tosu = await startTosu({ port: TOSU_PORT });
-} catch (e) {
-  if (e && e.code === 'EADDRINUSE') skip = `127.0.0.1:${TOSU_PORT} is taken by another program (a real tosu or another test), so the fake tosu cannot listen there`;
-  else throw e;
-}
+const { tosu, skip } = await startTosuOnItsPort();
 
 let s, app;
 const pill = () => run(app, 'hub', `const p = document.getElementById('tosu-pill'); return p ? p.className : null`);

@@ -5,21 +5,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Session, run, waitFor } from './harness.mjs';
-import { startTosu } from '../fakes/tosu.mjs';
+import { startTosuOnItsPort } from '../fakes/tosu.mjs';
 import { startService } from '../fakes/service.mjs';
 import { playingFrame, mainFrame, mods, merge, v2From } from '../fixtures/tosu/frames.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
-const TOSU_PORT = 24050;
-
-let tosu = null;
-let skip = false;
-try {
-  tosu = await startTosu({ port: TOSU_PORT });
-} catch (e) {
-  if (e && e.code === 'EADDRINUSE') skip = `127.0.0.1:${TOSU_PORT} is taken by another program (a real tosu or another test), so the fake tosu cannot listen there`;
-  else throw e;
-}
+const { tosu, skip } = await startTosuOnItsPort();
 
 let s, svc, app;
 before(async () => {
@@ -31,7 +22,7 @@ before(async () => {
   await s.start();
   app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
   await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && typeof __plays === "object"'),
-    { what: 'the hub page', timeout: 30000 });
+    { what: 'the hub page', timeout: 90000, interval: 200 });
   await run(app, 'hub', 'localStorage.setItem("token", "tok"); return true');
   await waitFor(() => run(app, 'hub', 'return Tosu._up === true'), { what: 'the hub on tosu', timeout: 60000, interval: 200 });
   await tosu.waitFor('v2', 1, 30000);

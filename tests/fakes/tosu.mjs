@@ -46,6 +46,19 @@ function hostOf(value) {
 
 // allowed: the hostnames let in (null lets everyone in); envFile: read it from that tosu.env.
 // settings: what getSettings answers at first.
+// The fake tosu on tosu's own address (127.0.0.1:24050, which the pages have built in): {tosu},
+// or {skip: why} when another program holds the port, since the address cannot be moved.
+export async function startTosuOnItsPort() {
+  try {
+    return { tosu: await startTosu({ port: 24050 }), skip: false };
+  } catch (e) {
+    if (e && e.code === 'EADDRINUSE') {
+      return { tosu: null, skip: '127.0.0.1:24050 is taken by another program (a real tosu or another test), so the fake tosu cannot listen there' };
+    }
+    throw e;
+  }
+}
+
 export async function startTosu({ port = 0, pollMs = 150, allowed = null, envFile = null, settings = null } = {}) {
   if (envFile) {
     let text = '';
