@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'spectate.js'];
 const T0 = 1_700_000_000_000;
 
 function recording(ms) {
