@@ -173,6 +173,18 @@ for (const s of SCRIPTS) {
     for (const q of [m[1], m[2]]) { const text = literal(q); if (!piece(text)) handed.push([s, text]); }
   }
 }
+// Texts a script keeps in a named constant and sets only at run time (a run's notes, a reader's
+// errors): no page loaded bare shows them, so every script's constants of words are looked up.
+for (const f of readdirSync(join(ROOT, 'ui')).sort()) {
+  if (!f.endsWith('.js') || f === 'i18n.js') continue;
+  const src = readFileSync(join(ROOT, 'ui', f), 'utf8');
+  for (const m of src.matchAll(/\bconst [A-Z][A-Z0-9_]* = ('(?:[^'\\\n]|\\.)*'|"(?:[^"\\\n]|\\.)*");/g)) {
+    const text = literal(m[1]);
+    // Words, not a list of selectors or names: a sentence's end, or no commas.
+    const words = /^[A-Za-z][^ ]* [a-z]/.test(text) && (/[.!?…]$/.test(text) || !text.includes(','));
+    if (words && !piece(text)) handed.push([f.slice(0, -3), text]);
+  }
+}
 {
   const page = await browser.newPage();
   await page.addInitScript(standInInterface);
@@ -191,7 +203,7 @@ for (const s of SCRIPTS) {
     }
     return out;
   }, { list: handed, keys: KEYS });
-  console.log(`texts the watching and replay scripts translate: ${missing.length} without Polish`);
+  console.log(`texts the scripts translate or set at run time: ${missing.length} without Polish`);
   for (const line of missing) console.log('  ' + line);
   listed += missing.length;
   await page.close();

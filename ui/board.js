@@ -37,7 +37,7 @@
   const j = storeJson('board_ui');
   if (j) ui = { collapsed: j.collapsed === true, expanded: j.expanded === true };
 
-  const modPieces = (s) => (String(s == null ? '' : s).toUpperCase().match(/.{1,2}/g) || []).join(',');
+  const modPieces = (m) => Mods.list(m).join(',');
   function pill(t, on) {
     el.conn.textContent = t;
     el.conn.classList.toggle('on', on);
@@ -338,7 +338,7 @@
     live.acc = g.accuracy == null ? 100 : num(g.accuracy);
     live.pp = num(g.pp && g.pp.current);
     live.combo = num(g.combo && g.combo.current);
-    live.mods = modPieces(f.menu && f.menu.mods ? f.menu.mods.str : '');
+    live.mods = modPieces(f.menu ? f.menu.mods : null);
     if (wasPlaying && !playing && !editing()) {
       const last = Number(storeGet('last_sync_at')) || 0;
       const now = Date.now();

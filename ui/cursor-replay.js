@@ -15,11 +15,10 @@
 
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
 
+  const ModsLib = () => g.Mods || (typeof require === 'function' ? require('./mods.js') : null);
+
   function rateOf(mods) {
-    const m = String(mods || '');
-    if (m.includes('DT') || m.includes('NC')) return 1.5;
-    if (m.includes('HT') || m.includes('DC')) return 0.75;
-    return 1;
+    return ModsLib().speed(mods).rate;
   }
 
   function b64(text) {

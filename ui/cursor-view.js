@@ -30,12 +30,8 @@
 
   // A meta's speed: its own rate when known, else what the mod letters say.
   function speedOf(meta) {
-    if (meta && finite(meta.rate) && meta.rate > 0) return meta.rate;
-    // By whole two-letter codes: "HDCL" holds no DC.
-    const m = modCodes(meta && meta.mods);
-    if (m.indexOf('DT') >= 0 || m.indexOf('NC') >= 0) return 1.5;
-    if (m.indexOf('HT') >= 0 || m.indexOf('DC') >= 0) return 0.75;
-    return 1;
+    const lib = root.Mods || require('./mods.js');
+    return lib.speed(meta && meta.mods, meta && meta.rate).rate;
   }
 
   // Mods as two-letter codes: upper-cased, everything but letters and digits dropped.

@@ -124,14 +124,20 @@
     const real = { map: null, reply: null, score: 0, playing: false };
     let fake = null;
     let busy = false;
+    let again = false;   // a load asked while one was under way: made once that one ends
     function load() {
       fake = null;
       const map = real.map;
-      if (map == null || !Auth.token || busy || editing()) { draw(); return; }
+      if (busy) { again = true; draw(); return; }
+      if (map == null || !Auth.token || editing()) { draw(); return; }
       busy = true;
       Auth.api('/api/app/map/' + encodeURIComponent(String(map))).then((r) => {
         if (real.map === map && r && typeof r === 'object') real.reply = r;
-      }, () => { /* no reply: the sign-in or waiting texts show */ }).finally(() => { busy = false; draw(); });
+      }, () => { /* no reply: the sign-in or waiting texts show */ }).finally(() => {
+        busy = false;
+        if (again) { again = false; load(); return; }
+        draw();
+      });
     }
     function target(reply) {
       const rooms = Array.isArray(reply.rooms) ? reply.rooms : [];
@@ -359,8 +365,10 @@
   // ---- playlist progress ----------------------------------------------------------------------------
   const playlist = (() => {
     let info = null;
-    let skipped = new Set();
-    let pick = null;
+    // The player's skips and pick: kept in page storage for the hub, which alone writes the next
+    // map; the preview of in-game editing and the studio keeps its own and writes nothing.
+    let choice = { room: null, skipped: [], pick: null };
+    let simChoice = { room: null, skipped: [], pick: null };
     let room = null;
     let simOn = false;
     let wasPlaying = false;
@@ -370,18 +378,16 @@
     const cover = (set) => (CONFIG.COVER_URL || 'https://assets.ppy.sh') + '/beatmaps/' + set + '/covers/cover@2x.jpg';
     const mapName = (m) => String(m.artist == null ? '' : m.artist) + ' - ' + String(m.title == null ? '' : m.title);
     const idOf = (m) => Math.round(num(m && m.beatmap_id));
+    const chosen = () => (simOn ? simChoice : choice);
+    function choose(fn) {
+      const c = chosen();
+      fn(c);
+      if (!simOn && !editing() && c.room) storeSet('room_next', JSON.stringify(c));
+      draw();
+    }
     function toOpen() {
       if (!info || info.kind !== 'room') return null;
-      if (pick !== null) {
-        const m = info.maps.find((x) => idOf(x) === pick);
-        if (m) return m;
-      }
-      const left = info.maps.filter((m) => !m.done);
-      if (!left.length) return null;
-      const fresh = left.find((m) => !skipped.has(idOf(m)));
-      if (fresh) return fresh;
-      skipped = new Set();
-      return left[0];
+      return U.roomNext(info.maps, (m) => m.done, chosen());
     }
     function setBg(m) {
       const set = m ? Math.round(num(m.beatmapset_id)) : 0;
@@ -391,11 +397,6 @@
         root.style.backgroundSize = bg ? 'cover' : '';
         root.style.backgroundPosition = bg ? 'center' : '';
       }
-    }
-    function writeNext(m) {
-      const v = m ? { setId: Math.round(num(m.beatmapset_id)) || null, beatmapId: idOf(m), title: mapName(m) } : null;
-      const t = JSON.stringify(v);
-      if (storeGet('next_map') !== t) storeSet('next_map', t);
     }
     function bar(frac) {
       const f = Math.min(Math.max(Number.isFinite(frac) ? frac : 0, 0), 1);
@@ -439,7 +440,6 @@
       text($('pl-ver'), m ? '[' + String(m.version == null ? '' : m.version) + ']' : '');
       open.hidden = !m;
       skip.hidden = !m;
-      writeNext(m);
     }
     function drawList() {
       const at = PL.pos();
@@ -465,15 +465,11 @@
       open.hidden = !next;
       skip.hidden = !(at > 0);
       plButtons = true;
-      writeNext(next);
     }
     async function load() {
       const code = storeGet('active_room') || null;
-      if (code !== room) {
-        room = code;
-        skipped = new Set();
-        pick = null;
-      }
+      if (code !== room) room = code;
+      choice = U.roomChoice(code);
       simOn = false;
       const plCore = typeof window.PL === 'object' && window.PL ? window.PL : null;
       if (plCore && plCore.active() && Auth.token && !editing()) {
@@ -552,9 +548,12 @@
       if (info && info.kind === 'playlist') return stepBy(b, -1);
       const m = toOpen();
       if (!m) return;
-      skipped.add(idOf(m));
-      pick = null;
-      draw();
+      choose((c) => {
+        // Every map without a score skipped: the skips start over from this one.
+        if (info.maps.every((x) => x.done || c.skipped.includes(idOf(x)))) c.skipped = [];
+        c.skipped = c.skipped.concat([idOf(m)]);
+        c.pick = null;
+      });
     }
     async function stepBy(b, dir) {
       if (b.disabled) return;
@@ -581,8 +580,8 @@
         $('pl-diffs').addEventListener('click', (e) => {
           const d = e.target && e.target.closest && e.target.closest('[data-id]');
           if (!d) return;
-          pick = Math.round(num(d.getAttribute('data-id')));
-          draw();
+          const id = Math.round(num(d.getAttribute('data-id')));
+          choose((c) => { c.pick = id; });
         });
         window.addEventListener('storage', (e) => {
           if (e.key === null || e.key === 'active_room' || e.key === 'token' || e.key === 'room_rev') load();
@@ -596,7 +595,7 @@
       sim() {
         if (simOn) return;
         simOn = true;
-        pick = null;
+        simChoice = { room: null, skipped: [], pick: null };
         const set = Sim.map.set;
         info = { kind: 'room', title: 'Friday Farm Night — the long weekend marathon of farm maps', played: 5, total: 12, members: 8,
           maps: [
@@ -913,8 +912,7 @@
       text($('el-t1'), '-' + U.clock(Math.max(0, t.end - Math.max(t.cur, t.first))));
     }),
     mods: element('el-mods', '<span id="el-mods" class="muted">No mods</span>', (f) => {
-      const raw = str(f && f.menu && f.menu.mods && f.menu.mods.str).replace(/[^A-Za-z0-9]/g, '').toUpperCase();
-      const pairs = raw === '' || raw === 'NM' ? [] : raw.match(/.{1,2}/g);
+      const pairs = Mods.list(f && f.menu ? f.menu.mods : null);
       const key = pairs.join(',');
       const box = $('el-mods');
       if (box.__key === key) return;

@@ -753,7 +753,10 @@
     "this replay": "tę powtórkę",
     "this profile": "ten profil",
     "this comment": "ten komentarz",
-    "replay of another player": "powtórka innego gracza"
+    "replay of another player": "powtórka innego gracza",
+    "the results screen never showed the score.": "ekran wyników nie pokazał wyniku.",
+    "Runs must finish within 23 hours.": "Run musi się skończyć w ciągu 23 godzin.",
+    "tosu sent settings in a form the app does not know": "tosu przysłał ustawienia w postaci, której aplikacja nie zna"
   });
 
   // Links and errors
@@ -1857,6 +1860,11 @@
     "Only its players can share this replay.": "Tę powtórkę mogą udostępnić tylko jej gracze.",
     "Link copied: paste it in Discord, or anywhere": "Skopiowano link: wklej go na Discordzie albo gdziekolwiek",
     "This is not an osu! replay file.": "To nie jest plik powtórki osu!.",
+    "This replay file is cut short.": "Ten plik powtórki jest ucięty.",
+    "This replay file is damaged.": "Ten plik powtórki jest uszkodzony.",
+    "This replay's cursor frames are damaged.": "Klatki kursora w tej powtórce są uszkodzone.",
+    "This is not an .osk file (not a zip).": "To nie jest plik .osk (nie zip).",
+    "No skin pictures found in that file.": "W tym pliku nie ma obrazków skórki.",
     "Only osu! (standard) replays can be watched here.": "Tu można oglądać tylko powtórki osu! (standard).",
     "This replay has no cursor in it.": "W tej powtórce nie ma kursora.",
     "Loading the map…": "Wczytywanie mapy…",

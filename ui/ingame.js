@@ -8,7 +8,7 @@ const InGame = (function inGame() {
   const TOSU_WS = 'ws://127.0.0.1:24050/websocket/commands?l=__ingame__';
   const OFF_KEY = 'ig_off';
 
-  const auto = { busy: false, tries: 0, last: 0 };
+  const auto = { busy: false, tries: 0, last: 0, held: 0 };
   let sizing = 0;
 
   const wait = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -62,9 +62,25 @@ const InGame = (function inGame() {
     return { obs_profile: 'default', ingame_profile: 'default', profiles: [{ id: 'default', name: 'default', overlays: [] }] };
   }
 
+  const UNKNOWN_FORM = 'tosu sent settings in a form the app does not know';
+  // tosu's settings as they are, the default only where tosu has none yet; any other shape is
+  // left alone, since saving over it would lose the player's own overlays.
+  function settingsOf(message) {
+    if (message == null || message === '') return defaults();
+    if (typeof message !== 'object' || Array.isArray(message)) return null;
+    if (Object.keys(message).length === 0) return defaults();
+    return Array.isArray(message.profiles) ? message : null;
+  }
+
   function place(w, h) {
     return tosuCall((message, save, done) => {
-      const settings = message && typeof message === 'object' && Array.isArray(message.profiles) ? message : defaults();
+      const settings = settingsOf(message);
+      if (!settings) {
+        const e = new Error(UNKNOWN_FORM);
+        e.unknownForm = true;
+        done(undefined, e);
+        return;
+      }
       if (!settings.profiles.length) settings.profiles.push({ id: 'default', name: 'default', overlays: [] });
       const profile = settings.profiles.find((p) => p && p.id === settings.ingame_profile) || settings.profiles[0];
       if (!Array.isArray(profile.overlays)) profile.overlays = [];
@@ -129,8 +145,13 @@ const InGame = (function inGame() {
         break;
       } catch (e) {
         last = e;
+        if (e && e.unknownForm) break;
         await wait(1200);
       }
+    }
+    if (last && last.unknownForm) {
+      note(box, quiet, errText(last));
+      return false;
     }
     if (last) {
       note(box, quiet, 'Installed, but tosu is not answering yet (' + errText(last) + '). Press the button again once tosu is running.');
@@ -156,8 +177,26 @@ const InGame = (function inGame() {
     } catch (e) { /* the card says what to do */ }
   });
 
+  // A map in play on the hub's last tosu frame (one at most 10 s old): tosu is not stopped under
+  // the player. The set-up goes on at the next screen change.
+  function inPlay() {
+    const f = typeof Tosu !== 'undefined' ? Tosu._last : null;
+    const seen = typeof Tosu !== 'undefined' ? Tosu._seenAt : 0;
+    return !!(f && f.menu && f.menu.state === 2 && Date.now() - seen <= 10000);
+  }
+  function afterPlay() {
+    if (auto.held) return;
+    auto.held = setInterval(() => {
+      if (inPlay()) return;
+      clearInterval(auto.held);
+      auto.held = 0;
+      autoSetup().catch(() => {});
+    }, 500);
+  }
+
   async function autoSetup() {
     if (isOff()) return;
+    if (inPlay()) { afterPlay(); return; }
     if (auto.busy || (auto.last && Date.now() - auto.last < pause())) return;
     let env;
     try { env = await appInvoke('overlay_env'); } catch (e) { return; }

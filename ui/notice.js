@@ -13,7 +13,10 @@
     const now = Date.now();
     rev += 1;
     const card = Object.assign({}, p, { at: now, rev });
-    if (p.at !== undefined) card.at = p.at;
+    // The time the card was made, when the sender gives one; any other `at` is now, so the card
+    // still leaves by its time.
+    const at = typeof p.at === 'number' ? p.at : typeof p.at === 'string' && p.at.trim() !== '' ? Number(p.at) : NaN;
+    if (Number.isFinite(at)) card.at = at;
     if (p.rev !== undefined) card.rev = p.rev;
     const ttl = Number(p.ttl) || 0;
     card.until = ttl !== 0 ? Number(card.at) + ttl : 0;

@@ -638,17 +638,30 @@ let renderControls = () => Promise.resolve();
     return h;
   }
 
+  // The player's rooms for the room picker: asked once a minute at most (again at once for another
+  // player or when a room changes), not on every redraw.
+  const myRooms = { token: null, at: 0, rooms: [] };
+  window.addEventListener('storage', (e) => { if (e && (e.key === 'room_rev' || e.key === null)) myRooms.at = 0; });
+  async function roomsMine() {
+    if (!Auth.token) return [];
+    if (myRooms.token === Auth.token && myRooms.at && Date.now() - myRooms.at < 60000) return myRooms.rooms;
+    let rooms = [];
+    try { const r = await Auth.api('/api/rooms/mine'); if (r && Array.isArray(r.rooms)) rooms = r.rooms; } catch (e) { return []; }
+    Object.assign(myRooms, { token: Auth.token, at: Date.now(), rooms });
+    return rooms;
+  }
+  let drawSeq = 0;
   renderControls = async function (target) {
     if (!target) return;
     window.__ovBox = target;
+    // Redraws overlap while answers come: only the newest one draws.
+    const mine = ++drawSeq;
     let cfg = {};
     try { const c = await appInvoke('get_overlay_cfg'); if (isObj(c)) cfg = c; } catch (e) { /* an empty layout */ }
     const game = await gameSize();
     shownScreenW = (window.screen && Number(window.screen.width)) || game.w;
-    let rooms = [];
-    if (Auth.token) {
-      try { const r = await Auth.api('/api/rooms/mine'); if (r && Array.isArray(r.rooms)) rooms = r.rooms; } catch (e) { rooms = []; }
-    }
+    const rooms = await roomsMine();
+    if (mine !== drawSeq) return;
     const activeRoom = storeGet('active_room') || '';
     const all = Opts.hotkeys();
     const adv = advanced();

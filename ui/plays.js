@@ -108,8 +108,8 @@
       a.frames += 1;
       const g = f.gameplay && typeof f.gameplay === 'object' ? f.gameplay : {};
       const h = hitsOf(f);
-      const hp = g.hp && typeof g.hp === 'object' ? g.hp.normal : undefined;
-      if (failed(f) === true || (finite(hp) && hp === 0 && a.total > 10)) a.failed = true;
+      // Health alone says nothing: under NoFail and the like it touches 0 and the play goes on.
+      if (failed(f) === true) a.failed = true;
       a.total = h.n300 + h.n100 + h.n50 + h.nmiss;
       if (a.prev && songOk) {
         const at = Math.round(song);
@@ -224,7 +224,8 @@
   }
   const rec = Recorder({
     guard: (f) => (typeof PlayGuard !== 'undefined' && PlayGuard && typeof PlayGuard.reason === 'function' ? PlayGuard.reason(f, '*') : ''),
-    failed: () => typeof Tosu !== 'undefined' && !!Tosu && !!Tosu.v2 && Tosu.v2.failed === true,
+    // The trimmed frame's flag: tosu's, kept only where the mods let the play fail.
+    failed: (f) => !!(f && f.gameplay && f.gameplay.failed === true),
     done: (r) => {
       queue.push(r);
       save();

@@ -802,14 +802,11 @@
   }
 
   // The song speed of the mods.
+  const modsLib = () => root.Mods || require('./mods.js');
   function rateOf(mods) {
     const SA = root.SpectateAudio;
     if (SA && typeof SA.rateOf === 'function') return SA.rateOf(mods);
-    const m = String(mods || '');
-    const has = (c) => { for (let i = 0; i + 1 < m.length; i += 2) if (m.slice(i, i + 2) === c) return true; return false; };
-    if (has('DT') || has('NC')) return 1.5;
-    if (has('HT') || has('DC')) return 0.75;
-    return 1;
+    return modsLib().speed(mods).rate;
   }
 
   // The stretch of a replay file's player a video can show, on the player's clock.
@@ -925,7 +922,7 @@
   // to its plays), everybody side by side, or the players' best tries started together (a race).
 
   const STEP = 1000 / 60;
-  const pitchMods = (mods) => /NC|DC/.test(String(mods || ''));
+  const pitchMods = (mods) => modsLib().speed(mods).pitch;
 
   function recSource(x) {
     const CR = root.CursorReplay;
@@ -1610,8 +1607,6 @@
     return buf;
   }
 
-  const hasMod = (mods, code) => { const m = String(mods || ''); for (let i = 0; i + 1 < m.length; i += 2) if (m.slice(i, i + 2) === code) return true; return false; };
-
   // A replay file's song laid into the offline context at the play's speed: DT and HT keep the
   // pitch through the stretch, NC and DC change it with the playback rate; a failed play slows to
   // a stop. Returns the hitsounds to add.
@@ -1637,7 +1632,7 @@
     gain.connect(ctx.destination);
     const node = ctx.createBufferSource();
     const mods = (o.r && o.r.modsText) || '';
-    const keep = rate !== 1 && !hasMod(mods, 'NC') && !hasMod(mods, 'DC');
+    const keep = rate !== 1 && !pitchMods(mods);
     const sr = song.sampleRate;
     let rateNow = 1;
     if (keep) {

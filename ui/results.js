@@ -2,17 +2,17 @@
 // computer under page storage `pb_<beatmap id>` {score, acc, pp, mods, at}, kept only over no
 // record or a lower score.
 window.__results = (function () {
-  let play = null; // {bid, pp}: the map being played and its last live pp
+  let play = null; // {bid, pp, since}: the map being played, its last live pp, when its results came
   const rooms = roomScores();
   function record(bid, f) {
-    const r = f.resultsScreen || {};
-    const score = Number(r.score);
-    if (!Number.isFinite(score) || score <= 0) return false;
+    const r = Tosu.result(f);
+    if (!r) return false;
+    const score = r.score;
     const key = 'pb_' + bid;
     const old = storeJson(key);
     if (old && Number(old.score) >= score) return true;
     const mods = f.menu && f.menu.mods && f.menu.mods.str != null ? String(f.menu.mods.str) : '';
-    storeSet(key, JSON.stringify({ score, acc: Number(r.accuracy) || 0, pp: play.pp, mods, at: Date.now() }));
+    storeSet(key, JSON.stringify({ score, acc: r.accuracy, pp: play.pp, mods, at: Date.now() }));
     return true;
   }
   return {
@@ -33,8 +33,10 @@ window.__results = (function () {
       }
       if (bid !== play.bid || PlayGuard.resultsReason(f) !== '') { play = null; return; }
       rooms.results(bid);
-      // The first frames of the results screen can still lack the score: wait for it.
+      // The first frames of the results screen can still lack the score: wait for it, a while.
+      if (play.since == null) play.since = Date.now();
       if (bid > 0 && record(bid, f)) play = null;
+      else if (Date.now() - play.since >= Tosu.RESULT_WAIT_MS) play = null;
     },
   };
 })();

@@ -228,29 +228,38 @@ const roomPage = { show() {}, open() {} };
   });
 
   // ---- the active room's next map -------------------------------------------------------------
-  // `next_map` {setId, beatmapId, title}: the first map of the active room, in the room's order,
-  // that the player has no score on; null when every map is played or no room is active.
-  const next = { seq: 0 };
+  // `next_map` {setId, beatmapId, title}: the active room's next map by U.roomNext (the first map
+  // in the room's order that the player has no score on and did not skip in the playlist
+  // overlay, or the one picked there); null when every map is played or no room is active. The
+  // hub alone writes it; the overlay only records the player's choices (`room_next`).
+  const next = { seq: 0, code: '', maps: [], played: new Set() };
   function writeNext(v) {
     const text = JSON.stringify(v == null ? null : v);
     if (storeGet('next_map') !== text) storeSet('next_map', text);
   }
+  function nextOf() {
+    const m = U.roomNext(next.maps, (b) => next.played.has(Number(b.beatmap_id)), U.roomChoice(next.code));
+    return m ? { setId: Number(m.beatmapset_id) || 0, beatmapId: Number(m.beatmap_id) || 0, title: mapName(m) } : null;
+  }
   async function refreshNext() {
     const code = storeGet('active_room') || '';
     const mine = ++next.seq;
-    if (!code || !Auth.token) { writeNext(null); return null; }
+    if (!code || !Auth.token) { next.code = ''; next.maps = []; writeNext(null); return null; }
     const room = await Auth.api('/api/rooms/' + enc(code));
     const id = await meId();
     const player = await Auth.api('/api/rooms/' + enc(code) + '/player/' + enc(id));
     if (mine !== next.seq || (storeGet('active_room') || '') !== code) return undefined;
     rememberTitle(code, room && room.title);
-    const played = new Set(list(player && player.scores).filter((s) => s.played).map((s) => Number(s.beatmap_id)));
-    const m = list(room && room.beatmaps).find((b) => !played.has(Number(b.beatmap_id)));
-    const v = m ? { setId: Number(m.beatmapset_id) || 0, beatmapId: Number(m.beatmap_id) || 0, title: mapName(m) } : null;
+    next.code = code;
+    next.maps = list(room && room.beatmaps);
+    next.played = new Set(list(player && player.scores).filter((s) => s.played).map((s) => Number(s.beatmap_id)));
+    const v = nextOf();
     writeNext(v);
     return v;
   }
   function roomChanged() {
+    next.code = '';
+    next.maps = [];
     writeNext(null);
     refreshNext().catch(ignore);
     pollFeed();
@@ -261,6 +270,8 @@ const roomPage = { show() {}, open() {} };
     if (!e) return;
     if (e.key === 'active_room') roomChanged();
     if (e.key === 'token') { myId = 0; roomChanged(); }
+    // A skip or a pick in the playlist overlay: the same room's maps, chosen again.
+    if (e.key === 'room_next' && next.code && next.code === (storeGet('active_room') || '')) writeNext(nextOf());
   });
   // A play has just ended and its score has had time to reach the service.
   window.addEventListener('room-played', () => { refreshNext().catch(ignore); });

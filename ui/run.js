@@ -8,6 +8,7 @@ const Run = (function () {
   const ARMED_NOTE = 'Start any map in osu! to begin the clock.';
   const FINISHED_NOTE = 'Run finished: verifying runs with the service is not in this build yet.';
   const TOO_LONG_NOTE = 'Runs must finish within 23 hours.';
+  const NO_SCORE_NOTE = 'Not counted: the results screen never showed the score.';
   const MAX_RUN_MS = 23 * 3600 * 1000;
   const MODES = ['osu', 'taiko', 'fruits', 'mania'];
   const MODE_NAMES = { osu: 'osu!', taiko: 'taiko', fruits: 'catch', mania: 'mania' };
@@ -22,6 +23,7 @@ const Run = (function () {
   let state = idle();
   // The attempt on screen: its map, whether it counts, its last live pp and song clock.
   let play = null;
+  let waiting = null;   // {attempt, since}: a results screen whose score has not come yet
   let scored = false;   // a results screen of this run was taken (the clock then never restarts)
   let firstBid = 0;     // the map the clock started on
   let lastWhy = '';     // why the frame on screen does not count, for diagText
@@ -115,6 +117,7 @@ const Run = (function () {
   function reset() {
     state = idle();
     play = null;
+    waiting = null;
     scored = false;
     firstBid = 0;
     lastWhy = '';
@@ -233,25 +236,39 @@ const Run = (function () {
     play.at = now;
   }
 
-  function onResults(f) {
+  // A results screen that left before its score came: the play is not counted, and the run says so.
+  function dropWaiting() {
+    if (!waiting) return;
+    waiting = null;
+    state.note = NO_SCORE_NOTE;
+  }
+
+  function onResults(f, now) {
     const bm = (f.menu && f.menu.bm) || {};
     const bid = Number(bm.id) || 0;
-    const attempt = play;
+    const attempt = waiting ? waiting.attempt : play;
+    const since = waiting ? waiting.since : now;
     play = null;
+    waiting = null;
     state.liveBid = 0;
     state.countAt = 0;
     if (!attempt || !attempt.counts || attempt.bid !== bid || PlayGuard.resultsReason(f) !== '') return;
+    const r = Tosu.result(f);
+    if (!r) {
+      waiting = { attempt, since };
+      if (now - since >= Tosu.RESULT_WAIT_MS) dropWaiting();
+      return;
+    }
     scored = true;
     const status = U.mapStatus(f, bm.api);
     const modWhy = PlayGuard.reason(Object.assign({}, f, { gameplay: {} }), state.category.variant);
     if (!status.gives) { state.skipped.unranked += 1; return; }
     if (modWhy) { state.skipped.bad_mods += 1; return; }
     if (!(attempt.pp > 0)) { state.skipped.no_pp += 1; return; }
-    const r = f.resultsScreen || {};
     const mods = f.menu && f.menu.mods && f.menu.mods.str != null ? String(f.menu.mods.str) : '';
     state.plays = state.plays.concat([{
-      bid, set: attempt.set, title: attempt.title, mods, acc: Number(r.accuracy) || 0, score: Number(r.score) || 0,
-      combo: Number(r.maxCombo) || 0, pp: attempt.pp, confirmed: false, app: state.category.variant === 'rx',
+      bid, set: attempt.set, title: attempt.title, mods, acc: r.accuracy, score: r.score,
+      combo: r.maxCombo, pp: attempt.pp, confirmed: false, app: state.category.variant === 'rx',
     }]);
     if (state.category.kind === 'target' && weighted() >= state.category.target_pp) finish();
   }
@@ -263,9 +280,10 @@ const Run = (function () {
     const now = Date.now();
     if (tooLong(now)) { changed(); return; }
     const menu = f.menu || {};
-    if (menu.state === 2) onPlaying(f, now);
-    else if (play && Screens.of(menu.state) === 'results') onResults(f);
+    if (menu.state === 2) { dropWaiting(); onPlaying(f, now); }
+    else if ((play || waiting) && Screens.of(menu.state) === 'results') onResults(f, now);
     else {
+      dropWaiting();
       // Menus, a play left for song select, a stalled feed: no time counts.
       play = null;
       state.liveBid = 0;

@@ -396,6 +396,28 @@ const U = {
     });
     return true;
   },
+  // The player's choices of a room's next map, made in the playlist overlay: page storage
+  // `room_next` {room, skipped: [beatmap ids], pick: a beatmap id or null}, for that room only.
+  roomChoice(code) {
+    const c = storeJson('room_next');
+    if (!c || typeof c !== 'object' || c.room !== code) return { room: code, skipped: [], pick: null };
+    const ids = Array.isArray(c.skipped) ? c.skipped.map(Number).filter(Number.isFinite) : [];
+    return { room: code, skipped: ids, pick: Number.isFinite(Number(c.pick)) && c.pick !== null ? Number(c.pick) : null };
+  },
+  // A room's next map, the one rule of the hub's `next_map` and the playlist overlay: the map
+  // picked when it is one of the room's; else the first map in the room's order without the
+  // player's score that was not skipped; when every one of those was skipped, the first of them.
+  roomNext(maps, done, choice) {
+    const list = Array.isArray(maps) ? maps.filter((m) => m && typeof m === 'object') : [];
+    const id = (m) => Math.round(Number(m.beatmap_id));
+    const c = choice || { skipped: [], pick: null };
+    if (c.pick !== null && c.pick !== undefined) {
+      const m = list.find((x) => id(x) === c.pick);
+      if (m) return m;
+    }
+    const left = list.filter((m) => !done(m));
+    return left.find((m) => !c.skipped.includes(id(m))) || left[0] || null;
+  },
   mapStatus(frame, word) {
     if (word) {
       const w = String(word);
@@ -704,6 +726,7 @@ const Tosu = {
   _up: null,
   _lastText: null,
   _last: null,
+  _seenAt: 0,
   _started: false,
   slim(f) {
     const src = f && typeof f === 'object' ? f : {};
@@ -751,6 +774,9 @@ const Tosu = {
     out.userProfile = tosuPick(src.userProfile, ['name', 'id']);
     return out;
   },
+  clearSecond() {
+    Object.assign(Tosu.v2, { hp: undefined, failed: false, aim: undefined, speed: undefined, mods: undefined });
+  },
   // A frame of the second feed: its values enter the next main-feed frame.
   second(j) {
     const play = j.play && typeof j.play === 'object' ? j.play : {};
@@ -779,6 +805,17 @@ const Tosu = {
     const list = client === 'lazer' && v2 && v2.name === mods.str ? v2.list.slice() : tosuModBits(mods.num);
     return { num: mods.num, str: mods.str, list };
   },
+  // The results screen's numbers once the game has put them there. Its first frames can still
+  // lack the score: a page waits up to RESULT_WAIT_MS of results frames for it, then keeps no
+  // play, never one of zeros.
+  RESULT_WAIT_MS: 5000,
+  result(f) {
+    const r = f && f.resultsScreen && typeof f.resultsScreen === 'object' ? f.resultsScreen : null;
+    const score = r ? Number(r.score) : NaN;
+    if (!(Number.isFinite(score) && score > 0)) return null;
+    const n = (v) => { const x = Number(v); return Number.isFinite(x) ? x : 0; };
+    return { score, accuracy: n(r.accuracy), maxCombo: n(r.maxCombo) };
+  },
   // Health at 0 is a fail only when the mods let the play fail.
   canFail(mods) {
     if (!mods || typeof mods !== 'object') return true;
@@ -801,6 +838,7 @@ const Tosu = {
       }
     };
     const frame = (raw) => {
+      Tosu._seenAt = Date.now();
       Tosu.skinNow = Tosu.skinOf(raw);
       Tosu.wantStatus(raw.menu && raw.menu.bm ? raw.menu.bm.id : undefined);
       const slim = Tosu.slim(raw);
@@ -840,7 +878,8 @@ const Tosu = {
       let ws;
       try { ws = new WebSocket(secondUrl); } catch (e) { setTimeout(openSecond, 8000); return; }
       ws.onmessage = (ev) => { const j = parse(ev); if (j) Tosu.second(j); };
-      ws.onclose = () => setTimeout(openSecond, 8000);
+      // Its values end with it: no health, mods or fail of a play long gone enters later frames.
+      ws.onclose = () => { Tosu.clearSecond(); setTimeout(openSecond, 8000); };
     };
     appListen('tosu-request', () => {
       appEmit('tosu-status', Tosu._up === true);
@@ -1076,6 +1115,23 @@ const SCREEN_DEFS = [
   ['editor', 'Editor', [1]],
 ];
 
+// The table a player saved before the numbers above were mended used osu!'s older reading: 6, 7
+// and 12 under results, 9 to 11 under multiplayer, the rest as Other. Such a table is moved to the
+// numbers above once; a number the player put on a screen of their own choosing stays there.
+const SCREEN_TABLE_VERSION = 2;
+const SCREEN_OLD = { 6: 'results', 9: 'multi', 10: 'multi', 12: 'results', 13: null, 14: null, 17: null, 18: null };
+function screensMoved(m) {
+  for (const [text, oldKey] of Object.entries(SCREEN_OLD)) {
+    const n = Number(text);
+    const where = Object.keys(m).find((k) => m[k].includes(n)) || null;
+    if (where !== oldKey) continue;
+    if (where) m[where] = m[where].filter((x) => x !== n);
+    const def = SCREEN_DEFS.find((d) => d[2].includes(n));
+    if (def && !m[def[0]].includes(n)) m[def[0]].push(n);
+  }
+  return m;
+}
+
 const Screens = {
   // osu! busy (9) or in a state tosu does not know (10): still on the screen it was on, so these
   // numbers give the screen of the last number that has one, and are never taught to a screen.
@@ -1084,10 +1140,15 @@ const Screens = {
   _held: 'other',
   get map() {
     if (!Screens._map) {
-      const saved = storeJson('screen_map') || {};
+      const stored = storeJson('screen_map');
+      const saved = stored && typeof stored === 'object' ? stored : {};
       const m = {};
       for (const [key, , nums] of SCREEN_DEFS) {
         m[key] = Array.isArray(saved[key]) ? saved[key].map(Number).filter(Number.isFinite) : nums.slice();
+      }
+      if (stored && saved.v !== SCREEN_TABLE_VERSION) {
+        screensMoved(m);
+        storeSet('screen_map', JSON.stringify(Object.assign({ v: SCREEN_TABLE_VERSION }, m)));
       }
       Screens._map = m;
     }
@@ -1114,7 +1175,7 @@ const Screens = {
     const m = Screens.map;
     for (const k of Object.keys(m)) m[k] = m[k].filter((x) => x !== n);
     m[key].push(n);
-    storeSet('screen_map', JSON.stringify(m));
+    storeSet('screen_map', JSON.stringify(Object.assign({ v: SCREEN_TABLE_VERSION }, m)));
     Screens._map = null;
   },
 };

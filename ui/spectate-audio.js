@@ -18,13 +18,11 @@
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
   const clamp = (v, a, b) => (v < a ? a : v > b ? b : v);
 
+  const modsLib = () => (hasWin && window.Mods) || require('./mods.js');
+
   // The song's rate: the play's own (kept within 0.25-2, as a replay's is), else the mods'.
   function rateOf(mods, rate) {
-    if (num(rate) && rate > 0) return clamp(rate, 0.25, 2);
-    const m = String(mods || '');
-    if (m.includes('DT') || m.includes('NC')) return 1.5;
-    if (m.includes('HT') || m.includes('DC')) return 0.75;
-    return 1;
+    return clamp(modsLib().speed(mods, rate).rate, 0.25, 2);
   }
 
   // `hit` is a Set here; a bare object of the video export may hand an array.

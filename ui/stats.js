@@ -139,6 +139,7 @@
     if (!older.length) d.log.more = page.more;
   }
   let loadSeq = 0;
+  let sumSeq = 0;   // the newest summary asked: an older answer landing later is dropped
   async function load(parts) {
     const want = Array.isArray(parts) && parts.length ? parts : ['sum', 'list', 'sessions'];
     if (!signedIn()) { draw(); return; }
@@ -147,7 +148,12 @@
     draw();
     askReplays();
     const jobs = [];
-    if (want.includes('sum')) jobs.push(Auth.api('/api/me/plays/summary?range=' + v.range + '&tz=' + tz()).then((r) => { d.sum = r && typeof r === 'object' ? r : {}; }));
+    if (want.includes('sum')) {
+      const mine = ++sumSeq;
+      jobs.push(Auth.api('/api/me/plays/summary?range=' + v.range + '&tz=' + tz()).then((r) => {
+        if (mine === sumSeq) d.sum = r && typeof r === 'object' ? r : {};
+      }));
+    }
     if (want.includes('list')) {
       const q = listQuery();
       jobs.push(Auth.api(q).then((r) => { if (listQuery() === q) d.list = { plays: r && Array.isArray(r.plays) ? r.plays : [], total: num(r && r.total) }; }));

@@ -5,10 +5,12 @@ const StdScore = (() => {
   // osu!'s bits of the mods above; Nightcore's bits hold DoubleTime's too.
   const BITS = [['NF', 1], ['EZ', 2], ['HD', 8], ['HR', 16], ['DT', 64], ['HT', 256], ['NC', 512], ['FL', 1024], ['SO', 4096]];
 
-  // A list of acronyms, or a text of two-letter mods run together.
+  const modText = () => (typeof Mods !== 'undefined' ? Mods : require('./mods.js'));
+
+  // A list of acronyms, or a text of mods run together (read by the shared mods reader).
   function mult(mods) {
     const pieces = Array.isArray(mods) ? mods.map((a) => String(a).toUpperCase())
-      : String(mods == null ? '' : mods).toUpperCase().match(/.{1,2}/g) || [];
+      : mods == null || mods === '' ? [] : modText().list(String(mods));
     let m = 1;
     for (const p of new Set(pieces)) m *= Object.prototype.hasOwnProperty.call(MULT, p) ? MULT[p] : 1;
     return m;

@@ -111,7 +111,14 @@ function studioHistory({ now, take, put, changed }) {
       if (changed) changed();
       return true;
     },
-    drop() { h.undo.pop(); h.tag = null; if (changed) changed(); },
+    // Takes back the last step, or the step given (the state push kept), wherever it is now.
+    drop(step) {
+      if (step === undefined) h.undo.pop();
+      else { const i = h.undo.lastIndexOf(step); if (i >= 0) h.undo.splice(i, 1); }
+      h.tag = null;
+      if (changed) changed();
+    },
+    top() { return h.undo[h.undo.length - 1]; },
     back() {
       if (!h.undo.length) return false;
       h.redo.push(take());
@@ -1163,6 +1170,8 @@ function studioHistory({ now, take, put, changed }) {
       const code = String(input.value || '').trim();
       if (!code) return;
       hist.push();
+      // Steps made while the code loads stay: a failure takes back this one only.
+      const step = hist.top();
       const note = q('.sd-note');
       try {
         const msg = await useLayoutCode(code, (p) => { note.textContent = p; });
@@ -1170,7 +1179,7 @@ function studioHistory({ now, take, put, changed }) {
         render();
         status(msg);
       } catch (err) {
-        hist.drop();
+        hist.drop(step);
         paintUndo();
         const n2 = q('.sd-note');
         if (n2) n2.textContent = errText(err);

@@ -7,6 +7,7 @@
 #include "osu/install/clients.h"
 #include "osu/install/executables.h"
 #include "osu/install/lazer_scaling.h"
+#include "osu/install/settings_files.h"
 #include "osu/localmap/lazer_map.h"
 #include "osu/localmap/local_map.h"
 #include "osu/maps/curl_child.h"
@@ -224,6 +225,19 @@ void install(shell::Joins& j) {
         if (!exe) return std::nullopt;
         return exe->string();
     };
+#if MIRELOQUIN_OSU_WITH_FRAMEWORK
+    j.neighbours().stable_window = []() -> std::optional<shell::StableWindowCfg> {
+        const auto data = framework::app_data_dir(config::IDENTIFIER);
+        const auto exe = find_stable_exe(data ? std::optional(data.value()) : std::nullopt);
+        if (!exe) return std::nullopt;
+        const auto got = stable_window_settings(exe->parent_path());
+        if (!got) return std::nullopt;
+        shell::StableWindowCfg out;
+        out.fullscreen = got->fullscreen;
+        if (got->size) out.size = std::pair{got->size->width, got->size->height};
+        return out;
+    };
+#endif
 #if MIRELOQUIN_OSU_WITH_OVERLAY && MIRELOQUIN_OSU_WITH_FRAMEWORK
     cursor::OsuLookups lookups;
     lookups.find_stable_exe = [] {

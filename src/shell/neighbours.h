@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "shell/host.h"
 #include "shell/shared_state.h"
@@ -17,6 +19,13 @@ namespace shell {
 struct OsuWindowRect {
     bool found = false;
     int x = 0, y = 0, w = 0, h = 0;
+};
+
+// What osu!stable's user settings say of its window: fullscreen or not, and the configured size
+// (the fullscreen resolution in fullscreen, else the window's), nothing when unknown.
+struct StableWindowCfg {
+    bool fullscreen = false;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> size;
 };
 
 struct OverlayThreadInputs {
@@ -57,9 +66,12 @@ struct Neighbours {
         [](Host&, std::shared_ptr<StreamState> state, bool on) {
             if (state) state->enabled = on;
         };
-    // osu! installations: no executable is known.
+    // osu! installations: no executable is known, and osu!stable's settings are not.
     std::function<std::optional<std::string>()> current_osu_exe = [] {
         return std::optional<std::string>{};
+    };
+    std::function<std::optional<StableWindowCfg>()> stable_window = [] {
+        return std::optional<StableWindowCfg>{};
     };
 };
 

@@ -169,7 +169,8 @@ void install(shell::Joins& j) {
         if (!answer) return reply.fail(answer.error());
         reply.ok(answer.value());
     });
-    j.provide("tosu_overlay_status", [](CallContext& ctx, const Args&, const R& reply) {
+    j.provide("tosu_overlay_status", [&slots = j.neighbours()](CallContext& ctx, const Args&,
+                                                               const R& reply) {
         OverlayInputs in;
         in.folders = found_folders(ctx.host);
         if (in.folders) {
@@ -183,8 +184,14 @@ void install(shell::Joins& j) {
             in.processes = list->processes();
             in.start_time_of = process_start_ms;
             in.now_ms = shell::now_ms();
-            // osu!stable's configuration comes with the osu! installations; until then it is
-            // not known.
+            // osu!stable's own settings, through the osu! installations: a game in fullscreen is
+            // placed at its configured resolution, whatever window was measured.
+            if (const auto cfg = slots.stable_window()) {
+                StableWindow stable;
+                stable.fullscreen = cfg->fullscreen;
+                if (cfg->size) stable.size = GameSize{cfg->size->first, cfg->size->second};
+                in.stable = stable;
+            }
         }
         reply.ok(tosu_overlay_status(in));
     });

@@ -10,8 +10,8 @@ namespace online::stream {
 
 namespace {
 
-constexpr std::array<std::string_view, 21> SERVED = {
-    "app.js",        "guard.js",      "board.js",      "notice.js",     "shared.js",
+constexpr std::array<std::string_view, 22> SERVED = {
+    "app.js",        "mods.js",        "guard.js",      "board.js",      "notice.js",     "shared.js",
     "config.js",     "gadget.js",     "overlay.js",    "std-score.js",  "deck-view.js",
     "run-widget.js", "stream-shim.js", "studio-shim.js", "deck.css",     "style.css",
     "index.html",    "board.html",    "run.html",      "gadget.html",   "notice.html",

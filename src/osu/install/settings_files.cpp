@@ -166,6 +166,12 @@ std::optional<WindowSize> stable_window_cfg(std::string_view text) {
     return WindowSize{*width, *height};
 }
 
+std::optional<StableWindowSettings> stable_window_settings(const fs::path& stable_dir) {
+    const auto text = stable_user_cfg(stable_dir);
+    if (!text) return std::nullopt;
+    return StableWindowSettings{stable_cfg_fullscreen(*text), stable_window_cfg(*text)};
+}
+
 bool stable_cfg_fullscreen(std::string_view text) {
     bool on = false;
     for_each_setting(text, [&](const Line& l) {

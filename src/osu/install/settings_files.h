@@ -34,6 +34,14 @@ std::optional<WindowSize> stable_window_cfg(std::string_view text);
 // True when any "Fullscreen" line holds exactly "1".
 bool stable_cfg_fullscreen(std::string_view text);
 
+// What the user settings in an osu!stable folder say of the game's window: fullscreen or not and
+// stable_window_cfg's size; none when the folder has no user settings.
+struct StableWindowSettings {
+    bool fullscreen = false;
+    std::optional<WindowSize> size;
+};
+std::optional<StableWindowSettings> stable_window_settings(const std::filesystem::path& stable_dir);
+
 enum class PathStyle { windows, posix };
 // The Songs folder: the first "BeatmapDirectory" value ("Songs" when missing or empty),
 // absolute as it stands or joined onto the osu!stable folder by the style's rules.

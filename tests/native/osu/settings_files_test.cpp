@@ -129,6 +129,25 @@ TEST(StableWindowCfg, ReadsSizesAndTheFullscreenSwitch) {
     }
 }
 
+TEST(StableWindowSettings, ReadsTheFoldersNewestUserSettings) {
+    TempDir dir;
+    EXPECT_FALSE(stable_window_settings(dir.path()).has_value()) << "no user settings";
+    write_at(dir, "osu!.Old.cfg", "Width = 800\nHeight = 600\n", 100);
+    write_at(dir, "osu!.Lumen.cfg",
+             "Fullscreen = 1\nWidthFullscreen = 2560\nHeightFullscreen = 1440\nWidth = 1280\n"
+             "Height = 720\n",
+             200);
+    const auto got = stable_window_settings(dir.path());
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(got->fullscreen);
+    EXPECT_EQ(got->size, (WindowSize{2560, 1440}));
+    write_at(dir, "osu!.Lumen.cfg", "Fullscreen = 0\nWidth = 1280\nHeight = 720\n", 300);
+    const auto windowed = stable_window_settings(dir.path());
+    ASSERT_TRUE(windowed.has_value());
+    EXPECT_FALSE(windowed->fullscreen);
+    EXPECT_EQ(windowed->size, (WindowSize{1280, 720}));
+}
+
 TEST(StableSongsDir, JoinsByThePathStyle) {
     struct Case {
         std::string text;

@@ -18,7 +18,7 @@ const STAND_IN = /^\s*(\/\/|\/\*) Stand-in:/;
 
 const STYLES = ['fonts.css', 'hub.css', 'reel.css', 'skin-gallery.css', 'storage.css', 'activity-feed.css', 'rank-graph.css',
   'reorder.css', 'studio.css', 'pages.css', 'themes.css'];
-const SCRIPTS = ['i18n.js', 'config.js', 'shared.js', 'guard.js', 'plays.js', 'run.js', 'hub.js', 'hotkey.js', 'frame-delta.js',
+const SCRIPTS = ['i18n.js', 'config.js', 'mods.js', 'shared.js', 'guard.js', 'plays.js', 'run.js', 'hub.js', 'hotkey.js', 'frame-delta.js',
   'std-score.js', 'realtime.js', 'overlays.js', 'studio.js', 'reorder.js', 'rooms.js', 'rank-graph.js', 'profile.js', 'stream.js',
   'ingame.js', 'launcher.js', 'setup.js', 'home.js', 'roomadd.js', 'runsetup.js', 'roomlive.js', 'runreview.js', 'playinfo.js',
   'results.js', 'modrules.js', 'duel.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'skins.js',
@@ -36,7 +36,7 @@ test('the head holds the eleven stylesheets in order and theme.js alone', () => 
   assert.equal(doc.querySelector('meta[name="viewport"]').content, 'width=device-width, initial-scale=1.0');
 });
 
-test('the body ends with its 84 scripts in their order, each a file of ui/', () => {
+test('the body ends with its 85 scripts in their order, each a file of ui/', () => {
   const scripts = Array.from(doc.body.querySelectorAll('script'));
   assert.deepEqual(scripts.map((s) => s.getAttribute('src')), SCRIPTS);
   assert.equal(doc.body.lastElementChild, scripts.at(-1));

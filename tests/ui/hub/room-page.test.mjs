@@ -120,6 +120,25 @@ test('next_map: the first unplayed map in the room\'s order, null when all are p
   h.close();
 });
 
+test('next_map follows the skips and the pick of the playlist overlay, written by the hub alone', async () => {
+  const R = { ...ROOM, beatmaps: [bm(1), bm(2), bm(3), bm(4)] };
+  const h = await roomHub({ routes: { 'GET /api/rooms/R1': R },
+    storage: { active_room: 'R1', room_next: JSON.stringify({ room: 'R1', skipped: [2], pick: null }) } });
+  await settle(h);
+  assert.equal(nextMap(h).beatmapId, 3, 'the skipped map is not the next one');
+  const asked = () => h.api.requests.filter((r) => r.path.startsWith('/api/rooms/R1') && !r.path.endsWith('/feed')).length;
+  const calls = asked();
+  // The overlay's window records another skip, then a pick; a choice of another room is not this one's.
+  for (const [choice, want] of [[{ room: 'R1', skipped: [2, 3], pick: null }, 4], [{ room: 'R1', skipped: [2, 3, 4], pick: null }, 2],
+    [{ room: 'R1', skipped: [], pick: 1 }, 1], [{ room: 'R9', skipped: [2], pick: null }, 2]]) {
+    h.storage.change(null, 'room_next', JSON.stringify(choice));
+    await settle(h);
+    assert.equal(nextMap(h).beatmapId, want, JSON.stringify(choice));
+  }
+  assert.equal(asked(), calls, 'chosen again from the maps it has');
+  h.close();
+});
+
 test('a play\'s end asks for the next map 5 s later', async () => {
   let scores = [{ beatmap_id: 1, played: true }];
   const h = await roomHub({ storage: { active_room: 'R1' }, routes: { 'GET /api/rooms/R1/player/7': () => ({ scores }) } });

@@ -253,6 +253,27 @@ test('the side panel: screen chips, Everywhere on Always, size and width fields,
   h.close();
 });
 
+test('a code that fails after a while takes back its own step, not one made meanwhile', async () => {
+  const h = await studio({ on: { run: { enabled: true } }, storage: { token: 'tk' } });
+  await h.win.Studio.open();
+  await h.clock.tick(10);
+  let fail = null;
+  h.bus.commands.backend_request = () => new Promise((ok, no) => { fail = () => no('no such code'); });
+  const form = panel(h).querySelector('[data-form="use"]');
+  form.querySelector('input').value = 'ABCD1234';
+  form.dispatchEvent(new h.win.Event('submit', { bubbles: true, cancelable: true }));
+  await h.clock.tick(10);
+  assert.equal(typeof fail, 'function', 'the code is being looked up');
+  const hist = h.win.__studioState.hist;
+  hist.push();
+  const meanwhile = hist.undo.at(-1);
+  fail();
+  await h.clock.tick(10);
+  assert.equal(hist.undo.length, 1);
+  assert.equal(hist.undo[0], meanwhile);
+  h.close();
+});
+
 test('codes in the side panel: a failing code leaves no step and shows why; one the overlays refuse is not reported loaded', async () => {
   const h = await studio({ on: { run: { enabled: true } } });
   await h.win.Studio.open();

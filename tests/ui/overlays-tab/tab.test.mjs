@@ -208,6 +208,33 @@ test('first launch: Default once, never over a saved layout or stored options', 
   }
 });
 
+test('redraws: the rooms asked once a minute, not on each; only the newest layout answer draws', async () => {
+  const svc = serviceTable({ 'GET /api/rooms/mine': { rooms: [{ code: 'R-1', title: 'One' }] } });
+  let answers = [];
+  const h = await tab({ commands: { get_overlay_cfg: () => (answers.length ? answers.shift()() : layout()), backend_request: svc },
+    storage: { token: 'tok' } });
+  const mine = () => svc.requests.filter((r) => r.path === '/api/rooms/mine').length;
+  const redraw = () => h.win.eval('renderControls(document.getElementById("ov-controls"))');
+  const first = mine();
+  for (let i = 0; i < 5; i++) { redraw(); await h.clock.tick(50); }
+  assert.equal(mine(), first, 'five redraws within the minute');
+  await h.clock.tick(60000);
+  redraw();
+  await h.clock.tick(50);
+  assert.equal(mine(), first + 1);
+  // A slow answer of an older redraw lands after the newest one.
+  let late;
+  answers = [() => new Promise((r) => { late = () => r(layout({ live: { enabled: true } })); }), () => layout({ run: { enabled: true } })];
+  redraw();
+  await h.clock.tick(10);
+  redraw();
+  await h.clock.tick(50);
+  late();
+  await h.clock.tick(50);
+  assert.deepEqual(tags(h, 'playing'), ['run']);
+  h.close();
+});
+
 test('the room picker lists the rooms escaped and draws again when the run keeps the room', async () => {
   const h = await tab({
     commands: { get_overlay_cfg: () => layout(), backend_request: serviceTable({ 'GET /api/rooms/mine': { rooms: [{ code: 'R-1', title: '<b>Mine</b>' }, { code: 'R-2', title: 'Two' }] } }) },

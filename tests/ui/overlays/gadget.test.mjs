@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createBus, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 import { startService } from '../../fakes/service.mjs';
 import { openOverlay, slim, mainFrame } from './open.mjs';
-import { playingFrame } from '../../fixtures/tosu/frames.mjs';
+import { playingFrame, mods } from '../../fixtures/tosu/frames.mjs';
 
 let svc;
 before(async () => { svc = await startService(); });
@@ -126,6 +126,20 @@ test('chase: the score just above the player, or the reason there is none', asyn
   await t.clock.tick(450);
   assert.equal(t.text('c-gap'), 'ahead by 1,000');
   assert.equal(t.$('c-gap').classList.contains('ahead'), true);
+  t.bus.close();
+});
+
+test('chase: a map shown while the last one is still asked about is asked about once that ends', async () => {
+  const room = { code: 'A', title: 'A', scores: [{ user_id: 1, username: 'Next', total_score: 900 }] };
+  svc.seed({ users: { tk: { id: 5, username: 'Me' } }, boards: { 2116203: [room] } });
+  svc.reply('GET /api/app/map/2116202', { body: JSON.stringify({ rooms: [], me: 5 }), delay: 200 });
+  const t = open('chase', { token: 'tk' });
+  await flush();
+  t.frame(playingFrame(10, { gameplay: { score: 100 } }));
+  await settle(t, 30);
+  t.frame(playingFrame(10, { menu: { bm: { id: 2116203 } }, gameplay: { score: 100 } }));
+  for (let i = 0; i < 40 && t.text('c-name') !== 'Next'; i++) await settle(t, 30);
+  assert.deepEqual([t.text('c-name'), t.text('c-score')], ['Next', '900']);
   t.bus.close();
 });
 
@@ -259,12 +273,15 @@ test('playlist, room mode: the next unplayed map, its difficulties, Skip around,
   const t = open('playlist', { token: 'tk', entries: { active_room: 'AB1' } });
   await settle(t);
   assert.deepEqual(pl(t), { name: 'Room <b>1</b>', count: '1 of 4 maps played', map: 'Art - Song 20', ver: '[Hard]', who: '👥 2/3',
-    chips: ['★4.20', '★5.10*'], open: '▶ Open', skip: 'Skip ⏭', next: { setId: 20, beatmapId: 2, title: 'Art - Song 20' } });
+    chips: ['★4.20', '★5.10*'], open: '▶ Open', skip: 'Skip ⏭', next: null });
   assert.equal(t.$('pl-who').title, '2 of 3 players have a score on this difficulty');
   assert.match(t.$('g-root').style.backgroundImage, /\/beatmaps\/20\/covers\/cover@2x\.jpg/);
   const seen = [];
   for (let i = 0; i < 4; i++) { click(t, t.$('pl-skip')); seen.push(pl(t).ver); }
   assert.deepEqual(seen, ['[Insane]', '[X]', '[Hard]', '[Insane]'], 'after the last unplayed map the first comes again');
+  // The skips are the player's choice for the hub, which alone writes the next map.
+  assert.deepEqual(JSON.parse(t.storage.data.get('room_next')), { room: 'AB1', skipped: [2], pick: null });
+  assert.equal(t.storage.data.get('next_map'), undefined);
   assert.deepEqual(pl(t).chips, ['★4.20*', '★5.10']);
   click(t, t.$('pl-diffs').children[1]);
   assert.equal(pl(t).ver, '[Hard]');
@@ -272,6 +289,22 @@ test('playlist, room mode: the next unplayed map, its difficulties, Skip around,
   await settle(t);
   assert.deepEqual([pl(t).name, pl(t).count, pl(t).ver], ['Other', '0 of 4 maps played', '[Easy]'], 'the pick and the skips went with the room');
   assert.deepEqual(t.errors, []);
+  t.bus.close();
+});
+
+test('playlist: the preview of in-game editing skips and picks in its made-up room and writes no storage', async () => {
+  seedRoom([1]);
+  const t = open('playlist', { token: 'tk', entries: { active_room: 'AB1', room_next: JSON.stringify({ room: 'AB1', skipped: [2], pick: null }) } });
+  await settle(t);
+  assert.equal(pl(t).ver, '[Insane]', 'the skip saved for this room');
+  const before = new Map(t.storage.data);
+  t.bus.deliver('playlist', 'edit-mode', true);
+  await t.clock.tick(400);
+  assert.equal(pl(t).ver, '[Hard]', 'the made-up room');
+  click(t, t.$('pl-skip'));
+  click(t, t.$('pl-diffs').children[0]);
+  await t.clock.tick(400);
+  assert.deepEqual(new Map(t.storage.data), before, 'nothing written while editing');
   t.bus.close();
 });
 
@@ -512,11 +545,13 @@ test('elements: mod badges, the if-FC row only while playing, the map card', asy
   const m = open('mods');
   await flush();
   const badges = () => Array.from(m.$('el-mods').querySelectorAll('.md')).map((b) => b.textContent);
-  for (const [str, want, txt] of [['HDDT', ['HD', 'DT'], 'HDDT'], ['NM', [], 'No mods'], ['', [], 'No mods'], ['hd,hr', ['HD', 'HR'], 'HDHR']]) {
-    m.frame(mainFrame({ menu: { mods: { num: 0, str } } }));
+  // As tosu sends them: osu!stable writes ScoreV2 as "v2", which a two-letter split reads as "V2".
+  for (const [list, want, txt] of [[['HD', 'DT'], ['HD', 'DT'], 'HDDT'], [[], [], 'No mods'], [['SV2', 'HD'], ['HD', 'SV2'], 'HDSV2'],
+    [['HD', 'TD'], ['TD', 'HD'], 'TDHD'], [['NC', 'HD'], ['HD', 'NC'], 'HDNC']]) {
+    m.frame(mainFrame({ menu: { mods: mods(list) } }));
     await flush();
-    assert.deepEqual(badges(), want, str);
-    assert.equal(m.text('el-mods'), txt, str);
+    assert.deepEqual(badges(), want, list.join());
+    assert.equal(m.text('el-mods'), txt, list.join());
   }
   m.bus.close();
   const p = open('mappp');

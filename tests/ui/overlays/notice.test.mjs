@@ -39,6 +39,13 @@ test('card sequences: four newest drawn, replaced ids move to the end, time runs
       t.push({ id: 'keep', title: 'k', ttl: 0 });
       await t.clock.tick(91000);
     }, ['keep']],
+    ['a card whose `at` is not a number still leaves by its time', async (t) => {
+      for (const at of ['soon', null, {}, '']) t.push(invite('at-' + JSON.stringify(at), { at }));
+      t.push(invite('given', { at: t.clock.now + 20000 }));
+      await t.clock.tick(91000);
+      assert.deepEqual(t.cards(), ['given'], 'a card given a later time leaves later');
+      await t.clock.tick(20000);
+    }, []],
   ];
   for (const [name, run, want] of cases) {
     const t = open();

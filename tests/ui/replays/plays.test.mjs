@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createBus, openWindow, FakeClock, SharedStorage, flush } from '../../fakes/pages.mjs';
-import { playingFrame, resultsFrame, mainFrame, merge } from '../../fixtures/tosu/frames.mjs';
+import { playingFrame, resultsFrame, mainFrame, merge, mods, v2From } from '../../fixtures/tosu/frames.mjs';
 
 const SCRIPTS = ['config.js', 'shared.js', 'guard.js', 'plays.js'];
 
@@ -71,15 +71,29 @@ test('a pass: its record in key order, grade, progress and hit errors', () => {
   s.bus.close();
 });
 
-test('health 0 fails a play only after more than 10 hits', () => {
-  for (const [count, want] of [[11, 'fail'], [10, 'quit']]) {
+test('a fail is the trimmed frame\'s own flag: health 0 under NoFail stays a quit', () => {
+  // The hub's recorder, fed as the broker feeds it: tosu's second feed, then each main frame trimmed.
+  for (const [list, want] of [[['HD'], 'fail'], [['NF', 'HD'], 'quit']]) {
     const s = setup();
-    const dead = (f) => { f.gameplay.hp.normal = 0; return f; };
-    s.feed([s.slim(playingFrame(0, at(1200, hits(0)))), s.slim(playingFrame(0, at(2000, hits(count)))),
-      dead(s.slim(playingFrame(0, at(2100, hits(count))))), s.slim(mainFrame())]);
-    assert.deepEqual([s.out[0].outcome, s.out[0].rank], [want, 'F'], count + ' hits');
+    const Tosu = s.page.run('Tosu');
+    const frame = (n, hp, song) => playingFrame(n, merge(at(song, hits(n)), { menu: { mods: mods(list) }, gameplay: { hp: { normal: hp, smooth: hp } } }));
+    const send = (f) => { Tosu.second(v2From(f)); s.page.run('__plays').frame(Tosu.slim(f)); };
+    send(frame(0, 200, 1200));
+    send(frame(20, 120, 4000));
+    send(frame(30, 0, 6000));
+    send(frame(30, 0, 6100));
+    s.page.run('__plays').frame(Tosu.slim(mainFrame()));
+    const q = JSON.parse(s.page.storage.forWindow(s.page.window).getItem('plays_q'));
+    assert.deepEqual([q.length, q[0].outcome, q[0].rank, q[0].mods], [1, want, 'F', list.join('')], list.join());
     s.bus.close();
   }
+  // Health alone is no fail for the recorder either.
+  const s = setup();
+  const dead = (f) => { f.gameplay.hp.normal = 0; return f; };
+  s.feed([s.slim(playingFrame(0, at(1200, hits(0)))), s.slim(playingFrame(0, at(2000, hits(11)))),
+    dead(s.slim(playingFrame(0, at(2100, hits(11))))), s.slim(mainFrame())]);
+  assert.deepEqual([s.out[0].outcome, s.out[0].rank], ['quit', 'F']);
+  s.bus.close();
 });
 
 test('retries: the hit total drops, or the song jumps back more than 3 s with no hit', () => {

@@ -96,3 +96,21 @@ test('the overview: tiles against the period before, the streak line', async (t)
   assert.deepEqual(tiles, ['Play time50min mapssame as before', 'Plays104 maps▲ 10', 'Passed550% of plays', 'Accuracy97.50%passed plays', 'Best pp312ppBest map']);
   assert.equal(tab.text('.sx-card .hint'), '5 of 7 days played · best streak 3 days');
 });
+
+test('an older summary answer landing after a newer one is dropped', async (t) => {
+  let release;
+  const slow = new Promise((r) => { release = r; });
+  const tab = open(t, { routes: { 'GET /api/me/plays/summary': async (q) => {
+    if (q.range === '7d') await slow;
+    return { totals: { play_ms: 0, plays: q.range === '7d' ? 7 : 99, passes: 0 }, prev: {}, daily: [], heat: [], maps: [] };
+  } } });
+  tab.page.run('__stats.view').range = '7d';
+  const first = tab.win.__stats.load(['sum']);
+  await flush(5);
+  tab.page.run('__stats.view').range = 'all';
+  await tab.win.__stats.load(['sum']);
+  assert.equal(tab.page.json('__stats.data.sum.totals.plays'), 99);
+  release();
+  await first;
+  assert.equal(tab.page.json('__stats.data.sum.totals.plays'), 99, 'the range asked last');
+});

@@ -164,6 +164,22 @@ test('scores: one per own play at its results; leaderboard results, pp 0 and unr
   e.close();
 });
 
+test('a results screen whose first frames lack the score: the play waits for it, a while, and is never kept as zeros', async () => {
+  const e = engine();
+  e.arm(SPRINT);
+  const late = (bid) => results(bid, { resultsScreen: { score: 0, accuracy: 0, maxCombo: 0 } });
+  await e.feed([...steady(5), [100, late()], [150, late()], [150, results()]]);
+  assert.deepEqual(e.state().plays.map((p) => [p.score, p.acc, p.combo]), [[4400123, 95.71, 811]]);
+  // The score never comes: 5 s of results frames, or the screen left first.
+  await e.feed([...steady(3, { bid: 13 }), ...Array.from({ length: 52 }, () => [100, late(13)]), [100, results(13)]]);
+  assert.equal(e.state().plays.length, 1, 'waited past 5 s');
+  assert.equal(e.state().note, 'Not counted: the results screen never showed the score.');
+  await e.feed([...steady(3, { bid: 14 }), [100, late(14)], [100, select(14)], [100, results(14)]]);
+  assert.equal(e.state().plays.length, 1, 'left before the score came');
+  assert.equal(e.state().note, 'Not counted: the results screen never showed the score.');
+  e.close();
+});
+
 test('ends: a sprint at its target, a timed run at its budget mid-map, Submit now, and 23 hours', async () => {
   const e = engine();
   e.arm({ kind: 'target', target_pp: 100, mode: 'osu', variant: '' });

@@ -423,3 +423,17 @@ test('second feed: stars that are absent, 0 or not numbers are left out', async 
   await sleep(30);
   assert.equal(s.hub.run('Tosu.v2.failed'), false, 'only true counts as failed');
 });
+
+test('second feed: its health, mods and fail end when it closes', async (t) => {
+  const s = await setup(t);
+  const dead = playingFrame(20, { gameplay: { hp: { normal: 0, smooth: 0 } } });
+  await s.tosu.play([{ feed: 'v2', frame: v2From(dead) }, { frame: dead }]);
+  await waitFor(() => s.frames().length === 1, 'frame');
+  assert.deepEqual([s.frames()[0].gameplay.hp.normal, s.frames()[0].gameplay.failed], [0, true]);
+  for (const c of s.tosu.clients('v2')) c.ws.terminate();
+  await waitFor(() => s.hub.run('Tosu.v2.failed') === false, 'the second feed closed');
+  await s.tosu.play([{ frame: playingFrame(21) }]);
+  await waitFor(() => s.frames().length === 2, 'the next frame');
+  const f = s.frames()[1];
+  assert.deepEqual([f.gameplay.hp, f.gameplay.failed], [{}, false]);
+});

@@ -324,6 +324,22 @@ test("screens by tosu's state numbers, busy and unknown keeping the screen osu! 
     'a saved list that holds them does not make them a screen');
 });
 
+test('a screen table saved with the older numbers moves to the new ones once, keeping the player\'s own choices', () => {
+  const storage = new SharedStorage();
+  // The older defaults, but 6 put under song select and 17 under the main menu by the player.
+  storage.data.set('screen_map', JSON.stringify({ menu: [0, 17], select: [4, 5, 6], multi: [9, 10, 11], playing: [2],
+    results: [7, 12], editor: [1] }));
+  const p = openWindow({ bus: createBus(), storage, scripts: SCRIPTS });
+  assert.deepEqual(p.json('Screens.map'), { menu: [0, 17], select: [4, 5, 6], multi: [11, 12, 13], playing: [2],
+    results: [7, 14, 18], editor: [1] });
+  assert.deepEqual([12, 13, 14, 17, 18, 6].map((n) => p.run(`Screens.of(${n})`)), ['multi', 'multi', 'results', 'menu', 'results', 'select']);
+  // Once: a choice made after the move is not moved again.
+  p.run('Screens.assign("results", 12); Screens.drop()');
+  const again = openWindow({ bus: createBus(), storage, scripts: SCRIPTS });
+  assert.equal(again.run('Screens.of(12)'), 'results');
+  assert.equal(JSON.parse(storage.data.get('screen_map')).v, 2);
+});
+
 test('the locale follows the interface language when localisation is in the page', () => {
   assert.deepEqual(page().json('U.loc()'), []);
   for (const [lang, want] of [['pl', 'pl-PL'], ['en', []]]) {

@@ -256,7 +256,8 @@ test('in-game: the line and the card by status', async () => {
 
 test('in-game: place fills or creates the counter entry and sends save, then update', async () => {
   const cases = [
-    { name: 'no profiles', given: { something: 1 }, id: 1, profile: 'default' },
+    { name: 'no settings yet', given: null, id: 1, profile: 'default' },
+    { name: 'an empty reply', given: {}, id: 1, profile: 'default' },
     { name: 'ids 3 and 7', given: { ingame_profile: 'p2', profiles: [{ id: 'p1', overlays: [] },
       { id: 'p2', overlays: [{ id: 3, folderName: 'a' }, { id: 7, folderName: 'b' }] }] }, id: 8, profile: 'p2' },
     { name: 'present at 300', given: { ingame_profile: 'x', profiles: [{ id: 'x', overlays: [
@@ -285,6 +286,47 @@ test('in-game: place fills or creates the counter entry and sends save, then upd
     assert.equal(ws.closed, true);
     t.close();
   }
+});
+
+test('in-game: settings of a shape the app does not know are left as they are, also by the self-acting set-up', async () => {
+  for (const given of [{ something: 1 }, { profiles: 'default' }, [], 'profiles', 7]) {
+    const t = await open({ scripts: ['ingame.js'] });
+    const done = t.page.run('InGame.place(1600, 900)').then(() => 'ok', (e) => e.message);
+    await t.clock.tick(0);
+    const ws = t.sockets.at(-1);
+    ws.answer(given);
+    await t.clock.tick(500);
+    assert.equal(await done, 'tosu sent settings in a form the app does not know', JSON.stringify(given));
+    assert.deepEqual(ws.sent, ['getSettings:__ingame__:'], 'nothing saved');
+    t.close();
+  }
+  // The set-up running by itself asks once and says why, without trying again or saving.
+  const t = await open({ scripts: ['ingame.js'], commands: { overlay_env: () => ({ running: true, stable: true }),
+    tosu_overlay_status: () => ({ ...STATUS_OK, placed: false }), tosu_overlay_install: () => ({ restart: false }) } });
+  await t.clock.tick(3000);
+  for (let i = 0; i < 20 && !t.sockets.length; i++) await t.clock.tick(100);
+  t.sockets.at(-1).answer({ profile: 'mine' });
+  await t.clock.tick(3000);
+  assert.equal(t.sockets.length, 1);
+  assert.deepEqual(t.sockets[0].sent, ['getSettings:__ingame__:']);
+  t.close();
+});
+
+test('in-game: the self-acting set-up never restarts tosu while a map is in play, and goes on once it ends', async () => {
+  const t = await open({ scripts: ['ingame.js'], commands: {
+    overlay_env: () => ({ running: true, stable: true }), tosu_overlay_status: () => ({ ...STATUS_OK, needs_restart: true }),
+    tosu_fix: () => null } });
+  const frame = (state) => t.page.run(`Tosu._last = { menu: { state: ${state} } }; Tosu._seenAt = Date.now();`);
+  for (let i = 0; i < 20; i++) { frame(2); await t.clock.tick(5000); }
+  assert.equal(t.bus.callsOf('tosu_fix').length, 0, 'in play for 100 s');
+  frame(7);
+  await t.clock.tick(1000);
+  assert.equal(t.bus.callsOf('tosu_fix').length, 1, 'at the results screen');
+  // A frame more than 10 s old says nothing of the game: tosu itself may be gone.
+  frame(2);
+  await t.clock.tick(90000);
+  assert.equal(t.bus.callsOf('tosu_fix').length, 2);
+  t.close();
 });
 
 test('in-game: a silent tosu fails the exchange after 6 s, a refused socket at once', async () => {
