@@ -259,6 +259,20 @@ unsigned OverlayLoop::pass() {
         }
     }
 
+    // How the overlays meet the desktop; a desktop without a compositor is told once, on the
+    // notification overlay when it shows, and in the status list while it lasts.
+    if (pass_ % 5 == 0)
+        if (const auto st = desk.see_through(); st.ok()) see_through_ = st.value();
+    if (!see_through_.composited && !told_no_compositor_) {
+        const auto notice = shown_.find("notice");
+        if (notice != shown_.end() && notice->second) {
+            desk.emit("notice-push", nlohmann::json{{"id", "no-compositor"}, {"icon", "\xE2\x93\x98"},
+                                                    {"title", NO_COMPOSITOR_TEXT}, {"text", ""}, {"ttl", 30000},
+                                                    {"actions", nlohmann::json::array()}});
+            told_no_compositor_ = true;
+        }
+    }
+
     // 24. The game's size and scale for the stream pages.
     if (found && in_.stream) {
         std::uint32_t scale = 0;
@@ -347,7 +361,9 @@ unsigned OverlayLoop::pass() {
                                                {"hub_open", panel_up},
                                                {"muted", HIDE_ALL.load()},
                                                {"focused", focus_flag},
-                                               {"widgets", items}};
+                                               {"widgets", items},
+                                               {"desktop", see_through_.composited ? nlohmann::json(nullptr)
+                                                                                   : nlohmann::json(NO_COMPOSITOR_TEXT)}};
     }
 
     // 33.
@@ -587,9 +603,15 @@ void OverlayLoop::sweep_elements(bool settled, bool exclusive, bool focus_flag, 
             return;
         }
     }
-    const bool shown = wanted && settled && !exclusive && area_ && (focus_flag || grace) && !HIDE_ALL.load() &&
-                       !shell::STUDIO_ON.load();
-    items.push_back(item("elements", shown ? reason::shown : wanted ? reason::like_overlays : reason::off, shown));
+    const bool hidden_like_overlays = !settled || exclusive || !area_ || !(focus_flag || grace) || HIDE_ALL.load() ||
+                                      shell::STUDIO_ON.load();
+    const bool blind = !see_through_.composited && !see_through_.shapes;
+    const bool shown = wanted && !hidden_like_overlays && !blind;
+    items.push_back(item("elements", shown                  ? reason::shown
+                                     : !wanted              ? reason::off
+                                     : hidden_like_overlays ? reason::like_overlays
+                                                            : reason::no_see_through,
+                         shown));
     if (shown) {
         if (!elements_.geometry_applied || !(elements_.geometry == *area_)) {
             window->set_position(area_->x, area_->y);
