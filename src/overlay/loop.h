@@ -122,6 +122,8 @@ private:
     void sweep_elements(bool settled, bool exclusive, bool focus_flag, bool grace, bool panel_up,
                         nlohmann::json& items);
     void compute_area(const OsuWindowRect& osu, bool editing);
+    void remake_overlay_windows();
+    void forget_overlay_windows();
     bool follow_editing(const std::string& label, OverlayWindow& window, bool editing);
     bool settling(const std::string& label) const;
     void note_native_id(const std::string& label, OverlayWindow& window);
@@ -158,6 +160,7 @@ private:
     std::uint64_t hub_native_id_ = 0;
     framework::SeeThrough see_through_{true, true};  // until the desk says otherwise
     bool told_no_compositor_ = false;
+    bool remade_ = false;  // the overlay windows were asked to go on the last pass
     struct Elements {
         bool shown = false;
         bool geometry_applied = false;

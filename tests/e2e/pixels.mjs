@@ -99,7 +99,8 @@ const WIDGET_BOXES = `
 
 // ---- one compositor case ------------------------------------------------------------------------
 
-export function pixelTable(compositor) {
+// `open` names the checks of this case that still fail, with why; they run and report as to do.
+export function pixelTable(compositor, open = {}) {
   let s, app, game;
   const invoke = (cmd, args = {}) => run(app, 'hub', `return await window.__APP__.core.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)})`);
   const env = () => invoke('overlay_env');
@@ -185,7 +186,8 @@ export function pixelTable(compositor) {
       return 1`);
     await focusOn(game);
     await waitFor(async () => (await reasonOf('live')) === 'shown' && (await reasonOf('boardplay')) === 'shown'
-      && (await reasonOf('elements')) === 'shown', { what: 'the overlays shown', timeout: 60000 });
+      && (await reasonOf('elements')) === 'shown', { what: 'the overlays shown', timeout: 60000 })
+      .catch(async (e) => { throw new Error(`${e.message}: ${JSON.stringify((await env()).diag)}`); });
     if (compositor === 'after') {
       s.spawn('xcompmgr', []);
       await waitFor(async () => (await env()).diag?.desktop === null, { what: 'the program sees the compositor', timeout: 30000 });
@@ -193,7 +195,7 @@ export function pixelTable(compositor) {
   });
   after(async () => { await s?.stop(); });
 
-  test(`${compositor === 'none' ? 'without a compositor' : `xcompmgr started ${compositor} the program`}: live stats, the in-game board and two elements over the game`, async () => {
+  test(`${compositor === 'none' ? 'without a compositor' : `xcompmgr started ${compositor} the program`}: live stats, the in-game board and two elements over the game`, { todo: open.table }, async () => {
     await waitFor(async () => { await feed(9); return (await rows()) === 10; }, { what: 'ten rows on the board', timeout: 30000, interval: 500 });
     await waitFor(() => run(app, 'elements', `const fs = [...document.querySelectorAll('#els iframe')];
       return fs.length === 2 && fs.every((f) => f.contentDocument && f.contentDocument.querySelector('.widget') && !f.contentDocument.body.classList.contains('ov-away'))`),
@@ -201,7 +203,7 @@ export function pixelTable(compositor) {
     await screenShows(['live', 'boardplay', 'pp', 'acc'], 'the game seen around every overlay');
   });
 
-  test('the board drawn with ten rows, then with three: the screen shows three', async () => {
+  test('the board drawn with ten rows, then with three: the screen shows three', { todo: open.ghosts }, async () => {
     await waitFor(async () => { await feed(9); return (await rows()) === 10; }, { what: 'ten rows', timeout: 30000, interval: 500 });
     const tall = (await drawings()).find((d) => d.label === 'boardplay').box;
     await screenShows(['boardplay'], 'ten rows on the screen');

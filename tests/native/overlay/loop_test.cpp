@@ -483,6 +483,14 @@ TEST_F(LoopTest, ADesktopWithoutACompositorIsToldOnceAndTheElementsNeedAShape) {
     desk.desktop = {true, true};
     log = passes(10);
     EXPECT_TRUE(snapshot()["desktop"].is_null());
+    // A view made without a compositor stays opaque: the overlay windows are made again, shown.
+    for (const std::string label : {"live", "elements"}) {
+        const auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), label + " " + line) - log.begin(); };
+        EXPECT_LT(at("destroy"), at("build")) << label;
+        EXPECT_LT(at("build"), at("show")) << label;
+        EXPECT_LT(at("show"), std::ptrdiff_t(log.size())) << label;
+    }
+    EXPECT_EQ(reason_of("live"), "shown");
     desk.desktop = {false, true};
     log = passes(10);
     EXPECT_EQ(told(log), 0);  // once for the program's life
