@@ -54,10 +54,10 @@ export function readXwd(buf) {
   return { width, height, at };
 }
 
+// The screen's own memory, as Xvfb keeps it: XGetImage of the root (xwd) leaves undefined what
+// 32-bit windows cover when no compositor draws them.
 async function screenshot(s) {
-  const file = join(s.root, 'screen.xwd');
-  await tool('xwd', '-root', '-silent', '-out', file);
-  return readXwd(readFileSync(file));
+  return readXwd(readFileSync(s.framebuffer));
 }
 
 const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= TOLERANCE);
@@ -169,11 +169,13 @@ export function pixelTable(compositor, open = {}) {
   before(async () => {
     assert.ok(BIN, 'MIRELOQUIN_BIN names the program');
     s = new Session();
-    await s.start({ compositor: compositor === 'before' });
+    await s.start({ compositor: compositor === 'before', framebuffer: true });
     useSession(s);
     game = await fakeProgram('osu!.exe', [GAME.x, GAME.y, GAME.w, GAME.h]);
     gameXid = game.xid;
     game.send('paint ' + GAME_RGB.map((v) => v.toString(16).padStart(2, '0')).join(''));
+    // The screen's memory holds the pointer's picture too: it rests in a corner away from the game.
+    await tool('xdotool', 'mousemove', '1915', '1075');
     await focusOn(game);
     const cfgFile = join(s.env.APPDATA, IDENTIFIER, 'overlay.json');
     mkdirSync(dirname(cfgFile), { recursive: true });
@@ -195,24 +197,6 @@ export function pixelTable(compositor, open = {}) {
   });
   after(async () => { await s?.stop(); });
 
-  test(`${compositor === 'none' ? 'without a compositor' : `xcompmgr started ${compositor} the program`}: live stats, the in-game board and two elements over the game`, { todo: open.table }, async () => {
-    await waitFor(async () => { await feed(9); return (await rows()) === 10; }, { what: 'ten rows on the board', timeout: 30000, interval: 500 });
-    await waitFor(() => run(app, 'elements', `const fs = [...document.querySelectorAll('#els iframe')];
-      return fs.length === 2 && fs.every((f) => f.contentDocument && f.contentDocument.querySelector('.widget') && !f.contentDocument.body.classList.contains('ov-away'))`),
-    { what: 'two elements drawn', timeout: 30000 });
-    await screenShows(['live', 'boardplay', 'pp', 'acc'], 'the game seen around every overlay');
-  });
-
-  test('the board drawn with ten rows, then with three: the screen shows three', { todo: open.ghosts }, async () => {
-    await waitFor(async () => { await feed(9); return (await rows()) === 10; }, { what: 'ten rows', timeout: 30000, interval: 500 });
-    const tall = (await drawings()).find((d) => d.label === 'boardplay').box;
-    await screenShows(['boardplay'], 'ten rows on the screen');
-    await waitFor(async () => { await feed(2); return (await rows()) === 3; }, { what: 'three rows', timeout: 30000, interval: 500 });
-    const last = await screenShows(['boardplay'], 'only three rows on the screen');
-    const short = last.draw.find((d) => d.label === 'boardplay').box;
-    assert.ok(short.h < tall.h * 0.6, `the board shrank: ${JSON.stringify({ tall, short })}`);
-  });
-
   test(compositor === 'before' ? 'with a compositor no notice about it and no status line' : 'without a compositor the player is told once, on a card and in the status list', async () => {
     const cards = () => run(app, 'notice', `return [...document.querySelectorAll('.nt-card')].filter((c) => c.textContent.includes(${JSON.stringify(NOTICE_TEXT)})).length`);
     if (compositor === 'before') {
@@ -233,4 +217,23 @@ export function pixelTable(compositor, open = {}) {
       assert.equal((await env()).diag.desktop, null);
     }
   });
+
+  test(`${compositor === 'none' ? 'without a compositor' : `xcompmgr started ${compositor} the program`}: live stats, the in-game board and two elements over the game`, { todo: open.table }, async () => {
+    await waitFor(async () => { await feed(9); return (await rows()) === 10; }, { what: 'ten rows on the board', timeout: 30000, interval: 500 });
+    await waitFor(() => run(app, 'elements', `const fs = [...document.querySelectorAll('#els iframe')];
+      return fs.length === 2 && fs.every((f) => f.contentDocument && f.contentDocument.querySelector('.widget') && !f.contentDocument.body.classList.contains('ov-away'))`),
+    { what: 'two elements drawn', timeout: 30000 });
+    await screenShows(['live', 'boardplay', 'pp', 'acc'], 'the game seen around every overlay');
+  });
+
+  test('the board drawn with ten rows, then with three: the screen shows three', { todo: open.ghosts }, async () => {
+    await waitFor(async () => { await feed(9); return (await rows()) === 10; }, { what: 'ten rows', timeout: 30000, interval: 500 });
+    const tall = (await drawings()).find((d) => d.label === 'boardplay').box;
+    await screenShows(['boardplay'], 'ten rows on the screen');
+    await waitFor(async () => { await feed(2); return (await rows()) === 3; }, { what: 'three rows', timeout: 30000, interval: 500 });
+    const last = await screenShows(['boardplay'], 'only three rows on the screen');
+    const short = last.draw.find((d) => d.label === 'boardplay').box;
+    assert.ok(short.h < tall.h * 0.6, `the board shrank: ${JSON.stringify({ tall, short })}`);
+  });
+
 }
