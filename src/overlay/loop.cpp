@@ -275,7 +275,13 @@ unsigned OverlayLoop::pass() {
         }
     if (!see_through_.composited && !told_no_compositor_) {
         const auto notice = shown_.find("notice");
-        if (notice != shown_.end() && notice->second) {
+        // Its page hears the card only once it runs: it has reported its regions by then.
+        const bool page_up = [] {
+            std::lock_guard lock(HIT_REGIONS.lock);
+            return std::any_of(HIT_REGIONS.list.begin(), HIT_REGIONS.list.end(),
+                               [](const HitRegion& r) { return r.label == "notice"; });
+        }();
+        if (notice != shown_.end() && notice->second && page_up) {
             desk.emit("notice-push", nlohmann::json{{"id", "no-compositor"}, {"icon", "\xE2\x93\x98"},
                                                     {"title", NO_COMPOSITOR_TEXT}, {"text", ""}, {"ttl", 30000},
                                                     {"actions", nlohmann::json::array()}});

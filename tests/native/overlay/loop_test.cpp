@@ -478,6 +478,9 @@ TEST_F(LoopTest, ADesktopWithoutACompositorIsToldOnceAndTheElementsNeedAShape) {
     EXPECT_EQ(snapshot()["desktop"], NO_COMPOSITOR_TEXT);
     EXPECT_EQ(reason_of("elements"), "shown");
     layout->map["notice"] = WidgetCfg{true, 1, 1, std::nullopt, 1, 1};
+    log = passes(10);
+    EXPECT_EQ(told(log), 0);  // its page is not up yet: it has reported no regions
+    set_hit_regions("notice", false, {}, std::vector<framework::Rect>{});
     log = passes(30);
     EXPECT_EQ(told(log), 1);
     desk.desktop = {true, true};
@@ -499,6 +502,8 @@ TEST_F(LoopTest, ADesktopWithoutACompositorIsToldOnceAndTheElementsNeedAShape) {
     EXPECT_EQ(reason_of("elements"), reason::no_see_through);
     EXPECT_TRUE(has(log, "elements hide"));
     EXPECT_EQ(reason_of("live"), "shown");  // an overlay that cannot be cut still shows
+    std::lock_guard l(HIT_REGIONS.lock);
+    HIT_REGIONS.list.clear();
 }
 
 TEST_F(LoopTest, PanelRaisedAfterFourPassesAndForgottenPanelHidden) {
