@@ -3,7 +3,8 @@
 // earlier frame.
 import { pixelTable } from './pixels.mjs';
 
-pixelTable('after', {
-  table: 'not yet seen passing: the windows are made again when the compositor comes, to be checked on a quieter machine',
-  ghosts: 'the non-composited web view keeps clear parts of earlier frames',
-});
+// The windows are made again when the compositor comes and the elements show the game; what is
+// left is the same fault as the ghost rows: the card told at the start faded out, and its last
+// frames stay in the non-composited web view's backing store.
+const STALE = 'the non-composited web view keeps clear parts of earlier frames';
+pixelTable('after', { table: STALE, ghosts: STALE });
