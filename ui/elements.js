@@ -36,6 +36,26 @@
     const d = dpr();
     return [Math.round((r.left - grow) * d), Math.round((r.top - grow) * d), Math.round((r.width + 2 * grow) * d), Math.round((r.height + 2 * grow) * d)];
   }
+  // What the window paints: each element's own drawing (its frame reports it) at its spot, and
+  // the deck's visible parts; the whole window while editing (the outlines and the drag).
+  function drawnRects() {
+    if (editing || drag !== null) return null;
+    const d = dpr();
+    const out = [];
+    for (const it of items.values()) {
+      if (!it.drawn) {  // the element's page counts all of its frame (its own editing look)
+        if (it.w > 0 && it.h > 0) out.push(boxOf(it.el, 0));
+        continue;
+      }
+      const ox = Math.round(it.x * d), oy = Math.round(it.y * d);
+      for (const [x, y, w, h] of it.drawn) out.push([x + ox, y + oy, w, h]);
+    }
+    for (const el of deck.el.children) {
+      const r = el.getBoundingClientRect();
+      if (r.width >= 1 && r.height >= 1 && getComputedStyle(el).visibility !== 'hidden') out.push(boxOf(el, 1));
+    }
+    return out;
+  }
   function reportHits(all = false) {
     const interactive = all || drag !== null;
     const rects = [];
@@ -46,10 +66,11 @@
         if (r.width >= 1 && r.height >= 1) rects.push(boxOf(b, 4));
       }
     }
-    const sig = JSON.stringify([interactive, rects]);
+    const drawn = drawnRects();
+    const sig = JSON.stringify([interactive, rects, drawn]);
     if (sig === lastSig) return;
     lastSig = sig;
-    ignore(appInvoke('set_hit_regions', { label: 'elements', interactive, rects }));
+    ignore(appInvoke('set_hit_regions', { label: 'elements', interactive, rects, drawn }));
   }
 
   // ---- placing ----------------------------------------------------------------------------------
@@ -73,7 +94,7 @@
     const hit = document.createElement('div');
     hit.className = 'el-hitl';
     el.append(frame, hit);
-    const it = { label, el, frame, hit, w: 0, h: 0, x: 0, y: 0, loaded: false };
+    const it = { label, el, frame, hit, w: 0, h: 0, x: 0, y: 0, loaded: false, drawn: [] };
     frame.addEventListener('load', () => {
       it.loaded = true;
       if (editing) {
@@ -136,6 +157,12 @@
     it.el.style.width = it.w + 'px';
     it.el.style.height = it.h + 'px';
     place(label);
+    reportHits();
+  };
+  window.__hostDrawn = (label, drawn) => {
+    const it = items.get(label);
+    if (!it) return;
+    it.drawn = Array.isArray(drawn) ? drawn : null;
     reportHits();
   };
   window.__hostEmit = (name, payload) => {

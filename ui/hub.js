@@ -1485,7 +1485,9 @@ let popup = () => {};
     }
     const keyName = window.HubKey && typeof HubKey.nice === 'function' ? HubKey.nice(HubKey.get()) : U.hubKeyName();
     const screens = SCREEN_DEFS.map(([k, n]) => '<option value="' + esc(k) + '">' + esc(n) + '</option>').join('');
+    const desktop = env && env.diag && typeof env.diag.desktop === 'string' ? env.diag.desktop : '';
     box.innerHTML = '<h3>osu! and the hub</h3><p class="muted">' + esc(line) + '</p>'
+      + (desktop ? '<p id="ov-desktop" class="hint">' + esc(desktop) + '</p>' : '')
       + '<div class="set-row"><span><b>Key that opens the hub</b><small>Typing in osu!\'s chat or search? <b>Ctrl + Shift + T</b>'
       + ' pauses every key of the app, and again brings them back.</small><span id="hk-msg" class="hint"></span></span>'
       + '<kbd id="hk-now">' + esc(keyName) + '</kbd><button type="button" id="hk-change" class="btn ghost sm">Change</button></div>'

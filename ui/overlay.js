@@ -733,6 +733,60 @@
     }
     return out;
   }
+  // What the page paints, for a desktop that cuts the window to it (no compositor): the boxes of
+  // elements that paint a background, a border or a picture, and the lines of text, in CSS
+  // pixels of the window. Boxes inside another are dropped; past MAX_DRAWN boxes the widget's
+  // own box stands for them all.
+  const MAX_DRAWN = 160;
+  const clearColour = (c) => !c || c === 'transparent' || /^rgba\(.*,\s*0\)$/.test(c);
+  function paints(el, cs) {
+    if (!clearColour(cs.backgroundColor) || (cs.backgroundImage && cs.backgroundImage !== 'none')) return true;
+    if (/^(IMG|SVG|CANVAS|VIDEO|svg)$/.test(el.tagName)) return true;
+    for (const side of ['Top', 'Right', 'Bottom', 'Left'])
+      if (parseFloat(cs['border' + side + 'Width']) > 0 && !clearColour(cs['border' + side + 'Color'])) return true;
+    return false;
+  }
+  function drawnBoxes() {
+    const unit = rectUnit();
+    const boxes = [];
+    const add = (r) => {
+      if (r.width * unit < 1 || r.height * unit < 1) return;
+      boxes.push([r.left * unit, r.top * unit, (r.left + r.width) * unit, (r.top + r.height) * unit]);
+    };
+    const walk = (el) => {
+      if (el.hidden || boxes.length > MAX_DRAWN) return;
+      const cs = getComputedStyle(el);
+      if (cs.display === 'none' || (cs.opacity !== '' && Number(cs.opacity) === 0)) return;
+      if (cs.visibility !== 'hidden') {
+        if (paints(el, cs)) add(el.getBoundingClientRect());
+        for (const n of el.childNodes) {
+          if (n.nodeType !== 3 || !n.textContent.trim()) continue;
+          const range = document.createRange();
+          range.selectNodeContents(n);
+          if (typeof range.getClientRects === 'function') for (const r of range.getClientRects()) add(r);
+        }
+      }
+      for (const c of el.children) walk(c);
+    };
+    for (const el of [widget, ...document.querySelectorAll('.ov-pop, .ov-menu')]) if (el) walk(el);
+    if (boxes.length > MAX_DRAWN) {
+      boxes.length = 0;
+      add(widget.getBoundingClientRect());
+    }
+    const within = (a, b) => a[0] >= b[0] && a[1] >= b[1] && a[2] <= b[2] && a[3] <= b[3];
+    return boxes.filter((a, i) => !boxes.some((b, j) => j !== i && within(a, b) && (!within(b, a) || j < i)));
+  }
+  // In physical pixels, rounded outwards: nothing when the whole window counts (the editing
+  // tools reach around the widget), none while the overlay is faded out.
+  function drawnRects() {
+    if (editing || autoLive) return null;
+    if (body.classList.contains('ov-away')) return [];
+    const dpr = Number(window.devicePixelRatio) || 1;
+    return drawnBoxes().map(([l, t, r, b]) => {
+      const x = Math.floor(l * dpr), y = Math.floor(t * dpr);
+      return [x, y, Math.ceil(r * dpr) - x, Math.ceil(b * dpr) - y];
+    });
+  }
   function reportHits() {
     const now = Date.now();
     if (now - lastHitAt < 250) {
@@ -748,10 +802,11 @@
     lastHitAt = now;
     const interactive = editing || autoLive;
     const rects = interactive || playing || body.classList.contains('ov-away') ? [] : hitRects();
-    const sig = JSON.stringify([interactive, rects]);
+    const drawn = drawnRects();
+    const sig = JSON.stringify([interactive, rects, drawn]);
     if (sig === lastSig) return;
     lastSig = sig;
-    ignore(appInvoke('set_hit_regions', { label, interactive, rects }));
+    ignore(appInvoke('set_hit_regions', { label, interactive, rects, drawn }));
   }
 
   // ---- scale and fit ------------------------------------------------------------------------------

@@ -69,6 +69,8 @@
   }
 
   function invoke(cmd, args, options) {
+    // What the element paints goes to the elements window, which cuts itself to all of them.
+    if (host && cmd === 'set_hit_regions') parentCall('__hostDrawn', label, args && args.drawn !== undefined ? args.drawn : null);
     if (cmd !== 'backend_request') return Promise.resolve(undefined);
     let real = null;
     try {

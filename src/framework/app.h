@@ -91,6 +91,9 @@ public:
     Result<std::optional<Monitor>> primary_monitor() const;
     Result<std::optional<Monitor>> monitor_at(PhysicalPosition point) const;
     Result<PhysicalPosition> cursor_position() const;
+    // How transparent windows meet the desktop now: blended by a compositor, or cut to their
+    // drawn regions by window shapes; both can change while the program runs.
+    Result<SeeThrough> see_through() const;
 
     // Events: to every window and native listener, or to one window (fails when there is none).
     void emit(std::string_view name, nlohmann::json payload) const;

@@ -50,6 +50,15 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// Whether the desktop shows what lies under a transparent window: `composited` when a compositor
+// blends it, else `shapes` when the display can cut a window to a region.
+struct SeeThrough {
+    bool composited = false;
+    bool shapes = false;
+    bool operator==(const SeeThrough&) const = default;
+};
+
+
 struct Monitor {
     std::string name;  // the output's connector name ("HDMI-1", "screen" under Xvfb)
     PhysicalPosition position;

@@ -87,6 +87,11 @@ public:
     // Clicks reach the window only inside these rectangles (physical pixels, window-relative);
     // an empty list lets every click through, nullopt restores the whole window.
     Status set_input_region(std::optional<std::vector<Rect>> region) const;
+    // What the page paints (physical pixels, window-relative), for a transparent window. Where
+    // the desktop cannot blend a window with what lies under it (no compositor), the window is
+    // cut to these rectangles so that everything else shows through; with a compositor it stays
+    // whole. nullopt: the whole window paints.
+    Status set_drawn_region(std::optional<std::vector<Rect>> region) const;
     Status set_position(Position position) const;
     Status set_size(Size size) const;
     Status set_min_size(std::optional<Size> size) const;

@@ -21,6 +21,9 @@ public:
     Status set_size(int w, int h) override { return w_.set_size(framework::Size{false, double(w), double(h)}); }
     Status set_always_on_top(bool on) override { return w_.set_always_on_top(on); }
     Status set_ignore_cursor_events(bool ignore) override { return w_.set_ignore_cursor_events(ignore); }
+    Status set_drawn_region(std::optional<std::vector<framework::Rect>> region) override {
+        return w_.set_drawn_region(std::move(region));
+    }
     Result<bool> is_visible() override { return w_.is_visible(); }
     Result<framework::PhysicalPosition> outer_position() override { return w_.outer_position(); }
     Result<framework::PhysicalSize> outer_size() override { return w_.outer_size(); }
@@ -59,6 +62,7 @@ public:
         return app_.monitor_at(p);
     }
     void emit(std::string_view name, nlohmann::json payload) override { app_.emit(name, std::move(payload)); }
+    Result<framework::SeeThrough> see_through() override { return app_.see_through(); }
     Status emit_to(std::string_view label, std::string_view name, nlohmann::json payload) override {
         return app_.emit_to(label, name, std::move(payload));
     }

@@ -4,10 +4,11 @@
 
 namespace overlay {
 
-void set_hit_regions(const std::string& label, bool interactive, std::vector<framework::Rect> rects) {
+void set_hit_regions(const std::string& label, bool interactive, std::vector<framework::Rect> rects,
+                     std::optional<std::vector<framework::Rect>> drawn) {
     std::lock_guard lock(HIT_REGIONS.lock);
     std::erase_if(HIT_REGIONS.list, [&](const HitRegion& r) { return r.label == label; });
-    HIT_REGIONS.list.push_back(HitRegion{label, interactive, std::move(rects)});
+    HIT_REGIONS.list.push_back(HitRegion{label, interactive, std::move(rects), std::move(drawn)});
 }
 
 bool rect_contains(const framework::Rect& r, int origin_x, int origin_y, int cx, int cy) {
@@ -42,12 +43,27 @@ const HitRegion* regions_of(const Lists& lists, const std::string& label) {
 
 }  // namespace
 
-void ClickThrough::cycle(Cursor cursor, const Request& request) {
-    cycle([&cursor] { return cursor; }, request);
+void ClickThrough::cycle(Cursor cursor, const Request& request, const Shape& shape) {
+    cycle([&cursor] { return cursor; }, request, shape);
 }
 
-void ClickThrough::cycle(const std::function<Cursor()>& read_cursor, const Request& request) {
+void ClickThrough::cycle(const std::function<Cursor()>& read_cursor, const Request& request, const Shape& shape) {
     const Lists lists = copy_lists();
+    if (shape) {
+        // A window no longer listed is hidden; shown again, it may be a new window of that label.
+        std::erase_if(shapes_, [&](const auto& kept) {
+            return std::none_of(lists.origins.begin(), lists.origins.end(),
+                                [&](const OverlayOrigin& o) { return o.label == kept.first; });
+        });
+        for (const auto& origin : lists.origins) {
+            const HitRegion* entry = regions_of(lists, origin.label);
+            if (!entry) continue;
+            const auto kept = shapes_.find(origin.label);
+            if (kept != shapes_.end() && kept->second == entry->drawn) continue;
+            shape(origin.label, entry->drawn);
+            shapes_[origin.label] = entry->drawn;
+        }
+    }
     // Without a window that has an entry the cycle would do nothing whatever the cursor says.
     const bool any = std::any_of(lists.origins.begin(), lists.origins.end(),
                                  [&](const OverlayOrigin& o) { return regions_of(lists, o.label) != nullptr; });

@@ -32,6 +32,12 @@ public:
     virtual Status set_size(int w, int h) = 0;
     virtual Status set_always_on_top(bool on) = 0;
     virtual Status set_ignore_cursor_events(bool ignore) = 0;
+    // What the page paints (physical pixels, window-relative; nullopt: the whole window). Without
+    // a compositor the window is cut to it.
+    virtual Status set_drawn_region(std::optional<std::vector<framework::Rect>> region) {
+        (void)region;
+        return {};
+    }
     virtual Result<bool> is_visible() = 0;
     virtual Result<framework::PhysicalPosition> outer_position() = 0;
     virtual Result<framework::PhysicalSize> outer_size() = 0;
@@ -69,6 +75,8 @@ public:
     // The loop's wish after each pass; the desk keeps the stacking order to it as the display
     // changes in between.
     virtual void keep_over_game(StackWish wish) { (void)wish; }
+    // Whether the desktop blends transparent windows (a compositor) or can cut them to shapes.
+    virtual Result<framework::SeeThrough> see_through() { return framework::SeeThrough{true, true}; }
 };
 
 }  // namespace overlay

@@ -174,6 +174,9 @@ void fill_neighbours(shell::Neighbours& n) {
                                if (!w) return false;
                                (void)w->set_ignore_cursor_events(through);
                                return true;
+                           },
+                           [&desk](const std::string& label, const std::optional<std::vector<framework::Rect>>& drawn) {
+                               if (auto w = desk->window(label)) (void)w->set_drawn_region(drawn);
                            });
             } catch (...) {
                 // the next cycle tries again
@@ -248,7 +251,7 @@ void provide_rows(shell::Joins& j) {
         reply.ok(nullptr);
     });
     j.provide("set_hit_regions", [](CallContext&, const Args& a, const R& reply) {
-        set_hit_regions(a.text("label"), a.boolean("interactive"), a.rects("rects"));
+        set_hit_regions(a.text("label"), a.boolean("interactive"), a.rects("rects"), a.opt_rects("drawn"));
         reply.ok(nullptr);
     });
     j.provide("overlay_env", [](CallContext&, const Args&, const R& reply) {

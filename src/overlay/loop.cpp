@@ -81,6 +81,10 @@ unsigned OverlayLoop::pass() {
     Desk& desk = *in_.desk;
     const bool editing = in_.editing && in_.editing->load();
     editing_ = editing;
+    if (remade_) {
+        forget_overlay_windows();
+        remade_ = false;
+    }
     const auto t = now();
 
     // 2-3. osu! and whether it has settled.
@@ -259,6 +263,32 @@ unsigned OverlayLoop::pass() {
         }
     }
 
+    // How the overlays meet the desktop; a desktop without a compositor is told once, on the
+    // notification overlay when it shows, and in the status list while it lasts.
+    if (pass_ % 5 == 0)
+        if (const auto st = desk.see_through(); st.ok()) {
+            // A web view made while the desktop could not blend windows paints its clear parts
+            // opaque for its life (and one made with a compositor relies on it): when the
+            // compositor comes or goes, the overlay windows are made again on this pass.
+            if (pass_ > 0 && st.value().composited != see_through_.composited) remake_overlay_windows();
+            see_through_ = st.value();
+        }
+    if (!see_through_.composited && !told_no_compositor_) {
+        const auto notice = shown_.find("notice");
+        // Its page hears the card only once it runs: it has reported its regions by then.
+        const bool page_up = [] {
+            std::lock_guard lock(HIT_REGIONS.lock);
+            return std::any_of(HIT_REGIONS.list.begin(), HIT_REGIONS.list.end(),
+                               [](const HitRegion& r) { return r.label == "notice"; });
+        }();
+        if (notice != shown_.end() && notice->second && page_up) {
+            desk.emit("notice-push", nlohmann::json{{"id", "no-compositor"}, {"icon", "\xE2\x93\x98"},
+                                                    {"title", NO_COMPOSITOR_TEXT}, {"text", ""}, {"ttl", 30000},
+                                                    {"actions", nlohmann::json::array()}});
+            told_no_compositor_ = true;
+        }
+    }
+
     // 24. The game's size and scale for the stream pages.
     if (found && in_.stream) {
         std::uint32_t scale = 0;
@@ -347,11 +377,36 @@ unsigned OverlayLoop::pass() {
                                                {"hub_open", panel_up},
                                                {"muted", HIDE_ALL.load()},
                                                {"focused", focus_flag},
-                                               {"widgets", items}};
+                                               {"widgets", items},
+                                               {"desktop", see_through_.composited ? nlohmann::json(nullptr)
+                                                                                   : nlohmann::json(NO_COMPOSITOR_TEXT)}};
     }
 
     // 33.
     return (!found && !in_.always && !panel_up && !editing) ? 600 : 200;
+}
+
+// The windows go now and come back from their records on the next pass; what this pass still
+// did to the old ones is forgotten then too (forget_overlay_windows).
+void OverlayLoop::remake_overlay_windows() {
+    for (const auto& w : shell::OVERLAY_WIDGETS)
+        if (const auto window = in_.desk->window(w.label)) window->destroy();
+    if (const auto window = in_.desk->window("elements")) window->destroy();
+    forget_overlay_windows();
+    remade_ = true;
+}
+
+void OverlayLoop::forget_overlay_windows() {
+    const auto drop = [this](const std::string& label) {
+        shown_.erase(label);
+        placed_.erase(label);
+        unmanaged_.erase(label);
+        switched_at_.erase(label);
+        native_ids_.erase(label);
+    };
+    for (const auto& w : shell::OVERLAY_WIDGETS) drop(std::string(w.label));
+    drop("elements");
+    elements_ = Elements{};
 }
 
 void OverlayLoop::compute_area(const OsuWindowRect& osu, bool editing) {
@@ -405,6 +460,11 @@ void OverlayLoop::sweep_widgets(bool settled, bool exclusive, bool focus_flag, b
             }
             window = desk.build_overlay_window(label);
             if (!window) continue;
+            // A window made anew has never been shown or placed, whatever its label's old one was.
+            shown_.erase(label);
+            placed_.erase(label);
+            unmanaged_.erase(label);
+            native_ids_.erase(label);
         } else if (!cfg.enabled) {
             window->destroy();
             shown_.erase(label);
@@ -570,7 +630,15 @@ void OverlayLoop::sweep_elements(bool settled, bool exclusive, bool focus_flag, 
             }
         }
     }
-    auto window = wanted ? desk.build_overlay_window("elements") : desk.window("elements");
+    auto window = desk.window("elements");
+    if (!window && wanted) {
+        window = desk.build_overlay_window("elements");
+        if (window) {
+            elements_ = Elements{};  // made anew: never shown, no geometry yet
+            unmanaged_.erase("elements");
+            native_ids_.erase("elements");
+        }
+    }
     if (!window) {
         items.push_back(item("elements", reason::off, false));
         return;
@@ -587,9 +655,15 @@ void OverlayLoop::sweep_elements(bool settled, bool exclusive, bool focus_flag, 
             return;
         }
     }
-    const bool shown = wanted && settled && !exclusive && area_ && (focus_flag || grace) && !HIDE_ALL.load() &&
-                       !shell::STUDIO_ON.load();
-    items.push_back(item("elements", shown ? reason::shown : wanted ? reason::like_overlays : reason::off, shown));
+    const bool hidden_like_overlays = !settled || exclusive || !area_ || !(focus_flag || grace) || HIDE_ALL.load() ||
+                                      shell::STUDIO_ON.load();
+    const bool blind = !see_through_.composited && !see_through_.shapes;
+    const bool shown = wanted && !hidden_like_overlays && !blind;
+    items.push_back(item("elements", shown                  ? reason::shown
+                                     : !wanted              ? reason::off
+                                     : hidden_like_overlays ? reason::like_overlays
+                                                            : reason::no_see_through,
+                         shown));
     if (shown) {
         if (!elements_.geometry_applied || !(elements_.geometry == *area_)) {
             window->set_position(area_->x, area_->y);

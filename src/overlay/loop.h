@@ -34,7 +34,14 @@ inline constexpr const char* hide_all = "hidden with Hide all";
 inline constexpr const char* studio = "the layout editor is open";
 inline constexpr const char* like_overlays = "hidden like the overlays";
 inline constexpr const char* shown = "shown";
+// The elements window covers the whole game: it shows only where the game can be seen through it.
+inline constexpr const char* no_see_through = "not shown: your desktop can neither blend windows nor cut them to shapes";
 }  // namespace reason
+
+// What the player is told, once, and in the status list while it holds: a desktop without a
+// compositor cannot show the game through an overlay's clear parts.
+inline constexpr const char* NO_COMPOSITOR_TEXT =
+    "Your desktop runs without a compositor: overlays are cut to their shapes, not see-through.";
 
 // Process-wide values the loop writes.
 inline std::atomic<bool> HIDE_ALL{false};
@@ -115,6 +122,8 @@ private:
     void sweep_elements(bool settled, bool exclusive, bool focus_flag, bool grace, bool panel_up,
                         nlohmann::json& items);
     void compute_area(const OsuWindowRect& osu, bool editing);
+    void remake_overlay_windows();
+    void forget_overlay_windows();
     bool follow_editing(const std::string& label, OverlayWindow& window, bool editing);
     bool settling(const std::string& label) const;
     void note_native_id(const std::string& label, OverlayWindow& window);
@@ -149,6 +158,9 @@ private:
     std::map<std::string, std::uint32_t> switched_at_;  // the pass of the last switch
     std::map<std::string, std::uint64_t> native_ids_;
     std::uint64_t hub_native_id_ = 0;
+    framework::SeeThrough see_through_{true, true};  // until the desk says otherwise
+    bool told_no_compositor_ = false;
+    bool remade_ = false;  // the overlay windows were asked to go on the last pass
     struct Elements {
         bool shown = false;
         bool geometry_applied = false;

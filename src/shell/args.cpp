@@ -273,6 +273,9 @@ const std::vector<std::uint8_t>& Args::bytes(std::string_view key) const {
 const std::vector<framework::Rect>& Args::rects(std::string_view key) const {
     return need<std::vector<framework::Rect>>(find(key), key);
 }
+std::optional<std::vector<framework::Rect>> Args::opt_rects(std::string_view key) const {
+    return maybe<std::vector<framework::Rect>>(find(key));
+}
 const std::vector<ScoreState>& Args::score_states(std::string_view key) const {
     return need<std::vector<ScoreState>>(find(key), key);
 }

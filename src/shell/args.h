@@ -68,6 +68,7 @@ class Args {
     std::optional<std::vector<std::string>> opt_texts(std::string_view key) const;
     const std::vector<std::uint8_t>& bytes(std::string_view key) const;
     const std::vector<framework::Rect>& rects(std::string_view key) const;
+    std::optional<std::vector<framework::Rect>> opt_rects(std::string_view key) const;
     const std::vector<ScoreState>& score_states(std::string_view key) const;
     const WidgetMap& layout_map(std::string_view key) const;
 

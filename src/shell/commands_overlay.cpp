@@ -64,7 +64,7 @@ std::vector<CommandRow> overlay_commands() {
             Runs::main, a),
         row("set_hit_regions",
             {arg("label", Kind::text), arg("interactive", Kind::boolean),
-             arg("rects", Kind::rects)},
+             arg("rects", Kind::rects), ArgRule{"drawn", Kind::rects, true}},
             ResultKind::nothing, Runs::main, a),
         row("open_app_window", {app()}, ResultKind::nothing, Runs::main, a, {},
             [](CallContext& ctx, const Args&, const framework::Responder& reply) {

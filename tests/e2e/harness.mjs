@@ -63,9 +63,16 @@ export class Session {
     return child;
   }
 
-  async start({ windowManager = true, trayHost = true, compositor = false } = {}) {
+  // { framebuffer: true } keeps the screen's memory as an xwd file (`this.framebuffer`): what the
+  // screen shows, also where no compositor puts 32-bit windows on the 24-bit root.
+  async start({ windowManager = true, trayHost = true, compositor = false, framebuffer = false } = {}) {
+    const fb = framebuffer ? ['-fbdir', join(this.root, 'fb')] : [];
+    if (framebuffer) {
+      mkdirSync(join(this.root, 'fb'));
+      this.framebuffer = join(this.root, 'fb', 'Xvfb_screen0');
+    }
     // Xvfb picks a free display itself and names it on fd 3, so parallel tests never collide.
-    this.xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'],
+    this.xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset', ...fb],
       { env: this.env, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
     this.xvfb.output = '';
     this.xvfb.stderr.on('data', (d) => { this.xvfb.output += d; });

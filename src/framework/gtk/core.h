@@ -33,6 +33,8 @@ struct WindowState {
     bool drag_drop_enabled = true;
     bool ignore_cursor = false;
     std::optional<std::vector<Rect>> input_region;
+    std::optional<std::vector<Rect>> drawn_region;  // what the page paints; the whole window when absent
+    bool shaped = false;                            // a bounding shape is on the X window now
     bool focus_on_first_show = true;
     bool unmanaged = false;
     bool show_when_released = false;  // unmanaged, shown once the window manager has let it go
@@ -67,6 +69,7 @@ public:
     // main
     WebKitWebContext* context = nullptr;
     WebKitWebView* first_view = nullptr;
+    bool composited_watched = false;  // the screen's composited-changed is connected
     std::map<std::string, std::shared_ptr<WindowState>> windows;
     GMainLoop* loop = nullptr;
     std::unique_ptr<Tray> tray;

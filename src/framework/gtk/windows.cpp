@@ -35,6 +35,15 @@ Monitor monitor_info(GdkMonitor* m) {
     return out;
 }
 
+cairo_region_t* device_region(const std::vector<Rect>& rects, int scale) {
+    cairo_region_t* region = cairo_region_create();
+    for (const Rect& r : rects) {
+        cairo_rectangle_int_t rect{r.x / scale, r.y / scale, (r.width + scale - 1) / scale, (r.height + scale - 1) / scale};
+        cairo_region_union_rectangle(region, &rect);
+    }
+    return region;
+}
+
 void apply_input_shape(WindowState& w) {
     GdkWindow* gw = gtk_widget_get_window(w.window);
     if (!gw) return;
@@ -48,14 +57,29 @@ void apply_input_shape(WindowState& w) {
         gdk_window_input_shape_combine_region(gw, nullptr, 0, 0);
         return;
     }
-    int scale = scale_of(w.window);
-    cairo_region_t* region = cairo_region_create();
-    for (const Rect& r : *w.input_region) {
-        cairo_rectangle_int_t rect{r.x / scale, r.y / scale, (r.width + scale - 1) / scale, (r.height + scale - 1) / scale};
-        cairo_region_union_rectangle(region, &rect);
-    }
+    cairo_region_t* region = device_region(*w.input_region, scale_of(w.window));
     gdk_window_input_shape_combine_region(gw, region, 0, 0);
     cairo_region_destroy(region);
+}
+
+// Without a compositor the X server puts a window's pixels on the screen as they are, the clear
+// ones black: a transparent window is then cut to what its page paints (the X Shape extension's
+// bounding shape), so the windows below show everywhere else. A compositor blends the whole
+// window instead, and the shape goes.
+void apply_bounding_shape(WindowState& w) {
+    GdkWindow* gw = gtk_widget_get_window(w.window);
+    if (!gw) return;
+    const bool cut = w.record.transparent && w.drawn_region && !gdk_screen_is_composited(gdk_window_get_screen(gw)) &&
+                     gdk_display_supports_shapes(gdk_window_get_display(gw));
+    if (!cut) {
+        if (w.shaped) gdk_window_shape_combine_region(gw, nullptr, 0, 0);
+        w.shaped = false;
+        return;
+    }
+    cairo_region_t* region = device_region(*w.drawn_region, scale_of(w.window));
+    gdk_window_shape_combine_region(gw, region, 0, 0);
+    cairo_region_destroy(region);
+    w.shaped = true;
 }
 
 void apply_size_limits(WindowState& w) {
@@ -83,9 +107,11 @@ void apply_size(WindowState& w, int width, int height) {
     gtk_window_resize(win, std::max(1, width), std::max(1, height));
 }
 
+// A transparent window takes the screen's RGBA visual whenever there is one, composited or not:
+// the visual is fixed once the window is realized, and a compositor may start later.
 void set_transparent(WindowState& w, bool on) {
     GdkScreen* screen = gtk_widget_get_screen(w.window);
-    GdkVisual* visual = on && gdk_screen_is_composited(screen) ? gdk_screen_get_rgba_visual(screen) : nullptr;
+    GdkVisual* visual = on ? gdk_screen_get_rgba_visual(screen) : nullptr;
     if (!gtk_widget_get_realized(w.window)) gtk_widget_set_visual(w.window, visual ? visual : gdk_screen_get_system_visual(screen));
     gtk_widget_set_app_paintable(w.window, on);
     if (w.view) {
@@ -220,6 +246,18 @@ void on_realize(GtkWidget*, gpointer data) {
     if (auto w = h->core->find(h->label)) {
         if (w->unmanaged) gdk_window_set_override_redirect(gtk_widget_get_window(w->window), TRUE);
         apply_input_shape(*w);
+        apply_bounding_shape(*w);
+    }
+}
+
+// A compositor that starts or stops changes how every transparent window must meet the desktop:
+// cut to its drawn region without one, whole with one; each is painted again either way.
+void on_composited_changed(GdkScreen*, gpointer data) {
+    auto* core = static_cast<AppCore*>(data);
+    for (auto& [label, w] : core->windows) {
+        if (!w->window || !w->record.transparent) continue;
+        apply_bounding_shape(*w);
+        gtk_widget_queue_draw(w->window);
     }
 }
 
@@ -326,6 +364,10 @@ Result<Window> AppCore::create_window_main(const WindowRecord& record) {
         }
     }
     set_transparent(*w, record.transparent);
+    if (!composited_watched) {
+        composited_watched = true;
+        g_signal_connect(gtk_widget_get_screen(win), "composited-changed", G_CALLBACK(on_composited_changed), this);
+    }
 
     WebKitSettings* settings = make_settings(record);
     WebKitUserContentManager* ucm = make_content_manager(record.label);
@@ -579,6 +621,13 @@ WINDOW_REQUEST(set_input_region(std::optional<std::vector<Rect>> region), {
     apply_input_shape(w);
     return {};
 })
+WINDOW_REQUEST(set_drawn_region(std::optional<std::vector<Rect>> region), {
+    (void)core;
+    if (w.drawn_region == region) return {};
+    w.drawn_region = std::move(region);
+    apply_bounding_shape(w);
+    return {};
+})
 WINDOW_REQUEST(set_position(Position p), {
     (void)core;
     double scale = p.logical ? 1.0 : scale_of(w.window);
@@ -661,7 +710,13 @@ WINDOW_REQUEST(set_visible_on_all_workspaces(bool on), {
     return {};
 })
 WINDOW_REQUEST(set_drag_drop_enabled(bool on), { (void)core; w.drag_drop_enabled = on; w.record.drag_drop_enabled = on; return {}; })
-WINDOW_REQUEST(set_transparent(bool on), { (void)core; w.record.transparent = on; framework::set_transparent(w, on); return {}; })
+WINDOW_REQUEST(set_transparent(bool on), {
+    (void)core;
+    w.record.transparent = on;
+    framework::set_transparent(w, on);
+    apply_bounding_shape(w);
+    return {};
+})
 WINDOW_REQUEST(navigate(std::string url), {
     (void)core;
     if (!url.empty() && url[0] == '/') url.erase(0, 1);
@@ -821,6 +876,15 @@ Result<std::optional<Monitor>> App::monitor_at(PhysicalPosition point) const {
                 return std::optional<Monitor>(m);
         }
         return std::optional<Monitor>{};
+    });
+}
+
+Result<SeeThrough> App::see_through() const {
+    return core_->query<SeeThrough>([]() -> Result<SeeThrough> {
+        GdkDisplay* d = gdk_display_get_default();
+        if (!d) return fail("no display");
+        return SeeThrough{static_cast<bool>(gdk_screen_is_composited(gdk_display_get_default_screen(d))),
+                          static_cast<bool>(gdk_display_supports_shapes(d))};
     });
 }
 

@@ -1,5 +1,5 @@
 // A stand-in for the game: one X11 window with _NET_WM_PID, driven by lines on standard input
-// (focus, fullscreen, windowed, iconify, restore, resize W H, second, quit) and logging what happens to it
+// (focus, fullscreen, windowed, iconify, restore, resize W H, paint RRGGBB, second, quit) and logging what happens to it
 // ("<ms> mapped", "<ms> focus-in", "<ms> click X Y", ...) on standard output. Run it from a hard
 // link named like the game's executable, or with the game's Windows path as argv[0].
 #include <X11/Xatom.h>
@@ -153,6 +153,12 @@ int main(int argc, char** argv) {
                 int nw = 0, nh = 0;
                 if (std::sscanf(line.c_str() + 7, "%d %d", &nw, &nh) == 2 && nw > 0 && nh > 0)
                     XResizeWindow(d, main, unsigned(nw), unsigned(nh));
+            } else if (line.rfind("paint ", 0) == 0) {
+                // One known colour over the whole window (the X server keeps it painted), for the
+                // checks that read the screen's pixels. TrueColor 24-bit: the pixel is the colour.
+                const unsigned long colour = std::strtoul(line.c_str() + 6, nullptr, 16);
+                XSetWindowBackground(d, main, colour);
+                XClearWindow(d, main);
             } else if (line == "second") {
                 windows.push_back(make_window(x + 50, y + 50, 400, 300, "osu! second"));
                 unmapped_yet.push_back(windows.back());

@@ -131,6 +131,35 @@ TEST_F(ClickThroughTest, CursorReadOnlyWhenAListedWindowHasAnEntry) {
     EXPECT_EQ(sent, (std::vector<std::string>{"keys take"}));
 }
 
+// Each shown window gets what its page paints once per change, whatever the cursor does; a
+// window hidden and shown again (perhaps made again under its label) gets it again.
+TEST_F(ClickThroughTest, DrawnRegionsGoToShownWindowsOncePerChange) {
+    using Rects = std::vector<framework::Rect>;
+    std::vector<std::string> shaped;
+    const auto shape = [&](const std::string& label, const std::optional<Rects>& drawn) {
+        shaped.push_back(label + (drawn ? " " + std::to_string(drawn->size()) : " whole"));
+    };
+    const auto request = [](const std::string&, bool) { return true; };
+    const auto run = [&] {
+        shaped.clear();
+        loop.cycle(std::nullopt, request, shape);
+        return shaped;
+    };
+    set_hit_regions("live", false, {}, Rects{{8, 8, 300, 120}});
+    set_hit_regions("board", false, {});  // said nothing of its drawing: the whole window
+    EXPECT_TRUE(run().empty());           // neither shown
+    origins({{"live", 10, 10}, {"board", 400, 10}});
+    EXPECT_EQ(run(), (std::vector<std::string>{"live 1", "board whole"}));
+    EXPECT_TRUE(run().empty());
+    set_hit_regions("live", false, {}, Rects{{8, 8, 300, 60}, {8, 70, 40, 20}});
+    set_hit_regions("board", false, {}, Rects{});  // faded out: nothing painted
+    EXPECT_EQ(run(), (std::vector<std::string>{"live 2", "board 0"}));
+    origins({{"board", 400, 10}});
+    EXPECT_TRUE(run().empty());
+    origins({{"live", 10, 10}, {"board", 400, 10}});
+    EXPECT_EQ(run(), (std::vector<std::string>{"live 2"}));
+}
+
 TEST(Placement, FormulaHalvesAndClamps) {
     struct Case {
         double f, a;

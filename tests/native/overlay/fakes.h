@@ -263,6 +263,8 @@ public:
     }
     std::vector<StackWish> wishes;  // one per pass
     void keep_over_game(StackWish wish) override { wishes.push_back(std::move(wish)); }
+    framework::SeeThrough desktop{true, true};
+    Result<framework::SeeThrough> see_through() override { return desktop; }
 };
 
 }  // namespace overlay::testing

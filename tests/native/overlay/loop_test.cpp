@@ -460,6 +460,52 @@ TEST_F(LoopTest, ElementsWindowCoversTheAreaAndLingersAMinute) {
     EXPECT_TRUE(has(passes(1), "elements destroy"));
 }
 
+// Without a compositor the player is told once, on the notification overlay once it shows, and
+// in the status list while it lasts; the elements window, over the whole game, shows only where
+// the desktop can blend it or cut it to its shape.
+TEST_F(LoopTest, ADesktopWithoutACompositorIsToldOnceAndTheElementsNeedAShape) {
+    const std::string card = "emit notice-push {\"actions\":[],\"icon\":\"\xE2\x93\x98\",\"id\":\"no-compositor\","
+                             "\"text\":\"\",\"title\":\"" + std::string(NO_COMPOSITOR_TEXT) + "\",\"ttl\":30000}";
+    const auto told = [&](const std::vector<std::string>& log) { return std::count(log.begin(), log.end(), card); };
+    osu_up();
+    layout->map["pp"].enabled = true;
+    to_snapshot();
+    EXPECT_TRUE(snapshot()["desktop"].is_null());
+    desk.desktop = {false, true};
+    layout->map["notice"].enabled = false;
+    std::vector<std::string> log = passes(10);
+    EXPECT_EQ(told(log), 0);  // no card where the player would not see it
+    EXPECT_EQ(snapshot()["desktop"], NO_COMPOSITOR_TEXT);
+    EXPECT_EQ(reason_of("elements"), "shown");
+    layout->map["notice"] = WidgetCfg{true, 1, 1, std::nullopt, 1, 1};
+    log = passes(10);
+    EXPECT_EQ(told(log), 0);  // its page is not up yet: it has reported no regions
+    set_hit_regions("notice", false, {}, std::vector<framework::Rect>{});
+    log = passes(30);
+    EXPECT_EQ(told(log), 1);
+    desk.desktop = {true, true};
+    log = passes(10);
+    EXPECT_TRUE(snapshot()["desktop"].is_null());
+    // A view made without a compositor stays opaque: the overlay windows are made again, shown.
+    for (const std::string label : {"live", "elements"}) {
+        const auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), label + " " + line) - log.begin(); };
+        EXPECT_LT(at("destroy"), at("build")) << label;
+        EXPECT_LT(at("build"), at("show")) << label;
+        EXPECT_LT(at("show"), std::ptrdiff_t(log.size())) << label;
+    }
+    EXPECT_EQ(reason_of("live"), "shown");
+    desk.desktop = {false, true};
+    log = passes(10);
+    EXPECT_EQ(told(log), 0);  // once for the program's life
+    desk.desktop = {false, false};
+    log = passes(10);
+    EXPECT_EQ(reason_of("elements"), reason::no_see_through);
+    EXPECT_TRUE(has(log, "elements hide"));
+    EXPECT_EQ(reason_of("live"), "shown");  // an overlay that cannot be cut still shows
+    std::lock_guard l(HIT_REGIONS.lock);
+    HIT_REGIONS.list.clear();
+}
+
 TEST_F(LoopTest, PanelRaisedAfterFourPassesAndForgottenPanelHidden) {
     osu_up();
     shell::HUB_STATE = 0;  // overlay mode

@@ -43,10 +43,21 @@ test('elements window: 17 frames, drags re-anchored and clamped, hit regions in 
   assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.el-item iframe')).map((f) => new URL(f.src).search)),
     LABELS.map((l) => '?w=' + l + '&host=1'));
   assert.equal(bus.windowCalls.find((c) => c.method === 'setIgnoreCursorEvents').args[0], true);
-  assert.deepEqual(hits().at(-1), { label: 'elements', interactive: false, rects: [] }, 'outside editing every click goes to osu!');
+  const { label: l0, interactive: i0, rects: r0 } = hits().at(-1);
+  assert.deepEqual({ label: l0, interactive: i0, rects: r0 }, { label: 'elements', interactive: false, rects: [] }, 'outside editing every click goes to osu!');
+  // What the window paints is what its elements report they paint, each inside its own frame.
+  await until(() => Array.isArray(hits().at(-1).drawn) && hits().at(-1).drawn.length >= LABELS.length, 'the elements\' drawing reported');
+  const frames = await page.evaluate(() => Array.from(document.querySelectorAll('.el-item')).map((e) => {
+    const r = e.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom];
+  }));
+  for (const [x, y, w, h] of hits().at(-1).drawn)
+    assert.ok(frames.some(([l, t, r, b]) => x >= Math.floor(l) && y >= Math.floor(t) && x + w <= Math.ceil(r) + 1 && y + h <= Math.ceil(b) + 1),
+      `${[x, y, w, h]} lies in an element's frame`);
 
   bus.deliver('elements', 'edit-mode', true);
   await until(() => hits().at(-1).rects.length === 17, 'one box per element while editing');
+  assert.equal(hits().at(-1).drawn, null, 'the whole window while editing');
   const box = async (label) => page.evaluate((l) => {
     const r = document.querySelector('.el-item[data-label="' + l + '"]').getBoundingClientRect();
     return { x: r.left, y: r.top, w: r.width, h: r.height };

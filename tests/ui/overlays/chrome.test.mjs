@@ -145,7 +145,8 @@ test('hit regions: controls grown by 4 px times dpr, none inside hidden parts or
   await flush();
   await t.clock.tick(700);
   const sent = t.hits();
-  assert.deepEqual(sent.at(-1), { label: 'live', interactive: false,
+  const { label, interactive, rects } = sent.at(-1);
+  assert.deepEqual({ label, interactive, rects }, { label: 'live', interactive: false,
     rects: [[Math.round(16.2 * 1.5), Math.round(36.6 * 1.5), Math.round(58 * 1.5), Math.round(29 * 1.5)]] });
   await t.clock.tick(3000);
   assert.equal(t.hits().length, sent.length, 'the same list is not sent again');
@@ -153,6 +154,33 @@ test('hit regions: controls grown by 4 px times dpr, none inside hidden parts or
   t.frame(PLAY);
   await t.clock.tick(300);
   assert.deepEqual(t.hits().at(-1).rects, []);
+  t.bus.close();
+});
+
+// What a desktop without a compositor cuts the window to: the boxes of what paints (a background,
+// a border, a picture) in physical pixels rounded outwards, a box inside another dropped; nothing
+// while faded; the whole window (null) while editing, when the tools reach around the widget.
+test('drawn regions: painting boxes rounded outwards, none when faded, the whole window while editing', async () => {
+  const boxes = [['#w', [8, 8, 300.4, 120]], ['#b-main', [20, 40.5, 50, 21]], ['#b-title', [10, 10, 30, 20]], ['body', [0, 0, 316, 136]]];
+  const t = open({ opts: { show: 'play' }, boxes, dpr: 1.5, before(win) {
+    win.document.getElementById('w').style.background = 'rgb(21, 15, 19)';
+    win.document.getElementById('b-main').style.border = '1px solid rgb(255, 102, 170)';
+    win.document.getElementById('b-title').style.background = 'rgba(0, 0, 0, 0)';
+  } });
+  await flush();
+  t.frame(PLAY);
+  await t.clock.tick(700);
+  assert.deepEqual(t.hits().at(-1).drawn, [[12, 12, 451, 180]], 'the widget; the button lies inside it; the clear title paints nothing');
+  boxes[1][1] = [300, 40, 30, 20];  // sticking out past the widget's right edge
+  await t.clock.tick(700);
+  assert.deepEqual(t.hits().at(-1).drawn, [[12, 12, 451, 180], [450, 60, 45, 30]]);
+  t.frame(MENU);  // a play-only overlay fades in the menus
+  await t.clock.tick(1200);
+  assert.ok(t.away());
+  assert.deepEqual(t.hits().at(-1).drawn, []);
+  t.bus.deliver('live', 'edit-mode', true);
+  await t.clock.tick(700);
+  assert.equal(t.hits().at(-1).drawn, null);
   t.bus.close();
 });
 
