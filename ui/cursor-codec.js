@@ -20,24 +20,32 @@
     let n = 0;
     seq = (seq >>> 0) & 0xffff;
     for (let i = 0; i < list.length; i += n) {
+      // The packet's samples and its exact size (4 bytes a near move, 7 a far one) first, so the
+      // packet is written once into a buffer of its own size.
+      const first = list[i];
+      let px = quant(first.x), py = quant(first.y);
+      let size = 13;
       n = 1;
       while (i + n < list.length && n < MAX_N) {
-        const dt = list[i + n].t - list[i + n - 1].t;
+        const s = list[i + n];
+        const dt = s.t - list[i + n - 1].t;
         if (!(dt >= 0) || dt > MAX_DT) break;
+        const x = quant(s.x), y = quant(s.y);
+        const dx = x - px, dy = y - py;
+        size += dx >= -127 && dx <= 127 && dy >= -127 && dy <= 127 ? 4 : 7;
+        px = x; py = y;
         n++;
       }
-      const buf = new Uint8Array(13 + (n - 1) * 7);
-      const dv = new DataView(buf.buffer);
-      const first = list[i];
+      const buf = new Uint8Array(size);
+      px = quant(first.x); py = quant(first.y);
       buf[0] = VER;
-      dv.setUint16(1, seq, true);
+      buf[1] = seq & 255; buf[2] = seq >> 8;
       seq = (seq + 1) & 0xffff;
-      const t0 = Math.max(0, Math.round(first.t)) || 0;
-      dv.setUint32(3, t0 % 4294967296, true);
+      const t0 = (Math.max(0, Math.round(first.t)) || 0) % 4294967296;
+      buf[3] = t0 & 255; buf[4] = (t0 >>> 8) & 255; buf[5] = (t0 >>> 16) & 255; buf[6] = t0 >>> 24;
       buf[7] = n;
-      let px = quant(first.x), py = quant(first.y);
-      dv.setInt16(8, px, true);
-      dv.setInt16(10, py, true);
+      buf[8] = px & 255; buf[9] = (px >> 8) & 255;
+      buf[10] = py & 255; buf[11] = (py >> 8) & 255;
       buf[12] = first.k & 255;
       let o = 13;
       for (let j = 1; j < n; j++) {
@@ -52,14 +60,14 @@
           o += 4;
         } else {
           buf[o + 1] = 0x80;
-          dv.setInt16(o + 2, x, true);
-          dv.setInt16(o + 4, y, true);
+          buf[o + 2] = x & 255; buf[o + 3] = (x >> 8) & 255;
+          buf[o + 4] = y & 255; buf[o + 5] = (y >> 8) & 255;
           buf[o + 6] = s.k & 255;
           o += 7;
         }
         px = x; py = y;
       }
-      out.push(o === buf.length ? buf : buf.slice(0, o));
+      out.push(buf);
     }
     return out;
   }

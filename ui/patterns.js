@@ -15,13 +15,20 @@
   // The gap before each object i >= 1 (none when either side is a spinner): the time from the end
   // of object i - 1 to the start of object i, and the distance from where i - 1 ends (a slider with
   // an odd number of slides at its path's last point, with an even number back at its head) to i.
-  // Kept in flat arrays: a map of thousands of notes is walked without an object per gap.
+  // Kept in flat arrays that are reused from map to map (every call fills the first n before it
+  // reads them, and nothing keeps them): a session's maps are walked without new memory each.
+  let gapMs = new Float64Array(0), gapPx = new Float64Array(0), gapHas = new Uint8Array(0);
   function gaps(objs) {
     const n = objs.length;
-    const ms = new Float64Array(n), px = new Float64Array(n), has = new Uint8Array(n);
+    if (gapHas.length < n) {
+      const size = Math.max(n, gapHas.length * 2);
+      gapMs = new Float64Array(size); gapPx = new Float64Array(size); gapHas = new Uint8Array(size);
+    }
+    const ms = gapMs, px = gapPx, has = gapHas;
+    if (n) has[0] = 0;
     for (let i = 1; i < n; i++) {
       const a = objs[i - 1], b = objs[i];
-      if (!a || !b || a.kind === 'spinner' || b.kind === 'spinner') continue;
+      if (!a || !b || a.kind === 'spinner' || b.kind === 'spinner') { has[i] = 0; continue; }
       let ex = n0(a.x), ey = n0(a.y);
       if (a.kind === 'slider' && Array.isArray(a.path) && a.path.length) {
         const slides = Math.max(1, Math.floor(n0(a.slides)) || 1);
@@ -36,27 +43,36 @@
     return { ms, px, has };
   }
 
-  function classify(map) {
-    const objs = map && Array.isArray(map.objects) ? map.objects : [];
+  // Kind codes, in the order of KINDS, then spinners.
+  const CODE = { stream: 0, burst: 1, jump: 2, slider: 3, other: 4, spinner: 5 };
+  const NAMES = KINDS.concat('spinner');
+
+  // Each object's kind as its code: runs of three or more notes close in time and space are
+  // bursts (five or more: streams), a note reached by a long, fast move a jump, the remaining
+  // sliders sliders. One pass over the gaps, no text per object.
+  function classifyCodes(objs) {
     const n = objs.length;
-    const kinds = objs.map((o) => (o.kind === 'spinner' ? 'spinner' : 'other'));
+    const code = new Uint8Array(n).fill(CODE.other);
+    for (let i = 0; i < n; i++) if (objs[i].kind === 'spinner') code[i] = CODE.spinner;
     const g = gaps(objs);
     let start = 0;
     for (let i = 1; i <= n; i++) {
       if (i < n && g.has[i] && g.ms[i] > 0 && g.ms[i] <= STREAM_MS && g.px[i] <= STREAM_PX) continue;
       const len = i - start;
-      if (len >= 3) {
-        const k = len >= 5 ? 'stream' : 'burst';
-        for (let j = start; j < i; j++) kinds[j] = k;
-      }
+      if (len >= 3) code.fill(len >= 5 ? CODE.stream : CODE.burst, start, i);
       start = i;
     }
     for (let i = 1; i < n; i++) {
-      if (kinds[i] !== 'other' || !g.has[i] || !(g.ms[i] > 0)) continue;
-      if (g.px[i] >= JUMP_PX && g.px[i] / g.ms[i] >= JUMP_SPEED) kinds[i] = 'jump';
+      if (code[i] !== CODE.other || !g.has[i] || !(g.ms[i] > 0)) continue;
+      if (g.px[i] >= JUMP_PX && g.px[i] / g.ms[i] >= JUMP_SPEED) code[i] = CODE.jump;
     }
-    for (let i = 0; i < n; i++) if (kinds[i] === 'other' && objs[i].kind === 'slider') kinds[i] = 'slider';
-    return kinds;
+    for (let i = 0; i < n; i++) if (code[i] === CODE.other && objs[i].kind === 'slider') code[i] = CODE.slider;
+    return code;
+  }
+
+  function classify(map) {
+    const objs = map && Array.isArray(map.objects) ? map.objects : [];
+    return Array.from(classifyCodes(objs), (c) => NAMES[c]);
   }
 
   // Flat arrays of an object list's times, built once per list and remembered beside it (derived
@@ -164,23 +180,23 @@
 
   // Per map, once: the kinds and, per kind, how many notes come before each index, so a play's
   // notes up to the time it reached cost one binary search.
-  const CODE = { stream: 0, burst: 1, jump: 2, slider: 3, other: 4, spinner: 5 };
   function prepare(map) {
     const objs = map && Array.isArray(map.objects) ? map.objects : [];
-    const kinds = classify(map);
+    const code = classifyCodes(objs);
     const n = objs.length;
-    const code = new Uint8Array(n);
     // prefix[i * 5 + k]: notes of kind k before index i.
     const prefix = new Int32Array((n + 1) * 5);
-    for (let i = 0; i < n; i++) {
-      const c = CODE[kinds[i]];
-      code[i] = c;
-      const at = i * 5;
-      for (let k = 0; k < 5; k++) prefix[at + 5 + k] = prefix[at + k];
+    for (let i = 0, at = 0; i < n; i++, at += 5) {
+      prefix[at + 5] = prefix[at];
+      prefix[at + 6] = prefix[at + 1];
+      prefix[at + 7] = prefix[at + 2];
+      prefix[at + 8] = prefix[at + 3];
+      prefix[at + 9] = prefix[at + 4];
+      const c = code[i];
       if (c < 5) prefix[at + 5 + c] += 1;
     }
     const ix = indexOf(objs);
-    return { objs, kinds, code, prefix, T: ix.T, ix };
+    return { objs, code, prefix, T: ix.T, ix };
   }
   function countPlay(prep, events, reached) {
     const { objs, code, prefix } = prep;

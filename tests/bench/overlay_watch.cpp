@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(2s);
     cpu_phase("game absent");
     other.stop();
+    session.stop();
     fs::remove_all(dir, ec);
     std::fflush(stdout);
     std::_Exit(0);  // the loop threads run for good

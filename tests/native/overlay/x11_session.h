@@ -121,10 +121,13 @@ public:
     // False where Xvfb or openbox is not installed: the tests are skipped there. Where they are
     // but the session did not come up, the tests fail (and are tried again), not skipped.
     bool installed = true;
-    ~X11Session() {
+    // Ends openbox and Xvfb; a program that leaves through _Exit (its threads still running)
+    // calls it first, since no destructor runs there.
+    void stop() {
         wm_.stop();
         xvfb_.stop();
     }
+    ~X11Session() { stop(); }
     const std::string& display() const { return display_; }
 
 private:

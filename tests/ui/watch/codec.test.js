@@ -109,3 +109,25 @@ test('thin repeats a still cursor every 200 ms, passes key changes, and slows mo
   C.thin([{ t: 0, x: 0, y: 0, k: 0 }], memo, false);
   assert.deepEqual(C.thin([{ t: 100, x: 0, y: 0, k: 0 }], memo, false), [], 'the memo carries across calls');
 });
+
+// The packets a long, rough cursor path makes (jumps off the field, every key, pauses over 255 ms,
+// time going back, the 32-bit time wrapping, values out of range or not numbers), cut into
+// batches: byte for byte what the encoder wrote before it measured each packet first.
+test('the packets of a long rough path are the ones the encoder has always written', () => {
+  const crypto = require('node:crypto');
+  const { seeded } = require(path.join(__dirname, '..', '..', 'fakes', 'seeded.js'));
+  const rnd = seeded(41);
+  const rough = [];
+  let x = 256, y = 192, k = 0, t = 4294967000 - 2000;
+  for (let i = 0; i < 5000; i++) {
+    if (rnd() < 0.02) { x = rnd() * 700 - 100; y = rnd() * 600 - 100; } else { x += (rnd() - 0.5) * 70; y += (rnd() - 0.5) * 70; }
+    if (rnd() < 0.03) k ^= 1 << Math.floor(rnd() * 8);
+    t += rnd() < 0.005 ? 400 : rnd() < 0.01 ? -3 : rnd() * 17;
+    rough.push({ t, x, y, k });
+  }
+  const odd = [{ t: 0, x: 1e9, y: -1e9, k: 300 }, { t: 1, x: NaN, y: '7', k: 1 }, { t: 2.5, x: -0.125, y: 0.125, k: 0 }];
+  const h = crypto.createHash('sha256');
+  let seq = 65530;
+  for (const s of [rough, odd]) for (let from = 0; from < s.length; from += 100) for (const p of C.encode(s.slice(from, from + 100), seq++)) h.update(p);
+  assert.equal(h.digest('hex'), 'ae1c1f954f8de97c915511d0dbf4cb7d96db1e765a733620187eef8972b01e37');
+});

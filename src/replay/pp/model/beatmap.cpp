@@ -54,14 +54,16 @@ long long parse_int(std::string_view s) {
   return v;
 }
 
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
+// The fields of `s` between separators into `out` (cleared first): a decoder keeps one list per
+// kind of line and reuses it, so reading a map's lines allocates nothing once the lists have grown.
+void split(std::string_view s, char sep, std::vector<std::string_view>& out) {
+  out.clear();
   std::size_t start = 0;
   for (;;) {
     std::size_t at = s.find(sep, start);
     if (at == std::string_view::npos) {
       out.push_back(s.substr(start));
-      return out;
+      return;
     }
     out.push_back(s.substr(start, at - start));
     start = at + 1;
@@ -168,7 +170,8 @@ class Decoder {
   }
 
   void timing(std::string_view line) {
-    auto f = split(line, ',');
+    auto& f = fields_;
+    split(line, ',', f);
     if (f.size() < 2) throw BadLine("short timing point");
     double time = parse_real<double>(f[0]);
     double beat_len = parse_real<double>(f[1], kMaxParse, true);
@@ -211,11 +214,14 @@ class Decoder {
     v.insert(it, p);
   }
 
-  Pos read_point(std::string_view s, Pos start) {
-    auto xy = split(s, ':');
-    if (xy.size() < 2) throw BadLine("bad slider point");
-    float x = static_cast<float>(static_cast<int>(parse_real<double>(xy[0], kMaxCoordinate)));
-    float y = static_cast<float>(static_cast<int>(parse_real<double>(xy[1], kMaxCoordinate)));
+  // "x:y", anything after a second ':' ignored.
+  static Pos read_point(std::string_view s, Pos start) {
+    std::size_t colon = s.find(':');
+    if (colon == std::string_view::npos) throw BadLine("bad slider point");
+    std::string_view ys = s.substr(colon + 1);
+    ys = ys.substr(0, ys.find(':'));
+    float x = static_cast<float>(static_cast<int>(parse_real<double>(s.substr(0, colon), kMaxCoordinate)));
+    float y = static_cast<float>(static_cast<int>(parse_real<double>(ys, kMaxCoordinate)));
     return Pos{x - start.x, y - start.y};
   }
 
@@ -242,7 +248,8 @@ class Decoder {
     std::size_t read_offset = first ? 1 : 0;
     std::size_t readable = to - from - 1;
     std::size_t end_len = end_point ? 1 : 0;
-    std::vector<PathControlPoint> v(read_offset + readable + end_len);
+    std::vector<PathControlPoint>& v = segment_;
+    v.assign(read_offset + readable + end_len, PathControlPoint{});
     for (std::size_t i = from + 1; i < to; ++i) v[read_offset + i - from - 1].pos = read_point(pts[i], start);
     // A type letter with no points after it (as in "B|6:6|P") leaves nothing to build on.
     if (v.empty()) throw BadLine("slider segment without points");
@@ -253,10 +260,8 @@ class Decoder {
     }
     v[0].type = type;
     std::size_t seg_start = 0, end = 0;
-    std::vector<PathControlPoint> result;
-    auto emit = [&](std::size_t a, std::size_t b) {
-      for (std::size_t i = a; i < b; ++i) result.push_back(v[i]);
-    };
+    // Nothing below throws: the points go straight to the path.
+    auto emit = [&](std::size_t a, std::size_t b) { out.insert(out.end(), v.begin() + a, v.begin() + b); };
     while (++end < v.size() - end_len) {
       if (v[end].pos.x != v[end - 1].pos.x || v[end].pos.y != v[end - 1].pos.y) continue;
       if (type == PathType::Catmull && end > 1 && map_.version < 128) continue;
@@ -266,11 +271,11 @@ class Decoder {
       seg_start = end + 1;
     }
     if (end > seg_start) emit(seg_start, end);
-    out.insert(out.end(), result.begin(), result.end());
   }
 
   std::vector<PathControlPoint> path(std::string_view s, Pos start) {
-    auto pts = split(s, '|');
+    auto& pts = points_;
+    split(s, '|', pts);
     if (pts.size() > kMaxControlPoints) throw BadMap("a slider has too many points");
     std::vector<PathControlPoint> out;
     std::size_t seg_start = 0, end = 0;
@@ -288,7 +293,8 @@ class Decoder {
   }
 
   void hit_object(std::string_view line) {
-    auto f = split(line, ',');
+    auto& f = fields_;
+    split(line, ',', f);
     if (f.size() < 5) throw BadLine("short hit object");
     if (map_.hit_objects.size() >= kMaxHitObjects) throw BadMap("the map has too many objects");
     HitObject h;
@@ -326,8 +332,8 @@ class Decoder {
       h.kind = HitObject::Kind::Hold;
       h.end_time = h.start_time;
       if (f.size() > 5 && !trim(f[5]).empty()) {
-        auto ss = split(f[5], ':');
-        h.end_time = std::max(h.start_time, parse_real<double>(ss[0]));
+        std::string_view hold_end = f[5];
+        h.end_time = std::max(h.start_time, parse_real<double>(hold_end.substr(0, hold_end.find(':'))));
       }
     } else {
       return;
@@ -336,6 +342,9 @@ class Decoder {
   }
 
   std::string_view text_;
+  // Reused from line to line: a line's fields, a slider's points, one segment of its path.
+  std::vector<std::string_view> fields_, points_;
+  std::vector<PathControlPoint> segment_;
   Beatmap map_;
   Section section_ = Section::None;
   PendingPoints pending_;

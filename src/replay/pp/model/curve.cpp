@@ -182,6 +182,7 @@ SliderPath::SliderPath(const std::vector<PathControlPoint>& cps, std::optional<d
   }
 
   double len = 0;
+  cumulative_.reserve(path_.size() + 1);
   cumulative_.push_back(0);
   for (std::size_t i = 0; i + 1 < path_.size(); ++i) {
     len += length(path_[i + 1] - path_[i]);

@@ -165,10 +165,13 @@ std::vector<OsuObject> build_objects(const Beatmap& map, const Settings& s, cons
     if (h.kind == HitObject::Kind::Spinner) o.end_time = h.end_time;
     if (h.kind == HitObject::Kind::Slider) {
       const Slider& sl = map.sliders[static_cast<std::size_t>(h.slider)];
-      std::vector<PathControlPoint> cps = sl.control_points;
-      if (hr)
+      if (hr) {
+        std::vector<PathControlPoint> cps = sl.control_points;
         for (auto& c : cps) c.pos.y = -c.pos.y;
-      o.path = std::make_shared<SliderPath>(cps, sl.expected_len);
+        o.path = std::make_shared<SliderPath>(cps, sl.expected_len);
+      } else {
+        o.path = std::make_shared<SliderPath>(sl.control_points, sl.expected_len);
+      }
       double distance = o.path->distance();
       SliderTiming t = slider_timing(map, h.start_time, distance);
       o.repeats = sl.repeats;
@@ -179,6 +182,7 @@ std::vector<OsuObject> build_objects(const Beatmap& map, const Settings& s, cons
       o.end_pos = add(o.pos, o.path->position_at(spans % 2 == 1 ? 1.0 : 0.0));
       events.clear();
       slider_events(h.start_time, t.span_duration, t.velocity, t.tick_distance, distance, spans, 0, events, budget);
+      o.nested.reserve(events.size());
       for (auto& e : events) {
         switch (e.kind) {
           case SliderEvent::Kind::Tick:

@@ -36,6 +36,7 @@ class GradualDifficulty {
   StrainPeaks aim_, aim_no_sliders_, speed_, flashlight_;
   double aim_strain_ = 0, aim_ns_strain_ = 0, speed_strain_ = 0, speed_rhythm_ = 0, fl_strain_ = 0;
   std::vector<double> slider_strains_;
+  std::vector<double> rhythm_ratios_;  // per object, with the one before it
 };
 
 }  // namespace pp::osu

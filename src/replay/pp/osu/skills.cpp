@@ -138,10 +138,25 @@ struct Island {
   bool operator==(const Island& o) const { return std::abs(delta - o.delta) < eps && count == o.count; }
 };
 
-double rhythm_eval(const std::vector<DiffObject>& v, const DiffObject& cur) {
+// How far apart in rhythm two neighbours' strain times are. The rhythm of each object reads the
+// term of every pair in its history, the same pair again for up to 32 objects, so the skill works
+// it out once per object (`rhythm_ratios`) and the history reads it from there.
+double rhythm_ratio(double pd, double cd) {
+  constexpr double ratio_mult = 12.0;
+  double ddr = std::min(pd, cd) / std::max(pd, cd);
+  return 1.0 + ratio_mult * std::min(0.5, std::pow(std::sin(kPi / ddr), 2));
+}
+
+std::vector<double> rhythm_ratios(const std::vector<DiffObject>& v) {
+  std::vector<double> out(v.size(), 0.0);
+  for (std::size_t j = 1; j < v.size(); ++j) out[j] = rhythm_ratio(v[j - 1].strain_time, v[j].strain_time);
+  return out;
+}
+
+double rhythm_eval(const std::vector<DiffObject>& v, const std::vector<double>& ratios, const DiffObject& cur) {
   if (cur.is_spinner()) return 0;
   constexpr int history_time_max = 5000, history_objects_max = 32;
-  constexpr double overall_mult = 0.95, ratio_mult = 12.0;
+  constexpr double overall_mult = 0.95;
   double sum = 0;
   double eps = cur.hit_window_great * 0.3;
   Island island(eps), previous(eps);
@@ -161,8 +176,7 @@ double rhythm_eval(const std::vector<DiffObject>& v, const DiffObject& cur) {
     double note_decay = static_cast<double>(historical - i) / historical;
     double decay = std::min(note_decay, time_decay);
     double cd = c->strain_time, pd = prev_obj->strain_time, ld = last_obj->strain_time;
-    double ddr = std::min(pd, cd) / std::max(pd, cd);
-    double ratio = 1.0 + ratio_mult * std::min(0.5, std::pow(std::sin(kPi / ddr), 2));
+    double ratio = ratios[static_cast<std::size_t>(c->index)];
     double fraction = std::max(pd / cd, cd / pd);
     double fraction_mult = std::clamp(2.0 - fraction / 8.0, 0.0, 1.0);
     double window_penalty = std::min(1.0, std::max(0.0, std::abs(pd - cd) - eps) / eps);
@@ -296,6 +310,7 @@ GradualDifficulty::GradualDifficulty(const Beatmap& map, const Settings& s)
   hp_ = d.hp;
   objects_ = build_objects(map, s, d);
   diffs_ = diff_objects(objects_, rate_, scale_, great_);
+  rhythm_ratios_ = rhythm_ratios(diffs_);
 }
 
 bool GradualDifficulty::step() {
@@ -322,10 +337,12 @@ bool GradualDifficulty::step() {
 void GradualDifficulty::process(const DiffObject& cur) {
   bool fl = settings_.has(mods::FL);
   auto prev_start = [&]() { return diffs_[static_cast<std::size_t>(cur.index - 1)].start_time; };
+  // Aim with and without sliders and flashlight decay alike over the same time.
+  const double decay_since_last = decay(0.15, cur.delta_time);
   aim_.process(cur.index, cur.start_time,
                [&](double t) { return aim_strain_ * decay(0.15, t - prev_start()); },
                [&]() {
-                 aim_strain_ *= decay(0.15, cur.delta_time);
+                 aim_strain_ *= decay_since_last;
                  aim_strain_ += aim_eval(diffs_, cur, true) * kAimMultiplier;
                  if (cur.is_slider()) slider_strains_.push_back(aim_strain_);
                  return aim_strain_;
@@ -333,7 +350,7 @@ void GradualDifficulty::process(const DiffObject& cur) {
   aim_no_sliders_.process(cur.index, cur.start_time,
                           [&](double t) { return aim_ns_strain_ * decay(0.15, t - prev_start()); },
                           [&]() {
-                            aim_ns_strain_ *= decay(0.15, cur.delta_time);
+                            aim_ns_strain_ *= decay_since_last;
                             aim_ns_strain_ += aim_eval(diffs_, cur, false) * kAimMultiplier;
                             return aim_ns_strain_;
                           });
@@ -342,14 +359,14 @@ void GradualDifficulty::process(const DiffObject& cur) {
                  [&]() {
                    speed_strain_ *= decay(0.3, cur.strain_time);
                    speed_strain_ += speed_eval(diffs_, cur, settings_.has(mods::AP)) * kSpeedMultiplier;
-                   speed_rhythm_ = rhythm_eval(diffs_, cur);
+                   speed_rhythm_ = rhythm_eval(diffs_, rhythm_ratios_, cur);
                    return speed_strain_ * speed_rhythm_;
                  });
   if (fl) {
     flashlight_.process(cur.index, cur.start_time,
                         [&](double t) { return fl_strain_ * decay(0.15, t - prev_start()); },
                         [&]() {
-                          fl_strain_ *= decay(0.15, cur.delta_time);
+                          fl_strain_ *= decay_since_last;
                           fl_strain_ += flashlight_eval(diffs_, cur, settings_.has(mods::HD), scale_) * 0.05512;
                           return fl_strain_;
                         });
