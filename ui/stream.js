@@ -117,7 +117,7 @@ const Stream = (function () {
     if (enabled) push();
     const pct = Math.trunc(number(stored('stream_zoom'))) || 100;
     const head = '<div class="st-head"><h3>On stream (OBS)</h3><label class="switch"><input type="checkbox" id="st-on"'
-      + (enabled ? ' checked' : '') + '></label></div>';
+      + (enabled ? ' checked' : '') + '><i></i></label></div>';
     let body;
     if (!enabled) {
       body = '<p>Off: nothing runs. Turn it on while you stream with OBS: game and window capture can\'t see the overlays on your screen, but an OBS Browser Source can.</p>';
