@@ -14,7 +14,7 @@ function recording(ms) {
 }
 
 // frames: when given, the page's animation frames are queued there for the test to run.
-async function rig({ frames = null, clock = null, before = null } = {}) {
+async function rig({ frames = null, clock = null, before = null, scripts = SCRIPTS } = {}) {
   const posts = [];
   const copied = [];
   const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
@@ -25,7 +25,7 @@ async function rig({ frames = null, clock = null, before = null } = {}) {
       return { status: 404, body: '{}' };
     } } });
   const said = [];
-  const page = openWindow({ bus, clock, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts: SCRIPTS, html: '<div id="watch-body"></div>',
+  const page = openWindow({ bus, clock, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts, html: '<div id="watch-body"></div>',
     before(win) {
       win.__say = (t, b) => said.push([t, !!b]);
       win.requestAnimationFrame = frames ? (f) => frames.push(f) : () => 0;
@@ -175,5 +175,20 @@ test('each frame writes the knob and the time only when they moved; while playin
   due = true;
   await frame();
   assert.equal(range.value, String(Math.round(r.pos)), 'the next picture brings the knob to where the replay is');
+  t.bus.close();
+});
+
+test('the View panel opens beside the picture from its button and from the export panel\'s ask', async () => {
+  const t = await rig({ scripts: [...SCRIPTS.slice(0, -1), 'view.js', SCRIPTS.at(-1)] });
+  const shown = () => { const p = t.q('#theater .th-main .th-view'); return !!p && !p.hidden; };
+  assert.equal(shown(), false);
+  t.q('.th-viewbtn').click();
+  assert.equal(shown(), true, 'the button puts the panel beside the picture');
+  t.q('.th-viewbtn').click();
+  assert.equal(shown(), false);
+  t.q('#theater .th-stage').dispatchEvent(new t.w.CustomEvent('view:open', { bubbles: true }));
+  assert.equal(shown(), true, 'view:open from inside the theater opens it');
+  t.q('#theater').dispatchEvent(new t.w.CustomEvent('view:open', { bubbles: true }));
+  assert.equal(shown(), true, 'asked again, it stays open');
   t.bus.close();
 });
