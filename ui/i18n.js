@@ -654,7 +654,7 @@
     "Smooth mode": "Tryb płynny",
     "Overlays and the run timer at full speed even while the game covers them. Off: a little less of your PC.": "Nakładki i licznik runu w pełnej płynności, nawet gdy gra je zasłania. Wył.: trochę mniej obciąża komputer.",
     "How much of your PC": "Ile zajmuje twojego komputera",
-    "the app, its windows and overlays (Task Manager: Mireloquin + WebView2)": "aplikacja, jej okna i nakładki (Menedżer zadań: Mireloquin + WebView2)",
+    "the app, its windows and overlays (in your system monitor: mireloquin and its WebKitWebProcess web processes)": "aplikacja, jej okna i nakładki (w monitorze systemu: mireloquin i jego procesy WebKitWebProcess)",
     "all of OBS, your stream overlays with it": "cały OBS, razem z nakładkami streamu",
     "Change it in Quick settings": "Zmień to w Szybkich ustawieniach",
     "Signing in, the language and the app's settings": "Logowanie, język i ustawienia aplikacji",
@@ -1185,11 +1185,10 @@
     "Open tosu": "Otwórz tosu",
     "Fix tosu": "Napraw tosu",
     "Install tosu": "Zainstaluj tosu",
-    "Choose tosu.exe…": "Wybierz tosu.exe…",
+    "Choose tosu…": "Wybierz tosu…",
     "Change…": "Zmień…",
-    "I have it: choose tosu.exe…": "Mam je: wybierz tosu.exe…",
+    "I have it: choose tosu…": "Mam je: wybierz tosu…",
     "Where should tosu be installed?": "Gdzie zainstalować tosu?",
-    "Open as administrator": "Otwórz jako administrator",
     "Close tosu when this app closes": "Zamykaj tosu razem z aplikacją",
     "I'll download it myself ↗": "Pobiorę je sam ↗",
     "starting tosu…": "uruchamianie tosu…",
@@ -1214,7 +1213,7 @@
     "Running — connecting…": "Działa — łączenie…",
     "Not found — get it": "Nie znaleziono — pobierz",
     "Found:": "Znaleziono:",
-    "tosu.exe not found": "nie znaleziono tosu.exe",
+    "tosu not found": "nie znaleziono tosu",
     "When you quit this app, close the tosu it started. A tosu you started yourself is never closed.": "Po zamknięciu aplikacji zamknij uruchomione przez nią tosu. tosu uruchomione przez ciebie nigdy nie jest zamykane.",
     "Show the setup steps": "Pokaż kroki konfiguracji",
     "You're all set": "Wszystko gotowe",
@@ -1238,7 +1237,7 @@
     "Runs and rooms are saved to your account.": "Runy i pokoje są zapisywane na twoim koncie.",
     "Needed to save runs, join rooms and appear on leaderboards. Your password is never shared.": "Potrzebne, by zapisywać runy, dołączać do pokoi i pojawiać się w rankingach. Twoje hasło nigdy nie jest udostępniane.",
     "The hub key is taken by another program": "Klawisz huba zajmuje inny program",
-    "Windows gives it to another program first (AMD's overlay uses Ctrl + Shift + O, for one), so it can't open the hub. Pick another key.": "Windows najpierw daje go innemu programowi (np. nakładka AMD używa Ctrl + Shift + O), więc nie otworzy huba. Wybierz inny klawisz.",
+    "Another program holds this key first (a shortcut of your desktop, for one), so it can't open the hub. Pick another key.": "Ten klawisz ma już inny program (np. skrót twojego pulpitu), więc nie otworzy huba. Wybierz inny klawisz.",
     "Change key": "Zmień klawisz",
     "osu! was in exclusive fullscreen": "osu! było w wyłącznym pełnym ekranie",
     "You pressed the hub key, but nothing can be drawn over osu! in exclusive fullscreen. In osu!'s settings, set the display mode to Borderless (or Windowed): then the hub opens over the game.": "Naciśnięto klawisz huba, ale nad osu! w wyłącznym pełnym ekranie nic nie da się narysować. W ustawieniach osu! ustaw tryb wyświetlania Bez ramek (albo Okno): wtedy hub otworzy się nad grą.",
@@ -1249,7 +1248,7 @@
     "Make it yours": "Dopasuj do siebie",
     "Overlays tab: place and resize every overlay. Speedrun tab: pick a goal, then play any map.": "Karta Nakładki: rozmieść i zmień rozmiar każdej nakładki. Karta Speedrun: wybierz cel i zagraj dowolną mapę.",
     "Open overlays": "Otwórz nakładki",
-    "Install downloads its latest release from GitHub into the app's folder and starts it; Windows then asks once to run it as administrator. Nothing is downloaded unless you press Install.": "Instalacja pobiera najnowsze wydanie z GitHuba do folderu aplikacji i je uruchamia; Windows raz zapyta o uruchomienie jako administrator. Nic nie jest pobierane, dopóki nie naciśniesz Zainstaluj.",
+    "Install downloads its latest release from GitHub into the app's folder and starts it. Nothing is downloaded unless you press Install.": "Instalacja pobiera najnowsze wydanie z GitHuba do folderu aplikacji i je uruchamia. Nic nie jest pobierane, dopóki nie naciśniesz Zainstaluj.",
     "Where tosu will be put": "Gdzie trafi tosu"
   });
 
@@ -1387,7 +1386,7 @@
     "The addresses hold a private key: keep them off stream.": "Adresy zawierają prywatny klucz: nie pokazuj ich na streamie.",
     "Copy the address to paste into OBS": "Skopiuj adres, by wkleić go do OBS",
     "Open it in your browser": "Otwórz w przeglądarce",
-    "Windows display scale": "Skalowanie ekranu Windows",
+    "Display scale": "Skalowanie ekranu",
     "not available in the stream view": "niedostępne w widoku streamu",
     "Mireloquin — all overlays": "Mireloquin — wszystkie nakładki",
     "not allowed": "niedozwolone"
@@ -1530,7 +1529,7 @@
     "Open a replay": "Otwórz powtórkę",
     "Looking for your replays…": "Szukam twoich powtórek…",
     "Your finished plays show up here by themselves: osu!lazer keeps a replay of each, osu!stable of the ones you save (F2 on the results screen). Or open any .osr file.": "Twoje ukończone gry pojawiają się tu same: osu!lazer trzyma powtórkę każdej, osu!stable tych, które zapiszesz (F2 na ekranie wyników). Albo otwórz dowolny plik .osr.",
-    "You can also drag an .osr from File Explorer onto the app.": "Możesz też przeciągnąć plik .osr z Eksploratora plików na aplikację.",
+    "You can also drag an .osr from your file manager onto the app.": "Możesz też przeciągnąć plik .osr z menedżera plików na aplikację.",
     "Save on my profile by themselves": "Zapisuj same na moim profilu",
     "Only maps in my rooms": "Tylko mapy w moich pokojach",
     "All my replays": "Wszystkie moje powtórki",
@@ -2226,7 +2225,7 @@
     "Copy, then paste it in a Discord chat (Ctrl+V).": "Skopiuj, a potem wklej na czacie Discorda (Ctrl+V).",
     "vs": "vs",
     "Period": "Okres",
-    "Saved to Videos\\Mireloquin": "Zapisano w Videos\\Mireloquin"
+    "Saved to Videos/Mireloquin": "Zapisano w Videos/Mireloquin"
   });
 
   // Variable texts, tried in order; the first whole match wins.
@@ -2247,7 +2246,7 @@
     [/^Playlist "(.+)" made: (\d+) maps$/, (m) => 'Utworzono playlistę „' + m[1] + '”: ' + maps(m[2])],
     [/^osu!(stable|lazer) is running, (\d+) × (\d+)(, exclusive fullscreen)?$/, (m) => 'osu!' + m[1] + ' działa, ' + m[2] + ' × ' + m[3] + (m[4] ? ', wyłączny pełny ekran' : '')],
     [/^⚠ The server restarts in (\d+) (min|s): your run is saved$/, (m) => '⚠ Serwer uruchomi się ponownie za ' + m[1] + ' ' + m[2] + ': twój run jest zapisany'],
-    [/^Windows display scale (\d+|\?)%: drag it if the overlays look too small or too big on stream\.$/, (m) => 'Skalowanie ekranu Windows ' + m[1] + '%: przeciągnij, jeśli nakładki na streamie wyglądają na za małe lub za duże.'],
+    [/^Display scale (\d+|\?)%: drag it if the overlays look too small or too big on stream\.$/, (m) => 'Skalowanie ekranu ' + m[1] + '%: przeciągnij, jeśli nakładki na streamie wyglądają na za małe lub za duże.'],
     [/^In the queue for osu!: #(\d+), about (\d+) (s|min)$/, (m) => 'W kolejce do osu!: #' + m[1] + ', około ' + m[2] + ' ' + m[3]],
     [/^You have (\d+) skins: remove one first\.$/, (m) => 'Masz ' + m[1] + ' ' + pl(m[1], 'skórkę', 'skórki', 'skórek') + ': najpierw usuń jedną.'],
     [/^Watch with (.+)'s (skin and View|skin|View)$/, (m) => 'Oglądaj ' + LOOK[m[2]] + ' gracza ' + m[1]],

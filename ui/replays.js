@@ -201,7 +201,7 @@
     const html = '<div class="rf-head"><div><h2>Your plays</h2><p class="hint">Watch a replay with its map, hits and sound, or make a video of it for Discord.</p></div>'
       + '<button type="button" class="btn" data-rf-browse>Open a replay</button><input type="file" id="rf-file" accept=".osr" hidden></div>'
       + body + (state.more && state.rows && state.rows.length ? '<button type="button" class="btn ghost" data-rf-more>Show more</button>' : '')
-      + '<p class="hint rf-tip">You can also drag an .osr from File Explorer onto the app.</p>' + settingsHtml();
+      + '<p class="hint rf-tip">You can also drag an .osr from your file manager onto the app.</p>' + settingsHtml();
     if (html === lastHtml && el.childElementCount) return;
     lastHtml = html;
     el.innerHTML = html;

@@ -67,7 +67,7 @@
   function keyRow(s) {
     if (s.keyBusy) {
       return row('warn', 'The hub key is taken by another program',
-        "Windows gives it to another program first (AMD's overlay uses Ctrl + Shift + O, for one), so it can't open the hub. Pick another key.",
+        "Another program holds this key first (a shortcut of your desktop, for one), so it can't open the hub. Pick another key.",
         '<kbd data-no-i18n>' + esc(s.key) + '</kbd>' + btn('key', 'Change key') + keyNote());
     }
     if (s.keyBlocked) {
@@ -97,10 +97,10 @@
     }
     const text = 'The overlays read the game through <b>tosu</b>, a free open-source program by ' + esc(TOSU_MAKER)
       + ' (<a href="#" data-su="site">' + esc(TOSU_PAGE.replace(/^https:\/\//, '')) + '</a>). '
-      + 'Install downloads its latest release from GitHub into the app\'s folder and starts it; Windows then asks once to run it as administrator. Nothing is downloaded unless you press Install.';
+      + 'Install downloads its latest release from GitHub into the app\'s folder and starts it. Nothing is downloaded unless you press Install.';
     const buttons = '<div class="su-into"><span class="muted">Install into</span> <code title="Where tosu will be put">'
       + esc(intoDir) + '</code> ' + btn('into', 'Change…', true) + '</div>'
-      + btn('install', 'Install tosu') + btn('browse', 'I have it: choose tosu.exe…', true)
+      + btn('install', 'Install tosu') + btn('browse', 'I have it: choose tosu…', true)
       + btn('site', 'I\'ll download it myself ↗', true) + errLine();
     return row('warn', 'Install tosu?', text, buttons);
   }

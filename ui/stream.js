@@ -139,7 +139,7 @@ const Stream = (function () {
           + size + '. <b>Copy</b> it from here: Open adds a dark backdrop to judge the layout by.</p>'
           + addressRow('All overlays', 'game size', all, all + '&preview=1')
           + '<div class="st-zoom"><label for="st-zoom">Overlay size on stream</label> <input type="range" id="st-zoom" min="50" max="200" step="5" value="'
-          + pct + '"> <span id="st-zoomv">' + pct + '%</span><p>Windows display scale ' + scale
+          + pct + '"> <span id="st-zoomv">' + pct + '%</span><p>Display scale ' + scale
           + ': drag it if the overlays look too small or too big on stream.</p></div>'
           + '<p><b>' + onStream(layout) + '</b> of your overlays are on stream, each at its place in the game: choose which with <b>OBS</b> in the list above. They hide while osu! isn\'t the focused window; keep the app running while you stream.</p>'
           + '<p>Sign-in shared with the stream pages: <b>' + (info.has_token ? '✓ yes' : '✗ no, sign in on the Account tab')

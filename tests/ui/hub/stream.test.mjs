@@ -84,7 +84,7 @@ test('switched on: token, state, token every second with the page state in its o
   // The card: the game's size, the scale, the addresses and the count of overlays on stream.
   const text = s.card().textContent;
   assert.match(text, /its Width and Height set to your game's size: 1920 × 1080\. Copy it from here/);
-  assert.match(text, /Windows display scale 125%: drag it/);
+  assert.match(text, /Display scale 125%: drag it/);
   assert.match(text, /^On stream \(OBS\)In OBS/);
   assert.match(text, /1 of your overlays are on stream/);
   assert.match(text, /Sign-in shared with the stream pages: ✓ yes · overlay data: ✓ yes/);

@@ -92,8 +92,9 @@ test('launcher: pills, head and tiles follow osu!, the clients found and tosu', 
     assert.equal(t.text('[data-lc-tosu] small'), c.tile, c.name);
     assert.equal(t.$('[data-lc-tosu]').disabled, c.tileDisabled, c.name);
     if (c.info) assert.equal(t.$('[data-lc-launch="lazer"]').disabled, true, c.name);
-    assert.equal(t.text('.lc-path'), c.tosu.found ? 'Found: ' + c.tosu.path : 'tosu.exe not found', c.name);
-    assert.equal(t.text('#tosu-browse'), c.tosu.found ? 'Change…' : 'Choose tosu.exe…', c.name);
+    assert.equal(t.text('.lc-path'), c.tosu.found ? 'Found: ' + c.tosu.path : 'tosu not found', c.name);
+    assert.equal(t.text('#tosu-browse'), c.tosu.found ? 'Change…' : 'Choose tosu…', c.name);
+    assert.equal(t.$('#tosu-admin'), null, 'no switch for running tosu as administrator: ' + c.name);
     t.close();
   }
 });
