@@ -1282,7 +1282,10 @@ let popup = () => {};
         btn.disabled = true;
         const line = el('p', 'hint');
         btn.after(line);
-        Auth.login((text) => { line.textContent = text; }).then((ok) => {
+        Auth.login((text, address) => {
+          line.textContent = text;
+          if (address) line.insertAdjacentHTML('beforeend', '<br>' + U.signInAddress(address));
+        }).then((ok) => {
           if (ok && Auth.token) drawAccount(); else btn.disabled = false;
         });
       });
