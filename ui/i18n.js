@@ -2391,6 +2391,7 @@
     [/^e\.g\. (.+)$/, (m) => 'np. ' + m[1]],
     [/^Score and replay agreement: (accepted|not accepted)$/, (m) => 'Zgoda na wyniki i powtórki: ' + (m[1] === 'accepted' ? 'udzielona' : 'nieudzielona')],
     [/^Watch (.+)$/, (m) => 'Oglądaj ' + m[1]],
+    [/^Not sent: (.+) Your text is kept: press Enter to try again\.$/, (m) => 'Nie wysłano: ' + tr(m[1]) + ' Twój tekst został: naciśnij Enter, by spróbować ponownie.'],
     [/^(osu!lazer|osu!stable) did not start: (.+)$/, (m) => m[1] + ' się nie uruchomił: ' + tr(m[2])],
     [/^couldn't find that osu! — start it once yourself so the app learns where it is$/, () => 'nie znaleziono tego osu! — uruchom je raz sam, by aplikacja wiedziała, gdzie jest'],
     [/^passed on try (\d+)$/, (m) => 'zaliczona w próbie ' + m[1]],
