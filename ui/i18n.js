@@ -41,6 +41,25 @@
     Object.keys(group).forEach(function (k) { DICT[k] = group[k]; });
   }
 
+  // Texts of the hub's later tabs and of its run-time messages
+  entries({
+    "Start": "Start",
+    "Same settings = same leaderboard, so anyone who picks \"1kPP%, osu!\" races you automatically.": "Te same ustawienia = ten sam ranking, więc każdy, kto wybierze „1kPP%, osu!”, ściga się z tobą automatycznie.",
+    "= still their best": "= nadal ich najlepszy",
+    "app": "apl.",
+    "none": "brak",
+    "Your friends, your groups and room members, live: who is on, what they play, their score and combo. Turn off \"Full rows\" for a compact list.": "Twoi znajomi, twoje grupy i członkowie pokoju na żywo: kto jest online, w co gra, jego wynik i combo. Wyłącz „Pełne wiersze”, by lista była zwarta.",
+    "＋ New chat or group": "＋ Nowy czat lub grupa",
+    "Sign in (Account tab) to chat.": "Zaloguj się (karta Konto), by czatować.",
+    "Loading the default skin…": "Wczytywanie domyślnej skórki…",
+    "Load skin (.osk)": "Wczytaj skórkę (.osk)",
+    "Default skin": "Domyślna skórka",
+    "Plain look": "Prosty wygląd",
+    "Press \"Get a code\" first.": "Najpierw naciśnij „Zdobądź kod”.",
+    "Load .osk": "Wczytaj .osk",
+    "Back to default": "Przywróć domyślne",
+  });
+
   // The hub: title bar, side bar and top bar
   entries({
     "Mireloquin": "Mireloquin",
@@ -1382,7 +1401,10 @@
     "Overlay size on stream": "Rozmiar nakładek na streamie",
     "Sign-in shared with the stream pages:": "Logowanie wspólne ze stronami streamu:",
     "✓ yes": "✓ tak",
-    "✗ no, sign in on the Account tab": "✗ nie, zaloguj się na karcie Konto",
+    "✓ The stream pages share your sign-in.": "✓ Strony streamu korzystają z twojego logowania.",
+    "✗ The stream pages are not signed in: sign in on the Account tab.": "✗ Strony streamu nie są zalogowane: zaloguj się na karcie Konto.",
+    "✓ Overlay data reaches them.": "✓ Dane nakładek do nich docierają.",
+    "… Overlay data is starting.": "… Dane nakładek się uruchamiają.",
     "· overlay data:": "· dane nakładek:",
     "… starting": "… uruchamianie",
     "One overlay per source": "Jedna nakładka na źródło",
