@@ -1232,7 +1232,6 @@
     "Running — connecting…": "Działa — łączenie…",
     "Not found — get it": "Nie znaleziono — pobierz",
     "Found:": "Znaleziono:",
-    "tosu not found": "nie znaleziono tosu",
     "When you quit this app, close the tosu it started. A tosu you started yourself is never closed.": "Po zamknięciu aplikacji zamknij uruchomione przez nią tosu. tosu uruchomione przez ciebie nigdy nie jest zamykane.",
     "Show the setup steps": "Pokaż kroki konfiguracji",
     "You're all set": "Wszystko gotowe",
