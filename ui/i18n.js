@@ -224,6 +224,7 @@
     "Sign in first.": "Najpierw się zaloguj.",
     "Sign in first (Account tab).": "Najpierw się zaloguj (karta Konto).",
     "Score and replay agreement": "Zgoda na wyniki i powtórki",
+    "Score and replay agreement:": "Zgoda na wyniki i powtórki:",
     "accepted": "udzielona",
     "not accepted": "nieudzielona",
     "I agree": "Zgadzam się",
