@@ -29,7 +29,8 @@ export const HUB_TOLERANCE = { channel: 40, reach: 1, share: 0.01 };
 
 // The tabs a player reaches from the side bar, then the panels laid over them.
 const TABS = ['home', 'replays', 'watch', 'stream', 'skins', 'storage', 'overlays', 'feedback', 'account', 'run', 'boards'];
-export const SCENES = [...TABS, 'export', 'agreement'];
+// export-video: the export panel on its Video tab, whose sliders and Export sit lowest.
+export const SCENES = [...TABS, 'export', 'export-video', 'agreement'];
 export const pictureName = (scene, [w], lang) => `${scene}-${w}-${lang}`;
 // Every view of the scenes given: each scene at each size in each language, with its picture's name.
 export function* views(scenes = SCENES) {
@@ -104,9 +105,10 @@ export async function openHubScenes() {
     await page.goto(pages.origin + '/hub.html');
     await page.waitForFunction(() => document.readyState === 'complete');
     await page.evaluate(() => document.fonts.ready);
-    const tab = scene === 'export' ? 'replays' : scene === 'agreement' ? 'watch' : scene;
+    const tab = scene.startsWith('export') ? 'replays' : scene === 'agreement' ? 'watch' : scene;
     await page.evaluate((t) => { const b = document.querySelector(`.tab[data-tab="${t}"]`); if (b) { b.hidden = false; b.click(); } }, tab);
-    if (scene === 'export') await openExport(page);
+    if (scene.startsWith('export')) await openExport(page);
+    if (scene === 'export-video') await page.click('.rv-card [data-tab="video"]');
     if (scene === 'agreement') await page.waitForSelector('.consent-card', { timeout: 8000 });
     // Let the pane's entrance, its first answers from the fakes and the fonts settle.
     await page.waitForTimeout(900);
