@@ -26,6 +26,9 @@ export const SCALE = 0.25;
 // At a quarter size a changed pixel is a changed 4×4 block: a panel restyled, a row added or
 // dropped changes far more than 1 %; font hinting moves edges, which `reach` forgives.
 export const HUB_TOLERANCE = { channel: 40, reach: 1, share: 0.01 };
+// The Overlays tab's two previews of the game move on their own (their demo play runs on the
+// page's clock): that tab's pictures are allowed more change, still far below a panel restyled.
+export const shareAllowed = (scene) => (scene === 'overlays' ? 0.03 : HUB_TOLERANCE.share);
 
 // The tabs a player reaches from the side bar, then the panels laid over them.
 const TABS = ['home', 'replays', 'watch', 'stream', 'skins', 'storage', 'overlays', 'feedback', 'account', 'run', 'boards'];
@@ -33,7 +36,8 @@ const TABS = ['home', 'replays', 'watch', 'stream', 'skins', 'storage', 'overlay
 export const SCENES = [...TABS, 'export', 'export-video', 'agreement'];
 export const pictureName = (scene, [w], lang) => `${scene}-${w}-${lang}`;
 // Every view of the scenes given: each scene at each size in each language, with its picture's name.
-export function* views(scenes = SCENES) {
+// HUB_SCENES=a,b narrows a run of the test to those scenes.
+export function* views(scenes = process.env.HUB_SCENES ? process.env.HUB_SCENES.split(',') : SCENES) {
   for (const scene of scenes) for (const size of SIZES) for (const lang of LANGS) yield { scene, size, lang, name: pictureName(scene, size, lang) };
 }
 
@@ -175,7 +179,7 @@ if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) 
       if (existsSync(file)) {
         const was = readFileSync(file);
         const { share, diff } = await compareHub(s.page, was, now);
-        const past = share > HUB_TOLERANCE.share ? ' (past the tolerance)' : '';
+        const past = share > shareAllowed(scene) ? ' (past the tolerance)' : '';
         console.log(`${name}: ${(share * 100).toFixed(2)}% changed${past}` + (diff ? `, diff in ${await keepHubDiff(name, was, diff)}` : ''));
       } else console.log(name + ': new');
       writeFileSync(file, now);

@@ -7,7 +7,7 @@ import test, { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { openHubScenes, compareHub, keepHubDiff, views, HUB_SCREENS, HUB_TOLERANCE } from './hub-screens.mjs';
+import { openHubScenes, compareHub, keepHubDiff, views, shareAllowed, HUB_SCREENS, SCENES } from './hub-screens.mjs';
 
 // Classes the pages set only for their scripts to find elements by, or whose look comes from
 // the element they sit on or a parent's rule; the check fails on any other class without rules.
@@ -26,7 +26,7 @@ before(async () => { s = await openHubScenes(); });
 after(async () => { await s.close(); });
 
 test('every reviewed picture belongs to a scene, size and language', () => {
-  const names = new Set([...views()].map((v) => v.name));
+  const names = new Set([...views(SCENES)].map((v) => v.name));
   const pictures = readdirSync(HUB_SCREENS).filter((f) => f.endsWith('.png')).map((f) => f.slice(0, -4));
   assert.deepEqual(pictures.filter((p) => !names.has(p)), []);
 });
@@ -145,8 +145,8 @@ test('each tab and panel: as reviewed, readable, reachable, styled', async (t) =
       const { share, diff } = await compareHub(s.page, was, await s.picture());
       assert.deepEqual(s.errors.slice(before), [], 'the page threw');
       st.diagnostic(`${(share * 100).toFixed(2)}% changed`);
-      const where = share > HUB_TOLERANCE.share && diff ? ' (diff in ' + await keepHubDiff(name, was, diff) + ')' : '';
-      assert.ok(share <= HUB_TOLERANCE.share, `${name}: ${(share * 100).toFixed(2)}% of the pixels changed${where}`);
+      const where = share > shareAllowed(scene) && diff ? ' (diff in ' + await keepHubDiff(name, was, diff) + ')' : '';
+      assert.ok(share <= shareAllowed(scene), `${name}: ${(share * 100).toFixed(2)}% of the pixels changed${where}`);
     });
     await t.test(name + ' reads at the WCAG AA contrast', async () => {
       assert.deepEqual(await lowContrast(s.page), []);
