@@ -18,6 +18,15 @@ const BARE = {
     'ys-mwho', 'ys-pops', 'ys-reqs', 'ys-rq', 'ys-who', 'ys-wsave'],
   // Boxes that only hold others, laid out by their parent's rules or by a second class.
   'holders': ['fold-c', 'fold-h', 'home-launch', 'hub-replays', 'logo-name', 'res', 'nr', 'sr', 'todo', 'rl-diag-box', 'rs-how', 'sx-tabs', 'sx-view'],
+  // Markers the chat dock, the skin gallery, the storage page, the Overlays tab and the stream
+  // page look their elements up by; the elements are drawn by their parents' rules (.skin-gallery,
+  // .storage-page, .dock) and the generic button, input, select and heading rules.
+  'markers of the feature pages': ['ys-k1', 'ys-k2', 'ys-own', 'sc-title', 'lib-head', 'ly-filters', 'ses', 'pane-chat', 'dk-menu-box',
+    'dk-tabs', 'dk-share', 'dk-replybar', 'dk-picker-box', 'dk-input', 'dk-film', 'wn', 'sg-lead', 'sg-upload', 'sg-file', 'sg-search',
+    'sg-sort', 'sg-status', 'sg-more', 'sg-by', 'sg-facts', 'sg-played', 'sg-signin', 'sg-dim', 'sg-line', 'storage-lead', 'storage-status',
+    'storage-rows', 'storage-more', 'ov-pic', 'ov-lays', 'ov-share', 'ov-sub', 'ov-key', 'ov-ig-line', 'rs-top', 'lv-canvas', 'quiet'],
+  // Styled inline by the script that makes it (the agreement dialog's dim layer).
+  'styled inline': ['consent-layer'],
 };
 const bare = new Set(Object.values(BARE).flat());
 
