@@ -6,6 +6,9 @@ find_program(NODE_EXECUTABLE node REQUIRED)
 # 50 ms window) run alone: beside the other browser tests the messages they send in one burst
 # reach the page spread over more than that.
 set(MIRELOQUIN_TIMED_PAGE_TESTS ui/browser/friends.test.mjs)
+# The hub's screenshot, contrast and reach checks open each tab and panel at two sizes in two
+# languages, some fifty pages: they get more time than one page test.
+set(MIRELOQUIN_LONG_PAGE_TESTS ui/browser/hub-screens.test.mjs)
 file(GLOB_RECURSE MIRELOQUIN_PAGE_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/ui/*.test.js ${PROJECT_SOURCE_DIR}/tests/ui/*.test.mjs)
 foreach(test_file IN LISTS MIRELOQUIN_PAGE_TESTS)
@@ -18,6 +21,9 @@ foreach(test_file IN LISTS MIRELOQUIN_PAGE_TESTS)
   add_test(NAME ${rel} COMMAND ${NODE_EXECUTABLE} --test --test-reporter=tap ${test_file}
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(${rel} PROPERTIES LABELS ${label} TIMEOUT 300)
+  if(rel IN_LIST MIRELOQUIN_LONG_PAGE_TESTS)
+    set_tests_properties(${rel} PROPERTIES TIMEOUT 1200)
+  endif()
   if(rel IN_LIST MIRELOQUIN_TIMED_PAGE_TESTS)
     set_tests_properties(${rel} PROPERTIES RUN_SERIAL TRUE)
   endif()

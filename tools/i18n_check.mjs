@@ -55,8 +55,8 @@ function standInInterface() {
   };
 }
 
-// The hub's tabs whose texts are checked besides the first one shown.
-const TABS = ['replays', 'watch', 'stream', 'stats'];
+// A page with tabs (the hub) has every one of its tabs checked besides the first one shown.
+const tabsOf = (page) => page.evaluate(() => [...document.querySelectorAll('.tab[data-tab]')].map((b) => b.dataset.tab));
 
 const browser = await launchChromium();
 let listed = 0;
@@ -92,7 +92,11 @@ for (const file of pagesToCheck()) {
     await new Promise((r) => setTimeout(r, 100));
     const self = new Set(keys);
     const norm = (s) => s.replace(/\s+/g, ' ').trim();
-    const wanted = (s) => s.length >= 2 && /[A-Za-z]{2}/.test(s) && !self.has(s);
+    // Key combinations (Alt+N, Ctrl + Shift + T) and short codes (1kPP%, HD, UR, ★pp) read the
+    // same in every language.
+    const combo = (s) => /^(?:(?:Ctrl|Alt|Shift|Super)\s*\+\s*)+\S+$/.test(s);
+    const code = (s) => !/[a-z]{3}/.test(s) && !/[A-Z][a-z]{3}/.test(s);
+    const wanted = (s) => s.length >= 2 && /[A-Za-z]{2}/.test(s) && !self.has(s) && !combo(s) && !code(s);
     const where = (el) => el.tagName.toLowerCase() + (el.id ? '#' + el.id : '') +
       [...el.classList].map((c) => '.' + c).join('');
     const visible = (el) => (el.checkVisibility ? el.checkVisibility() : !!el.getClientRects().length);
@@ -127,10 +131,11 @@ for (const file of pagesToCheck()) {
   const name = relative(ROOT, file);
   report(name, await check());
   // A page with tabs shows one at first: the tabs named here are shown in turn and checked too.
-  for (const tab of TABS) {
+  for (const tab of (await tabsOf(page)).slice(1)) {
     const shown = await page.evaluate((t) => {
       const b = document.querySelector(`.tab[data-tab="${t}"]`);
       if (!b) return false;
+      b.hidden = false;
       // Shown in English first, so what the tab draws is in the language the check starts from.
       if (window.I18N) window.I18N.set('en');
       b.click();
@@ -155,6 +160,25 @@ const SCRIPTS = ['cursor-replay', 'spectate', 'spectate-chat', 'spectate-audio',
 const literal = (q) => JSON.parse(q[0] === '"' ? q : '"' + q.slice(1, -1).replace(/\\'/g, "'").replace(/"/g, '\\"') + '"');
 const piece = (raw) => /^\s|\s$/.test(raw) || /^[?,.:;%·')]/.test(raw) || /[(+:,·]$/.test(raw);
 const handed = [];
+// Every script sets some texts at run time, on a path a bare page may never take (a failure, a
+// state reached with data): texts written into an element's text, title or placeholder, and the
+// texts handed to a message, a button or an element maker, are looked up the same way.
+const Q1 = `'((?:[^'\\\\\\n]|\\\\.)*)'`;
+const SET_AT_RUN_TIME = [
+  new RegExp(`\\.(?:textContent|title|placeholder)\\s*=\\s*${Q1}\\s*;`, 'g'),
+  new RegExp(`(?<![\\w.$])(?:say|button)\\(\\s*${Q1}\\s*[,)]`, 'g'),
+  new RegExp(`(?<![\\w.$])el\\(\\s*'[a-z0-9]+'\\s*,\\s*[^,()]+,\\s*${Q1}\\s*\\)`, 'g'),
+];
+for (const f of readdirSync(join(ROOT, 'ui')).sort()) {
+  if (!f.endsWith('.js') || f === 'i18n.js') continue;
+  const src = readFileSync(join(ROOT, 'ui', f), 'utf8');
+  for (const re of SET_AT_RUN_TIME) {
+    for (const m of src.matchAll(re)) {
+      const text = m[1].replace(/\\'/g, "'");
+      if (!piece(text)) handed.push([f.slice(0, -3), text]);
+    }
+  }
+}
 for (const s of SCRIPTS) {
   const path = join(ROOT, 'ui', s + '.js');
   if (!existsSync(path)) continue;

@@ -83,7 +83,7 @@ const dockOpen = (() => {
     root.innerHTML = '<div class="dk"><div class="dk-left"><button type="button" class="btn ghost dk-new" data-dk-new>＋ New chat or group</button>'
       + '<div class="dk-menu-box"></div><div class="dk-tabs"></div></div>'
       + '<div class="dk-mid"><div class="dk-together"></div><div class="dk-log"></div><div class="dk-foot"></div><div class="dk-share"></div>'
-      + '<div class="dk-replybar"></div><div class="dk-picker-box"></div>'
+      + '<div class="dk-replybar"></div><div class="dk-picker-box"></div><p class="dk-fail" role="alert" hidden></p>'
       + '<form class="dk-form"><input type="text" maxlength="300" class="dk-input"><button type="button" class="btn ghost dk-film" data-dk-film title="Send a replay">🎞</button>'
       + '<button type="submit" class="btn primary">Send</button></form></div>'
       + '<aside class="dk-side" hidden></aside></div>';
@@ -669,14 +669,22 @@ const dockOpen = (() => {
     if (!text) return;
     input.value = '';
     D.follow = true;
+    const fail = $('.dk-fail');
     try {
       await run(tab, text);
       delete input.dataset.failed;
       input.placeholder = 'Message ' + tab.name + '…';
+      if (fail) fail.hidden = true;
     } catch (e) {
-      input.value = text;
+      // The text comes back unless something new was typed meanwhile, and the failure shows
+      // where it is seen (the placeholder is hidden behind the kept text).
+      if (!input.value) input.value = text;
       input.dataset.failed = '1';
       input.placeholder = errText(e);
+      if (fail) {
+        fail.textContent = 'Not sent: ' + errText(e) + ' Your text is kept: press Enter to try again.';
+        fail.hidden = false;
+      }
     }
   }
 

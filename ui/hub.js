@@ -1282,7 +1282,10 @@ let popup = () => {};
         btn.disabled = true;
         const line = el('p', 'hint');
         btn.after(line);
-        Auth.login((text) => { line.textContent = text; }).then((ok) => {
+        Auth.login((text, address) => {
+          line.textContent = text;
+          if (address) line.insertAdjacentHTML('beforeend', '<br>' + U.signInAddress(address));
+        }).then((ok) => {
           if (ok && Auth.token) drawAccount(); else btn.disabled = false;
         });
       });
@@ -1534,7 +1537,7 @@ let popup = () => {};
   const GB = 1073741824, MB = 1048576;
   const memText = (b) => (Number(b) >= GB ? (Number(b) / GB).toFixed(1) + ' GB' : Math.round((Number(b) || 0) / MB) + ' MB');
   const PERF_ROWS = [
-    ['Mireloquin', 'app', 'the app, its windows and overlays (Task Manager: Mireloquin + WebView2)'],
+    ['Mireloquin', 'app', 'the app, its windows and overlays (in your system monitor: mireloquin and its WebKitWebProcess web processes)'],
     ['tosu', 'tosu', 'reads osu! for the overlays'],
     ['In-game overlay', 'overlay', "tosu's, draws inside the game"],
     ['OBS', 'obs', 'all of OBS, your stream overlays with it'],

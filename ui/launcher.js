@@ -69,17 +69,15 @@ function lcTosuTile(up, locked) {
         : lcTosu.running ? 'Running — connecting…'
           : lcTosu.found ? 'Open'
             : 'Not found — get it';
-  const path = lcTosu.found && lcTosu.path ? 'Found: ' + lcTosu.path : 'tosu.exe not found';
+  const path = lcTosu.found && lcTosu.path ? 'Found: ' + lcTosu.path : 'tosu not found';
   return '<div class="lc-tosu">'
     + '<button type="button" class="lc-tile' + (up ? ' on' : '') + '" data-lc-tosu' + (disabled ? ' disabled' : '')
     + '><b>tosu</b><small>' + U.esc(small) + '</small></button>'
     + '<div class="lc-under">'
     + '<p class="lc-path muted">' + U.esc(path) + '</p>'
     + '<button type="button" class="btn ghost sm" id="tosu-browse">'
-    + (lcTosu.found ? 'Change…' : 'Choose tosu.exe…') + '</button>'
+    + (lcTosu.found ? 'Change…' : 'Choose tosu…') + '</button>'
     + (lcMsg ? '<p class="lc-err err">' + U.esc(lcMsg) + '</p>' : '')
-    + '<label class="lc-switch"><span class="switch"><input type="checkbox" id="tosu-admin"'
-    + (lcTosu.admin ? ' checked' : '') + '><i></i></span> Open as administrator</label>'
     + '<label class="lc-switch" title="When you quit this app, close the tosu it started. A tosu you started yourself is never closed.">'
     + '<span class="switch"><input type="checkbox" id="tosu-close"'
     + (lcTosu.close_with_app === false ? '' : ' checked') + '><i></i></span> Close tosu when this app closes</label>'
@@ -181,10 +179,7 @@ function lcBrowse() {
   document.addEventListener('change', (e) => {
     const t = e.target;
     if (!t || !t.id) return;
-    if (t.id === 'tosu-admin') {
-      lcTosu = { ...lcTosu, admin: !!t.checked };
-      appInvoke('tosu_set_admin', { on: !!t.checked }).catch(() => {});
-    } else if (t.id === 'tosu-close') {
+    if (t.id === 'tosu-close') {
       lcTosu = { ...lcTosu, close_with_app: !!t.checked };
       appInvoke('tosu_set_close_with_app', { on: !!t.checked }).catch(() => {});
     }

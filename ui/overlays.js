@@ -900,7 +900,13 @@ let renderControls = () => Promise.resolve();
       if (b.hasAttribute('data-wz-login')) {
         b.disabled = true;
         const st = card.querySelector('[data-wz-status]');
-        try { await Auth.login((t) => { if (st) st.textContent = t; }); } catch (err) { /* the step is drawn again */ }
+        try {
+          await Auth.login((t, address) => {
+            if (!st) return;
+            st.textContent = t;
+            if (address) st.insertAdjacentHTML('beforeend', '<br>' + U.signInAddress(address));
+          });
+        } catch (err) { /* the step is drawn again */ }
         drawStep();
         return;
       }

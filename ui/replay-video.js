@@ -1334,7 +1334,7 @@
         '<div class="vx-pane" data-pane="video"><div class="vx-row">Resolution <div class="vx-seg">' + seg(RES_BUTTONS, 'res') + '</div></div>' +
         '<div class="vx-row">Frame rate <div class="vx-seg">' + seg(FPS_BUTTONS, 'fps') + '</div></div><div class="vx-chips">' + checks + '</div>' +
         '<div class="vx-h">Part of the replay</div>' + slider('from', 'From') + slider('to', 'To') + '</div></div></div>' +
-        '<div class="rv-foot"><span>Saved to Videos\\Mireloquin</span><div class="vx-acts"><button type="button" data-act="reset">Reset</button>' +
+        '<div class="rv-foot"><span>Saved to Videos/Mireloquin</span><div class="vx-acts"><button type="button" data-act="reset">Reset</button>' +
         '<button type="button" class="rv-ok" data-act="go">' + icon('film') + ' Export</button></div></div>';
     } else if (p.step === 'work') {
       body = '<div class="rv-work"><div data-work-phase></div><div class="rv-bar"><i></i></div><div data-work-left></div>' +

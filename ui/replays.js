@@ -196,12 +196,12 @@
     if (!el) return;
     let body;
     if (state.rows === null) body = '<p class="rf-empty">Looking for your replays…</p>';
-    else if (!state.rows.length) body = '<div class="rf-empty"><b>No replays yet</b><p>Your finished plays show up here by themselves: osu!lazer keeps a replay of each, osu!stable of the ones you save (F2 on the results screen). Or open any .osr file.</p></div>';
+    else if (!state.rows.length) body = '<div class="rf-empty"><b>No replays yet</b><p>Your finished plays show up here by themselves: osu!lazer keeps a replay of each, osu!stable of the scores on its own leaderboards (its Data/r folder). Or open any .osr file.</p></div>';
     else body = '<div class="rf-list">' + state.rows.map(rowHtml).join('') + '</div>';
     const html = '<div class="rf-head"><div><h2>Your plays</h2><p class="hint">Watch a replay with its map, hits and sound, or make a video of it for Discord.</p></div>'
       + '<button type="button" class="btn" data-rf-browse>Open a replay</button><input type="file" id="rf-file" accept=".osr" hidden></div>'
       + body + (state.more && state.rows && state.rows.length ? '<button type="button" class="btn ghost" data-rf-more>Show more</button>' : '')
-      + '<p class="hint rf-tip">You can also drag an .osr from File Explorer onto the app.</p>' + settingsHtml();
+      + '<p class="hint rf-tip">You can also drag an .osr from your file manager onto the app.</p>' + settingsHtml();
     if (html === lastHtml && el.childElementCount) return;
     lastHtml = html;
     el.innerHTML = html;

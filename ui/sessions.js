@@ -154,7 +154,7 @@
       for (const p of list) { const r = repOf(p); if (r) withRep.push([p, r]); }
       const shown = withRep.slice(0, CARDS);
       if (shown.length) inner = '<div class="rpl-grid ses-grid">' + shown.map(([p, r]) => card(p, r)).join('') + '</div>';
-      else if (list.length) inner = '<p class="hint">' + esc(tr('No replay of its passes on this PC.')) + '</p><p class="hint">' + esc(tr('osu!stable keeps the ones you save (F2 on the results screen); osu!lazer keeps them all.')) + '</p>';
+      else if (list.length) inner = '<p class="hint">' + esc(tr('No replay of its passes on this PC.')) + '</p><p class="hint">' + esc(tr('osu!stable keeps a replay of the scores on its own leaderboards (its Data/r folder); osu!lazer keeps them all.')) + '</p>';
       else inner = '<p class="hint">' + esc(tr('No passes in this session.')) + '</p>';
       const left = list.length - shown.length;
       if (shown.length && left > 0) inner += '<button type="button" class="btn ghost sm" data-ses-open="' + esc(key) + '">' + esc(left === 1 ? tr('1 more pass') : left + tr(' more passes')) + '</button>';

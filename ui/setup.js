@@ -67,7 +67,7 @@
   function keyRow(s) {
     if (s.keyBusy) {
       return row('warn', 'The hub key is taken by another program',
-        "Windows gives it to another program first (AMD's overlay uses Ctrl + Shift + O, for one), so it can't open the hub. Pick another key.",
+        "Another program holds this key first (a shortcut of your desktop, for one), so it can't open the hub. Pick another key.",
         '<kbd data-no-i18n>' + esc(s.key) + '</kbd>' + btn('key', 'Change key') + keyNote());
     }
     if (s.keyBlocked) {
@@ -97,14 +97,31 @@
     }
     const text = 'The overlays read the game through <b>tosu</b>, a free open-source program by ' + esc(TOSU_MAKER)
       + ' (<a href="#" data-su="site">' + esc(TOSU_PAGE.replace(/^https:\/\//, '')) + '</a>). '
-      + 'Install downloads its latest release from GitHub into the app\'s folder and starts it; Windows then asks once to run it as administrator. Nothing is downloaded unless you press Install.';
+      + 'Install downloads its latest release from GitHub into the app\'s folder and starts it. Nothing is downloaded unless you press Install.';
     const buttons = '<div class="su-into"><span class="muted">Install into</span> <code title="Where tosu will be put">'
       + esc(intoDir) + '</code> ' + btn('into', 'Change…', true) + '</div>'
-      + btn('install', 'Install tosu') + btn('browse', 'I have it: choose tosu.exe…', true)
+      + btn('install', 'Install tosu') + btn('browse', 'I have it: choose tosu…', true)
       + btn('site', 'I\'ll download it myself ↗', true) + errLine();
     return row('warn', 'Install tosu?', text, buttons);
   }
   function errLine() { return msg ? '<p class="su-note err">' + esc(msg) + '</p>' : ''; }
+  // A client that would not start: which one, and why, under the buttons of the osu! row.
+  let launchFail = null;
+  function launch(which) {
+    return appInvoke('launch_osu', { which }).then(() => {
+      if (launchFail) { launchFail = null; draw(true); }
+    }, (e) => {
+      launchFail = { which, text: errText(e) };
+      draw(true);
+    });
+  }
+  function launchLine() {
+    if (!launchFail) return '';
+    const lazer = launchFail.which === 'lazer';
+    return '<p class="su-note err">' + esc((lazer ? 'osu!lazer' : 'osu!stable') + ' did not start: ' + launchFail.text) + '</p>'
+      + (lazer ? '<p class="su-note">' + esc('Not installed yet? Get osu!lazer from osu.ppy.sh, start it once, then press osu!lazer here again.') + '</p>'
+        + btn('getlazer', 'Get osu!lazer ↗', true) : '');
+  }
 
   function osuRow(s) {
     if (s.running) {
@@ -112,7 +129,7 @@
         'The overlays show on top of it while it is focused.', '');
     }
     return row('todo', 'Open osu!', 'Start the game — the overlays appear over it.',
-      btn('lazer', 'osu!lazer') + btn('stable', 'osu!stable', true));
+      btn('lazer', 'osu!lazer') + btn('stable', 'osu!stable', true) + launchLine());
   }
 
   function accountRow(s) {
@@ -143,7 +160,7 @@
     const head = s.allWell
       ? '<div class="su-head"><div><h3>You\'re all set</h3><p class="muted">Everything is connected.</p></div>'
         + btn('hide', 'Hide steps', true) + '</div>'
-      : '<div class="su-head"><div><h3>Get set up</h3><p class="muted">Three quick things and the overlays work.</p></div></div>';
+      : '<div class="su-head"><div><h3>Get set up</h3><p class="muted">A few quick things and the overlays work.</p></div></div>';
     box.innerHTML = head + keyRow(s) + tosuRow(s) + osuRow(s) + accountRow(s)
       + row('todo', 'Make it yours', 'Overlays tab: place and resize every overlay. Speedrun tab: pick a goal, then play any map.',
         btn('overlays', 'Open overlays', true));
@@ -199,8 +216,9 @@
       if (typeof p === 'string' && p) { intoDir = p; draw(true); }
     }, (e) => { msg = errText(e); draw(); }),
     site: () => { appInvoke('open_url', { url: TOSU_LATEST }).catch(() => {}); },
-    lazer: () => { appInvoke('launch_osu', { which: 'lazer' }).catch(() => {}); },
-    stable: () => { appInvoke('launch_osu', { which: 'stable' }).catch(() => {}); },
+    lazer: () => launch('lazer'),
+    stable: () => launch('stable'),
+    getlazer: () => { appInvoke('open_url', { url: 'https://osu.ppy.sh/home/download' }).catch((e) => { msg = errText(e); draw(true); }); },
     signin: () => clickTab('account'),
     overlays: () => clickTab('overlays'),
     keep: () => { storeSet('hub_key_picked', '1'); keyMsg = ''; draw(); },

@@ -204,9 +204,10 @@ const Auth = {
     return reply.body == null ? '' : String(reply.body);
   },
   async login(onStatus) {
-    const report = (text) => {
+    // The waiting line also hands over the address, for a desktop where no browser opens.
+    const report = (text, address) => {
       if (typeof onStatus !== 'function') return;
-      try { onStatus(text); } catch (e) { /* a broken callback must not stop the sign-in */ }
+      try { onStatus(text, address); } catch (e) { /* a broken callback must not stop the sign-in */ }
     };
     const bytes = new Uint8Array(24);
     try {
@@ -216,13 +217,14 @@ const Auth = {
       return false;
     }
     const code = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+    const address = CONFIG.BACKEND_URL + '/login?app_code=' + code;
     try {
-      await appInvoke('open_url', { url: CONFIG.BACKEND_URL + '/login?app_code=' + code });
+      await appInvoke('open_url', { url: address });
     } catch (e) {
-      report('Could not open the browser: ' + errText(e));
-      return false;
+      // The sign-in still works from a browser opened by hand: keep waiting with the address shown.
+      report('Could not open the browser: ' + errText(e), address);
     }
-    report('Waiting for you to finish signing in in the browser…');
+    report('Waiting for you to finish signing in in the browser…', address);
     let lastError = '';
     for (let round = 1; round <= 200; round++) {
       await new Promise((resolve) => setTimeout(resolve, 1500));
@@ -371,10 +373,17 @@ const U = {
     const keep = m ? m[0] : '';
     return keep + '•'.repeat(Math.max(4, c.length - keep.length));
   },
+  // Where a sign-in goes when no browser opened by itself: the address, to copy into one.
+  signInAddress(address) {
+    return '<span class="login-addr"><span class="hint">No browser opened? Open this address in one:</span> <code>' + U.esc(address)
+      + '</code> <button type="button" class="btn ghost sm" data-copy="' + U.esc(address) + '">Copy</button></span>';
+  },
+  COPY_ICON: '<svg viewBox="0 0 24 24" width="14" height="14" fill="none" stroke="currentColor" stroke-width="2" aria-hidden="true">'
+    + '<rect x="8" y="8" width="12" height="12" rx="2"/><path d="M4 16V6a2 2 0 0 1 2-2h10"/></svg>',
   codeChip(code) {
     return '<span class="code-chip"><span class="code-mask">' + U.esc(U.maskCode(code))
       + '</span><button type="button" class="copy-btn" data-copy="' + U.esc(code)
-      + '" title="Copy room code">⧉</button></span>';
+      + '" title="Copy room code" aria-label="Copy room code">' + U.COPY_ICON + '</button></span>';
   },
   _copyOld: new WeakMap(),
   copyClick(e) {
@@ -385,12 +394,12 @@ const U = {
     e.preventDefault();
     e.stopPropagation();
     // A second click while the mark shows must not remember the mark as the button's text.
-    if (!U._copyOld.has(btn)) U._copyOld.set(btn, btn.textContent);
+    if (!U._copyOld.has(btn)) U._copyOld.set(btn, btn.innerHTML);
     appInvoke('copy_text', { text: btn.getAttribute('data-copy') }).then(() => '✓', () => '!').then((mark) => {
       btn.textContent = mark;
       setTimeout(() => {
         if (!U._copyOld.has(btn)) return;
-        btn.textContent = U._copyOld.get(btn);
+        btn.innerHTML = U._copyOld.get(btn);
         U._copyOld.delete(btn);
       }, 1200);
     });

@@ -1230,6 +1230,8 @@
     const V = W.ViewOpts;
     if (V && typeof V.useRemote === 'function') { try { V.useRemote({ get: () => api('/api/me/view'), put: (opts) => api('/api/me/view', { method: 'PUT', body: JSON.stringify({ opts }) }) }); } catch (e) { /* not landed */ } }
     el.addEventListener('click', theaterClick);
+    // The export panel's "Change it (View)" asks for the View panel.
+    el.addEventListener('view:open', () => { if (!th.view) toggleView(); });
     el.addEventListener('change', (e) => { const k = e.target.dataset && e.target.dataset.pref; if (k) { prefs[k] = e.target.checked; savePrefs(); } });
     el.addEventListener('click', (e) => { if (th.keysList && e.target.closest('.th-keys') && !e.target.closest('table')) { th.keysList = false; drawMenu(); } });
     el.addEventListener('pointermove', wake);
@@ -1500,7 +1502,15 @@
     th.view = !th.view;
     if (th.view) th.about = false;
     const V = W.ViewOpts;
-    if (V && typeof V.panel === 'function') { try { const p = V.panel(); if (p) p.hidden = !th.view; } catch (e) { /* not landed */ } }
+    if (V && typeof V.panel === 'function') {
+      try {
+        const p = V.panel();
+        // The panel is built once and sits beside the picture, where the chat column is.
+        const main = th.el && th.el.querySelector('.th-main');
+        if (p && main && p.parentNode !== main) main.appendChild(p);
+        if (p) p.hidden = !th.view;
+      } catch (e) { /* not landed */ }
+    }
     drawTheater();
   }
   // The look the player watched lends: their skin, their View, or both, put on or off.

@@ -117,7 +117,7 @@ const Stream = (function () {
     if (enabled) push();
     const pct = Math.trunc(number(stored('stream_zoom'))) || 100;
     const head = '<div class="st-head"><h3>On stream (OBS)</h3><label class="switch"><input type="checkbox" id="st-on"'
-      + (enabled ? ' checked' : '') + '></label></div>';
+      + (enabled ? ' checked' : '') + '><i></i></label></div>';
     let body;
     if (!enabled) {
       body = '<p>Off: nothing runs. Turn it on while you stream with OBS: game and window capture can\'t see the overlays on your screen, but an OBS Browser Source can.</p>';
@@ -139,16 +139,18 @@ const Stream = (function () {
           + size + '. <b>Copy</b> it from here: Open adds a dark backdrop to judge the layout by.</p>'
           + addressRow('All overlays', 'game size', all, all + '&preview=1')
           + '<div class="st-zoom"><label for="st-zoom">Overlay size on stream</label> <input type="range" id="st-zoom" min="50" max="200" step="5" value="'
-          + pct + '"> <span id="st-zoomv">' + pct + '%</span><p>Windows display scale ' + scale
+          + pct + '"> <span id="st-zoomv">' + pct + '%</span><p>Display scale ' + scale
           + ': drag it if the overlays look too small or too big on stream.</p></div>'
           + '<p><b>' + onStream(layout) + '</b> of your overlays are on stream, each at its place in the game: choose which with <b>OBS</b> in the list above. They hide while osu! isn\'t the focused window; keep the app running while you stream.</p>'
-          + '<p>Sign-in shared with the stream pages: <b>' + (info.has_token ? '✓ yes' : '✗ no, sign in on the Account tab')
-          + '</b> · overlay data: <b>' + (info.has_state ? '✓ yes' : '… starting') + '</b></p>'
+          // Each state is one whole sentence, so each reads whole in every language.
+          + '<p class="st-links"><span>' + (info.has_token ? '✓ The stream pages share your sign-in.' : '✗ The stream pages are not signed in: sign in on the Account tab.')
+          + '</span> <span>' + (info.has_state ? '✓ Overlay data reaches them.' : '… Overlay data is starting.') + '</span></p>'
           + '<details><summary>One overlay per source</summary>'
           + STREAM_PAGES.map(([label, name, page, sz]) => addressRow(name, sz, base + page + '?w=' + label + '&k=' + info.key)).join('')
           + '</details><p>The addresses hold a private key: keep them off stream.</p>';
       }
     }
+    drawn = { token: !!(info && info.has_token), state: !!(info && info.has_state), enabled };
     if (!host) return;
     host.innerHTML = head + body;
     hook(host);
@@ -178,12 +180,17 @@ const Stream = (function () {
     }
   }
 
+  // What the card last showed: it is drawn again when the stream's state moves under it.
+  let drawn = null;
   function follow() {
     invoke('stream_info', {}).then((info) => {
       const on = !!(info && info.enabled);
-      if (on === enabled) return;
-      enabled = on;
-      if (on) push();
+      const moved = drawn && (drawn.enabled !== on || (on && (drawn.token !== !!info.has_token || drawn.state !== !!info.has_state)));
+      if (on !== enabled) {
+        enabled = on;
+        if (on) push();
+      }
+      if (moved) render();
     }, () => {});
   }
 
@@ -192,6 +199,8 @@ const Stream = (function () {
     setInterval(follow, 3000);
     if (typeof Run !== 'undefined' && Run.subscribe) Run.subscribe(soon);
     window.addEventListener('storage', soon);
+    // Signing in or out changes what the stream pages share: the card says so once it is passed on.
+    window.addEventListener('storage', (e) => { if (e && e.key === 'token') setTimeout(render, 400); });
     window.addEventListener('banner', soon);
     appListen('notice-push', (e) => {
       const n = (e && e.payload) || {};

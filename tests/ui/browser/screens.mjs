@@ -127,7 +127,7 @@ function renderIn(page, scene) {
 }
 
 // Compares two PNGs (buffers) in the page; answers the changed share and a diff picture.
-function compareIn(page, a, b) {
+export function compareIn(page, a, b, tolerance = TOLERANCE) {
   return page.evaluate(async ({ a, b, channel, reach }) => {
     const load = async (b64) => createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
     const [x, y] = await Promise.all([load(a), load(b)]);
@@ -170,7 +170,7 @@ function compareIn(page, a, b) {
     }
     g.putImageData(d, 0, 0);
     return { share: changed / (W * H), diff: changed ? c.toDataURL('image/png').split(',')[1] : null };
-  }, { a: a.toString('base64'), b: b.toString('base64'), channel: TOLERANCE.channel, reach: TOLERANCE.reach });
+  }, { a: a.toString('base64'), b: b.toString('base64'), channel: tolerance.channel, reach: tolerance.reach });
 }
 
 export async function openScenes() {
@@ -197,20 +197,26 @@ export async function openScenes() {
 }
 
 // Writes a changed scene's diff and the picture it replaced beside each other; answers the diff's path.
-export function keepDiff(scene, was, diff) {
-  mkdirSync(DIFFS, { recursive: true });
-  writeFileSync(join(DIFFS, scene + '.was.png'), was);
-  writeFileSync(join(DIFFS, scene + '.diff.png'), diff);
-  return join(DIFFS, scene + '.diff.png');
+export function keepDiff(scene, was, diff, dir = DIFFS) {
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, scene + '.was.png'), was);
+  writeFileSync(join(dir, scene + '.diff.png'), diff);
+  return join(dir, scene + '.diff.png');
+}
+
+// The scenes named on the command line (all when none); a name that is no scene ends the run.
+export function scenesAsked(scenes) {
+  const wanted = process.argv.slice(2);
+  const unknown = wanted.filter((w) => !scenes.includes(w));
+  if (unknown.length) {
+    console.error('no such scene: ' + unknown.join(', ') + ' (the scenes: ' + scenes.join(', ') + ')');
+    process.exit(2);
+  }
+  return wanted.length ? wanted : scenes;
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const wanted = process.argv.slice(2);
-  const unknown = wanted.filter((w) => !SCENES.includes(w));
-  if (unknown.length) {
-    console.error('no such scene: ' + unknown.join(', ') + ' (the scenes: ' + SCENES.join(', ') + ')');
-    process.exit(2);
-  }
+  const asked = scenesAsked(SCENES);
   if (missing.length) {
     console.error('not built: ' + missing.join(', ') + '; build first (cmake --build build --target mireloquin)');
     process.exit(1);
@@ -219,7 +225,7 @@ if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) 
   let failed = false;
   try {
     mkdirSync(SCREENS, { recursive: true });
-    for (const scene of wanted.length ? wanted : SCENES) {
+    for (const scene of asked) {
       const file = join(SCREENS, scene + '.png');
       const before = s.errors.length;
       const now = await s.render(scene);

@@ -169,11 +169,14 @@ test('a failed send puts the text back with the failure as placeholder; a reply 
   await h.sendText('hello');
   assert.equal(h.$('.dk-input').value, 'hello');
   assert.equal(h.$('.dk-input').placeholder, 'Chat is resting.');
+  assert.equal(h.$('.dk-fail').hidden, false, 'the failure shows beside the kept text');
+  assert.equal(h.$('.dk-fail').textContent, 'Not sent: Chat is resting. Your text is kept: press Enter to try again.');
   h.routes['POST /api/friends/5/messages'] = { ok: true };
   h.click(h.$('[data-dk-reply="1"]'));
   assert.equal(h.$('.dk-replybar').textContent, 'Replying to Ada yo ×');
   await h.sendText('hello');
   assert.deepEqual(h.posts().at(-1).body, { text: 'hello', reply_to: 1 });
+  assert.equal(h.$('.dk-fail').hidden, true, 'a send that works clears it');
   assert.equal(h.$('.dk-replybar').textContent, '');
   h.close();
 });

@@ -84,10 +84,10 @@ test('switched on: token, state, token every second with the page state in its o
   // The card: the game's size, the scale, the addresses and the count of overlays on stream.
   const text = s.card().textContent;
   assert.match(text, /its Width and Height set to your game's size: 1920 × 1080\. Copy it from here/);
-  assert.match(text, /Windows display scale 125%: drag it/);
+  assert.match(text, /Display scale 125%: drag it/);
   assert.match(text, /^On stream \(OBS\)In OBS/);
   assert.match(text, /1 of your overlays are on stream/);
-  assert.match(text, /Sign-in shared with the stream pages: ✓ yes · overlay data: ✓ yes/);
+  assert.match(text, /✓ The stream pages share your sign-in\. ✓ Overlay data reaches them\./);
   assert.match(text, /The addresses hold a private key: keep them off stream\.$/);
   const copies = Array.from(s.card().querySelectorAll('[data-copy]'), (b) => b.getAttribute('data-copy'));
   assert.equal(copies[0], 'http://127.0.0.1:24061/all.html?k=abcdef0123456789abcdef01');
@@ -105,7 +105,12 @@ test('the slider stores its value and the next push carries it', async (t) => {
   t.after(() => s.bus.close());
   await s.clock.tick(10);
   assert.match(s.card().textContent, /its Width and Height set to your game's size \(start osu! to see it here\)\./);
-  assert.match(s.card().textContent, /✗ no, sign in on the Account tab · overlay data: … starting/);
+  assert.match(s.card().textContent, /✗ The stream pages are not signed in: sign in on the Account tab\. … Overlay data is starting\./);
+  // Signed in elsewhere, the stream pages get the token: the card says so within a beat.
+  s.state.info.has_token = true;
+  s.state.info.has_state = true;
+  await s.clock.tick(3100);
+  assert.match(s.card().textContent, /✓ The stream pages share your sign-in\. ✓ Overlay data reaches them\./);
   const zoom = s.card().querySelector('#st-zoom');
   zoom.value = '150';
   zoom.dispatchEvent(new s.page.window.Event('input'));
@@ -141,7 +146,8 @@ test('switched on elsewhere: within three seconds the script notices and pushes;
   s.state.info.enabled = true;
   await s.clock.tick(3000);
   assert.ok(s.pushes().length >= 1);
-  assert.match(s.card().textContent, /Off: nothing runs/, 'the card is not redrawn');
+  assert.match(s.card().textContent, /All overlays game size/, 'the card is drawn again to show the stream on');
+  assert.equal(s.card().querySelector('#st-on').checked, true);
   // The switch from the card, with no port to be had.
   s.state.info.enabled = false;
   await s.clock.tick(3000);

@@ -56,7 +56,7 @@ test('cards: the first eight passes with a replay, and how many more', async (t)
     await ready(tab);
     await until(() => tab.$$('.rc-card').length === cards && (cards || tab.text('#md-ses').includes('No replay')), passes + '/' + withReplay + ' ' + tab.text('#md-ses'));
     assert.equal(tab.$('[data-ses-open]:not(.ses-h [data-ses-open])') ? tab.text('.ses-one > [data-ses-open]') : null, more, passes + '/' + withReplay);
-    if (!cards) assert.match(tab.text('#md-ses'), /No replay of its passes on this PC\.\s*osu!stable keeps the ones you save/);
+    if (!cards) assert.match(tab.text('#md-ses'), /No replay of its passes on this PC\.\s*osu!stable keeps a replay of the scores on its own leaderboards \(its Data\/r folder\)/);
     else assert.match(tab.text('.rc-card'), new RegExp('Map ' + (withReplay - 1) + ' '), 'newest first');
   }
 });

@@ -235,12 +235,17 @@ test('sign-in: timeout after 200 rounds, and the last error when there is one', 
   assert.equal(s.said.at(-1), 'Sign-in failed: poll broke');
 });
 
-test('sign-in: a browser that does not open', async () => {
-  const s = loginPage(() => reply({}), { openFails: 'No application knows how to open the address' });
-  await s.clock.tick(10);
-  assert.equal(await s.p.window.__done, false);
-  assert.deepEqual(s.said, ['Could not open the browser: No application knows how to open the address']);
-  assert.equal(s.rounds(), 0);
+test('sign-in: a browser that does not open gives the address to open by hand, and the wait goes on', async () => {
+  const s = loginPage((n) => (n < 3 ? reply({}) : reply({ token: 'by-hand' })), { openFails: 'No application knows how to open the address' });
+  s.p.window.__said = (text, address) => s.said.push([text, address]);
+  s.p.run('__done = Auth.login(__said)');
+  await s.clock.tick(1500 * 3);
+  assert.equal(await s.p.window.__done, true);
+  const address = s.bus.callsOf('open_url')[1].args.url;
+  assert.match(address, /^https:\/\/svc\.test\/login\?app_code=[0-9a-f]{48}$/);
+  assert.deepEqual(s.said.slice(-2), [['Could not open the browser: No application knows how to open the address', address],
+    ['Waiting for you to finish signing in in the browser…', address]]);
+  assert.equal(s.storage.data.get('token'), 'by-hand');
 });
 
 test('sign-in completed at the fake service reaches every window', async (t) => {

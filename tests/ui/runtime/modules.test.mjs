@@ -457,13 +457,13 @@ test('copy buttons and getting a map', async () => {
   assert.deepEqual(bus.callsOf('copy_text')[0].args, { text: 'OSU-XW6G' });
   assert.equal(click(btn), true);
   await clock.tick(1200);
-  assert.equal(btn.textContent, '⧉', 'the old text comes back, not the mark');
+  assert.ok(btn.querySelector('svg') && btn.textContent === '', 'the old picture comes back, not the mark');
   copyFails = true;
   click(btn);
   await flush();
   assert.equal(btn.textContent, '!');
   await clock.tick(1200);
-  assert.equal(btn.textContent, '⧉');
+  assert.ok(btn.querySelector('svg') && btn.textContent === '');
   assert.equal(click(p.document.getElementById('other')), false);
 
   const getMap = async (answer, delay) => {

@@ -92,8 +92,9 @@ test('launcher: pills, head and tiles follow osu!, the clients found and tosu', 
     assert.equal(t.text('[data-lc-tosu] small'), c.tile, c.name);
     assert.equal(t.$('[data-lc-tosu]').disabled, c.tileDisabled, c.name);
     if (c.info) assert.equal(t.$('[data-lc-launch="lazer"]').disabled, true, c.name);
-    assert.equal(t.text('.lc-path'), c.tosu.found ? 'Found: ' + c.tosu.path : 'tosu.exe not found', c.name);
-    assert.equal(t.text('#tosu-browse'), c.tosu.found ? 'Change…' : 'Choose tosu.exe…', c.name);
+    assert.equal(t.text('.lc-path'), c.tosu.found ? 'Found: ' + c.tosu.path : 'tosu not found', c.name);
+    assert.equal(t.text('#tosu-browse'), c.tosu.found ? 'Change…' : 'Choose tosu…', c.name);
+    assert.equal(t.$('#tosu-admin'), null, 'no switch for running tosu as administrator: ' + c.name);
     t.close();
   }
 });
@@ -377,5 +378,24 @@ test('in-game: two overlay-small events a second apart place once', async () => 
   t.bus.broadcast('overlay-small', {});
   await t.clock.tick(100);
   assert.equal(t.sockets.length - opened, 1);
+  t.close();
+});
+
+test('checklist: a client that does not start says which and why; osu!lazer missing offers where to get it', async () => {
+  const t = await open({ commands: { launch_osu: ({ which }) => {
+    if (which === 'lazer') throw "couldn't find that osu! — start it once yourself so the app learns where it is";
+    return null;
+  }, open_url: () => null } });
+  t.$('[data-su="lazer"]').click();
+  await flush();
+  assert.match(t.text('#setup-card'), /osu!lazer did not start: couldn't find that osu! — start it once yourself/);
+  assert.match(t.text('#setup-card'), /Get osu!lazer from osu\.ppy\.sh/);
+  t.$('[data-su="getlazer"]').click();
+  await flush();
+  assert.deepEqual(t.bus.callsOf('open_url').map((c) => c.args.url), ['https://osu.ppy.sh/home/download']);
+  t.$('[data-su="stable"]').click();
+  await flush();
+  assert.equal(t.$('[data-su="getlazer"]'), null, 'a start that works clears the failure');
+  assert.doesNotMatch(t.text('#setup-card'), /did not start/);
   t.close();
 });

@@ -19,7 +19,7 @@ const buses = [];
 test.afterEach(() => { for (const b of buses.splice(0)) b.close(); });
 
 // frames: when given, the page's animation frames are queued there for the test to run.
-async function rig({ frames = null, clock = null, before = null } = {}) {
+async function rig({ frames = null, clock = null, before = null, scripts = SCRIPTS } = {}) {
   const posts = [];
   const copied = [];
   const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
@@ -31,7 +31,7 @@ async function rig({ frames = null, clock = null, before = null } = {}) {
     } } });
   buses.push(bus);
   const said = [];
-  const page = openWindow({ bus, clock, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts: SCRIPTS, html: '<div id="watch-body"></div>',
+  const page = openWindow({ bus, clock, storage: new SharedStorage({ token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' }, scripts, html: '<div id="watch-body"></div>',
     before(win) {
       win.__say = (t, b) => said.push([t, !!b]);
       win.requestAnimationFrame = frames ? (f) => frames.push(f) : () => 0;
@@ -282,4 +282,19 @@ test('View\'s choices go to the service as JSON text', async () => {
   await remote.put({ dim: 50, cursor: { trail: true } }).catch(() => {});
   const sent = t.bus.callsOf('backend_request').filter((c) => c.args.path === '/api/me/view');
   assert.deepEqual(sent.map((c) => [c.args.method, c.args.body]), [['PUT', '{"opts":{"dim":50,"cursor":{"trail":true}}}']]);
+});
+
+test('the View panel opens beside the picture from its button and from the export panel\'s ask', async () => {
+  const t = await rig({ scripts: [...SCRIPTS.slice(0, -1), 'view.js', SCRIPTS.at(-1)] });
+  const shown = () => { const p = t.q('#theater .th-main .th-view'); return !!p && !p.hidden; };
+  assert.equal(shown(), false);
+  t.q('.th-viewbtn').click();
+  assert.equal(shown(), true, 'the button puts the panel beside the picture');
+  t.q('.th-viewbtn').click();
+  assert.equal(shown(), false);
+  t.q('#theater .th-stage').dispatchEvent(new t.w.CustomEvent('view:open', { bubbles: true }));
+  assert.equal(shown(), true, 'view:open from inside the theater opens it');
+  t.q('#theater').dispatchEvent(new t.w.CustomEvent('view:open', { bubbles: true }));
+  assert.equal(shown(), true, 'asked again, it stays open');
+  t.bus.close();
 });
