@@ -8,6 +8,7 @@
 
 #include "framework/gtk/core.h"
 #include "framework/gtk/page_resources.h"
+#include "framework/start_trace.h"
 
 namespace framework {
 namespace {
@@ -362,14 +363,30 @@ void run_call(std::unique_ptr<PendingCall> call) {
     responder.fail("unknown call");
 }
 
+// One asset request in the start trace: when it came, how long it waited for the pool, how long
+// brotli took, how long the answer waited for the main loop, and its time in the handler in all.
+void trace_asset(WebKitURISchemeRequest* req, const std::string& key, double asked, double queue, double decode, double hop) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(req);
+    const char* page_uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    auto page = page_uri ? page_path_of(page_uri) : std::nullopt;
+    char line[1024];
+    std::snprintf(line, sizeof line, "asset %s page=%s queue=%.3f decode=%.3f hop=%.3f handler=%.3f", key.c_str(),
+                  page ? page->c_str() : "-", queue, decode, hop, trace_now_ms() - asked);
+    start_mark_at(asked, line);
+}
+
 void serve_asset(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* req, std::string key) {
     g_object_ref(req);
     AssetTable table = core->config.assets;
     std::string policy = core->config.content_security_policy;
+    const double asked = start_tracing() ? trace_now_ms() : 0;
     // Decompression can take tens of milliseconds for the large entries: off the main loop.
-    core->runtime->spawn_blocking([core, req, key = std::move(key), table, policy] {
+    core->runtime->spawn_blocking([core, req, key = std::move(key), table, policy, asked] {
+        const double begun = asked ? trace_now_ms() : 0;
         auto data = table.get(key);
-        auto finish_now = [req, key, data = std::move(data), policy]() mutable {
+        const double decoded = asked ? trace_now_ms() : 0;
+        auto finish_now = [req, key, data = std::move(data), policy, asked, begun, decoded]() mutable {
+            const double back = asked ? trace_now_ms() : 0;
             if (!data) {
                 finish_text(req, 404, "not found");
             } else {
@@ -380,6 +397,7 @@ void serve_asset(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* r
                                                            [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, heap);
                 finish(req, 200, mime_type_for(key), bytes, extra);
             }
+            if (asked) trace_asset(req, key, asked, begun - asked, decoded - begun, back - decoded);
             g_object_unref(req);
         };
         core->post(std::move(finish_now));
