@@ -13,6 +13,7 @@
 #include "areas.h"
 #include "config/app_config.h"
 #include "config/startup_settings.h"
+#include "framework/start_trace.h"
 #include "framework/app.h"
 #include "framework/paths.h"
 #include "framework/program.h"
@@ -60,6 +61,7 @@ void* build_config(void* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    framework::start_mark("main");
     // 1. The flag travels with the setup hook.
     const bool overlay_always = config::overlay_always_from_env();
 
@@ -100,11 +102,13 @@ int main(int argc, char** argv) {
     pthread_join(thread, nullptr);
     if (job->failed) fatal("creating the generated application context panicked: " + job->error);
 
+    framework::start_mark("configuration built");
     // 6. The application.
     auto app = builder.build(std::move(job->config), argc, argv);
     if (!app) fatal("error while building Mireloquin app: " + app.error());
     if (const char* control = std::getenv("MIRELOQUIN_TEST_CONTROL")) framework::start_test_control(app.value(), control);
 
+    framework::start_mark("application built");
     // 7. The event loop, for the rest of the process.
     app.value().run(hooks.on_run_event);
 }

@@ -3,7 +3,7 @@
 //
 //   MIRELOQUIN_BIN=build/mireloquin MIRELOQUIN_PROBE=build/mireloquin_framework_probe \
 //   MIRELOQUIN_MINIMAL=build/mireloquin_minimal_webview node tests/bench/foundation.bench.mjs
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync, readdirSync, rmSync } from 'node:fs';
 import { Session, run, waitFor, sleep } from '../e2e/harness.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN || 'build/mireloquin';
@@ -105,41 +105,83 @@ function processStart(pid) {
   return btime * 1000 + ticks * 10;
 }
 
-// Where one cold start's time goes, from exec to the hub's first paint: the web view's navigation
-// start, the pages' app:// requests, first paint, and when the other start-up pages began.
-async function startTrace(s) {
-  const app = await s.launch(BIN);
+// Where one cold start's time goes, stage by stage from exec: the program's own marks (main, the
+// configuration, the application, the loop, each start-up window created with its page navigated,
+// the setup hook), then each start-up page's navigation, first paint, DOMContentLoaded and load
+// from its own timings, and the hub's app:// requests as the scheme handler saw them (time in the
+// handler, waiting for the blocking pool, brotli, waiting for the main loop to answer).
+const TRACE = `/tmp/mireloquin-start-trace-${process.pid}.txt`;
+function readTrace() {
+  const lines = readFileSync(TRACE, 'utf8').trim().split('\n').map((l) => {
+    const at = l.indexOf(' ');
+    return { at: Number(l.slice(0, at)), stage: l.slice(at + 1) };
+  });
+  // Only the last start: an earlier one (the first run's setup) wrote to the same file.
+  const from = lines.map((l) => l.stage).lastIndexOf('main');
+  return lines.slice(from);
+}
+async function startTrace(s, bin = BIN) {
+  rmSync(TRACE, { force: true });
+  const app = await s.launch(bin, [], { MIRELOQUIN_START_TRACE: TRACE });
   await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { interval: 5, what: 'hub' });
   const page = `
     const nav = performance.getEntriesByType('navigation')[0] || {};
     const paint = Object.fromEntries(performance.getEntriesByType('paint').map(e => [e.name, e.startTime]));
-    const res = performance.getEntriesByType('resource').filter(e => e.name.startsWith('app:'));
-    const sum = res.reduce((n, e) => n + e.duration, 0);
-    return { origin: performance.timeOrigin, dcl: nav.domContentLoadedEventEnd, load: nav.loadEventEnd, paint,
-             requests: res.length, requestTime: sum, slowest: Math.max(0, ...res.map(e => e.duration)),
-             lastResponse: Math.max(0, ...res.map(e => e.responseEnd)) };`;
-  const hub = await run(app, 'hub', page);
-  const others = {};
-  for (const label of ['notice', 'banner']) {
-    try { others[label] = (await run(app, label, 'return performance.timeOrigin')) - hub.origin; } catch { /* not there */ }
+    return { origin: performance.timeOrigin, dcl: nav.domContentLoadedEventEnd, load: nav.loadEventEnd,
+             paint: paint['first-contentful-paint'] ?? paint['first-paint'], scripts: document.scripts.length,
+             path: location.pathname };`;
+  await sleep(1500);
+  const labels = await run(app, 'hub', 'return (await window.__APP__.window.getAllWindows()).map(w => w.label)');
+  const pages = {};
+  for (const label of labels) {
+    try { pages[label] = await run(app, label, page); } catch { /* no page */ }
   }
-  const start = processStart(app.pid);
+  const exec = processStart(app.pid);
   app.kill('SIGKILL');
   await app.exited;
-  return { execToNavigation: hub.origin - start, ...hub, others };
+  const marks = readTrace();
+  const rows = [['exec', exec]];
+  const assets = [];
+  for (const m of marks) {
+    if (m.stage.startsWith('asset ')) {
+      const [, key, ...fields] = m.stage.split(' ');
+      assets.push({ at: m.at, key, ...Object.fromEntries(fields.map((f) => f.split('=')).map(([k, v]) => [k, k === 'page' ? v : Number(v)])) });
+    } else rows.push([m.stage, m.at]);
+  }
+  for (const [label, p] of Object.entries(pages)) {
+    rows.push([`${label} navigation starts`, p.origin]);
+    if (p.paint !== undefined) rows.push([`${label} first paint`, p.origin + p.paint]);
+    if (p.dcl) rows.push([`${label} DOMContentLoaded`, p.origin + p.dcl]);
+    if (p.load) rows.push([`${label} load`, p.origin + p.load]);
+  }
+  rows.sort((a, b) => a[1] - b[1]);
+  const hubPath = pages.hub?.path;
+  const hubAssets = assets.filter((a) => a.page === hubPath);
+  const sum = (xs, k) => xs.reduce((n, a) => n + a[k], 0);
+  const max = (xs, k) => Math.max(0, ...xs.map((a) => a[k]));
+  const summary = (xs) => xs.length ? `${xs.length} requests: in the handler ${ms(sum(xs, 'handler'))} in all (slowest ${ms(max(xs, 'handler'))}), `
+    + `pool queue ${ms(sum(xs, 'queue'))} (longest ${ms(max(xs, 'queue'))}), brotli ${ms(sum(xs, 'decode'))}, `
+    + `answer waiting for the main loop ${ms(sum(xs, 'hop'))} (longest ${ms(max(xs, 'hop'))})` : 'no requests traced';
+  return { rows, exec, hub: pages.hub, hubAssets: summary(hubAssets), allAssets: summary(assets),
+           hubFirstAsk: hubAssets.length ? hubAssets[0].at : 0, hubLastAnswer: Math.max(0, ...hubAssets.map((a) => a.at + a.handler)) };
+}
+function printTrace(t, name) {
+  console.log(`start trace (${name}), ms from exec (exec is on the kernel's 10 ms clock):`);
+  let prev = t.exec;
+  for (const [stage, at] of t.rows) {
+    console.log(`  ${(at - t.exec).toFixed(1).padStart(8)}  (+${(at - prev).toFixed(1).padStart(7)})  ${stage}`);
+    prev = at;
+  }
+  console.log(`  hub's app:// requests: ${t.hubAssets}; first asked ${ms(t.hubFirstAsk - t.exec)}, last answered ${ms(t.hubLastAnswer - t.exec)} from exec`);
+  console.log(`  every start-up page's app:// requests: ${t.allAssets}`);
 }
 
 const s = new Session();
 try {
   await s.start({ trayHost: true });
-  const t = await startTrace(s);
-  const fp = t.paint['first-contentful-paint'] ?? t.paint['first-paint'];
-  // WebKit keeps no resource timings for a custom scheme's requests: then none are printed.
-  const requests = t.requests ? `${t.requests} app:// requests (${ms(t.requestTime)} in all, slowest ${ms(t.slowest)}, `
-    + `last answered at ${ms(t.lastResponse)}), ` : '';
-  console.log(`start trace: exec to the hub's navigation ${ms(t.execToNavigation)}; then ${requests}`
-    + `DOMContentLoaded ${ms(t.dcl)}, first paint ${fp === undefined ? 'not reported' : ms(fp)}, load ${ms(t.load)}; `
-    + `other start-up pages began ${Object.entries(t.others).map(([k, v]) => `${k} ${v >= 0 ? '+' : ''}${ms(v)}`).join(', ')} from the hub's`);
+  printTrace(await startTrace(s), BIN);
+  // A second build (an older commit's, say) traced in the same run, to compare stage by stage.
+  if (process.env.MIRELOQUIN_OTHER_BIN) printTrace(await startTrace(s, process.env.MIRELOQUIN_OTHER_BIN), process.env.MIRELOQUIN_OTHER_BIN);
   const cold = await coldStarts(s);
   console.log(`cold start to loaded page, median of ${RUNS}: program ${ms(cold.ours)}, bare WebKitGTK ${ms(cold.bare)}, ratio ${(cold.ours / cold.bare).toFixed(2)} (target <= 1.5)`);
   const mem = await idleMemory(s);

@@ -128,6 +128,18 @@ test('the asset scheme ignores the query and types by extension', async () => {
   assert.deepEqual(r, [200, 'text/javascript; charset=utf-8', 404, 404]);
 });
 
+test('an asset answered again from the kept copy has the same bytes, type and policy', async () => {
+  const r = await run(app, 'main', `
+    const ask = async () => { const f = await fetch('first.js'); return [f.status, f.headers.get('content-type'), f.headers.get('content-security-policy'), await f.text()]; };
+    return [await ask(), await ask(), (await fetch('/missing.js')).status, (await fetch('/missing.js')).status];`);
+  const [first, again, missing, missingAgain] = r;
+  assert.equal(first[0], 200);
+  assert.ok(first[2], 'the first answer carries the content security policy');
+  assert.ok(first[3].length > 0);
+  assert.deepEqual(again, first);
+  assert.deepEqual([missing, missingAgain], [404, 404]);
+});
+
 test('a second launch hands its arguments and folder over and exits 0', async () => {
   await run(app, 'main', `window.second = null; await window.__APP__.event.listen('second-launch', e => window.second = e.payload); return 1`);
   const again = s.spawn(PROBE, ['probe://x', '--flag'], { spawn: { cwd: s.home } });

@@ -13,6 +13,7 @@
 
 #include "framework/gtk/console_capture.h"
 #include "framework/gtk/instance.h"
+#include "framework/start_trace.h"
 #include "framework/gtk/page_resources.h"
 #include "framework/gtk/shortcuts.h"
 #include "framework/gtk/tray.h"
@@ -379,6 +380,7 @@ Result<App> Builder::build(AppConfig config, int argc, char** argv) {
         else std::fprintf(stderr, "mireloquin: single instance: %s\n", claim.error().c_str());
     }
 
+    start_mark("single instance settled");
     auto display = open_x11_display();
     if (!display) return fail(display.error());
 
@@ -405,6 +407,7 @@ Result<App> Builder::build(AppConfig config, int argc, char** argv) {
     core->context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(core->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    start_mark("web context made");
     console_capture_prepare(core->context);
     core->register_scheme();
     core->resources = std::make_shared<PageResources>();
@@ -419,11 +422,14 @@ void App::run(RunEventHandler on_run_event) const {
     App self = *this;
     core->post([core, self]() mutable {
         core->loop_running.store(true);
+        start_mark("loop");
         for (const auto& record : core->config.windows) {
             if (!record.create) continue;
             auto w = core->create_window_main(record);
             if (!w) std::fprintf(stderr, "mireloquin: window %s: %s\n", record.label.c_str(), w.error().c_str());
+            start_mark("window " + record.label + " created and navigated");
         }
+        start_mark("setup begins");
         if (core->setup) {
             Status s;
             try {
@@ -437,6 +443,7 @@ void App::run(RunEventHandler on_run_event) const {
                 std::_Exit(101);
             }
         }
+        start_mark("setup done");
         if (core->on_run_event) core->on_run_event(self, RunEvent::ready);
     });
     core->loop_running.store(true);

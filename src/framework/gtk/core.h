@@ -77,6 +77,9 @@ public:
     std::unique_ptr<InstanceServer> instance_server;
     // What the pages made through the page interface (images, menus, trays, updates).
     std::shared_ptr<PageResources> resources;
+    // Assets decoded once and answered from memory after (main; scheme.cpp).
+    std::map<std::string, std::shared_ptr<GBytes>, std::less<>> kept_assets;
+    std::size_t kept_asset_bytes = 0;
     // Opens an http(s) link outside the program; tests replace it.
     std::function<void(const std::string&)> open_external;
 

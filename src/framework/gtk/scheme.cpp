@@ -8,6 +8,7 @@
 
 #include "framework/gtk/core.h"
 #include "framework/gtk/page_resources.h"
+#include "framework/start_trace.h"
 
 namespace framework {
 namespace {
@@ -362,27 +363,75 @@ void run_call(std::unique_ptr<PendingCall> call) {
     responder.fail("unknown call");
 }
 
+// One asset request in the start trace: when it came, how long it waited for the pool, how long
+// brotli took, how long the answer waited for the main loop, and its time in the handler in all.
+void trace_asset(WebKitURISchemeRequest* req, const std::string& key, double asked, double queue, double decode, double hop) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(req);
+    const char* page_uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    auto page = page_uri ? page_path_of(page_uri) : std::nullopt;
+    char line[1024];
+    std::snprintf(line, sizeof line, "asset %s page=%s queue=%.3f decode=%.3f hop=%.3f handler=%.3f", key.c_str(),
+                  page ? page->c_str() : "-", queue, decode, hop, trace_now_ms() - asked);
+    start_mark_at(asked, line);
+}
+
+// Entries this small decode in well under a millisecond: on the scheme's own thread, with no
+// pool hop there and no main-loop hop back. Larger ones (sounds, skins) decode on the pool.
+constexpr std::size_t inline_decode_limit = std::size_t(256) << 10;
+// Decoded assets kept for the next request of any window, up to this much in all.
+constexpr std::size_t kept_assets_limit = std::size_t(8) << 20;
+
+void answer_asset(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* req, const std::string& key,
+                  std::shared_ptr<GBytes> bytes) {
+    if (!bytes) return finish_text(req, 404, "not found");
+    std::vector<std::pair<std::string, std::string>> extra;
+    if (!core->config.content_security_policy.empty()) extra.emplace_back("Content-Security-Policy", core->config.content_security_policy);
+    finish(req, 200, mime_type_for(key), g_bytes_ref(bytes.get()), extra);
+}
+
+std::shared_ptr<GBytes> bytes_of(std::optional<std::vector<std::uint8_t>> data) {
+    if (!data) return nullptr;
+    auto* heap = new std::vector<std::uint8_t>(std::move(*data));
+    GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
+                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, heap);
+    return std::shared_ptr<GBytes>(bytes, g_bytes_unref);
+}
+
 void serve_asset(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* req, std::string key) {
+    const double asked = start_tracing() ? trace_now_ms() : 0;
+    if (auto kept = core->kept_assets.find(key); kept != core->kept_assets.end()) {
+        answer_asset(core, req, key, kept->second);
+        if (asked) trace_asset(req, key, asked, 0, 0, 0);
+        return;
+    }
+    auto compressed = core->config.assets.find(key);
+    if (!compressed) {
+        finish_text(req, 404, "not found");
+        if (asked) trace_asset(req, key, asked, 0, 0, 0);
+        return;
+    }
+    if (compressed->size() <= inline_decode_limit) {
+        auto bytes = bytes_of(brotli_decompress(*compressed));
+        const double decoded = asked ? trace_now_ms() : 0;
+        if (bytes && core->kept_asset_bytes + g_bytes_get_size(bytes.get()) <= kept_assets_limit) {
+            core->kept_asset_bytes += g_bytes_get_size(bytes.get());
+            core->kept_assets.emplace(key, bytes);
+        }
+        answer_asset(core, req, key, std::move(bytes));
+        if (asked) trace_asset(req, key, asked, 0, decoded - asked, 0);
+        return;
+    }
     g_object_ref(req);
-    AssetTable table = core->config.assets;
-    std::string policy = core->config.content_security_policy;
-    // Decompression can take tens of milliseconds for the large entries: off the main loop.
-    core->runtime->spawn_blocking([core, req, key = std::move(key), table, policy] {
-        auto data = table.get(key);
-        auto finish_now = [req, key, data = std::move(data), policy]() mutable {
-            if (!data) {
-                finish_text(req, 404, "not found");
-            } else {
-                std::vector<std::pair<std::string, std::string>> extra;
-                if (!policy.empty()) extra.emplace_back("Content-Security-Policy", policy);
-                auto* heap = new std::vector<std::uint8_t>(std::move(*data));
-                GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
-                                                           [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, heap);
-                finish(req, 200, mime_type_for(key), bytes, extra);
-            }
+    core->runtime->spawn_blocking([core, req, key = std::move(key), asked] {
+        const double begun = asked ? trace_now_ms() : 0;
+        auto bytes = bytes_of(core->config.assets.get(key));
+        const double decoded = asked ? trace_now_ms() : 0;
+        core->post([core, req, key, bytes = std::move(bytes), asked, begun, decoded]() mutable {
+            const double back = asked ? trace_now_ms() : 0;
+            answer_asset(core, req, key, std::move(bytes));
+            if (asked) trace_asset(req, key, asked, begun - asked, decoded - begun, back - decoded);
             g_object_unref(req);
-        };
-        core->post(std::move(finish_now));
+        });
     });
 }
 
