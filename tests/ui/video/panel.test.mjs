@@ -10,6 +10,9 @@ const dom = new JSDOM('<!doctype html><body><div id="host"></div></body>', { url
 for (const k of ['document', 'localStorage', 'CustomEvent', 'KeyboardEvent', 'MouseEvent']) globalThis[k] = dom.window[k];
 const RV = require('../../../ui/replay-video.js');
 const { env } = RV.internals;
+// A PC with a sound encoder whose video encoder sees the frame rate.
+env.AudioEncoder = class { static async isConfigSupported() { return { supported: true }; } };
+env.probeRate = async () => true;
 const host = dom.window.document.getElementById('host');
 const $ = (sel) => host.querySelector(sel);
 const tick = () => new Promise((r) => setTimeout(r, 0));
