@@ -111,6 +111,8 @@ test('while an export runs Escape does nothing; Cancel returns to the choices un
   host.querySelector('.rv').dispatchEvent(new MouseEvent('click', { bubbles: true }));
   assert.equal(RV.shown, true, 'neither Escape nor a click beside closes it');
   $('[data-act="cancel"]').click();
+  assert.equal($('[data-work-phase]'), null, 'the panel leaves "Mixing the sound…" at once, before the mix returns');
+  assert.ok($('[data-act="go"]'));
   release(null);
   await tick(); await tick();
   assert.equal(RV.busy, false);
