@@ -1675,13 +1675,17 @@
       p.work.phase = phase;
       if (phase === 'save' || Date.now() - p.drawn >= 250) drawWork();
     };
+    // A run cancelled from the panel has already left it: what it ends with is not shown.
+    const gone = () => running !== ctl && ctl.signal.aborted;
     Promise.resolve().then(() => make(p.src, p.preset, cur(), progress, ctl.signal)).then((v) => {
+      if (gone()) return;
       if (running === ctl) running = null;
       if (panel !== p) return;
       p.step = 'done';
       p.done = v;
       draw();
     }, (e) => {
+      if (gone()) return;
       if (running === ctl) running = null;
       if (panel !== p) return;
       if (e && e.name === 'AbortError') p.step = 'choose';
@@ -1710,6 +1714,7 @@
     else if (act === 'cancel') {
       if (!running) return;
       running.abort();
+      running = null;
       // Back to the choices at once; the run settles (and drops its pieces) behind.
       if (p.step === 'work') { p.step = 'choose'; draw(); }
     }
