@@ -39,6 +39,13 @@
     ['51', 8912896, 588251136], ['52', 8912896, 1176502272], ['61', 35651584, 2353004544], ['62', 35651584, 4706009088]];
   const TOO_BIG = 'This PC cannot make a video this big: pick a lower resolution or frame rate.';
   const NO_ENCODER = 'This PC cannot make videos (no H.264 or VP9 encoder).';
+  const NO_SOUND = 'This PC cannot make videos with sound (no AAC or Opus encoder).';
+  const NO_FIT = 'This part is too long to fit in 10 MB at this quality: shorten it or pick another preset.';
+  // The largest file "For Discord" hands over.
+  const DISCORD_MAX = 10000000;
+  // Where the encoder spends the asked rate on every frame: the rate that lands near the target,
+  // as a share of target ÷ fps.
+  const PER_FRAME = { avc1: 1.5, vp09: 1.0 };
 
   function presetOf(p) {
     if (p && typeof p === 'object') return p;
@@ -120,9 +127,13 @@
   }
   function uniq(a) { return a.filter((x, i) => a.indexOf(x) === i); }
 
+  // pl.perFrame: the platform's encoder takes every frame for a whole second (see frameRateSeen),
+  // so the asked rate is cut to what lands near the plan.
   function encoderFor(pl, pick) {
     const cfg = { codec: pick.codec, width: pl.w, height: pl.h, framerate: pl.fps, latencyMode: 'quality', bitrateMode: pick.mode };
-    if (pick.mode !== 'quantizer') cfg.bitrate = Math.round(pl.vbps);
+    if (pick.mode !== 'quantizer') {
+      cfg.bitrate = Math.round(pl.perFrame ? pl.vbps * (PER_FRAME[pick.entry] || 1) / pl.fps : pl.vbps);
+    }
     if (pick.entry === 'avc1') cfg.avc = { format: 'avc' };
     return cfg;
   }
@@ -208,6 +219,12 @@
         while (pump) await pump;
         if (failure) throw failure;
         return sent;
+      },
+      // Stops sending: forgets what is still queued and waits for the request under way.
+      async halt() {
+        queue.length = 0;
+        queued = 0;
+        while (pump) await pump;
       },
       get sent() { return sent; },
       get queued() { return queued; },
@@ -393,13 +410,128 @@
     if (tell) tell(1);
   }
 
+  // The frame rate an H.264 SPS declares (its VUI timing), or 0 when it declares none.
+  function spsRate(sps) {
+    const b = [];
+    for (let i = 0; i < sps.length; i++) {
+      if (i >= 2 && sps[i] === 3 && sps[i - 1] === 0 && sps[i - 2] === 0 && b.length >= 2 && b[b.length - 1] === 0 && b[b.length - 2] === 0) continue;
+      b.push(sps[i]);
+    }
+    let pos = 8;  // past the NAL header byte
+    const bit = () => { if (pos >= b.length * 8) throw new RangeError('short SPS'); const v = (b[pos >> 3] >> (7 - (pos & 7))) & 1; pos++; return v; };
+    const u = (n) => { let v = 0; for (let i = 0; i < n; i++) v = v * 2 + bit(); return v; };
+    const ue = () => { let z = 0; while (!bit()) if (++z > 31) throw new RangeError('bad SPS'); return Math.pow(2, z) - 1 + u(z); };
+    const se = () => { const k = ue(); return k & 1 ? (k + 1) / 2 : -k / 2; };
+    try {
+      const profile = u(8);
+      u(16); ue();
+      if ([100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135].includes(profile)) {
+        const chroma = ue();
+        if (chroma === 3) bit();
+        ue(); ue(); bit();
+        if (bit()) {
+          for (let i = 0; i < (chroma !== 3 ? 8 : 12); i++) {
+            if (!bit()) continue;
+            let last = 8, next = 8;
+            for (let j = 0; j < (i < 6 ? 16 : 64); j++) {
+              if (next !== 0) next = (last + se() + 256) % 256;
+              last = next === 0 ? last : next;
+            }
+          }
+        }
+      }
+      ue();
+      const poc = ue();
+      if (poc === 0) ue();
+      else if (poc === 1) { bit(); se(); se(); const k = ue(); for (let i = 0; i < k; i++) se(); }
+      ue(); bit(); ue(); ue();
+      if (!bit()) bit();
+      bit();
+      if (bit()) { ue(); ue(); ue(); ue(); }
+      if (!bit()) return 0;
+      if (bit() && u(8) === 255) u(32);
+      if (bit()) bit();
+      if (bit()) { u(4); if (bit()) u(24); }
+      if (bit()) { ue(); ue(); }
+      if (!bit()) return 0;
+      const tick = u(32), scale = u(32);
+      return tick ? scale / (2 * tick) : 0;
+    } catch { return 0; }
+  }
+  // The first SPS of an avcC decoder configuration record.
+  function avccSps(d) {
+    if (!d || d.length < 8 || !(d[5] & 31)) return null;
+    const len = (d[6] << 8) | d[7];
+    return d.length >= 8 + len ? d.subarray(8, 8 + len) : null;
+  }
+  // Whether the platform's video encoder sees the frame rate: one 128×72 H.264 frame asked at
+  // 30 fps, its SPS read back. Some WebKit builds hand every canvas frame to the encoder as a
+  // one-second frame: the SPS then says 1 fps and the asked rate is spent on every frame. VP9
+  // goes through the same glue, so it takes the same answer. Asked once per process; when the
+  // probe cannot tell, the encoder is trusted.
+  let rateSeen = null;
+  function frameRateSeen() {
+    if (!rateSeen) rateSeen = Promise.resolve().then(() => env.probeRate()).catch(() => true);
+    return rateSeen;
+  }
+  async function probeRate() {
+    const fps = 30;
+    await primeAudio();
+    let desc = null, err = null;
+    const enc = new env.VideoEncoder({
+      output(chunk, meta) {
+        const d = meta && meta.decoderConfig && meta.decoderConfig.description;
+        if (d && !desc) desc = copyOf(d);
+      },
+      error(e) { err = e || new Error('The video encoder failed.'); },
+    });
+    try {
+      enc.configure({ codec: 'avc1.42001e', width: 128, height: 72, framerate: fps, bitrate: 300000, avc: { format: 'avc' } });
+      const c = canvas(128, 72);
+      const g = c.getContext && c.getContext('2d');
+      if (g) { g.fillStyle = '#ff66aa'; g.fillRect(0, 0, 128, 72); }
+      const frame = new env.VideoFrame(c, { timestamp: 0, duration: Math.round(1000000 / fps) });
+      try { enc.encode(frame, { keyFrame: true }); } finally { frame.close(); }
+      await enc.flush();
+    } finally {
+      try { enc.close(); } catch { /* closed by its error */ }
+    }
+    if (err) return true;
+    const declared = spsRate(avccSps(desc));
+    return !(declared > 0 && declared < fps / 2);
+  }
+
+  function abortable(promise, signal) {
+    if (!signal) return promise;
+    if (signal.aborted) return Promise.reject(cancelled());
+    return new Promise((resolve, reject) => {
+      const stop = () => reject(cancelled());
+      signal.addEventListener('abort', stop, { once: true });
+      Promise.resolve(promise).then((v) => { signal.removeEventListener('abort', stop); resolve(v); },
+        (e) => { signal.removeEventListener('abort', stop); reject(e); });
+    });
+  }
+
+  // The sound codec this PC can encode: AAC-LC, else Opus; asked before any mixing.
+  async function soundCodec(bitrate) {
+    const A = env.AudioEncoder;
+    if (typeof A !== 'function' || typeof A.isConfigSupported !== 'function') throw new Error(NO_SOUND);
+    for (const codec of ['mp4a.40.2', 'opus']) {
+      try {
+        const r = await A.isConfigSupported({ codec, sampleRate: RATE, numberOfChannels: 2, bitrate });
+        if (r && r.supported) return codec;
+      } catch { /* not this one */ }
+    }
+    throw new Error(NO_SOUND);
+  }
+
   // What the run uses of the platform; replaceable where there is none (tests, other hosts).
   const env = {
     VideoEncoder: root.VideoEncoder, VideoFrame: root.VideoFrame,
     AudioEncoder: root.AudioEncoder, AudioData: root.AudioData,
     ask: async (cfg) => { await primeAudio(); return root.VideoEncoder.isConfigSupported(cfg); },
     invoke: (cmd, body, o) => root.__APP__.core.invoke(cmd, body, o),
-    mix: null, painter: null, encodeSound: null, hitBufs,
+    mix: null, painter: null, encodeSound: null, hitBufs, probeRate,
   };
   function cancelled() {
     const e = new Error('Cancelled');
@@ -414,22 +546,27 @@
     const video = { codec: pick.entry, width: pl.w, height: pl.h, timescale: TIMESCALE, description: null };
     const w = muxer().writer(video, audio);
     const up = uploader(id, (body, o) => env.invoke('video_part', body, o));
-    let err = null;
+    let err = null, bytes = 0;
     const enc = new env.VideoEncoder({
       output(chunk, meta) {
         const d = meta && meta.decoderConfig && meta.decoderConfig.description;
         if (d && !video.description) video.description = copyOf(d);
         const data = new Uint8Array(chunk.byteLength);
         chunk.copyTo(data);
+        bytes += data.length;
         up.push(w.add(sampleOf(chunk, data, fps)));
       },
       error(e) { err = e || new Error('The video encoder failed.'); },
     });
     const quant = pick.mode === 'quantizer' && pick.entry === 'avc1';
+    const cfg = encoderFor(pl, pick);
+    const budget = pl.perFrame && pick.mode !== 'quantizer' ? budgetLoop(pl, n, cfg.bitrate) : null;
     try {
-      enc.configure(encoderFor(pl, pick));
+      enc.configure(cfg);
       for (let f = 0; f < n; f++) {
         if (signal && signal.aborted) throw cancelled();
+        const rate = budget && budget(f, bytes);
+        if (rate) enc.configure({ ...cfg, bitrate: rate });
         if (err) throw err;
         if (paint.prep) await paint.prep(f);
         await paint.draw(f);
@@ -447,12 +584,33 @@
       }
       await enc.flush();
       if (err) throw err;
+    } catch (e) {
+      // What is already on its way lands before the caller drops the video.
+      await up.halt();
+      throw e;
     } finally {
       try { enc.close(); } catch { /* already closed after an error */ }
     }
     up.push(w.end());
     await up.done();
     return { head: w.head(), media: w.media };
+  }
+  // Every 2 s of video: the bytes written so far against the plan, and the rate to ask so that the
+  // rest lands on budget, from how the last stretch answered the rate asked. Null between checks.
+  function budgetLoop(pl, n, first) {
+    const fps = pl.fps, every = 2 * fps, plan = pl.vbps / 8 * n / fps;
+    let asked = first, markF = 0, markB = 0;
+    return (f, bytes) => {
+      if (f === 0 || f % every !== 0 || n - f < fps / 2) return null;
+      const got = (bytes - markB) * 8 / ((f - markF) / fps);
+      markF = f; markB = bytes;
+      if (!(got > 0)) return null;
+      const want = Math.max(0, plan - bytes) * 8 / ((n - f) / fps);
+      const next = Math.round(Math.min(asked * 4, Math.max(asked / 4, want * asked / got, 2000)));
+      if (next === asked) return null;
+      asked = next;
+      return next;
+    };
   }
   // Until the encoder takes a frame, or 40 ms.
   function dequeued(enc) {
@@ -497,6 +655,8 @@
   // Best quality's size on this PC: every frame of a short part, else 24 stretches of 8 frames.
   async function measure(src, pl, part, opts, signal) {
     const pick = await pickCodec(pl, env.ask);
+    // An encoder that spends the asked rate on every frame is held on the plan by the budget loop.
+    if (pick.mode !== 'quantizer' && !(await frameRateSeen())) return pl.est;
     const fps = pl.fps, secs = (part.to - part.from) / 1000;
     const n = Math.max(1, Math.ceil(secs * fps));
     const paint = await env.painter(src, part, pl, opts || {});
@@ -539,14 +699,16 @@
     const tell = progress || (() => {});
     const part = span(src, opts);
     tell(0, 'sound');
-    await src.ready(part.from, part.to);
     const secs = (part.to - part.from) / 1000;
     const p = presetOf(preset);
     let pl = plan(p, secs, opts);
+    // Everything that can refuse is asked before the long work.
     const pick = await pickCodec(pl, env.ask);
-    const buffer = await env.mix(src, part.from, secs, (x) => tell(0.03 + 0.82 * x, 'sound'));
-    if (signal && signal.aborted) throw cancelled();
-    const audio = await env.encodeSound(buffer, pl.abps, (x) => tell(0.85 + 0.15 * x, 'sound'));
+    const codec = await soundCodec(pl.abps);
+    pl = { ...pl, perFrame: !(await frameRateSeen()) };
+    await abortable(src.ready(part.from, part.to), signal);
+    const buffer = await abortable(env.mix(src, part.from, secs, (x) => tell(0.03 + 0.82 * x, 'sound'), signal), signal);
+    const audio = await abortable(env.encodeSound(buffer, pl.abps, (x) => tell(0.85 + 0.15 * x, 'sound'), signal, codec), signal);
     const drop = (id) => Promise.resolve().then(() => env.invoke('video_drop', { id })).catch(() => {});
     for (let attempt = 1; ; attempt++) {
       const id = newId();
@@ -563,6 +725,10 @@
         await drop(id);
         pl = { ...pl, vbps: retryRate(pl.vbps, p.budget, size) };
         continue;
+      }
+      if (p.id === 'discord' && size > DISCORD_MAX) {
+        await drop(id);
+        throw new Error(NO_FIT);
       }
       tell(1, 'save');
       try {
@@ -692,13 +858,9 @@
   env.painter = painter;
 
   // The mixed sound, encoded: AAC-LC where the platform has it, else Opus, fed 200 ms at a time.
-  async function encodeSound(buffer, bitrate, tell) {
+  async function encodeSound(buffer, bitrate, tell, signal, chosen) {
     const A = env.AudioEncoder;
-    let codec = 'mp4a.40.2';
-    try {
-      const r = await A.isConfigSupported({ codec, sampleRate: RATE, numberOfChannels: 2, bitrate });
-      if (!r || !r.supported) codec = 'opus';
-    } catch { codec = 'opus'; }
+    const codec = chosen || await soundCodec(bitrate);
     const aac = codec !== 'opus';
     const samples = [], stamps = [];
     let description = null, err = null;
@@ -721,6 +883,7 @@
       const BLOCK = 9600;
       let blocks = 0;
       for (let at = 0; at < buffer.length; at += BLOCK) {
+        if (signal && signal.aborted) throw cancelled();
         if (err) throw err;
         const k = Math.min(BLOCK, buffer.length - at);
         const planes = new Float32Array(k * 2);
@@ -1509,13 +1672,17 @@
       p.work.phase = phase;
       if (phase === 'save' || Date.now() - p.drawn >= 250) drawWork();
     };
+    // A run cancelled from the panel has already left it: what it ends with is not shown.
+    const gone = () => running !== ctl && ctl.signal.aborted;
     Promise.resolve().then(() => make(p.src, p.preset, cur(), progress, ctl.signal)).then((v) => {
+      if (gone()) return;
       if (running === ctl) running = null;
       if (panel !== p) return;
       p.step = 'done';
       p.done = v;
       draw();
     }, (e) => {
+      if (gone()) return;
       if (running === ctl) running = null;
       if (panel !== p) return;
       if (e && e.name === 'AbortError') p.step = 'choose';
@@ -1541,7 +1708,13 @@
     if (act === 'close') close();
     else if (act === 'reset') { p.opts = { ...DEFAULTS }; p.clip = [0, 1]; p.moment = null; remember(); refresh(); }
     else if (act === 'go') go();
-    else if (act === 'cancel') { if (running) running.abort(); }
+    else if (act === 'cancel') {
+      if (!running) return;
+      running.abort();
+      running = null;
+      // Back to the choices at once; the run settles (and drops its pieces) behind.
+      if (p.step === 'work') { p.step = 'choose'; draw(); }
+    }
     else if (act === 'view') { const host = p.host; close(); host.dispatchEvent(new root.CustomEvent('view:open', { bubbles: true })); }
     else if (act === 'refind') {
       const o = p.src.o;
@@ -1584,23 +1757,28 @@
   }
 
   // The video's sound: the source's own mix rendered offline, then its hitsounds added by hand.
-  async function mix(src, from, secs, tell) {
-    const say = tell || (() => {});
+  async function mix(src, from, secs, tell, signal) {
+    // Progress reports are where a long mix or stretch hears Cancel.
+    const say = (x) => { if (signal && signal.aborted) throw cancelled(); if (tell) tell(x); };
     const n = frames(secs);
     const ctx = new (env.OfflineAudioContext || root.OfflineAudioContext)(2, n, RATE);
     const view = root.ViewOpts;
     const vols = view && typeof view.volumes === 'function' ? view.volumes() : { music: 0.45, hits: 0.6 };
-    const hits = (await src.mix(ctx, from, secs, vols, (x) => say(0.6 * x))) || [];
+    const hits = (await abortable(src.mix(ctx, from, secs, vols, (x) => say(0.6 * x)), signal)) || [];
     const seen = new Set();
     for (let i = 1; i <= 9; i++) {
       const at = Math.floor(n * i / 10 / 128) * 128;
       if (at <= 0 || at >= n || seen.has(at)) continue;
       seen.add(at);
-      ctx.suspend(at / RATE).then(() => { say(0.6 + 0.025 * i); ctx.resume(); });
+      ctx.suspend(at / RATE).then(() => {
+        if (signal && signal.aborted) return;  // left suspended: the rendering is dropped
+        if (tell) tell(0.6 + 0.025 * i);
+        ctx.resume();
+      });
     }
-    const buf = await ctx.startRendering();
+    const buf = await abortable(ctx.startRendering(), signal);
     if (hits.length && vols.hits > 0 && env.hitBufs) {
-      const lookup = await env.hitBufs(ctx);
+      const lookup = await abortable(env.hitBufs(ctx), signal);
       await addHits(buf, lookup, hits, vols.hits, (x) => say(0.85 + 0.15 * x));
     }
     say(1);
@@ -1702,7 +1880,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else if (root.__APP__ && root.CursorView && root.OsrPlay && root.Mp4Mux) {
     // Without the page interface, the drawing and the writer there is nothing a video can be made with.

@@ -256,12 +256,10 @@ void install(shell::Joins& j) {
     });
 
     j.provide("video_part", [](CallContext& ctx, const Args&, const R& reply) {
-        on_pool(ctx.host, "video_part", reply,
-                [id = shell::raw_header(ctx, "x-id"),
-                 at = parse_x_at(shell::raw_header(ctx, "x-at")),
-                 bytes = std::string(raw_body(ctx)), reply] {
-                    answer_nothing(reply, pending_videos().store_part(parts_dir, id, at, bytes));
-                });
+        // Runs on the "video-uploads" queue, in call order with video_drop.
+        answer_nothing(reply, pending_videos().store_part(parts_dir, shell::raw_header(ctx, "x-id"),
+                                                          parse_x_at(shell::raw_header(ctx, "x-at")),
+                                                          std::string(raw_body(ctx))));
     });
     j.provide("video_finish", [](CallContext& ctx, const Args&, const R& reply) {
         auto dir = videos_dir();

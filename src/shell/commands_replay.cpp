@@ -18,7 +18,9 @@ std::vector<CommandRow> replay_commands() {
             ResultKind::reals, Runs::pool, a),
         row("open_video", {arg("path", Kind::text)}, ResultKind::nothing, Runs::pool, a,
             "replay-files"),
-        row("video_part", {raw()}, ResultKind::nothing, Runs::task, a),
+        // One ordered queue for a video's pieces and its drop: a drop sent after a piece
+        // always finds that piece stored, and so deletes it with the rest.
+        row("video_part", {raw()}, ResultKind::nothing, Runs::pool, a, "video-uploads"),
         row("video_drop", {arg("id", Kind::text)}, ResultKind::nothing, Runs::pool, a,
             "video-uploads"),
         row("copy_video", {arg("path", Kind::text)}, ResultKind::nothing, Runs::task, a),

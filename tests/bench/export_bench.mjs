@@ -53,8 +53,13 @@ try {
   await run(app, 'hub', `
     const job = window.__exportJob = { done: false, frames: [], phases: {} };
     const P = VideoEncoder.prototype, configure = P.configure, encode = P.encode;
-    P.configure = function (cfg) { if (!job.cfg) job.cfg = JSON.parse(JSON.stringify(cfg)); return configure.call(this, cfg); };
-    P.encode = function (frame, o) { job.frames.push(o ? JSON.parse(JSON.stringify(o)) : undefined); return encode.call(this, frame, o); };
+    // The export's own encoder only: its frame-rate probe (one 128×72 frame) is left out.
+    P.configure = function (cfg) {
+      this.probe = cfg.width === 128 && cfg.height === 72;
+      if (!job.cfg && !this.probe) job.cfg = JSON.parse(JSON.stringify(cfg));
+      return configure.call(this, cfg);
+    };
+    P.encode = function (frame, o) { if (!this.probe) job.frames.push(o ? JSON.parse(JSON.stringify(o)) : undefined); return encode.call(this, frame, o); };
     const RV = __replayVideo, src = RV.osrSource(__vx.o);
     const w = src.whole(RV.DEFAULTS), len = w.to - w.from;
     const at = Math.min(0.25, Math.max(0, 1 - ${SECS * 1000} / len));
@@ -123,6 +128,7 @@ try {
   console.log(`export_bench: ${ex.secs.toFixed(2)} s of 2785319.osu at ${cfg.width}×${cfg.height}, ${cfg.framerate} fps, "Best quality"`);
   console.log(`codec ${cfg.codec} (${p.video.codec_name}, ${p.audio.codec_name} sound), mode ${cfg.bitrateMode}` +
     (cfg.bitrate ? ` at ${Math.round(cfg.bitrate / 1000)} kbit/s` : '') + `, ${ex.frames.length} frames, ${(size / 1e6).toFixed(1)} MB`);
+  console.log(`size against the plan ${(size / 1e6 / ex.plan.est).toFixed(3)} (plan ${ex.plan.est.toFixed(1)} MB; target 0.85-1.0)`);
   if (x264) console.log(`the platform's x264: ${x264}`);
   console.log(`export        ${sec(ex.ms)}  ${(ex.ms / 1000 / ex.secs).toFixed(2)}× real time` +
     `  (sound ${sec(ph.picture - ph.sound).trim()}, picture ${sec(ph.save - ph.picture).trim()}, save ${sec(ex.ms - ph.save).trim()})`);

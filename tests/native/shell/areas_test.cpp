@@ -204,6 +204,19 @@ TEST_F(AreasTest, ReplayRowsReachTheirWork) {
     const std::string finish = failure(*call(d, missing));
     EXPECT_TRUE(finish == "the video's pieces are missing" || finish == "no user folder") << finish;
     EXPECT_EQ(value_of(*call(d, json_call("video_drop", json{{"id", "never"}}))), json(nullptr));
+    // A video's pieces and its drop wait on one ordered queue: a drop sent while a piece is on
+    // its way runs after that piece, so the piece cannot make a new temporary file behind it.
+    auto piece = raw_call("video_part");
+    piece.headers = {{"x-id", "dropped"}, {"x-at", "0"}};
+    auto stored = std::make_shared<Answer>();
+    auto dropped = std::make_shared<Answer>();
+    d.dispatch(std::move(piece), recorder(stored));
+    d.dispatch(json_call("video_drop", json{{"id", "dropped"}}), recorder(dropped));
+    EXPECT_EQ(host.run_all(), (std::vector<std::string>{"pool video-uploads", "pool video-uploads"}));
+    EXPECT_EQ(value_of(*stored), json(nullptr));
+    EXPECT_EQ(value_of(*dropped), json(nullptr));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() /
+                                         "mireloquin-video-dropped.part"));
     auto gone = call(d, json_call("copy_video", json{{"path", stable_dir + "/gone.mp4"}}));
     EXPECT_EQ(failure(*gone), "the video is not there any more");
     std::filesystem::remove_all(local);

@@ -33,6 +33,7 @@ function fakeVideo(bytes, log) {
     close() { log.closed++; }
   };
 }
+class SoundOk { static async isConfigSupported() { return { supported: true }; } }
 class FakeFrame { constructor(c, o) { this.timestamp = o.timestamp; this.duration = o.duration; } close() {} }
 
 function setup({ bytes = () => 100, failPart = 0, failAt = 0 } = {}) {
@@ -40,6 +41,9 @@ function setup({ bytes = () => 100, failPart = 0, failAt = 0 } = {}) {
   env.VideoEncoder = fakeVideo(bytes, log);
   env.VideoFrame = FakeFrame;
   env.ask = async (cfg) => ({ supported: cfg.codec.startsWith('vp09') });
+  env.AudioEncoder = SoundOk;
+  env.probeRate = async () => true;
+  RV.internals.resetProbe();
   env.mix = async (src, from, secs, tell) => { tell(1); return { secs }; };
   env.encodeSound = async () => ({ codec: 'Opus', sampleRate: 48000, channels: 2, samples: [{ data: new Uint8Array(5), dur: 48000 }] });
   env.painter = async () => ({ canvas: {}, draw: (f) => log.drawn.push(f) });
@@ -82,22 +86,41 @@ test('a short export: every frame drawn once, key frames every 3 s, the pieces a
 });
 
 test('a budgeted video that comes out too big is made again at the budget ratio; the third is kept', async () => {
-  // 60 s for Discord at 30 fps: 1800 frames of 8000 bytes is 14.4 MB, over 9.5 MB every time.
-  const log = setup({ bytes: () => 8000 });
+  // 60 s for Discord Nitro at 60 fps: 3600 frames of 15000 bytes is 54 MB, over 48 MB every time.
+  const log = setup({ bytes: () => 15000 });
   const rates = [];
   const Enc = env.VideoEncoder;
   env.VideoEncoder = class extends Enc { configure(cfg) { rates.push(cfg.bitrate); super.configure(cfg); } };
-  const got = await RV.make(src(60000), 'discord', {}, null, null);
+  const got = await RV.make(src(60000), 'nitro', {}, null, null);
   const ids = log.calls.filter((c) => c.cmd === 'video_part').map((c) => c.headers['x-id']);
   const distinct = [...new Set(ids)];
   assert.equal(distinct.length, 3);
   assert.deepEqual(log.calls.filter((c) => c.cmd === 'video_drop').map((c) => c.body.id), distinct.slice(0, 2));
   assert.equal(log.calls.find((c) => c.cmd === 'video_finish').headers['x-id'], distinct[2]);
-  assert.ok(got.size > 9.5e6);
+  assert.ok(got.size > 48e6);
   const size = got.size; // the same every attempt here
-  assert.equal(rates[0], 1120000);
-  assert.equal(rates[1], Math.round(1120000 * 9.5e6 / size * 0.88));
-  assert.equal(rates[2], Math.round(1120000 * (9.5e6 / size * 0.88) ** 2));
+  assert.equal(rates[0], 6048000);
+  assert.equal(rates[1], Math.round(6048000 * 48e6 / size * 0.88));
+  assert.equal(rates[2], Math.round(6048000 * (48e6 / size * 0.88) ** 2));
+});
+
+test('"For Discord" that cannot get under 10 MB says so after its tries and saves nothing', async () => {
+  // 10 MB by the third try: 9.99 MB is kept, 10.01 MB is not.
+  for (const [bytes, fits] of [[5550, true], [5562, false]]) {
+    const log = setup({ bytes: () => bytes });
+    const run = RV.make(src(60000), 'discord', {}, null, null);
+    const ids = () => [...new Set(log.calls.filter((c) => c.cmd === 'video_part').map((c) => c.headers['x-id']))];
+    if (fits) {
+      const got = await run;
+      assert.ok(got.size < 10e6 && got.size > 9.5e6, String(got.size));
+      assert.equal(log.calls.find((c) => c.cmd === 'video_finish').headers['x-id'], ids()[2]);
+    } else {
+      await assert.rejects(run, { message: 'This part is too long to fit in 10 MB at this quality: shorten it or pick another preset.' });
+      assert.ok(!log.calls.some((c) => c.cmd === 'video_finish'));
+      assert.deepEqual(log.calls.filter((c) => c.cmd === 'video_drop').map((c) => c.body.id), ids());
+      assert.equal(ids().length, 3);
+    }
+  }
 });
 
 test('cancelling, an encoder error and a failed piece stop the run and drop its id', async () => {
@@ -124,7 +147,11 @@ test('the sound encoder: AAC when offered, else Opus; 200 ms blocks; durations i
   for (const [aacOk, codec, fallback] of [[true, 'mp4a', 1024], [false, 'Opus', 960], ['throw', 'Opus', 960]]) {
     const fed = [];
     env.AudioEncoder = class {
-      static async isConfigSupported(cfg) { if (aacOk === 'throw') throw new Error('no'); return { supported: aacOk && cfg.codec === 'mp4a.40.2' }; }
+      static async isConfigSupported(cfg) {
+        if (cfg.codec === 'opus') return { supported: true };
+        if (aacOk === 'throw') throw new Error('no');
+        return { supported: aacOk && cfg.codec === 'mp4a.40.2' };
+      }
       constructor({ output }) { this.output = output; this.encodeQueueSize = 0; }
       configure(cfg) { this.cfg = cfg; }
       encode(d) {

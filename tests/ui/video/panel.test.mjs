@@ -10,6 +10,9 @@ const dom = new JSDOM('<!doctype html><body><div id="host"></div></body>', { url
 for (const k of ['document', 'localStorage', 'CustomEvent', 'KeyboardEvent', 'MouseEvent']) globalThis[k] = dom.window[k];
 const RV = require('../../../ui/replay-video.js');
 const { env } = RV.internals;
+// A PC with a sound encoder whose video encoder sees the frame rate.
+env.AudioEncoder = class { static async isConfigSupported() { return { supported: true }; } };
+env.probeRate = async () => true;
 const host = dom.window.document.getElementById('host');
 const $ = (sel) => host.querySelector(sel);
 const tick = () => new Promise((r) => setTimeout(r, 0));
@@ -108,6 +111,8 @@ test('while an export runs Escape does nothing; Cancel returns to the choices un
   host.querySelector('.rv').dispatchEvent(new MouseEvent('click', { bubbles: true }));
   assert.equal(RV.shown, true, 'neither Escape nor a click beside closes it');
   $('[data-act="cancel"]').click();
+  assert.equal($('[data-work-phase]'), null, 'the panel leaves "Mixing the sound…" at once, before the mix returns');
+  assert.ok($('[data-act="go"]'));
   release(null);
   await tick(); await tick();
   assert.equal(RV.busy, false);

@@ -11,7 +11,7 @@ const { env, encodeSound, packetLength } = RV.internals;
 // An encoder that answers each 200 ms block with the given packets, all stamped as the block.
 function blockStamping(aac, packets) {
   env.AudioEncoder = class {
-    static async isConfigSupported(cfg) { return { supported: aac && cfg.codec === 'mp4a.40.2' }; }
+    static async isConfigSupported(cfg) { return { supported: cfg.codec === (aac ? 'mp4a.40.2' : 'opus') }; }
     constructor({ output }) { this.output = output; this.encodeQueueSize = 0; }
     configure() {}
     encode(d) {
