@@ -7,8 +7,9 @@ find_program(NODE_EXECUTABLE node REQUIRED)
 # reach the page spread over more than that.
 set(MIRELOQUIN_TIMED_PAGE_TESTS ui/browser/friends.test.mjs)
 # The hub's screenshot, contrast and reach checks open each tab and panel at two sizes in two
-# languages, some fifty pages: they get more time than one page test.
-set(MIRELOQUIN_LONG_PAGE_TESTS ui/browser/hub-screens.test.mjs)
+# languages, some seventy pages shared among three files: they get more time than one page test.
+set(MIRELOQUIN_LONG_PAGE_TESTS ui/browser/hub-screens.test.mjs ui/browser/hub-screens-play.test.mjs
+  ui/browser/hub-screens-panels.test.mjs)
 file(GLOB_RECURSE MIRELOQUIN_PAGE_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/ui/*.test.js ${PROJECT_SOURCE_DIR}/tests/ui/*.test.mjs)
 foreach(test_file IN LISTS MIRELOQUIN_PAGE_TESTS)

@@ -187,14 +187,34 @@ for (const s of SCRIPTS) {
     const text = literal(m[1]);
     if (!piece(text)) handed.push([s, text]);
   }
-  // Texts written straight into the markup: between tags, and in the translated attributes.
-  const unquote = (x) => x.replace(/\\(.)/g, '$1');
-  for (const m of src.matchAll(/>([A-Za-z][^<>'"`\n{}$]*?)</g)) if (!piece(m[1])) handed.push([s, unquote(m[1])]);
-  for (const m of src.matchAll(/\b(?:title|placeholder|aria-label)="([A-Za-z][^"'<>\n{}$]*)"/g)) if (!piece(m[1])) handed.push([s, unquote(m[1])]);
   // Either text of T(cond ? '…' : '…').
   const Q = `('(?:[^'\\\\\\n]|\\\\.)*'|"(?:[^"\\\\\\n]|\\\\.)*")`;
   for (const m of src.matchAll(new RegExp(`(?<![\\w.$])(?:T|t|tr)\\([^()'"\\n]*?\\?\\s*${Q}\\s*:\\s*${Q}\\s*\\)`, 'g'))) {
     for (const q of [m[1], m[2]]) { const text = literal(q); if (!piece(text)) handed.push([s, text]); }
+  }
+}
+// Texts written straight into the markup a script builds (between tags, and in the translated
+// attributes), in every script a translated page loads: a card drawn only with an answer from the
+// service (a profile, the chat dock) never shows on a page loaded bare.
+const loaded = new Set();
+for (const f of readdirSync(join(ROOT, 'ui'))) {
+  if (!f.endsWith('.html')) continue;
+  const html = readFileSync(join(ROOT, 'ui', f), 'utf8');
+  if (!/i18n\.js/.test(html)) continue;
+  for (const m of html.matchAll(/<script[^>]*\bsrc="([\w.-]+)\.js"/g)) if (m[1] !== 'i18n') loaded.add(m[1]);
+}
+const entity = (x) => x.replace(/&amp;/g, '&').replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&#39;/g, "'");
+const unquote = (x) => entity(x.replace(/\\(.)/g, '$1'));
+for (const s of [...loaded].sort()) {
+  const path = join(ROOT, 'ui', s + '.js');
+  if (!existsSync(path)) continue;
+  const src = readFileSync(path, 'utf8');
+  for (const m of src.matchAll(/>([A-Za-z][^<>'"`\n{}$]*?)</g)) if (!piece(m[1])) handed.push([s, unquote(m[1])]);
+  for (const m of src.matchAll(/\b(?:title|placeholder|aria-label)="([A-Za-z][^"'<>\n{}$]*)"/g)) if (!piece(m[1])) handed.push([s, unquote(m[1])]);
+  // Words kept in a table's members (a preset's label and its line).
+  const words = (t) => /^[A-Za-z]\S* \S/.test(t) && /\b[a-z]{3,}\b/.test(t) && !/[<>=]/.test(t) && !piece(t);
+  for (const m of src.matchAll(/\b(?:label|sub|hint|text|note|help|tip)\s*:\s*('(?:[^'\\\n]|\\.)*')/g)) {
+    if (words(literal(m[1]))) handed.push([s, literal(m[1])]);
   }
 }
 // Texts a script keeps in a named constant and sets only at run time (a run's notes, a reader's
@@ -219,9 +239,12 @@ for (const f of readdirSync(join(ROOT, 'ui')).sort()) {
     const norm = (s) => s.replace(/\s+/g, ' ').trim();
     const seen = new Set();
     const out = [];
+    // Key combinations and short codes read the same in every language, as on the pages.
+    const combo = (s) => /^(?:(?:Ctrl|Alt|Shift|Super)\s*\+\s*)+\S+$/.test(s);
+    const code = (s) => !/[a-z]{3}/.test(s) && !/[A-Z][a-z]{3}/.test(s);
     for (const [script, text] of list) {
       const s = norm(text);
-      if (s.length < 2 || !/[A-Za-z]{2}/.test(s) || self.has(s) || seen.has(s)) continue;
+      if (s.length < 2 || !/[A-Za-z]{2}/.test(s) || self.has(s) || seen.has(s) || combo(s) || code(s)) continue;
       seen.add(s);
       if (I18N.t(s) === s) out.push(`ui/${script}.js: "${s}"`);
     }

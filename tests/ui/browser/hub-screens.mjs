@@ -32,8 +32,19 @@ export const shareAllowed = (scene) => (scene === 'overlays' ? 0.03 : HUB_TOLERA
 
 // The tabs a player reaches from the side bar, then the panels laid over them.
 const TABS = ['home', 'replays', 'watch', 'stream', 'skins', 'storage', 'overlays', 'feedback', 'account', 'run', 'boards'];
-// export-video: the export panel on its Video tab, whose sliders and Export sit lowest.
-export const SCENES = [...TABS, 'export', 'export-video', 'agreement'];
+// Views and panels inside the tabs: plays, the Replays tab's "Your plays" with its settings;
+// studio, the layout studio over the Overlays tab; stream-card, the Overlays tab's "On stream
+// (OBS)" card switched on, with its addresses; export-video, the export panel on its Video tab,
+// whose sliders and Export sit lowest.
+export const SCENES = [...TABS, 'plays', 'studio', 'stream-card', 'export', 'export-video', 'agreement'];
+// The scenes as the three test files share them, about a third of the pages each.
+export const SHARES = {
+  first: ['home', 'replays', 'plays', 'watch', 'stream', 'skins'],
+  play: ['storage', 'overlays', 'stream-card', 'feedback', 'account', 'run'],
+  panels: ['boards', 'studio', 'export', 'export-video', 'agreement'],
+};
+// The tab each scene opens first.
+const TAB_OF = { plays: 'replays', studio: 'overlays', 'stream-card': 'overlays', export: 'replays', 'export-video': 'replays', agreement: 'watch' };
 export const pictureName = (scene, [w], lang) => `${scene}-${w}-${lang}`;
 // Every view of the scenes given: each scene at each size in each language, with its picture's name.
 // HUB_SCENES=a,b narrows a run of the test to those scenes.
@@ -82,14 +93,20 @@ export async function openHubScenes() {
     hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
     set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,
     overlay_env: () => null, perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
-    smooth_mode_get: () => true, toast_overlay: () => null, taskbar_keep_get: () => true, stream_info: () => ({ enabled: false }),
+    smooth_mode_get: () => true, toast_overlay: () => null, taskbar_keep_get: () => true,
+    // The stream server as the program reports it: off, or on for the scene that shows it on.
+    stream_info: () => (shown === 'stream-card' || opening === 'stream-card'
+      ? { enabled: true, port: 24061, key: 'k3y', w: 1602, h: 925, sf: 1.25, has_token: true, has_state: true }
+      : { enabled: false }),
   };
   let page = null;
   let shown = '';
+  let opening = '';
   // Opens the hub afresh at a size and language; a new page per scene, so no scene's state
   // (a dialog, a scroll) leaks into the next.
   async function open(scene, [w, h], lang) {
     if (page) await page.close();
+    opening = scene;
     seed(svc, scene !== 'agreement');
     const bus = createBus({ serviceUrl: svc.url, version: '3.6.31', commands });
     page = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank', setup: async (p) => {
@@ -109,11 +126,17 @@ export async function openHubScenes() {
     await page.goto(pages.origin + '/hub.html');
     await page.waitForFunction(() => document.readyState === 'complete');
     await page.evaluate(() => document.fonts.ready);
-    const tab = scene.startsWith('export') ? 'replays' : scene === 'agreement' ? 'watch' : scene;
+    const tab = TAB_OF[scene] || scene;
     await page.evaluate((t) => { const b = document.querySelector(`.tab[data-tab="${t}"]`); if (b) { b.hidden = false; b.click(); } }, tab);
     if (scene.startsWith('export')) await openExport(page);
     if (scene === 'export-video') await page.click('.rv-card [data-tab="video"]');
     if (scene === 'agreement') await page.waitForSelector('.consent-card', { timeout: 8000 });
+    if (scene === 'plays') await page.click('[data-lib-tab="plays"]');
+    if (scene === 'studio') await page.click('#tab-overlays [data-edit]');
+    if (scene === 'stream-card') {
+      await page.waitForSelector('#ov-stream .st-row', { timeout: 8000 });
+      await page.evaluate(() => document.getElementById('ov-stream').scrollIntoView({ block: 'start' }));
+    }
     // Let the pane's entrance, its first answers from the fakes and the fonts settle.
     await page.waitForTimeout(900);
     await page.evaluate(() => { for (const a of document.getAnimations()) a.finish(); });
