@@ -66,7 +66,9 @@ const dockOpen = (() => {
       + '.dk-tab.off{opacity:.55}.dk-av{width:22px;height:22px;border-radius:50%}.dk-dot{width:8px;height:8px;border-radius:50%;background:#777}'
       + '.dk-dot.online{background:#5fd38d}.dk-dot.playing{background:#6cb6ff}.dk-dot.dnd{background:#ff6b6b}.dk-dot.brb{background:#ffd15c}'
       + '.dk-mid{display:flex;flex-direction:column;min-width:0}.dk-log{flex:1;overflow:auto;padding:4px 2px;min-height:200px}'
-      + '.dk-line{display:flex;gap:8px;padding:3px 0;position:relative}.dk-line.hl{background:rgba(255,200,0,.12)}.dk-body{min-width:0;flex:1}'
+      // A line out of sight is neither laid out nor painted: lines that come and go at the ends
+      // cost the lines on screen only. Its last size is kept while it is away.
+      + '.dk-line{display:flex;gap:8px;padding:3px 0;position:relative;content-visibility:auto;contain-intrinsic-size:auto 44px}.dk-line.hl{background:rgba(255,200,0,.12)}.dk-body{min-width:0;flex:1}'
       + '.dk-name{font-weight:700;margin-right:6px;cursor:pointer}.dk-time{color:var(--muted);font-size:11px}.dk-words{white-space:pre-wrap;word-break:break-word}'
       + '.dk-ev{color:var(--muted);font-size:12px}.dk-acts{position:absolute;right:0;top:0;display:none;gap:2px}.dk-line:hover .dk-acts{display:flex}'
       + '.dk-quote{border-left:2px solid var(--line);padding-left:6px;color:var(--muted);font-size:12px;cursor:pointer}'
@@ -222,7 +224,7 @@ const dockOpen = (() => {
     if (c.state === 'missing') return '<div class="dk-card">' + (kind === 'b' ? 'Map not found' : 'Score not found') + '</div>';
     const d = c.data;
     const bg = cover(d.beatmapset_id);
-    const head = bg ? '<img class="dk-cover" alt="" src="' + esc(bg) + '">' : '';
+    const head = bg ? '<img class="dk-cover" alt="" loading="lazy" src="' + esc(bg) + '">' : '';
     if (kind === 's') {
       return '<div class="dk-card">' + head + '<div><b data-no-i18n>' + esc(str(d.player)) + "</b>'s score</div><div data-no-i18n>" + esc(str(d.artist) + ' - ' + str(d.title) + ' [' + str(d.version) + ']')
         + '</div><div>' + scoreBits(d) + '</div>' + osuButtons(d, true) + '</div>';
@@ -247,7 +249,7 @@ const dockOpen = (() => {
     const bg = cover(d.set);
     const conv = convOf(tab);
     const canTogether = conv && window.Together && typeof Together.start === 'function';
-    return '<div class="dk-card">' + (bg ? '<img class="dk-cover" alt="" src="' + esc(bg) + '">' : '') + '<div>' + (clip ? 'a clip' : 'a replay')
+    return '<div class="dk-card">' + (bg ? '<img class="dk-cover" alt="" loading="lazy" src="' + esc(bg) + '">' : '') + '<div>' + (clip ? 'a clip' : 'a replay')
       + (d.player ? ' · <span data-no-i18n>' + esc(d.player) + '</span>' : '') + '</div><div data-no-i18n>' + esc(clip ? clip + ' · ' + map : map) + '</div>'
       + '<button type="button" class="btn sm" data-dk-watch="' + esc(kind) + '" data-dk-id="' + esc(id) + '" data-dk-key="' + esc(key == null ? '' : key) + '">▶ Watch</button>'
       + (canTogether ? ' <button type="button" class="btn ghost sm" data-dk-together="' + esc(l.id) + '">Watch together</button>' : '') + '</div>';
@@ -290,7 +292,7 @@ const dockOpen = (() => {
             + c.maps.map((id) => linkCard('b', id)).join('') + c.scores.map((id) => linkCard('s', id)).join('');
         }
         if (l.kind === 'replay' && !l.deleted) body += replayCard(l, tab);
-        return '<div class="dk-line" data-dk-line="' + esc(l.id) + '"><img class="dk-av" alt="" data-dk-prof="' + esc(l.uid) + '" src="' + esc(avatar(l.uid)) + '">'
+        return '<div class="dk-line" data-dk-line="' + esc(l.id) + '"><img class="dk-av" alt="" loading="lazy" data-dk-prof="' + esc(l.uid) + '" src="' + esc(avatar(l.uid)) + '">'
           + '<div class="dk-body">' + quote + who + time + body + reactions(l, tab) + '</div>' + actions(l, tab) + '</div>';
       }
     }
