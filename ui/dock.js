@@ -224,7 +224,7 @@ const dockOpen = (() => {
     if (c.state === 'missing') return '<div class="dk-card">' + (kind === 'b' ? 'Map not found' : 'Score not found') + '</div>';
     const d = c.data;
     const bg = cover(d.beatmapset_id);
-    const head = bg ? '<img class="dk-cover" alt="" loading="lazy" src="' + esc(bg) + '">' : '';
+    const head = bg ? '<img class="dk-cover" alt="" src="' + esc(bg) + '">' : '';
     if (kind === 's') {
       return '<div class="dk-card">' + head + '<div><b data-no-i18n>' + esc(str(d.player)) + "</b>'s score</div><div data-no-i18n>" + esc(str(d.artist) + ' - ' + str(d.title) + ' [' + str(d.version) + ']')
         + '</div><div>' + scoreBits(d) + '</div>' + osuButtons(d, true) + '</div>';
@@ -249,7 +249,7 @@ const dockOpen = (() => {
     const bg = cover(d.set);
     const conv = convOf(tab);
     const canTogether = conv && window.Together && typeof Together.start === 'function';
-    return '<div class="dk-card">' + (bg ? '<img class="dk-cover" alt="" loading="lazy" src="' + esc(bg) + '">' : '') + '<div>' + (clip ? 'a clip' : 'a replay')
+    return '<div class="dk-card">' + (bg ? '<img class="dk-cover" alt="" src="' + esc(bg) + '">' : '') + '<div>' + (clip ? 'a clip' : 'a replay')
       + (d.player ? ' · <span data-no-i18n>' + esc(d.player) + '</span>' : '') + '</div><div data-no-i18n>' + esc(clip ? clip + ' · ' + map : map) + '</div>'
       + '<button type="button" class="btn sm" data-dk-watch="' + esc(kind) + '" data-dk-id="' + esc(id) + '" data-dk-key="' + esc(key == null ? '' : key) + '">▶ Watch</button>'
       + (canTogether ? ' <button type="button" class="btn ghost sm" data-dk-together="' + esc(l.id) + '">Watch together</button>' : '') + '</div>';
@@ -292,7 +292,7 @@ const dockOpen = (() => {
             + c.maps.map((id) => linkCard('b', id)).join('') + c.scores.map((id) => linkCard('s', id)).join('');
         }
         if (l.kind === 'replay' && !l.deleted) body += replayCard(l, tab);
-        return '<div class="dk-line" data-dk-line="' + esc(l.id) + '"><img class="dk-av" alt="" loading="lazy" data-dk-prof="' + esc(l.uid) + '" src="' + esc(avatar(l.uid)) + '">'
+        return '<div class="dk-line" data-dk-line="' + esc(l.id) + '"><img class="dk-av" alt="" data-dk-prof="' + esc(l.uid) + '" src="' + esc(avatar(l.uid)) + '">'
           + '<div class="dk-body">' + quote + who + time + body + reactions(l, tab) + '</div>' + actions(l, tab) + '</div>';
       }
     }
