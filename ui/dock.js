@@ -66,7 +66,9 @@ const dockOpen = (() => {
       + '.dk-tab.off{opacity:.55}.dk-av{width:22px;height:22px;border-radius:50%}.dk-dot{width:8px;height:8px;border-radius:50%;background:#777}'
       + '.dk-dot.online{background:#5fd38d}.dk-dot.playing{background:#6cb6ff}.dk-dot.dnd{background:#ff6b6b}.dk-dot.brb{background:#ffd15c}'
       + '.dk-mid{display:flex;flex-direction:column;min-width:0}.dk-log{flex:1;overflow:auto;padding:4px 2px;min-height:200px}'
-      + '.dk-line{display:flex;gap:8px;padding:3px 0;position:relative}.dk-line.hl{background:rgba(255,200,0,.12)}.dk-body{min-width:0;flex:1}'
+      // A line out of sight is neither laid out nor painted: lines that come and go at the ends
+      // cost the lines on screen only. Its last size is kept while it is away.
+      + '.dk-line{display:flex;gap:8px;padding:3px 0;position:relative;content-visibility:auto;contain-intrinsic-size:auto 44px}.dk-line.hl{background:rgba(255,200,0,.12)}.dk-body{min-width:0;flex:1}'
       + '.dk-name{font-weight:700;margin-right:6px;cursor:pointer}.dk-time{color:var(--muted);font-size:11px}.dk-words{white-space:pre-wrap;word-break:break-word}'
       + '.dk-ev{color:var(--muted);font-size:12px}.dk-acts{position:absolute;right:0;top:0;display:none;gap:2px}.dk-line:hover .dk-acts{display:flex}'
       + '.dk-quote{border-left:2px solid var(--line);padding-left:6px;color:var(--muted);font-size:12px;cursor:pointer}'

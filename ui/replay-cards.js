@@ -6,8 +6,26 @@
 (function (root) {
   'use strict';
 
-  const esc = (v) => (v == null ? '' : String(v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;').replace(/'/g, '&#39;'));
+  // One pass over the text: most hold none of the five characters and are given back as they
+  // are; the others are copied once, in pieces between the characters replaced.
+  const esc = (v) => {
+    if (v == null) return '';
+    const s = typeof v === 'string' ? v : String(v);
+    let out = '', at = 0;
+    for (let i = 0; i < s.length; i++) {
+      const c = s.charCodeAt(i);
+      let as;
+      if (c === 38) as = '&amp;';
+      else if (c === 60) as = '&lt;';
+      else if (c === 62) as = '&gt;';
+      else if (c === 34) as = '&quot;';
+      else if (c === 39) as = '&#39;';
+      else continue;
+      out += s.slice(at, i) + as;
+      at = i + 1;
+    }
+    return at === 0 ? s : out + s.slice(at);
+  };
   const num = (v) => { const x = Number(v); return Number.isFinite(x) ? x : 0; };
   // An id that may go into markup and addresses: a whole positive number, else 0.
   const idOf = (v) => {
@@ -15,7 +33,16 @@
     if (typeof v === 'string' && /^\d{1,15}$/.test(v)) return Number(v);
     return 0;
   };
-  const group = (v) => Math.round(num(v)).toLocaleString('en-US');
+  // Whole numbers with a comma between thousands, as toLocaleString('en-US') writes them; that call
+  // is kept for what plain digits cannot say the same way (-0, 1e21 and beyond).
+  const group = (v) => {
+    const n = Math.round(num(v));
+    if (n === 0 || !(n > -1e21 && n < 1e21)) return n.toLocaleString('en-US');
+    const digits = String(n < 0 ? -n : n);
+    let out = digits.length % 3 ? digits.slice(0, digits.length % 3) : digits.slice(0, 3);
+    for (let i = out.length; i < digits.length; i += 3) out += ',' + digits.slice(i, i + 3);
+    return n < 0 ? '-' + out : out;
+  };
   // U is a top-level name of the shared script, not a property of the window.
   const loc = () => { try { return typeof U !== 'undefined' && U && typeof U.loc === 'function' ? U.loc() : []; } catch (e) { return []; } };
   const t = (s) => { try { return root.I18N && typeof root.I18N.t === 'function' ? root.I18N.t(s) : s; } catch (e) { return s; } };
@@ -499,7 +526,7 @@
 
   const ReplayCards = {
     rec, file, about, runCuts, runShot, gradeOf, mb, dur, day, ago, many, cover, coverUrl, mapName, placeChip, placeText,
-    openMenu, closeMenu, visList, IC, VIS, FILE_SHARES, KIND_NAME, THUMBS, autoThumb, avatarOf, idOf, esc,
+    openMenu, closeMenu, visList, IC, VIS, FILE_SHARES, KIND_NAME, THUMBS, autoThumb, avatarOf, idOf, esc, group,
     get menuOpen() { return open ? open.btn : null; },
   };
   if (typeof module !== 'undefined' && module.exports) module.exports = ReplayCards;

@@ -58,6 +58,51 @@ const MEASURE = `window.__measure = (ms, tick) => new Promise((done) => {
   if (tick) tick(end);
 });`;
 
+// With DOCK_TRACE set, the renderer's main thread is traced during a run: its time by event
+// (script, style, layout, paint, parsing) is printed, the top-level slices only.
+async function traced(page, run) {
+  if (!process.env.DOCK_TRACE) return run();
+  const cdp = await page.context().newCDPSession(page);
+  if (process.env.DOCK_TRACE === 'js') {
+    // The script's own time instead, by function.
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.start');
+    const out = await run();
+    const { profile } = await cdp.send('Profiler.stop');
+    const dt = new Map();
+    profile.samples.forEach((id, i) => dt.set(id, (dt.get(id) || 0) + (profile.timeDeltas[i] || 0)));
+    const by = new Map();
+    for (const n of profile.nodes) {
+      const k = (n.callFrame.functionName || '(anonymous)') + ' ' + n.callFrame.url.split('/').pop() + ':' + (n.callFrame.lineNumber + 1);
+      if (!/idle|program/.test(k)) by.set(k, (by.get(k) || 0) + (dt.get(n.id) || 0) / 1000);
+    }
+    console.log('  script, self time by function: ' + [...by].sort((a, b) => b[1] - a[1]).slice(0, 10).map(([k, v]) => k + ' ' + v.toFixed(0) + ' ms').join(', '));
+    return out;
+  }
+  const events = [];
+  cdp.on('Tracing.dataCollected', (d) => { for (const e of d.value) events.push(e); });
+  const done = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
+  await cdp.send('Tracing.start', { categories: 'devtools.timeline,blink,v8.execute', transferMode: 'ReportEvents' });
+  const out = await run();
+  await cdp.send('Tracing.end');
+  await done;
+  const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
+  const mine = events.filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur);
+  const by = new Map();
+  // Time inside each slice that no deeper slice of the thread covers.
+  mine.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const stack = [];
+  for (const e of mine) {
+    while (stack.length && stack[stack.length - 1].ts + stack[stack.length - 1].dur <= e.ts) stack.pop();
+    if (stack.length) stack[stack.length - 1].self -= Math.min(e.dur, stack[stack.length - 1].ts + stack[stack.length - 1].dur - e.ts);
+    e.self = e.dur;
+    stack.push(e);
+  }
+  for (const e of mine) by.set(e.name, (by.get(e.name) || 0) + e.self / 1000);
+  console.log('  main thread, self time by event: ' + [...by].sort((a, b) => b[1] - a[1]).slice(0, 8).map(([k, v]) => k + ' ' + v.toFixed(0) + ' ms').join(', '));
+  return out;
+}
+
 function figures(name, r) {
   const f = r.frames.slice().sort((a, b) => a - b);
   const q = (p) => f[Math.min(f.length - 1, Math.floor(p * f.length))] || 0;
@@ -104,8 +149,7 @@ try {
       window.dispatchEvent(new CustomEvent('live:msg', { detail: { conv: 'party:G0' } }));
     }, gap);
   }), [ms, bursts]);
-  await scroll(page, ms);
-  const a = await live;
+  const a = await traced(page, async () => { await scroll(page, ms); return live; });
   const finalHtml = await page.evaluate(() => document.querySelector('.dk-log').innerHTML);
   await page.close();
 
@@ -115,8 +159,7 @@ try {
     document.getElementById('dock').outerHTML = '<div class="dk-log static-log" style="height:520px;overflow:auto">' + html + '</div>';
   }, finalHtml);
   const b = ref.evaluate((ms) => window.__measure(ms), ms);
-  await scroll(ref, ms);
-  const r = await b;
+  const r = await traced(ref, async () => { await scroll(ref, ms); return b; });
   await ref.close();
   console.log(`dock scroll for ${SECONDS} s: 50 tabs x 200 lines; 10,000 new lines in bursts of 20 on the open tab`);
   const x = figures('live', a);

@@ -1,7 +1,7 @@
 // What a layout code costs: layoutToCode + codeToLayout of the built-in "Default" and of a full
 // 28-overlay layout with options changed everywhere, against JSON.stringify + JSON.parse of the
 // same snapshot in the same run (target: at most 25x), and how long the OSUL2 code is against the
-// snapshot's JSON (target: at most 0.25). Prints the figures; asserts nothing.
+// snapshot's JSON (target: at most 0.25). Prints the figures, met or missed; asserts nothing.
 //   node tests/bench/layout-code.mjs [rounds, default 200]
 import { openLayoutPage } from '../ui/overlays-tab/layout-page.mjs';
 
@@ -24,11 +24,22 @@ const fromDefault = p.page.run(`(() => {
 })()`);
 w.__snaps = { Default: fromDefault, 'full 28': full };
 
-async function timeIt(fn) {
-  for (let i = 0; i < 20; i++) await fn();
-  const t0 = process.hrtime.bigint();
-  for (let i = 0; i < ROUNDS; i++) await fn();
-  return Number(process.hrtime.bigint() - t0) / 1e6 / ROUNDS;
+// Code and JSON round trips timed in turns: 15 rounds of ROUNDS/10 calls each, after 20 calls
+// of both, and the median round of each. A mean over one long block swung with the machine's
+// load, since each code round trip waits on the compression streams' threads.
+async function timePair(a, b) {
+  for (let i = 0; i < 20; i++) { await a(); await b(); }
+  const per = Math.max(1, Math.round(ROUNDS / 10));
+  const ta = [], tb = [];
+  for (let r = 0; r < 15; r++) {
+    for (const [fn, out] of [[a, ta], [b, tb]]) {
+      const t0 = process.hrtime.bigint();
+      for (let i = 0; i < per; i++) await fn();
+      out.push(Number(process.hrtime.bigint() - t0) / 1e6 / per);
+    }
+  }
+  const median = (xs) => xs.slice().sort((x, y) => x - y)[Math.floor(xs.length / 2)];
+  return [median(ta), median(tb)];
 }
 // Page functions called straight from here: no script is compiled inside the timed loops.
 const codeTrip = p.page.run('async (s) => codeToLayout(await layoutToCode(s))');
@@ -36,11 +47,13 @@ const jsonTrip = p.page.run('(s) => JSON.parse(JSON.stringify(s))');
 for (const name of Object.keys(w.__snaps)) {
   w.__name = name;
   const snap = w.__snaps[name];
-  const codeMs = await timeIt(() => codeTrip(snap));
-  const jsonMs = await timeIt(async () => jsonTrip(snap));
+  const [codeMs, jsonMs] = await timePair(() => codeTrip(snap), async () => jsonTrip(snap));
   const code = await p.page.run('layoutToCode(__snaps[__name])');
   const jsonLen = p.page.run('JSON.stringify(__snaps[__name]).length');
-  console.log(`${name.padEnd(8)} code round trip ${codeMs.toFixed(3)} ms, JSON round trip ${jsonMs.toFixed(3)} ms: ${(codeMs / jsonMs).toFixed(1)}x (target <= 25x)`);
-  console.log(`${''.padEnd(8)} OSUL2 ${code.length} characters, snapshot JSON ${jsonLen}: ${(code.length / jsonLen).toFixed(3)} (target <= 0.25)`);
+  const ratio = codeMs / jsonMs;
+  const short = code.length / jsonLen;
+  console.log(`${name.padEnd(8)} code round trip ${codeMs.toFixed(3)} ms, JSON round trip ${jsonMs.toFixed(3)} ms: ${ratio.toFixed(1)}x (target <= 25x: ${ratio <= 25 ? 'met' : 'missed'})`);
+  console.log(`${''.padEnd(8)} OSUL2 ${code.length} characters, snapshot JSON ${jsonLen}: ${short.toFixed(3)} (target <= 0.25: ${short <= 0.25 ? 'met' : 'missed'})`
+  );
 }
 p.close();

@@ -75,7 +75,8 @@ const plain = time(() => {
   }
 });
 
-const line = (name, ms, ref, target) => console.log(name.padEnd(46) + ms.toFixed(2).padStart(9) + ' ms   reference ' + ref.toFixed(2).padStart(8) + ' ms   ratio ' + (ms / ref).toFixed(2) + ' (target ≤ ' + target + ')');
+const line = (name, ms, ref, target) => console.log(name.padEnd(46) + ms.toFixed(2).padStart(9) + ' ms   reference ' + ref.toFixed(2).padStart(8) + ' ms   ratio ' + (ms / ref).toFixed(2)
+  + ' (target ≤ ' + target + ': ' + (ms / ref <= target ? 'met' : 'missed') + ')');
 line('Patterns.report, 40 maps × 2000, 200 × 400', report, loop, 5);
 line('ReplayCards, 1000 cards', markup, plain, 3);
 if (sink === -1 || html === -1) console.log('');

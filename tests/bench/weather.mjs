@@ -2,15 +2,17 @@
 // 1920x1080 with the page focused, each effect for a few seconds, main-thread task time per
 // drawn frame against a blank page running an empty frame loop in the same run; then the
 // window reported hidden: frames asked for and task time per second against the blank page.
-//   node tests/bench/weather.mjs [seconds per effect, default 5] [theme, default midnight]
+//   node tests/bench/weather.mjs [seconds per effect, default 5] [theme, default midnight] [effects, default all: a,b]
+// With WEATHER_TRACE set, each effect's renderer main thread is traced and its time by event printed.
 import { pathToFileURL } from 'node:url';
 import { resolve } from 'node:path';
 import { launchChromium } from '../fakes/chromium.mjs';
 
 const SECONDS = Number(process.argv[2]) || 5;
 const THEME = process.argv[3] || 'midnight';
-const EFFECTS = ['spring', 'summer', 'autumn', 'winter', 'rain', 'stars', 'fireflies', 'embers', 'bubbles',
+const ALL = ['spring', 'summer', 'autumn', 'winter', 'rain', 'stars', 'fireflies', 'embers', 'bubbles',
   'confetti', 'aurora'];
+const EFFECTS = process.argv[4] ? process.argv[4].split(',').filter((e) => ALL.includes(e)) : ALL;
 const THEMES_PAGE = pathToFileURL(resolve('tests/ui/pages/themes.html')).href;
 const BLANK_PAGE = pathToFileURL(resolve('tests/ui/pages/blank.html')).href;
 const FRAME_MS = 1000 / 60;
@@ -90,7 +92,29 @@ console.log(pad('effect', 11) + pad('frames', 8) + pad('ms/frame', 10) + pad('of
   pad('script ms', 11) + 'target');
 for (const fx of EFFECTS) {
   const { page, cdp } = await open(THEMES_PAGE, { theme: THEME, theme_fx: fx });
+  const events = [];
+  if (process.env.WEATHER_TRACE) {
+    cdp.on('Tracing.dataCollected', (d) => { for (const e of d.value) events.push(e); });
+    await cdp.send('Tracing.start', { categories: 'devtools.timeline,blink', transferMode: 'ReportEvents' });
+  }
   const r = await measure(page, cdp, SECONDS);
+  if (process.env.WEATHER_TRACE) {
+    const done = new Promise((res) => cdp.once('Tracing.tracingComplete', res));
+    await cdp.send('Tracing.end');
+    await done;
+    const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
+    const mine = events.filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+    const stack = [];
+    for (const e of mine) {
+      while (stack.length && stack[stack.length - 1].ts + stack[stack.length - 1].dur <= e.ts) stack.pop();
+      if (stack.length) stack[stack.length - 1].self -= Math.min(e.dur, stack[stack.length - 1].ts + stack[stack.length - 1].dur - e.ts);
+      e.self = e.dur;
+      stack.push(e);
+    }
+    const by = new Map();
+    for (const e of mine) by.set(e.name, (by.get(e.name) || 0) + e.self / 1000);
+    console.log('  main thread by event: ' + [...by].sort((a, b) => b[1] - a[1]).slice(0, 8).map(([k, v]) => k + ' ' + v.toFixed(0) + ' ms').join(', '));
+  }
   const per = r.taskMs / Math.max(1, r.frames);
   const share = (per / FRAME_MS) * 100;
   console.log(pad(fx, 11) + pad(r.frames, 8) + pad(fmt(per), 10) + pad(fmt(share, 1) + ' %', 12) +
