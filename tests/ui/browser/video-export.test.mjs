@@ -58,9 +58,9 @@ function exportIn(p, { vp9Only, rec = null }) {
       checkCall(cmd, body);
       const headers = (o && o.headers) || {};
       if (cmd === 'video_part') calls.push({ cmd, id: headers['x-id'], at: Number(headers['x-at']), body: body.slice() });
-      else if (cmd === 'video_finish') { head = body.slice(); calls.push({ cmd, id: headers['x-id'], name: headers['x-name'] }); return '/videos/out.mp4'; }
+      else if (cmd === 'video_finish') { head = body.slice(); calls.push({ cmd, id: headers['x-id'], name: headers['x-name'] }); return checkAnswer(cmd, '/videos/out.mp4'); }
       else calls.push({ cmd, args: body });
-      return null;
+      return checkAnswer(cmd, null);
     } } };
     const env = RV.internals.env;
     const ask = env.ask;
