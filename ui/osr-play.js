@@ -399,6 +399,49 @@
     }
   }
 
+  // The turning the game scores over a spinner's whole span. The game reads the cursor on every
+  // update, many times between two replay frames (kept about 60 a second), so the turn from the
+  // spinner's start to the first frame inside it and from the last frame inside it to its end
+  // count too: the cursor there lies straight between the frames around that edge, with the
+  // earlier frame's buttons. Each step turns at most 0.05 rad a ms, a button down (relax: always).
+  function spunOver(o, frames, R) {
+    const pts = [cursorAt(frames, o.t)];
+    pts[0].t = o.t;
+    let f = lastAtOrBefore(frames, o.t, frameT) + 1;
+    for (; f < frames.length && frames[f].t < o.end; f++) pts.push(frames[f]);
+    const last = cursorAt(frames, o.end);
+    last.t = o.end;
+    pts.push(last);
+    let spun = 0;
+    let prevAng = Math.atan2(pts[0].y - 192, pts[0].x - 256);
+    for (let q = 1; q < pts.length; q++) {
+      const p = pts[q];
+      const ang = Math.atan2(p.y - 192, p.x - 256);
+      if (R.relax || (p.k & 3) !== 0) {
+        let dA = ang - prevAng;
+        while (dA > Math.PI) dA -= TAU;
+        while (dA < -Math.PI) dA += TAU;
+        spun += Math.min(Math.abs(dA), 0.05 * Math.max(1, p.t - pts[q - 1].t));
+      }
+      prevAng = ang;
+    }
+    return spun;
+  }
+
+  // osu!stable's spin score counts half turns h = 1, 2, ... as they are made. Its spins needed
+  // are half turns too: need = the spinner's seconds x its half turns a second (3 at OD 0, 5 at
+  // OD 5, 7.5 at OD 10), whole ones. Half turn h scores the bonus, 1100, when h is past need + 3
+  // by an even number; otherwise 100 when h is even: 100 a whole turn, and once the spins needed
+  // and one and a half more are made, 1100 a whole turn where need is odd (the bonus falls on the
+  // even half turns, in place of their 100) and 1200 where need is even (bonus on the odd ones).
+  function spinPoints(spun, halfTurnsNeeded) {
+    const halves = Math.floor(spun / Math.PI);
+    const from = Math.floor(halfTurnsNeeded) + 3;
+    const bonus = halves > from ? Math.floor((halves - from) / 2) : 0;
+    const evens = Math.floor(halves / 2) - (from % 2 === 0 ? bonus : 0);
+    return 100 * evens + 1100 * bonus;
+  }
+
   function judgeSpinner(o, frames, R, out) {
     const od = R.od;
     const perMin = od > 5 ? 150 + 15 * (od - 5) : 150 - 12 * (5 - od);
@@ -422,14 +465,7 @@
     }
     const progress = needed > 0 ? turned / TAU / needed : 1;
     const kind = progress >= 1 ? 300 : progress > 0.9 ? 100 : progress > 0.75 ? 50 : 0;
-    // osu!stable scores a spinner by half turns: 100 for every whole turn, and once the turns
-    // needed and one and a half more are done, 1100 for each further whole turn instead.
-    const halves = Math.floor(turned / Math.PI);
-    const bonusFrom = Math.floor((o.end - o.t) / 1000 * perMin / 30) + 3;
-    // Half turn h scores the bonus when h - bonusFrom is even and positive, else 100 when h is even.
-    const evens = Math.floor(halves / 2);
-    const bonus = halves > bonusFrom ? Math.floor((halves - bonusFrom) / 2) : 0;
-    const spin = 100 * (evens - (bonusFrom % 2 === 0 ? bonus : 0)) + 1100 * bonus;
+    const spin = spinPoints(spunOver(o, frames, R), (o.end - o.t) / 1000 * perMin / 30);
     out.judgements.push({ t: o.end, kind, i: o.i, x: 256, y: 192, err: null, spin });
     out.combo.push({ t: o.end, add: kind ? 1 : 0 });
     out.health.push({ t: o.end, n: o.end, i: o.i, w: kind });

@@ -20,7 +20,22 @@
   const listeners = new Map();
   // By tag, not instanceof: buffers made in another frame count too.
   const isBytes = (v) => Object.prototype.toString.call(v) === '[object ArrayBuffer]' || ArrayBuffer.isView(v);
+  // Raw bytes reach a page as an ArrayBuffer of its own, as the program's interface reads them;
+  // from Chromium's binding they come as base64 text, which carries no binary value.
+  const buffer = (v) => {
+    if (typeof v === 'string') {
+      const text = atob(v);
+      const out = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
+      return out.buffer;
+    }
+    const tag = Object.prototype.toString.call(v);
+    const view = tag === '[object ArrayBuffer]' ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength);
+    return new Uint8Array(view).buffer;
+  };
   const send = (kind, data) => Promise.resolve(host.call(kind, data)).then((r) => {
+    if (r && r.ok && typeof r.bytes === 'string') return buffer(r.bytes);
+    if (r && r.ok && isBytes(r.value)) return buffer(r.value);
     if (r && r.ok) return r.value === undefined ? null : r.value;
     return Promise.reject(r && r.error != null ? String(r.error) : 'no answer');
   });

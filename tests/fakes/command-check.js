@@ -5,6 +5,8 @@
 // with require, a page under test as a script (it then sets window.CommandCheck).
 //
 //   refusal(table, cmd, args, raw) -> the program's refusal text, or null when the call gets through
+//   answerFault(table, cmd, value)  -> null when value is an answer of the row's result kind (what
+//                                      the program can give the page), else what is wrong with it
 //   isBytes(value)                  -> whether a page's argument goes as a raw body
 (function (root, api) {
   if (typeof module === 'object' && module && module.exports) module.exports = api;
@@ -183,5 +185,43 @@
     return null;
   }
 
-  return { refusal, isBytes, row, describe };
+  // What a page can receive from a command of each result kind. JSON answers come through the
+  // page interface's JSON reading, so a record is a plain object or a list and a number is finite;
+  // raw bytes come as a binary buffer. A `never` command (the program restarts) answers nothing.
+  const plain = (v) => v !== null && typeof v === 'object' && !isBytes(v);
+  const ANSWERS = {
+    nothing: { what: 'null', fits: (v) => v === null },
+    truth: { what: 'true or false', fits: (v) => typeof v === 'boolean' },
+    text: { what: 'a string', fits: (v) => typeof v === 'string' },
+    text_or_nothing: { what: 'a string or null', fits: (v) => v === null || typeof v === 'string' },
+    texts: { what: 'a list of strings', fits: (v) => Array.isArray(v) && v.every((e) => typeof e === 'string') },
+    reals: { what: 'a list of numbers', fits: (v) => Array.isArray(v) && v.every((e) => typeof e === 'number' && Number.isFinite(e)) },
+    record: { what: 'a JSON record or list', fits: plain },
+    record_or_nothing: { what: 'a JSON record or null', fits: (v) => v === null || plain(v) },
+    three_valued: { what: 'true, false or null', fits: (v) => v === null || typeof v === 'boolean' },
+    raw_bytes: { what: 'raw bytes (an ArrayBuffer or a typed array)', fits: (v) => isBytes(v) && Object.prototype.toString.call(v) !== '[object Blob]' },
+    never: { what: 'nothing: the call stays unanswered as the program restarts', fits: () => false },
+  };
+
+  function answered(v) {
+    if (v === undefined) return 'nothing (undefined)';
+    if (isBytes(v)) return 'raw bytes';
+    if (typeof v === 'number') return 'the number ' + String(v);
+    if (typeof v === 'function') return 'a function';
+    if (Array.isArray(v)) return 'a list';
+    return describe(v);
+  }
+
+  // A test's answer, as the page would see it (an answer of undefined reaches the page as null).
+  function answerFault(table, cmd, value) {
+    const r = row(table, cmd);
+    if (!r) return null;
+    const want = ANSWERS[r.result];
+    if (!want) return cmd + ': the program\'s result kind ' + r.result + ' is not known here';
+    const v = value === undefined && r.result !== 'never' ? null : value;
+    if (want.fits(v)) return null;
+    return cmd + ' answers ' + want.what + ' in the program, but this test answered ' + answered(v);
+  }
+
+  return { refusal, answerFault, isBytes, row, describe };
 })());

@@ -14,7 +14,7 @@ export const REPO = join(HERE, '..', '..');
 export const UI = join(REPO, 'ui');
 const STUB_SOURCE = readFileSync(join(HERE, 'app-stub.js'), 'utf8') + readFileSync(join(HERE, 'app-stub-shortcuts.js'), 'utf8');
 import { SHORTCUT_COMMANDS } from './shortcuts.mjs';
-import { refusal, isBytes } from './commands.mjs';
+import { refusal, isBytes, programRow, answerAs } from './commands.mjs';
 
 // The program's own content-security policy, read from where the program keeps it
 // (src/config/app_config.cpp: the string literals of content_security_policy()), so the pages
@@ -95,7 +95,10 @@ export function createBus({ commands = {}, serviceUrl = null, version = '0.0.0' 
       }
       const handler = own || DEFAULT_COMMANDS[cmd];
       if (!handler) throw `${cmd}: no answer in this test (the program has the command)`;
-      return handler(args, { label, opts, bus });
+      // The answer reaches the page only when it is one the program can give (shortcuts are the
+      // framework's own calls, outside the table).
+      if (!programRow(cmd)) return handler(args, { label, opts, bus });
+      return answerAs(cmd, () => handler(args, { label, opts, bus }));
     },
     // An event to every window (from a page, or a native event when from is absent).
     broadcast(name, payload, from = null) {
@@ -139,6 +142,11 @@ const DEFAULT_COMMANDS = {
   },
   open_url() { return null; },
   copy_text() { return null; },
+  // No osu! running: the record (OverlayEnv) the program gives then.
+  overlay_env() {
+    return { exclusive_recent: false, running: false, visible: false, stable: false, focused: false,
+      exclusive_now: false, forced: false, w: null, h: null, diag: null };
+  },
   deep_link_take(args, { bus }) {
     const link = bus.pendingLink;
     bus.pendingLink = null;
@@ -347,7 +355,14 @@ export function testPage(scripts, body = '') {
 export async function openChromiumPage(chromium, bus, { label, url, setup = null }) {
   const page = await chromium.newPage();
   if (setup) await setup(page);
-  await page.exposeBinding('__appStubCall', (source, kind, data) => bus.handle(label, kind, data));
+  // Bytes cross the binding as base64 text; the stub makes them an ArrayBuffer again.
+  await page.exposeBinding('__appStubCall', async (source, kind, data) => {
+    const r = await bus.handle(label, kind, data);
+    if (!r.ok || !isBytes(r.value)) return r;
+    const v = r.value;
+    const view = ArrayBuffer.isView(v) ? Buffer.from(v.buffer, v.byteOffset, v.byteLength) : Buffer.from(v);
+    return { ok: true, bytes: view.toString('base64') };
+  });
   await page.addInitScript(`window.__APP_STUB_HOST__ = { label: ${JSON.stringify(label)},
     version: ${JSON.stringify(bus.version)}, call: (kind, data) => window.__appStubCall(kind, data) };\n${STUB_SOURCE}`);
   const detach = bus.attach(label, (name, payload) => {

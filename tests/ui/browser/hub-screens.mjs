@@ -92,7 +92,7 @@ export async function openHubScenes() {
   const commands = {
     hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
     set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,
-    overlay_env: () => null, perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
+    perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
     smooth_mode_get: () => true, toast_overlay: () => null, taskbar_keep_get: () => true,
     // The stream server as the program reports it: off, or on for the scene that shows it on.
     stream_info: () => (shown === 'stream-card' || opening === 'stream-card'

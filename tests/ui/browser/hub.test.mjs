@@ -37,7 +37,7 @@ async function openHub({ mode = 'overlay', commands = {}, reducedMotion = null }
     commands: {
       hub_mode: () => mode, close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
       set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,
-      overlay_env: () => null, perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
+      perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
       smooth_mode_get: () => true, toast_overlay: () => null, ...commands,
     },
   });

@@ -45,7 +45,7 @@ async function openHub({ token = 'tk' } = {}) {
     serviceUrl: svc.url, version: '3.6.31',
     commands: {
       hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, update_check: () => null,
-      overlay_env: () => null, perf_usage: () => ({ ready: true }), smooth_mode_get: () => true, toast_overlay: () => null,
+      perf_usage: () => ({ ready: true }), smooth_mode_get: () => true, toast_overlay: () => null,
       taskbar_keep_get: () => true, set_widget_enabled: () => null,
     },
   });

@@ -58,9 +58,9 @@ function exportIn(p, { vp9Only, rec = null }) {
       checkCall(cmd, body);
       const headers = (o && o.headers) || {};
       if (cmd === 'video_part') calls.push({ cmd, id: headers['x-id'], at: Number(headers['x-at']), body: body.slice() });
-      else if (cmd === 'video_finish') { head = body.slice(); calls.push({ cmd, id: headers['x-id'], name: headers['x-name'] }); return '/videos/out.mp4'; }
+      else if (cmd === 'video_finish') { head = body.slice(); calls.push({ cmd, id: headers['x-id'], name: headers['x-name'] }); return checkAnswer(cmd, '/videos/out.mp4'); }
       else calls.push({ cmd, args: body });
-      return null;
+      return checkAnswer(cmd, null);
     } } };
     const env = RV.internals.env;
     const ask = env.ask;
@@ -188,7 +188,7 @@ test('motion blur: a frame is the average of four moments a quarter frame apart'
 });
 
 test('a match recording side by side, drawn by the recording player and the replay drawing: every frame, each pane drawn, its combo break heard', async () => {
-  const { p, errors } = await page(['osumap.js', 'cursor-codec.js', 'cursor-view.js', 'cursor-replay.js', 'spectate-audio.js']);
+  const { p, errors } = await page(['mods.js', 'osumap.js', 'cursor-codec.js', 'cursor-view.js', 'cursor-replay.js', 'spectate-audio.js']);
   try {
     // Ann's combo of 25 breaks 2.5 s in: seen 4 s into the video, where the made-up
     // "combobreak" must sound (no song: the map is not to be had).

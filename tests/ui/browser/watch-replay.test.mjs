@@ -30,7 +30,7 @@ const card = { id: 7, kind: 'duel', mine: { link: 'http://svc.test/rp/m' }, info
 
 before(async () => {
   pages = await startPages({ config: { BACKEND_URL: 'http://127.0.0.1:9', TOSU_WS: 'ws://127.0.0.1:1/ws' }, pages: { '/replay-test.html': testPage(SCRIPTS, '<div id="watch-body"></div>') } });
-  bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null,
+  bus = createBus({ commands: { debug_log: () => null,
     backend_request: ({ path }) => (path === '/api/me' ? { status: 200, body: '{"user":{"id":1,"username":"Me"}}' } : { status: 404, body: '{}' }) } });
   browser = await launchChromium();
   page = await openChromiumPage(browser, bus, { label: 'hub', url: pages.origin + '/replay-test.html',

@@ -14,7 +14,7 @@ export function baseCommands(calls = {}) {
   return {
     hub_mode: () => 'overlay', close_hub: () => null, quit_app: () => null, banner_show: () => true,
     set_widget_enabled: () => null, set_force_exclusive: () => null, set_fullscreen_hub: () => null,
-    set_hub_key: (a) => a.key, update_check: () => null, update_install: () => null, overlay_env: () => null,
+    set_hub_key: (a) => a.key, update_check: () => null, update_install: () => null,
     perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
     smooth_mode_get: () => true, smooth_mode_set: () => null, restart_app: () => null, toast_overlay: () => null,
     ...calls,

@@ -70,8 +70,7 @@ async function openHub() {
       hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, update_check: () => null, overlay_env: () => ({ running: false }),
       perf_usage: () => ({ ready: true }), smooth_mode_get: () => true, toast_overlay: () => null, taskbar_keep_get: () => true, set_widget_enabled: () => null,
       recent_replays: ({ limit }) => FILES.slice(0, limit).map(({ path, ms }) => ({ path, ms, size: 900, lazer: false, store: false })),
-      // Bytes travel to the page as arrays of numbers here; the page reads either.
-      read_replay: ({ path }) => { const b = byPath.get(path); if (!b) throw 'The replay file could not be opened.'; return Array.from(b); },
+      read_replay: ({ path }) => { const b = byPath.get(path); if (!b) throw 'The replay file could not be opened.'; return b; },
       replay_folders: () => [{ key: 'datar', path: '/home/lumen/.local/share/osu-stable/Data/r', files: FILES.map((f) => ({ name: f.path.split('/').pop(), ms: f.ms, size: 900 })) },
         { key: 'lazer', path: '/home/lumen/.local/share/osu/exports', files: [{ name: 'Lumen playing Velvet Quarry - Orbit of Glass (Tessa) [Expert] (2026-01-31_20-15).osr', ms: NOW, size: 900 }] }],
       saved_recs: () => [{ path: '/home/lumen/Videos/Mireloquin/Replays/Duel Lumen vs Kei 2026-01-31.osrec', size: 2400000, ms: NOW, card: { id: 1, kind: 'duel', title: 'Duel: Lumen vs Kei', ended_at: NOW, info: { map: { title: 'Orbit of Glass', beatmapset_id: 1011011 } } } }],

@@ -100,7 +100,7 @@ test('launcher: pills, head and tiles follow osu!, the clients found and tosu', 
 });
 
 test('launcher: a running tosu out of reach is "connecting" for 6 s, then blocked, and a click fixes it', async () => {
-  const t = await open({ scripts: ['launcher.js'], commands: { tosu_info: () => ({ ...TOSU_OK, running: true }), tosu_fix: () => null } });
+  const t = await open({ scripts: ['launcher.js'], commands: { tosu_info: () => ({ ...TOSU_OK, running: true }), tosu_fix: () => 'restarting' } });
   assert.equal(t.text('[data-lc-tosu] small'), 'Running — connecting…');
   assert.equal(t.$('[data-lc-tosu]').disabled, true);
   await t.clock.tick(5000);
@@ -207,7 +207,7 @@ test('checklist: Install passes the folder, or null when none is known, and show
 test('checklist: Fix asks without elevate; the self-heal waits 15 s, then heals at most every 90 s, never elevated', async () => {
   let running = true;
   const t = await open({ scripts: ['launcher.js', 'setup.js'], commands: {
-    tosu_info: () => ({ ...TOSU_OK, running }), tosu_fix: () => null, tosu_start: () => null } });
+    tosu_info: () => ({ ...TOSU_OK, running }), tosu_fix: () => 'restarting', tosu_start: () => 'starting' } });
   t.$('[data-su="fix"]').click();
   await flush();
   assert.deepEqual(t.bus.callsOf('tosu_fix').map((c) => 'elevate' in (c.args || {})), [false]);
@@ -316,7 +316,7 @@ test('in-game: settings of a shape the app does not know are left as they are, a
 test('in-game: the self-acting set-up never restarts tosu while a map is in play, and goes on once it ends', async () => {
   const t = await open({ scripts: ['ingame.js'], commands: {
     overlay_env: () => ({ running: true, stable: true }), tosu_overlay_status: () => ({ ...STATUS_OK, needs_restart: true }),
-    tosu_fix: () => null } });
+    tosu_fix: () => 'restarting' } });
   const frame = (state) => t.page.run(`Tosu._last = { menu: { state: ${state} } }; Tosu._seenAt = Date.now();`);
   for (let i = 0; i < 20; i++) { frame(2); await t.clock.tick(5000); }
   assert.equal(t.bus.callsOf('tosu_fix').length, 0, 'in play for 100 s');
@@ -349,7 +349,7 @@ test('in-game: autoSetup leaves osu!lazer alone and backs off to 10 minutes afte
 
   let st = { ...STATUS_OK, needs_restart: true };
   t = await open({ scripts: ['ingame.js'], commands: {
-    overlay_env: () => ({ running: true, stable: true }), tosu_overlay_status: () => st, tosu_fix: () => null } });
+    overlay_env: () => ({ running: true, stable: true }), tosu_overlay_status: () => st, tosu_fix: () => 'restarting' } });
   await t.clock.tick(4000 + 3000);
   assert.equal(t.bus.callsOf('tosu_fix').length, 1);
   await t.clock.tick(60000 * 2 + 30000);

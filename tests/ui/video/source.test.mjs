@@ -52,7 +52,7 @@ test('the song is asked for once: this PC (with the MD5 only for a local map), t
     { name: 'local map', o: { local: true }, native: Uint8Array.of(1, 2), want: [1, 2], calls: [['load_map_audio', 'abc']], fetches: 0 },
     { name: 'not local: no md5', o: { local: false }, native: Uint8Array.of(3), want: [3], calls: [['load_map_audio', null]], fetches: 0 },
     { name: 'native fails: the service', o: { local: true }, native: 'fail', want: [9, 9], calls: [['load_map_audio', 'abc']], fetches: 1 },
-    { name: 'nowhere', o: { local: true }, native: null, service: false, want: null, calls: [['load_map_audio', 'abc']], fetches: 1 },
+    { name: 'nowhere', o: { local: true }, native: 'fail', service: false, want: null, calls: [['load_map_audio', 'abc']], fetches: 1 },
   ];
   for (const c of cases) {
     const calls = [], urls = [];

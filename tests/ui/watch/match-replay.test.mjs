@@ -33,7 +33,7 @@ function duel({ result = null, mods2 = '', second = true } = {}) {
 async function rig(card, text, extra = null, { answers = {}, open = null } = {}) {
   const posts = [];
   const copied = [];
-  const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
+  const bus = createBus({ commands: { debug_log: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
     backend_request: ({ method, path }) => {
       if (method === 'POST') posts.push(path);
       if (path === '/api/recordings/7/link') return { status: 200, body: '{"link":"http://svc.test/rp/new","mine":{"link":"http://svc.test/rp/new"}}' };

@@ -17,7 +17,7 @@ function rig(reel) {
   let inFlight = 0, most = 0;
   const texts = [];
   const bus = createBus({ commands: {
-    debug_log: () => null, overlay_env: () => null, load_osu_file: () => osu,
+    debug_log: () => null, load_osu_file: () => osu,
     backend_request: ({ path }) => {
       texts.push(path);
       if (path === '/api/me') return { status: 200, body: '{"user":{"id":5,"username":"Runner"}}' };

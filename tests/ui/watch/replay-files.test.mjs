@@ -16,7 +16,7 @@ async function rig({ local = null, game = null, service = null, md5Answer = { be
   const pp = [];
   const asked = [];
   const bus = createBus({ commands: {
-    debug_log: () => null, overlay_env: () => null,
+    debug_log: () => null,
     local_map: () => local,
     load_osu_file: () => { if (game === null) throw 'map file not found'; return game; },
     replay_pp: (args) => { pp.push(args); return args.states.map((_, i) => i + 1); },

@@ -16,7 +16,7 @@ const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap
 async function rig({ name = 'lopij', uploads = [], link = null, copyFails = false, consent = true } = {}) {
   const sent = [], copied = [], asked = [], refreshed = [];
   const bus = createBus({ commands: {
-    debug_log: () => null, overlay_env: () => null, replay_pp: () => [],
+    debug_log: () => null, replay_pp: () => [],
     local_map: () => ({ osu: OSU, beatmap_id: 1, set_id: 2, song: false }),
     upload_replay_bytes: (args) => {
       sent.push(JSON.parse(JSON.stringify(args)));

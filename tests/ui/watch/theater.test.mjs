@@ -22,7 +22,7 @@ test.afterEach(() => { for (const b of buses.splice(0)) b.close(); });
 async function rig({ frames = null, clock = null, before = null, scripts = SCRIPTS } = {}) {
   const posts = [];
   const copied = [];
-  const bus = createBus({ commands: { debug_log: () => null, overlay_env: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
+  const bus = createBus({ commands: { debug_log: () => null, copy_text: ({ text }) => { copied.push(text); return null; },
     backend_request: ({ method, path, body }) => {
       if (method === 'POST') posts.push([path, sentBody({ body })]);
       if (path === '/api/me') return { status: 200, body: '{"user":{"id":1,"username":"Me"}}' };
