@@ -1,7 +1,7 @@
 // What the end-to-end tests over the fake game share: the fake game started under a name of
 // one's choice, focus given to it as the window manager sees it, and where windows are on the
 // X screen. One session a test file: `useSession` hands it over in `before`.
-import { existsSync, linkSync, mkdirSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, linkSync, mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { waitFor } from './harness.mjs';
 
@@ -9,6 +9,18 @@ let s = null;
 export function useSession(session) { s = session; }
 
 // The fake game is built beside the program's tests; the variable wins when it is set.
+// The fake game under another name: a hard link where the folder shares the build's filesystem
+// (the program is told by its executable's name, not its inode), else a copy (a /tmp on tmpfs).
+export function placeFakeGame(path) {
+  try {
+    linkSync(fakeGamePath(), path);
+  } catch (e) {
+    if (e.code !== 'EXDEV') throw e;
+    copyFileSync(fakeGamePath(), path);
+    chmodSync(path, 0o755);
+  }
+}
+
 export function fakeGamePath() {
   if (process.env.MIRELOQUIN_FAKE_OSU) return process.env.MIRELOQUIN_FAKE_OSU;
   for (let dir = dirname(process.env.MIRELOQUIN_BIN); dir !== dirname(dir); dir = dirname(dir)) {
@@ -31,7 +43,7 @@ export async function fakeProgram(name, geometry, folder = null) {
   const dir = join(s.root, 'programs', folder || name.replace(/[^a-z]/gi, '_'));
   mkdirSync(dir, { recursive: true });
   const link = join(dir, name);
-  linkSync(fakeGamePath(), link);
+  placeFakeGame(link);
   const child = s.spawn(link, geometry.map(String), { spawn: { stdio: ['pipe', 'pipe', 'pipe'] } });
   child.send = (line) => child.stdin.write(line + '\n');
   await waitFor(() => child.output.includes(' mapped'), { what: `${name} mapped` }).catch(async (e) => {

@@ -5,10 +5,10 @@
 // spectate link once its window is up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, linkSync, mkdirSync, readFileSync, readdirSync, readlinkSync, copyFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, copyFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Session, run, waitFor } from './harness.mjs';
-import { fakeGamePath } from './game.mjs';
+import { placeFakeGame } from './game.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
 
@@ -36,7 +36,7 @@ before(async () => {
   const stable = join(s.env.LOCALAPPDATA, 'osu!');
   mkdirSync(join(stable, 'Songs', '50 Artist - Here'), { recursive: true });
   stableExe = join(stable, 'osu!.exe');
-  linkSync(fakeGamePath(), stableExe);
+  placeFakeGame(stableExe);
   writeFileSync(join(stable, 'osu!.player.cfg'), 'BeatmapDirectory = Songs\r\n');
   writeFileSync(join(stable, 'Songs', '50 Artist - Here', 'map.osu'), 'osu file format v14\r\nBeatmapID:5000\r\n');
   writeFileSync(join(stable, 'Songs', '77 waiting.osz'), 'PK');
