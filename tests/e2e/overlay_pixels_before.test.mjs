@@ -3,6 +3,4 @@
 // earlier frame.
 import { pixelTable } from './pixels.mjs';
 
-// WebKit's backing store for a view without accelerated compositing lays each update over the
-// last: where the page turned clear (a row that glided on), the old pixels stay.
-pixelTable('before', { ghosts: 'the non-composited web view keeps clear parts of earlier frames' });
+pixelTable('before');

@@ -99,6 +99,10 @@ const WIDGET_BOXES = `
 
 // ---- one compositor case ------------------------------------------------------------------------
 
+// The harness runs WebKit without its own compositing, where a view lays each update of its page
+// over its last frame and so keeps what a see-through page cleared: the program then cuts the
+// overlays to what they draw with a compositor too, and these cases show that nothing of an
+// earlier frame reaches the screen.
 // `open` names the checks of this case that still fail, with why; they run and report as to do.
 export function pixelTable(compositor, open = {}) {
   let s, app, game;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace framework {
 namespace {
@@ -62,14 +63,27 @@ void apply_input_shape(WindowState& w) {
     cairo_region_destroy(region);
 }
 
+// WebKit told to do without its own compositing (WEBKIT_DISABLE_COMPOSITING_MODE, which it reads
+// as off only when unset or "0") lays each update of a page over the view's last frame: what a
+// see-through page clears stays in the view, and its translucent parts darken with every update.
+bool views_keep_cleared_pixels() {
+    static const bool keep = [] {
+        const char* v = std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+        return v && std::strcmp(v, "0") != 0;
+    }();
+    return keep;
+}
+
 // Without a compositor the X server puts a window's pixels on the screen as they are, the clear
 // ones black: a transparent window is then cut to what its page paints (the X Shape extension's
 // bounding shape), so the windows below show everywhere else. A compositor blends the whole
-// window instead, and the shape goes.
+// window instead, and the shape goes, unless the view keeps what its page cleared: cut, what the
+// page no longer draws never reaches the screen.
 void apply_bounding_shape(WindowState& w) {
     GdkWindow* gw = gtk_widget_get_window(w.window);
     if (!gw) return;
-    const bool cut = w.record.transparent && w.drawn_region && !gdk_screen_is_composited(gdk_window_get_screen(gw)) &&
+    const bool blended = gdk_screen_is_composited(gdk_window_get_screen(gw)) && !views_keep_cleared_pixels();
+    const bool cut = w.record.transparent && w.drawn_region && !blended &&
                      gdk_display_supports_shapes(gdk_window_get_display(gw));
     if (!cut) {
         if (w.shaped) gdk_window_shape_combine_region(gw, nullptr, 0, 0);
