@@ -6,7 +6,8 @@
 // change, against the same frames with the board's shape held at its first one (the page's
 // reports keep their rectangles, the drawn region is the first it sent). Target: at most 1.5.
 //   node tests/bench/overlay-shapes.mjs [frames, default 300]   (MIRELOQUIN_BIN and
-//   MIRELOQUIN_FAKE_TRAY_HOST as for the end-to-end tests; run it through /work/wt/isolated)
+//   MIRELOQUIN_FAKE_TRAY_HOST as for the end-to-end tests; with no other end-to-end run
+//   beside it, or in a network and process namespace of its own: unshare -n -p -f --mount-proc)
 import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Session, IDENTIFIER, run, waitFor, sleep } from '../e2e/harness.mjs';

@@ -4,7 +4,7 @@
 // reviewed pictures in tests/fixtures/screens/hub/ (kept at a quarter of the window's size);
 // the contrast and reachability checks read the same scenes. Remake the pictures (all, or the
 // scenes named) and look at each before committing:
-//   /work/wt/isolated node tests/ui/browser/hub-screens.mjs [scene ...]
+//   node tests/ui/browser/hub-screens.mjs [scene ...]
 // For each picture that changed it writes <name>.diff.png and <name>.was.png under the system's
 // temporary folder, mireloquin-screens/hub/.
 import { readFileSync, writeFileSync, existsSync, mkdirSync } from 'node:fs';
