@@ -41,6 +41,11 @@
     Object.keys(group).forEach(function (k) { DICT[k] = group[k]; });
   }
 
+  // The Polish texts are put into the dictionary the first time a text is translated: a page
+  // that stays in English never builds them.
+  var filled = false;
+  function fill() {
+
   // Texts of the hub's later tabs and of its run-time messages
   entries({
     "Start": "Start",
@@ -2365,6 +2370,7 @@
     "No replays of yours yet: upload one in Replays.": "Jeszcze nie masz powtórek: wyślij jedną w Powtórkach.",
     "Group code": "Kod grupy"
   });
+  }
 
   // Variable texts, tried in order; the first whole match wins.
   var PATTERNS = [
@@ -2648,6 +2654,10 @@
 
   function work(k) {
     if (k.length < 2 || !/[A-Za-z]{2}/.test(k)) return null;
+    if (!filled) {
+      filled = true;
+      fill();
+    }
     if (Object.prototype.hasOwnProperty.call(DICT, k)) return DICT[k];
     for (var i = 0; i < PATTERNS.length; i++) {
       var m = PATTERNS[i][0].exec(k);
@@ -2850,6 +2860,9 @@
     // A switch made before the document was parsed has already touched the page.
     touched = touched || lang === 'pl';
     observer = new MutationObserver(gather);
+    // An untouched page in English has nothing to translate or to put back, nor anything to
+    // watch until the language changes (set connects the observer then).
+    if (!touched) return;
     if (document.body) scan(document.body);
     connect();
   }

@@ -185,6 +185,35 @@ test('an English page never switched does no work on changes', async () => {
   assert.equal(a.getAttribute('title'), 'Copied.');
 });
 
+test('Polish chosen after an English load: the page ends as one loaded in Polish', async () => {
+  const body = '<div id="a"> Home </div><div id="b" title="Copied.">Velvet</div>';
+  const later = (d) => {
+    const s = d.createElement('span');
+    s.id = 'c';
+    s.setAttribute('placeholder', 'Find maps…');
+    s.textContent = 'Settings';
+    d.body.appendChild(s);
+  };
+  const loadedPolish = await polish(body);
+  later(loadedPolish.document);
+  await loadedPolish.settle();
+  const english = i18nPage({ storage: { lang: 'en' }, body });
+  await english.ready();
+  later(english.document); // written while the page is English and untouched
+  await english.settle();
+  assert.equal(english.document.getElementById('c').textContent, 'Settings');
+  english.window.I18N.set('pl');
+  assert.equal(english.document.body.innerHTML, loadedPolish.document.body.innerHTML);
+  const d = english.document.createElement('p');
+  d.textContent = 'Home';
+  english.document.body.appendChild(d); // and what comes after the switch
+  await english.settle();
+  assert.equal(d.textContent, 'Start');
+  english.window.I18N.set('en');
+  assert.equal(english.document.getElementById('a').textContent, ' Home ');
+  assert.equal(english.document.getElementById('c').getAttribute('placeholder'), 'Find maps…');
+});
+
 test('set always rescans, saves and announces; the same language again too', async () => {
   const p = i18nPage({ storage: { lang: 'en' }, body: '<div id="a">Home</div>' });
   await p.ready();
