@@ -15,8 +15,8 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.
 const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
 const ms = (x) => `${x.toFixed(1)} ms`;
 
-// Proportional set size of a process and every process below it, in MiB.
-function pss(root) {
+// The processes of a tree: the root and every process below it.
+function tree(root) {
   const children = new Map();
   for (const d of readdirSync('/proc')) {
     if (!/^\d+$/.test(d)) continue;
@@ -26,17 +26,46 @@ function pss(root) {
       children.get(ppid).push(Number(d));
     } catch { /* gone */ }
   }
-  let total = 0;
-  const walk = (pid) => {
-    try {
-      const m = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-      if (m) total += Number(m[1]);
-    } catch { /* gone */ }
-    for (const c of children.get(pid) || []) walk(c);
-  };
+  const out = [];
+  const walk = (pid) => { out.push(pid); for (const c of children.get(pid) || []) walk(c); };
   walk(root);
-  return total / 1024;
+  return out;
 }
+
+// One process's proportional set size in MiB, split by what its mappings hold: the heap (malloc's
+// arena and its other anonymous mappings), the JavaScript engine's own anonymous regions are among
+// those; shared libraries and other files; memfd and shared memory (graphics buffers, the web
+// processes' shared pieces).
+function processPss(pid) {
+  const parts = { heap: 0, anon: 0, libs: 0, files: 0, shared: 0 };
+  let total = 0, name = '';
+  try {
+    name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    let kind = 'anon';
+    for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+      const head = line.match(/^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/);
+      if (head) {
+        const path = head[1];
+        kind = path === '[heap]' ? 'heap' : path === '' || path.startsWith('[') ? 'anon'
+          : /\.so(\.|$)/.test(path) ? 'libs' : /^\/(memfd:|dev\/shm|SYSV)/.test(path) || path.startsWith('/memfd') ? 'shared' : 'files';
+        continue;
+      }
+      const m = line.match(/^Pss:\s+(\d+) kB/);
+      if (m) { parts[kind] += Number(m[1]) / 1024; total += Number(m[1]) / 1024; }
+    }
+  } catch { /* gone */ }
+  return { pid, name, total, parts };
+}
+
+// Proportional set size of a process and every process below it, in MiB.
+function pss(root) {
+  return tree(root).reduce((n, pid) => n + processPss(pid).total, 0);
+}
+function pssByProcess(root) {
+  return tree(root).map(processPss).filter((p) => p.total > 0);
+}
+const showProcesses = (list) => list.map((p) => `    ${p.name.padEnd(16)} ${p.total.toFixed(1).padStart(6)} MiB  (`
+  + Object.entries(p.parts).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', ') + ')').join('\n');
 
 async function coldStarts(s) {
   const ours = [], bare = [];
@@ -65,7 +94,7 @@ async function idleMemory(s) {
   const bare = s.spawn(MINIMAL, ['--views', String(views)]);
   await waitFor(() => bare.output.includes('loaded'), { what: 'baseline' });
   await sleep(3000);
-  const result = { ours: pss(app.pid), bare: pss(bare.pid), views };
+  const result = { ours: pss(app.pid), bare: pss(bare.pid), views, oursBy: pssByProcess(app.pid), bareBy: pssByProcess(bare.pid) };
   app.kill('SIGKILL');
   bare.kill('SIGKILL');
   await Promise.all([app.exited, bare.exited]);
@@ -186,6 +215,7 @@ try {
   console.log(`cold start to loaded page, median of ${RUNS}: program ${ms(cold.ours)}, bare WebKitGTK ${ms(cold.bare)}, ratio ${(cold.ours / cold.bare).toFixed(2)} (target <= 1.5)`);
   const mem = await idleMemory(s);
   console.log(`idle PSS with web processes: program ${mem.ours.toFixed(1)} MiB, bare with ${mem.views} related views ${mem.bare.toFixed(1)} MiB, ratio ${(mem.ours / mem.bare).toFixed(2)} (target <= 1.3)`);
+  console.log(`  program by process:\n${showProcesses(mem.oursBy)}\n  bare by process:\n${showProcesses(mem.bareBy)}`);
   const rt = await roundTrips(s);
   console.log(`10,000 round trips: invoke median ${ms(median(rt.invoke))} p99 ${ms(pct(rt.invoke, 0.99))}; fetch of an asset median ${ms(median(rt.fetches))} p99 ${ms(pct(rt.fetches, 0.99))}; ratio of medians ${(median(rt.invoke) / median(rt.fetches)).toFixed(2)} (target <= 1.5)`);
   console.log(`timer pace over 2 s: hidden ${rt.hidden} ticks, shown ${rt.shown} ticks, ratio ${(rt.hidden / rt.shown).toFixed(2)} (target >= 0.9)`);
