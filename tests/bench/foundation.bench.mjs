@@ -72,14 +72,14 @@ async function coldStarts(s) {
   for (let i = 0; i < RUNS; i++) {
     const t0 = performance.now();
     const app = await s.launch(BIN);
-    await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { interval: 5, what: 'hub' });
+    await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { interval: 5, what: 'hub', timeout: 90000 });
     ours.push(performance.now() - t0);
     app.kill('SIGKILL');
     await app.exited;
 
     const t1 = performance.now();
     const m = s.spawn(MINIMAL, []);
-    await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline' });
+    await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
     bare.push(performance.now() - t1);
     m.kill('SIGKILL');
     await m.exited;
@@ -89,10 +89,10 @@ async function coldStarts(s) {
 
 async function idleMemory(s) {
   const app = await s.launch(BIN);
-  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { what: 'hub' });
+  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { what: 'hub', timeout: 90000 });
   const views = (await run(app, 'hub', 'return (await window.__APP__.window.getAllWindows()).length'));
   const bare = s.spawn(MINIMAL, ['--views', String(views)]);
-  await waitFor(() => bare.output.includes('loaded'), { what: 'baseline' });
+  await waitFor(() => bare.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
   await sleep(3000);
   const result = { ours: pss(app.pid), bare: pss(bare.pid), views, oursBy: pssByProcess(app.pid), bareBy: pssByProcess(bare.pid) };
   app.kill('SIGKILL');
@@ -152,7 +152,7 @@ function readTrace() {
 async function startTrace(s, bin = BIN) {
   rmSync(TRACE, { force: true });
   const app = await s.launch(bin, [], { MIRELOQUIN_START_TRACE: TRACE });
-  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { interval: 5, what: 'hub' });
+  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { interval: 5, what: 'hub', timeout: 90000 });
   const page = `
     const nav = performance.getEntriesByType('navigation')[0] || {};
     const paint = Object.fromEntries(performance.getEntriesByType('paint').map(e => [e.name, e.startTime]));
