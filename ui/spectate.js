@@ -6,7 +6,7 @@
   'use strict';
   const hasDoc = typeof window !== 'undefined' && typeof document !== 'undefined';
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
-  const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const esc = (s) => U.esc(s);
   const enc = encodeURIComponent;
 
   // "F-" and digits only is a player's own channel; any other code is a match.

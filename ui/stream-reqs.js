@@ -3,7 +3,7 @@
 (function () {
   'use strict';
   const t = (s) => (typeof window.t === 'function' ? window.t(s) : s);
-  const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const esc = (s) => U.esc(s);
   const HINT = 'A link to one difficulty (it ends in #osu/ and its number), or its number. Two of yours can wait at once.';
   const CHEV = '<svg viewBox="0 0 24 24" width="14" height="14" fill="none" stroke="currentColor" stroke-width="2"><path d="m6 9 6 6 6-6"/></svg>';
   const CSS = `
