@@ -36,7 +36,7 @@ window.PlayInfo = (function () {
       : p.confirmed ? '<span class="rp-st ok">✓ confirmed</span>' : '<span class="rp-st wait">… waiting for osu!</span>';
     return '<div class="card pi-card" role="dialog" aria-modal="true">'
       + '<button type="button" class="btn ghost sm pi-close" data-pi-close title="Close">✕</button>'
-      + (set > 0 ? '<img class="pi-cover" alt="" src="https://assets.ppy.sh/beatmaps/' + set + '/covers/cover@2x.jpg">' : '')
+      + (set > 0 ? '<img class="pi-cover" alt="" src="' + esc(U.cover(set)) + '">' : '')
       + '<b class="pi-rank">#' + rank + '</b>'
       + '<div class="pi-map" data-no-i18n><b>' + esc(tp.title) + '</b>' + (tp.artist ? ' by ' + esc(tp.artist) : '')
       + (tp.diff ? ' <span class="rp-diff">' + esc(tp.diff) + '</span>' : '') + '</div>'

@@ -337,8 +337,7 @@
   let agreed = null;
   function setActive(code) {
     agreed = code;
-    if (code) storeSet('active_room', code); else storeDel('active_room');
-    fire('active-room', { code });
+    U.writeActiveRoom(code);
     const rooms = document.getElementById('tab-rooms');
     if (rooms && !rooms.hidden && typeof loadRooms === 'function') {
       try { Promise.resolve(loadRooms()).catch(() => {}); } catch (e) { /* the list keeps what it had */ }

@@ -169,10 +169,6 @@ const Run = (function () {
     return '';
   }
 
-  const hitTotal = (f) => {
-    const h = (f.gameplay && f.gameplay.hits) || {};
-    return (Number(h['300']) || 0) + (Number(h['100']) || 0) + (Number(h['50']) || 0) + (Number(h['0']) || 0);
-  };
   const titleOf = (bm) => {
     const md = (bm && bm.metadata) || {};
     return String(md.artist || '') + ' - ' + String(md.title || '') + ' [' + String(md.difficulty || '') + ']';
@@ -187,7 +183,7 @@ const Run = (function () {
     const fresh = !play || play.bid !== bid || (Number.isFinite(t) && Number.isFinite(play.t) && t < play.t - 50);
     if (fresh) {
       play = { bid, set: Number(bm.set) || 0, title: titleOf(bm), counts: false, pp: 0, t, at: now, trusted: false,
-        base: hitTotal(f), firstObj: Number(bm.time && bm.time.firstObj) || 0 };
+        base: U.hitCount(f) };
     }
     if (why) {
       // Neither its time nor its score counts.
@@ -212,13 +208,9 @@ const Run = (function () {
     state.liveBid = bid;
     const pp = Number(f.gameplay && f.gameplay.pp && f.gameplay.pp.current);
     if (Number.isFinite(pp)) play.pp = pp;
-    // While a map loads the game already says it is playing, but its clock still runs the song
-    // select's preview: time counts once the clock is at the map's start or the first hit came.
-    const hits = hitTotal(f);
-    if (hits < play.base) play.base = hits;
-    if (!play.trusted && Number.isFinite(t) && (t <= play.firstObj + 50 || hits > play.base)) play.trusted = true;
+    const trusted = U.clockTrusted(play, f);
     const moved = Number.isFinite(t) && Number.isFinite(play.t) && t > play.t;
-    if (!fresh && play.trusted && moved) {
+    if (!fresh && trusted && moved) {
       const add = Math.min((t - play.t) / rateOf(f), Math.max(0, now - play.at));
       state.playMs += add;
       state.countAt = now;

@@ -496,6 +496,48 @@ const U = {
     return '<img class="flag" src="' + U.esc(base + '/w40/' + c.toLowerCase() + '.png') + '" alt="' + up
       + '" title="' + up + '" loading="lazy">';
   },
+  // The address of a map set's picture in one of osu!'s sizes ('cover@2x', 'card', 'list@2x' ...);
+  // empty without a set.
+  cover(set, size) {
+    const id = Number(set);
+    if (!(Number.isFinite(id) && id > 0)) return '';
+    return ((window.CONFIG && CONFIG.COVER_URL) || 'https://assets.ppy.sh') + '/beatmaps/' + Math.floor(id) + '/covers/'
+      + (size || 'cover@2x') + '.jpg';
+  },
+  // A player's picture from a row with avatar_url and user_id: only an https address is taken,
+  // anything else is replaced by osu!'s avatar of the user.
+  avatarImg(e) {
+    const url = e && e.avatar_url != null ? String(e.avatar_url) : '';
+    const id = e && e.user_id != null ? String(e.user_id) : '';
+    const src = /^https:\/\//i.test(url) ? url
+      : ((window.CONFIG && CONFIG.AVATAR_URL) || 'https://a.ppy.sh') + '/' + encodeURIComponent(id);
+    return '<img class="av" alt="" loading="lazy" src="' + U.esc(src) + '">';
+  },
+  // The active room (a code, or none): kept in page storage for every window and told to this
+  // page's readers by the `active-room` event.
+  writeActiveRoom(code) {
+    const c = code == null ? '' : String(code);
+    if (c) storeSet('active_room', c); else storeDel('active_room');
+    try { window.dispatchEvent(new CustomEvent('active-room', { detail: { code: c } })); } catch (e) { /* no listeners */ }
+  },
+  // The hits of a frame's play so far (300s, 100s, 50s and misses).
+  hitCount(f) {
+    const h = (f && f.gameplay && f.gameplay.hits) || {};
+    return (Number(h['300']) || 0) + (Number(h['100']) || 0) + (Number(h['50']) || 0) + (Number(h['0']) || 0);
+  },
+  // Whether the game's song clock of a play can be believed yet. While a map loads the game
+  // already says it is playing, but its clock still runs the song select's preview: the clock
+  // counts once it stands at the map's start (50 ms of leeway) or a hit has come since the play
+  // began. clk: {trusted, base}, base the hit count the play began with (lowered when the count
+  // falls, as on a retry); both kept by the caller for the play.
+  clockTrusted(clk, f) {
+    const hits = U.hitCount(f);
+    if (hits < clk.base) clk.base = hits;
+    const time = (f && f.menu && f.menu.bm && f.menu.bm.time) || {};
+    const t = time.current == null ? NaN : Number(time.current);
+    if (!clk.trusted && Number.isFinite(t) && (t <= (Number(time.firstObj) || 0) + 50 || hits > clk.base)) clk.trusted = true;
+    return clk.trusted;
+  },
 };
 
 // ---- overlay options --------------------------------------------------------------------------
@@ -549,6 +591,20 @@ const Opts = {
     const merged = Object.assign(Opts.get(label), patch || {});
     storeSet('opts_' + label, JSON.stringify(merged));
     return merged;
+  },
+  // Whether an overlay with the options o shows in the layout preview of a play ('play') or of
+  // the menus (anything else): a screen list of its own shows in the play's when it holds the
+  // playing screen, in the menus' when it holds any other.
+  inPreview(o, preview) {
+    const mode = (o && o.show) || 'always';
+    const play = preview === 'play';
+    if (mode === 'play') return play;
+    if (mode === 'menu') return !play;
+    if (mode === 'custom') {
+      const list = o && Array.isArray(o.screens) ? o.screens.map(String) : [];
+      return list.some((k) => (play ? k === 'playing' : k !== 'playing'));
+    }
+    return true;
   },
   hotkeys() { return Object.assign({}, Opts.hotkeyDefaults, storeJson('hotkeys') || {}); },
   setHotkey(name, acc) {

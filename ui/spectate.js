@@ -399,16 +399,10 @@
   }
 
   function mapClock(f, now) {
-    const g = f.gameplay || {};
-    const hits = g.hits || {};
-    const total = ['300', '100', '50', '0'].reduce((n, k) => n + (Number(hits[k]) || 0), 0);
-    if (!pub.clk.on) { pub.clk = { on: true, trusted: false, base: total, at: now }; }
+    if (!pub.clk.on) { pub.clk = { on: true, trusted: false, base: U.hitCount(f), at: now }; }
     const cur = f.menu && f.menu.bm && f.menu.bm.time && f.menu.bm.time.current;
     if (!num(cur)) return null;
-    if (total < pub.clk.base) pub.clk.base = total;
-    const first = Number(f.menu.bm.time.firstObj) || 0;
-    if (cur <= first + 50 || total > pub.clk.base) pub.clk.trusted = true;
-    return pub.clk.trusted ? Math.round(cur) : null;
+    return U.clockTrusted(pub.clk, f) ? Math.round(cur) : null;
   }
 
   function report(f, now) {
@@ -809,7 +803,7 @@
     const badge = W.WatchLive && W.WatchLive.runBadge ? W.WatchLive.runBadge(p, lists.readAt) : '';
     const tags = [clientName(p.client), p.mods ? '+' + p.mods : '', p.duel ? T('In a duel') : ''].filter(Boolean);
     return '<button type="button" class="lv' + (p.playing ? ' playing' : '') + '" data-watch-code="F-' + esc(p.id) + '" data-player="' + esc(p.id) + '" data-name="' + esc(p.username) + '" data-sid="' + esc(p.sid || '') + '">' +
-      '<span class="lv-thumb"' + (p.sid ? ' style="--cover:url(&quot;https://assets.ppy.sh/beatmaps/' + esc(enc(p.sid)) + '/covers/card.jpg&quot;)"' : '') + '></span>' +
+      '<span class="lv-thumb"' + (p.sid ? ' style="--cover:url(&quot;' + esc(U.cover(p.sid, 'card')) + '&quot;)"' : '') + '></span>' +
       '<span class="lv-state">' + esc(p.playing ? T('Live') : T(SCREENS[p.scr] || 'Online')) + '</span>' +
       '<span class="lv-n" data-no-i18n>' + esc(p.watchers ? p.watchers + (p.watchers === 1 ? T(' viewer') : T(' viewers')) : '') + '</span>' +
       '<span class="lv-how" data-no-i18n>' + esc(how) + '</span>' + badge +

@@ -66,7 +66,7 @@
       const html = queue.length ? queue.map((r) => {
         const by = r.by || {};
         const own = mine && by.id === mine;
-        const cover = r.beatmapset_id ? '<img class="rq-cover" alt="" src="https://assets.ppy.sh/beatmaps/' + encodeURIComponent(r.beatmapset_id) + '/covers/list@2x.jpg">' : '<span class="rq-cover"></span>';
+        const cover = r.beatmapset_id ? '<img class="rq-cover" alt="" src="' + esc(U.cover(r.beatmapset_id, 'list@2x')) + '">' : '<span class="rq-cover"></span>';
         const av = by.avatar_url || (by.id ? 'https://a.ppy.sh/' + encodeURIComponent(by.id) : '');
         const stars = Number.isFinite(Number(r.stars)) && r.stars !== null && r.stars !== undefined ? ' · ★' + Number(r.stars).toFixed(2) : '';
         const x = own || (mine && mine === st.uid) ? '<button type="button" class="rq-x" data-rq-del="' + esc(r.id) + '" title="' + esc(t('Take it back')) + '">×</button>' : '';
