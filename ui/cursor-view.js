@@ -28,18 +28,15 @@
     return middle(list.map((v) => Math.abs(v - mid)));
   }
 
+  const modsLib = () => root.Mods || require('./mods.js');
   // A meta's speed: its own rate when known, else what the mod letters say.
   function speedOf(meta) {
-    const lib = root.Mods || require('./mods.js');
-    return lib.speed(meta && meta.mods, meta && meta.rate).rate;
+    return modsLib().speed(meta && meta.mods, meta && meta.rate).rate;
   }
 
-  // Mods as two-letter codes: upper-cased, everything but letters and digits dropped.
+  // Mods as acronyms, read by the shared mods reader; ScoreV2 as osu!stable names it ("V2").
   function modCodes(mods) {
-    const s = String(mods || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
-    const out = [];
-    for (let i = 0; i + 1 < s.length; i += 2) out.push(s.slice(i, i + 2));
-    return out;
+    return modsLib().list(mods).map((c) => (c === 'SV2' ? 'V2' : c));
   }
 
   function mapModule() {

@@ -350,8 +350,7 @@ let popup = () => {};
     const cover = set > 0
       ? '<img class="rp-cover" alt="" loading="lazy" src="' + esc(U.cover(set, 'list@2x')) + '">'
       : '';
-    const mods = String(p.mods || '').toUpperCase().match(/.{1,2}/g) || [];
-    const modTags = mods.filter((m) => m !== 'NM' && m !== 'CL').map((m) => '<i>' + esc(m) + '</i>').join('');
+    const modTags = Mods.list(String(p.mods || '')).filter((m) => m !== 'CL').map((m) => '<i>' + esc(m) + '</i>').join('');
     const state = p.app
       ? '<span class="rp-st app" title="osu! keeps no pp for Relax: the pp the app worked out for this play counts">✓ tracked by the app</span>'
       : p.confirmed ? '<span class="rp-st ok">✓ confirmed</span>' : '<span class="rp-st wait">… waiting for osu!</span>';

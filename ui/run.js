@@ -13,7 +13,6 @@ const Run = (function () {
   const MODES = ['osu', 'taiko', 'fruits', 'mania'];
   const MODE_NAMES = { osu: 'osu!', taiko: 'taiko', fruits: 'catch', mania: 'mania' };
   const VARIANTS = ['', 'nm', 'rx'];
-  const DT = 64, NC = 512, HT = 256;
 
   const idle = () => ({
     status: 'idle', category: null, rec: '', startedAt: 0, endedAt: 0, verifiedAt: 0, playMs: 0, finalMs: 0,
@@ -144,15 +143,7 @@ const Run = (function () {
   }
 
   // The mods' clock rate: osu!'s time runs 1.5x under DT/NC and 0.75x under HT/DC.
-  function rateOf(f) {
-    const m = f.menu && f.menu.mods;
-    if (!m) return 1;
-    const list = Array.isArray(m.list) ? m.list.map((a) => String(a).toUpperCase()) : [];
-    const num = Number(m.num) | 0;
-    if ((num & (DT | NC)) || list.includes('DT') || list.includes('NC')) return 1.5;
-    if ((num & HT) || list.includes('HT') || list.includes('DC')) return 0.75;
-    return 1;
-  }
+  const rateOf = (f) => Mods.speed(Mods.listAndBits(f.menu && f.menu.mods)).rate;
 
   // Why the frame's play does not count for this run ('' when it counts).
   function whyNot(f) {

@@ -754,32 +754,8 @@ function tosuErrors(list) {
     tail: list.slice(-16) };
 }
 
-// osu!'s mod bits and the acronyms the pages use for them. tosu's own text of the mods cannot be
-// cut into pieces: osu!stable writes ScoreV2 as "v2" and has "10K", osu!lazer has "SV2" and
-// acronyms of its own, so a fixed-width split runs out of step after them.
-const TOSU_MOD_BITS = [
-  [1, 'NF'], [2, 'EZ'], [4, 'TD'], [8, 'HD'], [16, 'HR'], [32, 'SD'], [64, 'DT'], [128, 'RX'], [256, 'HT'],
-  [512, 'NC'], [1024, 'FL'], [2048, 'AT'], [4096, 'SO'], [8192, 'AP'], [16384, 'PF'], [32768, '4K'],
-  [65536, '5K'], [131072, '6K'], [262144, '7K'], [524288, '8K'], [1048576, 'FI'], [2097152, 'RD'],
-  [4194304, 'CN'], [8388608, 'TP'], [16777216, '9K'], [33554432, 'CO'], [67108864, '1K'], [134217728, '3K'],
-  [268435456, '2K'], [536870912, 'SV2'], [1073741824, 'MR'],
-];
 // Mods under which health at 0 does not end the play: NoFail, Relax, Autoplay, Autopilot, Cinema.
-const TOSU_NO_FAIL_BITS = 1 | 128 | 2048 | 8192 | 4194304;
 const TOSU_NO_FAIL = ['NF', 'RX', 'AT', 'AP', 'CN'];
-function tosuModBits(num) {
-  const n = Number(num) | 0;
-  const out = [];
-  if (!n) return out;
-  for (let i = 0; i < TOSU_MOD_BITS.length; i++) {
-    const bit = TOSU_MOD_BITS[i][0];
-    if (!(n & bit)) continue;
-    // osu! sets DoubleTime's bit with Nightcore's and SuddenDeath's with Perfect's.
-    if ((bit === 64 && n & 512) || (bit === 32 && n & 16384)) continue;
-    out.push(TOSU_MOD_BITS[i][1]);
-  }
-  return out;
-}
 
 const Tosu = {
   v2: { hp: undefined, failed: false, aim: undefined, speed: undefined, mods: undefined },
@@ -867,7 +843,7 @@ const Tosu = {
   mods(mods, client) {
     if (!mods || typeof mods !== 'object') return mods;
     const v2 = Tosu.v2.mods;
-    const list = client === 'lazer' && v2 && v2.name === mods.str ? v2.list.slice() : tosuModBits(mods.num);
+    const list = client === 'lazer' && v2 && v2.name === mods.str ? v2.list.slice() : Mods.fromBits(mods.num);
     return { num: mods.num, str: mods.str, list };
   },
   // The results screen's numbers once the game has put them there. Its first frames can still
@@ -883,11 +859,7 @@ const Tosu = {
   },
   // Health at 0 is a fail only when the mods let the play fail.
   canFail(mods) {
-    if (!mods || typeof mods !== 'object') return true;
-    if ((Number(mods.num) | 0) & TOSU_NO_FAIL_BITS) return false;
-    const list = Array.isArray(mods.list) ? mods.list : [];
-    for (let i = 0; i < list.length; i++) if (TOSU_NO_FAIL.includes(String(list[i]).toUpperCase())) return false;
-    return true;
+    return !Mods.listAndBits(mods).some((a) => TOSU_NO_FAIL.includes(a));
   },
   broker(onFrame, onStatus) {
     if (Tosu._started) return;

@@ -269,7 +269,8 @@
     clk: { on: false, trusted: false, base: 0 }, watchers: 0, names: [], log: false,
   };
   const quiet = () => conn.wantPub.startsWith('user:') && pub.watchers === 0 && !pub.log;
-  const rateFor = (mods) => (/DT|NC/.test(mods) ? 1.5 : /HT|DC/.test(mods) ? 0.75 : 1);
+  // The mods' clock rate, read acronym by acronym ("DC" inside osu!lazer's "HDCL" is no Daycore).
+  const rateFor = (mods) => W.Mods.speed(mods).rate;
   function hz() { const v = Number(store.get('spec_hz')); return [60, 120, 240].includes(v) ? v : 120; }
   function keys() {
     try { const k = JSON.parse(store.get('osu_keys')); return Array.isArray(k) && k.length === 2 && k.every((x) => typeof x === 'string' && x) ? k : null; } catch (e) { return null; }
@@ -707,7 +708,7 @@
       A.failing((viewer.playhead() - fail.at) / fail.ms, rate * speed, speed > 0, mt);
       return;
     }
-    A.sync(mt, rate * speed, viewer.status(id) === 'playing' && speed > 0, /NC|DC/.test(mods || ''), lead);
+    A.sync(mt, rate * speed, viewer.status(id) === 'playing' && speed > 0, W.Mods.speed(mods).pitch, lead);
     A.step(viewer, id, map, mods);
   }
 
