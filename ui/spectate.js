@@ -2,6 +2,29 @@
 // and the Your stream page, watching players and matches live, and the theater that also plays
 // match recordings and replay files. The socket's state machine (WatchSocket) has no page of its
 // own, so node tests drive it with a fake socket and clock.
+//
+// Rooms, in the order they stand (each opens with a head "==== [room]" to search for):
+//   [socket]          The socket
+//   [hub]             The hub
+//   [publishing]      Publishing
+//   [sharing]         Sharing
+//   [identity]        Identity
+//   [routing]         Routing
+//   [maps]            Maps
+//   [lists]           Lists
+//   [live-player]     The live player
+//   [theater]         The theater
+//   [clips]           Clips
+//   [controls]        The theater's controls
+//   [replay-player]   The replay player
+//   [replay-open]     Opening a replay
+//   [keep]            Keeping a replay file
+//   [stream-page]     Your stream page
+//   [styles]          Styles
+//   [start]           Start
+// Beside it, in files of their own: the chat (spectate-chat.js), the map requests (stream-reqs.js),
+// the list's moving pictures (watch-live.js), a replay's page (watch-about.js), what to watch next
+// (watch-next.js) and a reel's board (reel-view.js).
 (function () {
   'use strict';
   const hasDoc = typeof window !== 'undefined' && typeof document !== 'undefined';
@@ -9,6 +32,8 @@
   const esc = (s) => U.esc(s);
   const enc = encodeURIComponent;
 
+  // ==== [socket] The socket ======================================================================
+  // WatchSocket, the spectating socket's state machine, and the clip and clock sums node tests use.
   // "F-" and digits only is a player's own channel; any other code is a match.
   function chFor(code) {
     const c = String(code || '');
@@ -209,7 +234,8 @@
   if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine, clipAround, clipEdge, leftText, liveFor, clockOf };
   if (!hasDoc || window.__spectateNoHub) return;
 
-  // =============================================================================== the hub
+  // ==== [hub] The hub ============================================================================
+  // The page's globals, the translator, stored choices and the one socket the tab keeps open.
   const W = window;
   // The translator looks texts up without their outer blanks and answers without them; the
   // blanks that join these pieces to names and numbers stay.
@@ -261,7 +287,8 @@
   });
   Object.defineProperty(conn.o, 'WebSocket', { get: () => W.WebSocket });
 
-  // ======================================================================= publishing
+  // ==== [publishing] Publishing ==================================================================
+  // The player's own play sent on the socket: cursor batches, the map clock, numbers, runs, duels.
   const pub = {
     doing: 2, lastSong: null, lastMoved: 0, mods: '', client: '', map: '', bid: 0, sid: 0, scr: null,
     lastMetaKey: null, seq: 0, memo: { last: null }, sampling: false, listening: false, batches: 0, sentPacket: false,
@@ -474,7 +501,8 @@
     else if (!ch && conn.wantPub.startsWith('run:')) unpublish();
   }
 
-  // ====================================================================== sharing
+  // ==== [sharing] Sharing ========================================================================
+  // Who may watch the player, who watches now, their pop-ups and chat lines, the stream's requests.
   const share = { vis: 'friends', on: false, subscribed: false, stream: null, reqs: null, readAt: 0, lines: [], feedT: null,
     held: [], flushT: null, lastPop: 0, searchN: 0 };
   const idleCh = () => (share.on && me.id && token() ? 'user:' + me.id : '');
@@ -594,7 +622,8 @@
     }).then(() => drawStream());
   }
 
-  // ========================================================================== identity
+  // ==== [identity] Identity ======================================================================
+  // Who is signed in, and what the socket publishes and hears as them.
   function whoAmI() {
     share.stream = null; share.reqs = null;
     if (!token()) {
@@ -619,7 +648,8 @@
     }, () => {});
   }
 
-  // ========================================================================== routing
+  // ==== [routing] Routing ========================================================================
+  // The socket's messages, each handed to the room that owns it.
   function route(m) {
     const t = m.t;
     if (t === 'st') { if (m.ch === watch.ch && watch.viewer) watch.viewer.feedStat(m.id, m); return; }
@@ -648,7 +678,8 @@
     }
   }
 
-  // ========================================================================== maps
+  // ==== [maps] Maps ==============================================================================
+  // The maps of what is watched: read once, kept, drawn with their backgrounds and sound.
   const maps = new Map();
   function loadMap(bid, sid) {
     bid = Number(bid) || 0;
@@ -712,7 +743,8 @@
     A.step(viewer, id, map, mods);
   }
 
-  // ========================================================================== watching
+  // ==== [lists] Lists ============================================================================
+  // The Watch tab's lists: players and matches live, their cards, tabs, search and sort.
   const TEAM = { 1: ['#ff66aa', '#ff8cc2', '#ff4d8d', '#ffb3d6', '#d6336c'], 2: ['#66ccff', '#8fd8ff', '#3fb4f0', '#b3e6ff', '#2a9bd8'] };
   const SCREENS = { 0: 'Main menu', 1: 'Editor', 2: 'Playing', 4: 'Editor', 5: 'Song select', 7: 'Results', 11: 'Multiplayer', 12: 'Multiplayer', 13: 'Song select' };
   const STATUS = { playing: 'Playing', paused: 'Paused', menus: 'In the menus', away: 'Away from the game' };
@@ -883,6 +915,8 @@
     drawStream();
   }
 
+  // ==== [live-player] The live player ============================================================
+  // Watching a player or a match live: the viewer, following players, the picture's loop, chips and boards.
   function entryOf(code) { return shown().find((e) => e.code === code) || null; }
 
   function startWatching(entry, followId) {
@@ -1168,7 +1202,8 @@
     return kindOf(e) + (e.own ? T(' · Your match') : '') + ' · ' + side(1) + ' vs ' + side(2) + ' · ' + mapLine(e.map);
   }
 
-  // ========================================================================== the theater
+  // ==== [theater] The theater ====================================================================
+  // The full-window picture: opening and closing it, its bars, its menu and stored choices.
   const th = { mode: '', el: null, chat: store.get('watch_chat') !== '0', view: false, about: false, menu: false, keysList: false, fadeT: null, full: false, trail: [] };
   const NEXT_WAITS = [5, 10, 20, 30];
   const prefs = (() => {
@@ -1356,6 +1391,8 @@
     k.hidden = !th.keysList;
     if (th.keysList) setHtml(k, '<table>' + KEYS.map(([a, b]) => '<tr><td data-no-i18n>' + esc(a) + '</td><td>' + esc(T(b)) + '</td></tr>').join('') + '</table>');
   }
+  // ==== [clips] Clips ============================================================================
+  // Cutting a clip of a replay: its handles and ticks on the bar, and saving it on the service.
   function canClip() {
     if (rep.reel || rep.race) return false;
     if (rep.kind === 'rec') return !!(rep.card && rep.card.mine && rep.card.kind !== 'clip');
@@ -1473,6 +1510,8 @@
       drawTheater();
     }, (e) => { c.busy = false; say(String(e && e.message || e), true); drawClip(); });
   }
+  // ==== [controls] The theater's controls ========================================================
+  // Speed, sound, chat, side-by-side view and look, the replay's page, clicks, keys and the way back.
   function stepSpeed(dir) {
     const r = rep.obj;
     if (!r) return;
@@ -1673,7 +1712,8 @@
     drawControls();
   }
 
-  // ========================================================================== replays
+  // ==== [replay-player] The replay player ========================================================
+  // Match recordings, reels and replay files on their own clock: races, moments, the board, the top bar.
   const rep = { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, n: 0, raf: 0, last: 0, names: {}, colors: {} };
   function closeReplay() {
     rep.n++;
@@ -2370,6 +2410,8 @@
       W.WatchNext.show(th.el.querySelector('.th-main'), rep.info, { again: () => { r.seek(0); r.play(); }, autoplay: () => (prefs.autoplay ? prefs.next : false) });
     } catch (e) { /* not landed */ }
   }
+  // ==== [replay-open] Opening a replay ===========================================================
+  // A replay by its code, a match recording, a reel or a file: each put on the player, its map and pp.
   function startReplay(text, desc, start) {
     const R = W.CursorReplay;
     if (!R || !R.Replay) { rep.error = T('The replay could not be loaded.'); drawTheater(); return; }
@@ -2645,7 +2687,7 @@
     } catch (e) { return null; /* no pp line */ }
   }
 
-  // ================================================================= keeping a replay file
+  // ==== [keep] Keeping a replay file =============================================================
   // The top bar's way to keep a replay file on the service, and its link once it is kept.
   function drawKeep() {
     const top = th.el && th.el.querySelector('.th-top');
@@ -2715,7 +2757,8 @@
       () => say(link));
   }
 
-  // ========================================================================== Your stream page
+  // ==== [stream-page] Your stream page ===========================================================
+  // The player's own stream: its preview, title, who may watch, chat and map requests.
   const preview = { on: false, viewer: null, raf: 0, drawn: 0 };
   // The Your stream preview: on exactly while the pane is seen by a signed-in player.
   function previewTick() {
@@ -2933,7 +2976,8 @@
     });
   }
 
-  // ========================================================================== styles
+  // ==== [styles] Styles ==========================================================================
+  // The theater's style sheet, put into the page once.
   const CSS = `
 .theater{position:fixed;inset:0;z-index:50;background:#0b0809;color:#eee;display:flex;flex-direction:column}
 .theater .th-top,.theater .th-bottom{display:flex;gap:8px;align-items:center;padding:8px 12px;background:rgba(20,14,16,.92);transition:opacity .3s}
@@ -2984,7 +3028,8 @@
     document.head.appendChild(el);
   }
 
-  // ========================================================================== start
+  // ==== [start] Start ============================================================================
+  // The list's clicks and the tab's start: what runs once the page has loaded.
   function onListClick(e) {
     const tb = e.target.closest('[data-wt-tab]');
     if (tb) { store.set('watch_filter', tb.dataset.wtTab); readLists(); return; }
