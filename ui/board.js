@@ -290,7 +290,7 @@
     if (el.diff.textContent !== diff) el.diff.textContent = diff;
     const set = intId(map.set);
     const bg = set !== null && set > 0 ? 'linear-gradient(rgba(21, 15, 19, .25), rgba(21, 15, 19, .92)), url("'
-      + (CONFIG.COVER_URL || 'https://assets.ppy.sh') + '/beatmaps/' + set + '/covers/cover@2x.jpg")' : '';
+      + U.cover(set) + '")' : '';
     if (el.cover.__bg !== bg) { el.cover.__bg = bg; el.cover.style.backgroundImage = bg; }
     el.login.hidden = !!Auth.token;
     const collapsed = ui.collapsed && !OBS;

@@ -21,7 +21,7 @@ const ChannelPage = (() => {
   const plural = (n, one, many) => fmt(n) + ' ' + (Number(n) === 1 ? one : many);
   const avatar = (id) => str(CONFIG.AVATAR_URL) + '/' + encodeURIComponent(str(id));
   const picture = (url, id) => (typeof url === 'string' && /^https:\/\/\S+$/i.test(url) ? url : avatar(id));
-  const bigCover = (set) => (Number(set) > 0 ? str(CONFIG.COVER_URL) + '/beatmaps/' + Math.floor(Number(set)) + '/covers/cover@2x.jpg' : '');
+  const bigCover = (set) => U.cover(set);
   const OSU_SITE = 'https://osu.ppy.sh';
 
   function style() {

@@ -2,6 +2,29 @@
 // (Track) and of the game's numbers (StatTrack) and shows them a moment late (Viewer) so the motion
 // stays smooth whatever the network does; it follows each player's map clock from their reports and
 // lines it up with their taps. The drawing of the game screen sits below the core.
+//
+// Rooms, in the order they stand (each opens with a head "==== [room]" to search for):
+//   [track]              Track
+//   [stat-track]         StatTrack
+//   [viewer]             Viewer
+//   [live-judged]        Live judgements
+//   [drawing]            Drawing: its tables
+//   [pictures]           Skin pictures
+//   [layout]             Layout and scaling
+//   [notes]              The map's notes
+//   [skin]               The player's skin
+//   [sliders]            Sliders and spinners
+//   [flashlight]         Flashlight
+//   [cursors]            Cursors and keys
+//   [judgements]         Judgements
+//   [hud]                HUD
+//   [results]            Results card
+//   [runs]               Speedruns
+//   [panes]              Matches and panes
+//   [picture]            One picture
+//   [skin-layout]        The skin layouts: reading
+//   [skin-layout-draw]   The skin layouts: drawing
+//   [exports]            What the file gives
 (function (root) {
   'use strict';
 
@@ -28,18 +51,15 @@
     return middle(list.map((v) => Math.abs(v - mid)));
   }
 
+  const modsLib = () => root.Mods || require('./mods.js');
   // A meta's speed: its own rate when known, else what the mod letters say.
   function speedOf(meta) {
-    const lib = root.Mods || require('./mods.js');
-    return lib.speed(meta && meta.mods, meta && meta.rate).rate;
+    return modsLib().speed(meta && meta.mods, meta && meta.rate).rate;
   }
 
-  // Mods as two-letter codes: upper-cased, everything but letters and digits dropped.
+  // Mods as acronyms, read by the shared mods reader; ScoreV2 as osu!stable names it ("V2").
   function modCodes(mods) {
-    const s = String(mods || '').toUpperCase().replace(/[^A-Z0-9]/g, '');
-    const out = [];
-    for (let i = 0; i + 1 < s.length; i += 2) out.push(s.slice(i, i + 2));
-    return out;
+    return modsLib().list(mods).map((c) => (c === 'SV2' ? 'V2' : c));
   }
 
   function mapModule() {
@@ -50,8 +70,8 @@
     return null;
   }
 
-  // =============================================================================================
-  // Core: Track
+  // ==== [track] Track ============================================================================
+  // One player's cursor samples and keys as they arrive, kept a while and read at any moment.
 
   const KEEP_MS = 8000;
   const HOLD_GAP_MS = 400;
@@ -213,8 +233,8 @@
     }
   }
 
-  // =============================================================================================
-  // Core: StatTrack
+  // ==== [stat-track] StatTrack ===================================================================
+  // One player's stream of the game's numbers (score, combo, hits, health), read at any moment.
 
   const STAT_KEEP = 160;
 
@@ -319,8 +339,8 @@
     }
   }
 
-  // =============================================================================================
-  // Core: Viewer
+  // ==== [viewer] Viewer ==========================================================================
+  // The players of one picture: their tracks, the delay they are shown with and each map clock.
 
   const TRANSIT_MS = 20000;
 
@@ -698,8 +718,8 @@
     if (rec.fresh && enough && (Math.abs(want - rec.shift) < 1 || taps >= 6 || np >= 6)) rec.fresh = false;
   }
 
-  // =============================================================================================
-  // Live judgements: a live player's counted hits put on the notes judged since the report before.
+  // ==== [live-judged] Live judgements ============================================================
+  // A live player's counted hits put on the notes judged since the report before.
 
   const LIVE_KEEP = 300;
 
@@ -845,8 +865,8 @@
     return S.out;
   }
 
-  // =============================================================================================
-  // Drawing: one picture of a viewer in the game's own layout, the plain look or the player's skin.
+  // ==== [drawing] Drawing: its tables ============================================================
+  // A viewer's picture in the game's layout, plain or skinned: the colours, fonts and easings below.
 
   const COLORS = ['#ff66aa', '#66ccff', '#8be04b', '#ffc857'];
   const HITS = { 300: '#66ccff', 100: '#8be04b', 50: '#ffc857', 0: '#ff5d6c' };
@@ -887,7 +907,8 @@
     return null;
   }
 
-  // ---- shared helpers: pictures, skin numbers, animations -------------------------------------
+  // ==== [pictures] Skin pictures =================================================================
+  // Drawing a skin's pictures and its numbers, keeping their tinted copies, frames of animations, shapes.
 
   // A skin picture centred at (x, y): scale canvas px per 1x skin px, tinted, turned about its centre.
   function pic(ctx, p, x, y, scale, colour, angle) {
@@ -1164,7 +1185,8 @@
     return s + '…';
   }
 
-  // ---- canvas size and background --------------------------------------------------------------
+  // ==== [layout] Layout and scaling ==============================================================
+  // The canvas's size, the background behind the play, the game's area and its playfield on the canvas.
 
   function fit(canvas, maxH) {
     if (!canvas || typeof canvas.getBoundingClientRect !== 'function') return;
@@ -1216,7 +1238,8 @@
       ox: f.x + (f.w - 512 * k) / 2, oy: f.y + (f.h - 384 * k) / 2 + 8 * k };
   }
 
-  // ---- visibility, snaking, ticks -------------------------------------------------------------------
+  // ==== [notes] The map's notes ==================================================================
+  // When a note shows and how much, sliders snaking in and out, slider ticks, and the notes in the plain look.
 
   function alphas(o, time, P, fade, hidden, first) {
     const gone = time <= o.end ? 1 : clamp(1 - (time - o.end) / 200, 0, 1);
@@ -1545,7 +1568,8 @@
     return true;
   }
 
-  // ---- objects in the player's skin --------------------------------------------------------------------
+  // ==== [skin] The player's skin =================================================================
+  // The skin's elements, settings and version for the notes: what is read once per skin and kept.
 
   // The skin's settings with the map's own colours in place of the skin's, when they are shown.
   function settingsWith(skin, parsed, show) {
@@ -1668,7 +1692,8 @@
   }
   const rgbText = (c) => 'rgb(' + c.map((v) => Math.round(clamp(v, 0, 255))).join(',') + ')';
 
-  // ---- the slider track picture, as osu!stable draws it ------------------------------------------
+  // ==== [sliders] Sliders and spinners ===========================================================
+  // The slider track picture as osu!stable draws it, notes in the skin's pictures, spinners, follow points.
 
   const TRACK_MAX = 3e7;
   const SHADOW = 5 / 64, EDGE = 12 / 64;
@@ -2242,7 +2267,8 @@
     ctx.globalAlpha = 1;
   }
 
-  // ---- Flashlight ------------------------------------------------------------------------------------
+  // ==== [flashlight] Flashlight ==================================================================
+  // The dark around the cursor under the Flashlight mod: its radius by combo and in breaks.
 
   function flashRadius(parsed, mt, combo) {
     const objs = parsed.objects;
@@ -2302,7 +2328,8 @@
     return s;
   }
 
-  // ---- cursors -------------------------------------------------------------------------------------------
+  // ==== [cursors] Cursors and keys ===============================================================
+  // The cursor with its trail and ripples, and the keys the player holds.
 
   // Points along a path every step of a key that rises along it (distance d or time t).
   function along(pts, step, key) {
@@ -2451,7 +2478,8 @@
     }
   }
 
-  // ---- judgements (the plain look and single skin pictures) --------------------------------------------
+  // ==== [judgements] Judgements ==================================================================
+  // The hit results over the notes, in the plain look and in single skin pictures, and their sparks.
 
   function drawJudgements(ctx, viewer, id, t, view, skin, L, meta, layer, show, at) {
     const rate = speedOf(meta);
@@ -2693,7 +2721,8 @@
     return out;
   }
 
-  // ---- the game screen ------------------------------------------------------------------------------------
+  // ==== [hud] HUD ================================================================================
+  // The game screen's numbers: score, accuracy, combo, pp, hits, health, the hit error bar, mod chips, state.
 
   function memo(viewer) {
     if (!viewer.drawMemo) viewer.drawMemo = { eased: new Map(), rolled: new Map() };
@@ -3089,7 +3118,8 @@
     return Object.prototype.hasOwnProperty.call(SCREENS, s) ? SCREENS[s] : 'In the menus';
   }
 
-  // ---- the play's review ------------------------------------------------------------------------------------
+  // ==== [results] Results card ===================================================================
+  // The card after a play: its grade, numbers, pictures of the player and the map.
 
   const pictures = new Map();
   function picture(url) {
@@ -3330,7 +3360,8 @@
     ctx.restore();
   }
 
-  // ---- speedruns ----------------------------------------------------------------------------------------
+  // ==== [runs] Speedruns =========================================================================
+  // A speedrun's name, clock, board and the run's own line over the picture.
 
   function runName(run) {
     const r = run || {};
@@ -3427,7 +3458,8 @@
     ctx.fillRect(x, y + h - 2 * k, w * clamp(share, 0, 1), 2 * k);
   }
 
-  // ---- matches and panes ------------------------------------------------------------------------------
+  // ==== [panes] Matches and panes ================================================================
+  // A match's sides, its versus line and bar, and the panes of a picture split between players.
 
   function sides(players, colours, scoring) {
     const list = Array.isArray(players) ? players : [];
@@ -3707,7 +3739,8 @@
     return null;
   }
 
-  // ---- one picture ------------------------------------------------------------------------------------------
+  // ==== [picture] One picture ====================================================================
+  // `draw`: one frame of a viewer, putting every room above together.
 
   function draw(canvas, viewer, opts) {
     if (!canvas || !viewer) return;
@@ -3863,7 +3896,8 @@
     ctx.restore();
   }
 
-  // ---- a skin's own HUD layout ----------------------------------------------------------------
+  // ==== [skin-layout] The skin layouts: reading ==================================================
+  // A skin's own HUD layout (osu!lazer's layout files): its parts, where each goes, their texts.
 
   // By the end of the class name; the whole-name ones below.
   const PART_ENDS = [['ScoreCounter', 'score'], ['AccuracyCounter', 'acc'], ['ComboCounter', 'combo'],
@@ -4140,7 +4174,8 @@
     return typeof v === 'string' && v ? v : 'rgb(0,0,0)';
   }
 
-  // ---- drawing a layout -----------------------------------------------------------------------
+  // ==== [skin-layout-draw] The skin layouts: drawing =============================================
+  // Drawing a skin's HUD layout: its counters, meters, keys and mods, with kept pictures of each part.
 
   // A part's picture, or a layer of it that changes less often than the part, kept from frame to
   // frame (PictureCopies.painted): the key names everything the painting shows, (x0, y0)-(x1, y1)
@@ -4910,6 +4945,9 @@
       }
     }
   }
+
+  // ==== [exports] What the file gives ============================================================
+  // `CursorView`, the names other scripts and the tests use.
 
   const CursorView = {
     Track, StatTrack, Viewer, liveJudged,

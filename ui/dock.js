@@ -16,7 +16,7 @@ const dockOpen = (() => {
   const send = (path, method, body) => Auth.api(path, { method, body: body === undefined ? null : JSON.stringify(body) });
   const avatar = (id) => str(CONFIG.AVATAR_URL) + '/' + enc(id);
   const picture = (url, id) => (typeof url === 'string' && /^https:\/\/\S+$/i.test(url) ? url : avatar(id));
-  const cover = (set) => (Number(set) > 0 ? str(CONFIG.COVER_URL) + '/beatmaps/' + Math.floor(Number(set)) + '/covers/card.jpg' : '');
+  const cover = (set) => U.cover(set, 'card');
   const hm = (at) => {
     const d = new Date(typeof at === 'number' ? at : Date.parse(at) || Number(at) || 0);
     return String(d.getHours()).padStart(2, '0') + ':' + String(d.getMinutes()).padStart(2, '0');

@@ -256,7 +256,7 @@
       + '<span class="pill du-status du-' + esc(st.over ? 'over' : r.status) + '">' + esc(statusText(r)) + '</span></div>'
       + '<div class="du-rules hint" data-no-i18n>' + esc(ModRules.line(r)) + '</div>'
       + (r.status === 'live' && !st.over && left != null ? '<div class="du-left">Total time left <b>' + clock(left) + '</b></div>' : '')
-      + '<div class="du-map">' + (set ? '<img class="du-cover" alt="" loading="lazy" src="https://assets.ppy.sh/beatmaps/' + set + '/covers/list@2x.jpg">' : '')
+      + '<div class="du-map">' + (set ? '<img class="du-cover" alt="" loading="lazy" src="' + esc(U.cover(set, 'list@2x')) + '">' : '')
       + '<span class="du-title" data-no-i18n>' + esc(m.title || m.artist ? title : 'Map #' + (num(m.beatmap_id) || 0)) + '</span>'
       + (st.over ? '' : have === false
         ? '<button type="button" class="btn sm primary" data-du="get">Download this map</button>'
@@ -408,10 +408,6 @@
       return Array.isArray(v) ? v.filter((x) => typeof x === 'string' && x !== '') : [];
     } catch (e) { return []; }
   }
-  function setRoom(code) {
-    if (code) storeSet('active_room', code); else storeDel('active_room');
-    try { window.dispatchEvent(new CustomEvent('active-room', { detail: { code: code || '' } })); } catch (e) { /* no listeners */ }
-  }
   function playlistActive() {
     try { return !!(window.PL && typeof PL.active === 'function' && PL.active()); } catch (e) { return false; }
   }
@@ -422,7 +418,7 @@
     storeDel('room_paused_by');
     storeDel('room_before_pause');
     if (!before || storeGet('active_room') || playlistActive()) return;
-    setRoom(before);
+    U.writeActiveRoom(before);
     if (!quiet) sayToast('Your active room is back');
   }
   window.__pauseRoom = function (why, on) {
@@ -437,7 +433,7 @@
       const code = storeGet('active_room');
       if (first && code) {
         storeSet('room_before_pause', code);
-        setRoom('');
+        U.writeActiveRoom('');
         sayToast('Your active room is paused for the ' + what);
       }
       return;

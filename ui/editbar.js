@@ -40,17 +40,7 @@
     }, 6000);
   }
 
-  function shows(label, p) {
-    const o = Opts.get(label);
-    const mode = o.show || 'always';
-    if (mode === 'play') return p === 'play';
-    if (mode === 'menu') return p === 'menu';
-    if (mode === 'custom') {
-      const list = Array.isArray(o.screens) ? o.screens.map(String) : [];
-      return list.some((k) => (p === 'play' ? k === 'playing' : k !== 'playing'));
-    }
-    return true;
-  }
+  const shows = (label, p) => Opts.inPreview(Opts.get(label), p);
 
   async function drawChips() {
     try {

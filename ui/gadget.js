@@ -375,7 +375,6 @@
     let plButtons = false;
     let endTimer = null;
     let busy = false;
-    const cover = (set) => (CONFIG.COVER_URL || 'https://assets.ppy.sh') + '/beatmaps/' + set + '/covers/cover@2x.jpg';
     const mapName = (m) => String(m.artist == null ? '' : m.artist) + ' - ' + String(m.title == null ? '' : m.title);
     const idOf = (m) => Math.round(num(m && m.beatmap_id));
     const chosen = () => (simOn ? simChoice : choice);
@@ -391,7 +390,7 @@
     }
     function setBg(m) {
       const set = m ? Math.round(num(m.beatmapset_id)) : 0;
-      const bg = m && set > 0 ? 'linear-gradient(rgba(21, 15, 19, .78), rgba(21, 15, 19, .92)), url("' + cover(set) + '")' : '';
+      const bg = m && set > 0 ? 'linear-gradient(rgba(21, 15, 19, .78), rgba(21, 15, 19, .92)), url("' + U.cover(set) + '")' : '';
       if (root.style.backgroundImage !== bg) {
         root.style.backgroundImage = bg;
         root.style.backgroundSize = bg ? 'cover' : '';
@@ -950,7 +949,7 @@
       + '<div class="el-row" data-opt="pp" id="el-pp"></div><div class="el-row muted" data-opt="stats" id="el-stats"></div></div>', (f) => {
       const bm = bmOf(f), m = metaOf(f), s = statsOf(f), pp = ppOf(f);
       const set = Math.round(num(bm.set));
-      const url = set > 0 ? 'url("' + (CONFIG.COVER_URL || 'https://assets.ppy.sh') + '/beatmaps/' + set + '/covers/cover.jpg")' : '';
+      const url = set > 0 ? 'url("' + U.cover(set, 'cover') + '")' : '';
       const cover = $('el-cover');
       if (cover.__url !== url) { cover.__url = url; cover.style.backgroundImage = url; }
       text($('el-ti'), str(m.title) || '—');

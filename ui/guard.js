@@ -1,9 +1,9 @@
 // PlayGuard: is what tosu shows a genuine attempt by the signed-in player? Runs, sessions and the
 // live link ignore plays that fail it; the service checks every play against osu!'s own records.
 const PlayGuard = (() => {
-  const RX = 128, AT = 2048, AP = 8192, CN = 4194304, DT = 64, NC = 512;
-  const BAD_BITS = RX | AT | AP | CN;
+  const M = typeof Mods !== 'undefined' ? Mods : require('./mods.js');
   const BAD_MODS = ['RX', 'AT', 'AP', 'CN'];
+  const BAD_BITS = M.bits(BAD_MODS);
   const NO_DT = ['DT', 'NC'];
   const PP_STATUS = { lazer: [4, 5], stable: [4, 5] };
 
@@ -13,8 +13,7 @@ const PlayGuard = (() => {
   function mods(frame) {
     const m = frame && frame.menu && frame.menu.mods;
     if (!m || typeof m !== 'object') return null;
-    const list = Array.isArray(m.list) ? m.list.map((a) => String(a).toUpperCase()) : [];
-    return { num: Number(m.num) | 0, pieces: list };
+    return M.listAndBits(m);
   }
   function player(name) {
     return name == null ? '' : String(name).trim().toLowerCase();
@@ -28,13 +27,13 @@ const PlayGuard = (() => {
     const v = variant == null ? '' : String(variant);
     const m = mods(frame);
     if (m) {
-      const has = (list) => m.pieces.some((p) => list.includes(p));
+      const has = (list) => m.some((p) => list.includes(p));
       if (v === 'rx' || v === '*') {
-        if ((m.num & (AT | AP | CN)) || has(['AT', 'AP', 'CN'])) return 'autoplay / autopilot mod';
-        if (v === 'rx' && !(m.num & RX) && !has(['RX'])) return 'this is a Relax run: turn on Relax (RX)';
+        if (has(['AT', 'AP', 'CN'])) return 'autoplay / autopilot mod';
+        if (v === 'rx' && !has(['RX'])) return 'this is a Relax run: turn on Relax (RX)';
       } else {
-        if ((m.num & BAD_BITS) || has(BAD_MODS)) return 'autoplay / relax mod';
-        if (v === 'nm' && ((m.num & (DT | NC)) || has(NO_DT))) return 'this is a No-DT run: DT / NC not allowed';
+        if (has(BAD_MODS)) return 'autoplay / relax mod';
+        if (v === 'nm' && has(NO_DT)) return 'this is a No-DT run: DT / NC not allowed';
       }
     }
     const g = frame && frame.gameplay, me = frame && frame.userProfile;
@@ -45,7 +44,7 @@ const PlayGuard = (() => {
   function isAutoplay(frame) {
     const m = mods(frame);
     if (!m) return false;
-    return !!(m.num & (AT | CN)) || m.pieces.includes('AT') || m.pieces.includes('CN');
+    return m.includes('AT') || m.includes('CN');
   }
 
   function ppMap(frame) {

@@ -250,14 +250,13 @@ let popup = () => {};
     if (f) { try { f('speedrun', on); } catch (e) { /* the room keeps its own state */ } }
   }
   function setRoom(code) {
-    if (code) storeSet('active_room', code); else storeDel('active_room');
     const pl = window.PL;
     if (code && pl && typeof pl.activate === 'function') {
       let act = null;
       try { act = typeof pl.active === 'function' ? pl.active() : null; } catch (e) { act = null; }
       if (act) { try { pl.activate(null); } catch (e) { /* the playlist keeps its own state */ } }
     }
-    window.dispatchEvent(new CustomEvent('active-room', { detail: { code: code || '' } }));
+    U.writeActiveRoom(code);
   }
   window.__setActiveRoom = (code, title) => {
     const c = code == null ? '' : String(code);
@@ -349,10 +348,9 @@ let popup = () => {};
     const tp = titleParts(p);
     const set = Number(p.set);
     const cover = set > 0
-      ? '<img class="rp-cover" alt="" loading="lazy" src="https://assets.ppy.sh/beatmaps/' + set + '/covers/list@2x.jpg">'
+      ? '<img class="rp-cover" alt="" loading="lazy" src="' + esc(U.cover(set, 'list@2x')) + '">'
       : '';
-    const mods = String(p.mods || '').toUpperCase().match(/.{1,2}/g) || [];
-    const modTags = mods.filter((m) => m !== 'NM' && m !== 'CL').map((m) => '<i>' + esc(m) + '</i>').join('');
+    const modTags = Mods.list(String(p.mods || '')).filter((m) => m !== 'CL').map((m) => '<i>' + esc(m) + '</i>').join('');
     const state = p.app
       ? '<span class="rp-st app" title="osu! keeps no pp for Relax: the pp the app worked out for this play counts">✓ tracked by the app</span>'
       : p.confirmed ? '<span class="rp-st ok">✓ confirmed</span>' : '<span class="rp-st wait">… waiting for osu!</span>';

@@ -2,7 +2,8 @@
 // them ({num, str, list}), as tosu's second feed gives them ([{acronym}]), as a list of acronyms,
 // or as a text of acronyms run together ("HDDT", "HD,DT"). A text is read acronym by acronym:
 // osu!stable writes ScoreV2 as "v2" and has "10K", osu!lazer has "SV2", so a fixed two-letter
-// split runs out of step after them, and a search for "DC" finds it inside "HDCL".
+// split runs out of step after them, and a search for "DC" finds it inside "HDCL". osu!'s mod bits
+// (tosu's `num`, a replay file's mods) are read here too, from the one table of them.
 (function (root) {
   'use strict';
 
@@ -64,7 +65,46 @@
     return { rate: 1, pitch: false };
   }
 
-  const Mods = { list, has, speed };
+  // osu!'s mod bits (tosu's `num`, a replay file's mods) and their acronyms.
+  const BITS = [
+    [1, 'NF'], [2, 'EZ'], [4, 'TD'], [8, 'HD'], [16, 'HR'], [32, 'SD'], [64, 'DT'], [128, 'RX'], [256, 'HT'],
+    [512, 'NC'], [1024, 'FL'], [2048, 'AT'], [4096, 'SO'], [8192, 'AP'], [16384, 'PF'], [32768, '4K'],
+    [65536, '5K'], [131072, '6K'], [262144, '7K'], [524288, '8K'], [1048576, 'FI'], [2097152, 'RD'],
+    [4194304, 'CN'], [8388608, 'TP'], [16777216, '9K'], [33554432, 'CO'], [67108864, '1K'], [134217728, '3K'],
+    [268435456, '2K'], [536870912, 'SV2'], [1073741824, 'MR'],
+  ];
+
+  // The acronyms of a bit set, in the table's order. osu! sets DoubleTime's bit with Nightcore's
+  // and SuddenDeath's with Perfect's: only Nightcore and Perfect are named then.
+  function fromBits(num) {
+    const n = Number(num) | 0;
+    const out = [];
+    if (!n) return out;
+    for (const [bit, code] of BITS) {
+      if (!(n & bit)) continue;
+      if ((bit === 64 && n & 512) || (bit === 32 && n & 16384)) continue;
+      out.push(code);
+    }
+    return out;
+  }
+
+  // The bit set of some acronyms.
+  function bits(codes) {
+    let n = 0;
+    for (const [bit, code] of BITS) if (codes.includes(code)) n |= bit;
+    return n;
+  }
+
+  // The acronyms of a frame's mods ({num, list}) read both ways: the broker's list and the bits,
+  // which carry every mod of osu!stable and the classic ones of osu!lazer.
+  function listAndBits(m) {
+    if (!m || typeof m !== 'object') return [];
+    const out = Array.isArray(m.list) ? list(m.list) : [];
+    for (const a of fromBits(m.num)) if (!out.includes(a)) out.push(a);
+    return out;
+  }
+
+  const Mods = { list, has, speed, BITS, fromBits, bits, listAndBits };
   if (typeof module !== 'undefined' && module.exports) module.exports = Mods;
   else if (root) root.Mods = Mods;
 })(typeof window !== 'undefined' ? window : null);

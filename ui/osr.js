@@ -308,16 +308,10 @@
 
   // ---- mods -----------------------------------------------------------------------------------
 
-  const MODS = [[1, 'NF'], [2, 'EZ'], [4, 'TD'], [8, 'HD'], [16, 'HR'], [32, 'SD'], [64, 'DT'],
-    [128, 'RX'], [256, 'HT'], [512, 'NC'], [1024, 'FL'], [2048, 'AT'], [4096, 'SO'],
-    [8192, 'AP'], [16384, 'PF'], [536870912, 'V2']];
-
+  // The file's mods as osu!stable writes them run together ("HDDT"), ScoreV2 as "V2".
   function modsText(bits) {
-    const v = Number(bits) >>> 0;
-    const codes = [];
-    for (const [bit, code] of MODS) if ((v & bit) >>> 0) codes.push(code);
-    const has = (c) => codes.indexOf(c) >= 0;
-    return codes.filter((c) => !(c === 'DT' && has('NC')) && !(c === 'SD' && has('PF'))).join('');
+    const M = typeof Mods !== 'undefined' ? Mods : require('./mods.js');
+    return M.fromBits(bits).map((c) => (c === 'SV2' ? 'V2' : c)).join('');
   }
 
   // ---- the file -------------------------------------------------------------------------------

@@ -558,23 +558,11 @@
     return h;
   }
 
-  function hasHidden(mods) {
-    const word = (c) => (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    for (let i = 0; i + 1 < mods.length;) {
-      if (word(mods[i]) && word(mods[i + 1])) {
-        if (mods[i] === 'H' && mods[i + 1] === 'D') return true;
-        i += 2;
-      } else {
-        i++;
-      }
-    }
-    return false;
-  }
-
+  // The mods are read by the shared mods reader, acronym by acronym.
   function look(map, mods) {
-    const text = mods == null ? '' : String(mods);
-    const hr = text.includes('HR');
-    const ez = !hr && text.includes('EZ');
+    const codes = (root.Mods || require('./mods.js')).list(mods == null ? '' : String(mods));
+    const hr = codes.includes('HR');
+    const ez = !hr && codes.includes('EZ');
     const adjust = (v, factor) => (hr ? Math.min(10, v * factor) : ez ? v * 0.5 : v);
     const cs = adjust(map.cs, 1.3);
     const ar = adjust(map.ar, 1.4);
@@ -584,7 +572,7 @@
       radius: 54.4 - 4.48 * cs,
       preempt,
       flip: hr,
-      hidden: hasHidden(text),
+      hidden: codes.includes('HD'),
       od: typeof map.od === 'number' ? adjust(map.od, 1.4) : null,
       stack: hasObjects ? stacks(map, preempt) : null,
     };

@@ -684,10 +684,7 @@
     if (window.__studio) return true;
     if (!editing && !autoLive && !gateOpen()) return false;
     const mode = opts.show || 'always';
-    if (editing) {
-      if (mode === 'custom') return screens().some((k) => (preview === 'play' ? k === 'playing' : k !== 'playing'));
-      return modeHolds(mode, -1, preview === 'play');
-    }
+    if (editing) return Opts.inPreview(opts, preview);
     return modeHolds(mode, state, playing) && opts[PLACE] !== false;
   }
 

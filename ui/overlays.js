@@ -465,12 +465,7 @@ let renderControls = () => Promise.resolve();
   const advanced = () => storeGet('ov_adv') === '1';
   const shows = (o) => (o && o.show ? o.show : 'always');
   const screensOf = (o) => (o && Array.isArray(o.screens) ? o.screens : []);
-  function inScene(o, scene) {
-    const s = shows(o);
-    if (s === 'always') return true;
-    if (scene === 'playing') return s === 'play' || (s === 'custom' && screensOf(o).includes('playing'));
-    return s === 'menu' || (s === 'custom' && screensOf(o).some((k) => k !== 'playing'));
-  }
+  const inScene = (o, scene) => Opts.inPreview(o, scene === 'playing' ? 'play' : 'menu');
   const isOn = (cfg, label) => !(cfg[label] && cfg[label].enabled === false);
 
   // ---------------------------------------------------------------- hotkeys

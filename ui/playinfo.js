@@ -31,12 +31,12 @@ window.PlayInfo = (function () {
     const pp = n(p.pp);
     const est = !p.confirmed && !p.app;
     const w = Math.pow(0.95, Math.max(0, rank - 1));
-    const mods = (String(p.mods || '').toUpperCase().match(/.{1,2}/g) || []).filter((m) => m !== 'NM' && m !== 'CL');
+    const mods = Mods.list(String(p.mods || '')).filter((m) => m !== 'CL');
     const state = p.app ? '<span class="rp-st app" title="osu! keeps no pp for Relax: the pp the app worked out for this play counts">✓ tracked by the app</span>'
       : p.confirmed ? '<span class="rp-st ok">✓ confirmed</span>' : '<span class="rp-st wait">… waiting for osu!</span>';
     return '<div class="card pi-card" role="dialog" aria-modal="true">'
       + '<button type="button" class="btn ghost sm pi-close" data-pi-close title="Close">✕</button>'
-      + (set > 0 ? '<img class="pi-cover" alt="" src="https://assets.ppy.sh/beatmaps/' + set + '/covers/cover@2x.jpg">' : '')
+      + (set > 0 ? '<img class="pi-cover" alt="" src="' + esc(U.cover(set)) + '">' : '')
       + '<b class="pi-rank">#' + rank + '</b>'
       + '<div class="pi-map" data-no-i18n><b>' + esc(tp.title) + '</b>' + (tp.artist ? ' by ' + esc(tp.artist) : '')
       + (tp.diff ? ' <span class="rp-diff">' + esc(tp.diff) + '</span>' : '') + '</div>'

@@ -43,8 +43,7 @@
     if (typeof window.__setActiveRoom === 'function') {
       try { window.__setActiveRoom(''); } catch (e) { /* the room keeps its own state */ }
     } else if (storeGet('active_room')) {
-      storeDel('active_room');
-      try { window.dispatchEvent(new CustomEvent('active-room', { detail: { code: '' } })); } catch (e) { /* no listeners */ }
+      U.writeActiveRoom('');
     }
     changed();
   }

@@ -49,12 +49,9 @@
     if (menu.state === 2 && reason === '') { L.played = id; st = 'playing'; }
     else if (menu.state === 7 && L.played !== 0 && L.played === id) st = 'finished';
     else { st = 'menu'; if (menu.state !== 7) L.played = 0; }
-    const modText = str(obj(menu.mods).str).toUpperCase();
-    const pieces = [];
-    for (let i = 0; i < modText.length; i += 2) pieces.push(modText.slice(i, i + 2));
     const f = {
       t: 'f', st, b: id, set: num(bm.set), ti: str(meta.title), ar: str(meta.artist), v: str(meta.difficulty),
-      sr: num(stats.fullSR), md: pieces.join(','),
+      sr: num(stats.fullSR), md: Mods.list(str(obj(menu.mods).str)).join(','),
     };
     let live = 0;
     try { live = est ? num(StdScore.live(est, tf)) : 0; } catch (e) { live = 0; }
@@ -337,8 +334,7 @@
   let agreed = null;
   function setActive(code) {
     agreed = code;
-    if (code) storeSet('active_room', code); else storeDel('active_room');
-    fire('active-room', { code });
+    U.writeActiveRoom(code);
     const rooms = document.getElementById('tab-rooms');
     if (rooms && !rooms.hidden && typeof loadRooms === 'function') {
       try { Promise.resolve(loadRooms()).catch(() => {}); } catch (e) { /* the list keeps what it had */ }

@@ -2,7 +2,7 @@
 // now, and the board of every play with the current one marked.
 (function () {
   'use strict';
-  const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const esc = (s) => U.esc(s);
   const t = (s) => (typeof window.t === 'function' ? window.t(s) : s);
   const clock = (ms) => {
     const s = Math.max(0, Math.floor((Number(ms) || 0) / 100)) / 10;

@@ -46,13 +46,6 @@ const roomPage = { show() {}, open() {} };
   const str = (v) => (v == null ? '' : String(v));
   const mapName = (m) => str(m.artist) + ' - ' + str(m.title) + ' [' + str(m.version) + ']';
   const count = (v) => (Array.isArray(v) ? v.length : Math.max(0, Number(v) || 0));
-  // Pictures only from https; anything else is replaced by osu!'s avatar of the user.
-  const picture = (e) => {
-    const url = str(e.avatar_url);
-    const src = /^https:\/\//i.test(url) ? url
-      : ((window.CONFIG && CONFIG.AVATAR_URL) || 'https://a.ppy.sh') + '/' + encodeURIComponent(str(e.user_id));
-    return '<img class="av" alt="" loading="lazy" src="' + esc(src) + '">';
-  };
 
   // ---- the player's id, asked once per sign-in --------------------------------------------------
   let myId = 0;
@@ -112,7 +105,7 @@ const roomPage = { show() {}, open() {} };
     box.innerHTML = rows.map((e, i) => {
       const acc = e.avg_accuracy != null && Number.isFinite(Number(e.avg_accuracy)) ? Number(e.avg_accuracy).toFixed(2) : '—';
       return '<div class="rd-row" data-uid="' + esc(str(Number(e.user_id) || 0)) + '" data-name="' + esc(str(e.username)) + '">'
-        + '<span class="rd-place">' + (i < 3 ? medal[i] : '#' + (i + 1)) + '</span>' + picture(e)
+        + '<span class="rd-place">' + (i < 3 ? medal[i] : '#' + (i + 1)) + '</span>' + U.avatarImg(e)
         + '<b data-no-i18n>' + esc(str(e.username)) + '</b>'
         + '<span class="rd-score">' + esc((Number(e.total_score) || 0).toLocaleString(U.loc())) + '</span>'
         + '<span class="hint">' + (Number(e.maps_played) || 0) + '/' + total + ' maps · ' + (Number(e.tries) || 0) + ' tries · '

@@ -13,7 +13,6 @@ const Run = (function () {
   const MODES = ['osu', 'taiko', 'fruits', 'mania'];
   const MODE_NAMES = { osu: 'osu!', taiko: 'taiko', fruits: 'catch', mania: 'mania' };
   const VARIANTS = ['', 'nm', 'rx'];
-  const DT = 64, NC = 512, HT = 256;
 
   const idle = () => ({
     status: 'idle', category: null, rec: '', startedAt: 0, endedAt: 0, verifiedAt: 0, playMs: 0, finalMs: 0,
@@ -144,15 +143,7 @@ const Run = (function () {
   }
 
   // The mods' clock rate: osu!'s time runs 1.5x under DT/NC and 0.75x under HT/DC.
-  function rateOf(f) {
-    const m = f.menu && f.menu.mods;
-    if (!m) return 1;
-    const list = Array.isArray(m.list) ? m.list.map((a) => String(a).toUpperCase()) : [];
-    const num = Number(m.num) | 0;
-    if ((num & (DT | NC)) || list.includes('DT') || list.includes('NC')) return 1.5;
-    if ((num & HT) || list.includes('HT') || list.includes('DC')) return 0.75;
-    return 1;
-  }
+  const rateOf = (f) => Mods.speed(Mods.listAndBits(f.menu && f.menu.mods)).rate;
 
   // Why the frame's play does not count for this run ('' when it counts).
   function whyNot(f) {
@@ -169,10 +160,6 @@ const Run = (function () {
     return '';
   }
 
-  const hitTotal = (f) => {
-    const h = (f.gameplay && f.gameplay.hits) || {};
-    return (Number(h['300']) || 0) + (Number(h['100']) || 0) + (Number(h['50']) || 0) + (Number(h['0']) || 0);
-  };
   const titleOf = (bm) => {
     const md = (bm && bm.metadata) || {};
     return String(md.artist || '') + ' - ' + String(md.title || '') + ' [' + String(md.difficulty || '') + ']';
@@ -187,7 +174,7 @@ const Run = (function () {
     const fresh = !play || play.bid !== bid || (Number.isFinite(t) && Number.isFinite(play.t) && t < play.t - 50);
     if (fresh) {
       play = { bid, set: Number(bm.set) || 0, title: titleOf(bm), counts: false, pp: 0, t, at: now, trusted: false,
-        base: hitTotal(f), firstObj: Number(bm.time && bm.time.firstObj) || 0 };
+        base: U.hitCount(f) };
     }
     if (why) {
       // Neither its time nor its score counts.
@@ -212,13 +199,9 @@ const Run = (function () {
     state.liveBid = bid;
     const pp = Number(f.gameplay && f.gameplay.pp && f.gameplay.pp.current);
     if (Number.isFinite(pp)) play.pp = pp;
-    // While a map loads the game already says it is playing, but its clock still runs the song
-    // select's preview: time counts once the clock is at the map's start or the first hit came.
-    const hits = hitTotal(f);
-    if (hits < play.base) play.base = hits;
-    if (!play.trusted && Number.isFinite(t) && (t <= play.firstObj + 50 || hits > play.base)) play.trusted = true;
+    const trusted = U.clockTrusted(play, f);
     const moved = Number.isFinite(t) && Number.isFinite(play.t) && t > play.t;
-    if (!fresh && play.trusted && moved) {
+    if (!fresh && trusted && moved) {
       const add = Math.min((t - play.t) / rateOf(f), Math.max(0, now - play.at));
       state.playMs += add;
       state.countAt = now;

@@ -9,12 +9,6 @@
   const withRules = (cat) => Object.assign({}, cat, { variant: rules() });
   const small = (cat) => (cat.kind === 'timed' ? 'most pp in ' + cat.limit_min + ' min' : 'fastest to ' + cat.target_pp + ' pp');
   const value = (e, timed) => (timed ? (Number(e.total_pp) || 0).toFixed(1) + 'pp' : U.time(e.duration_ms));
-  const picture = (e) => {
-    const url = e && e.avatar_url ? String(e.avatar_url) : '';
-    const src = /^https:\/\//i.test(url) ? url
-      : ((window.CONFIG && CONFIG.AVATAR_URL) || 'https://a.ppy.sh') + '/' + encodeURIComponent(String(e ? e.user_id : ''));
-    return '<img class="av" alt="" loading="lazy" src="' + esc(src) + '">';
-  };
 
   function drawGoals() {
     const nav = byId('rs-goals');
@@ -46,7 +40,7 @@
     if (mine !== seq) return;
     const runs = (r && Array.isArray(r.runs) ? r.runs : []).filter((e) => e && typeof e === 'object').slice(0, 3);
     top.innerHTML = runs.length ? runs.map((e) => '<div class="lb-row" data-run="' + esc(e.run_id) + '" title="See this run play by play">'
-      + '<span class="lb-rank">#' + esc(String(e.rank)) + '</span>' + picture(e) + U.flag(e.country)
+      + '<span class="lb-rank">#' + esc(String(e.rank)) + '</span>' + U.avatarImg(e) + U.flag(e.country)
       + '<b>' + esc(e.username) + '</b><span class="val">' + esc(value(e, timed)) + '</span></div>').join('')
       : '<p>No runs here yet.</p>';
   }

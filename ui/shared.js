@@ -496,6 +496,48 @@ const U = {
     return '<img class="flag" src="' + U.esc(base + '/w40/' + c.toLowerCase() + '.png') + '" alt="' + up
       + '" title="' + up + '" loading="lazy">';
   },
+  // The address of a map set's picture in one of osu!'s sizes ('cover@2x', 'card', 'list@2x' ...);
+  // empty without a set.
+  cover(set, size) {
+    const id = Number(set);
+    if (!(Number.isFinite(id) && id > 0)) return '';
+    return ((window.CONFIG && CONFIG.COVER_URL) || 'https://assets.ppy.sh') + '/beatmaps/' + Math.floor(id) + '/covers/'
+      + (size || 'cover@2x') + '.jpg';
+  },
+  // A player's picture from a row with avatar_url and user_id: only an https address is taken,
+  // anything else is replaced by osu!'s avatar of the user.
+  avatarImg(e) {
+    const url = e && e.avatar_url != null ? String(e.avatar_url) : '';
+    const id = e && e.user_id != null ? String(e.user_id) : '';
+    const src = /^https:\/\//i.test(url) ? url
+      : ((window.CONFIG && CONFIG.AVATAR_URL) || 'https://a.ppy.sh') + '/' + encodeURIComponent(id);
+    return '<img class="av" alt="" loading="lazy" src="' + U.esc(src) + '">';
+  },
+  // The active room (a code, or none): kept in page storage for every window and told to this
+  // page's readers by the `active-room` event.
+  writeActiveRoom(code) {
+    const c = code == null ? '' : String(code);
+    if (c) storeSet('active_room', c); else storeDel('active_room');
+    try { window.dispatchEvent(new CustomEvent('active-room', { detail: { code: c } })); } catch (e) { /* no listeners */ }
+  },
+  // The hits of a frame's play so far (300s, 100s, 50s and misses).
+  hitCount(f) {
+    const h = (f && f.gameplay && f.gameplay.hits) || {};
+    return (Number(h['300']) || 0) + (Number(h['100']) || 0) + (Number(h['50']) || 0) + (Number(h['0']) || 0);
+  },
+  // Whether the game's song clock of a play can be believed yet. While a map loads the game
+  // already says it is playing, but its clock still runs the song select's preview: the clock
+  // counts once it stands at the map's start (50 ms of leeway) or a hit has come since the play
+  // began. clk: {trusted, base}, base the hit count the play began with (lowered when the count
+  // falls, as on a retry); both kept by the caller for the play.
+  clockTrusted(clk, f) {
+    const hits = U.hitCount(f);
+    if (hits < clk.base) clk.base = hits;
+    const time = (f && f.menu && f.menu.bm && f.menu.bm.time) || {};
+    const t = time.current == null ? NaN : Number(time.current);
+    if (!clk.trusted && Number.isFinite(t) && (t <= (Number(time.firstObj) || 0) + 50 || hits > clk.base)) clk.trusted = true;
+    return clk.trusted;
+  },
 };
 
 // ---- overlay options --------------------------------------------------------------------------
@@ -549,6 +591,20 @@ const Opts = {
     const merged = Object.assign(Opts.get(label), patch || {});
     storeSet('opts_' + label, JSON.stringify(merged));
     return merged;
+  },
+  // Whether an overlay with the options o shows in the layout preview of a play ('play') or of
+  // the menus (anything else): a screen list of its own shows in the play's when it holds the
+  // playing screen, in the menus' when it holds any other.
+  inPreview(o, preview) {
+    const mode = (o && o.show) || 'always';
+    const play = preview === 'play';
+    if (mode === 'play') return play;
+    if (mode === 'menu') return !play;
+    if (mode === 'custom') {
+      const list = o && Array.isArray(o.screens) ? o.screens.map(String) : [];
+      return list.some((k) => (play ? k === 'playing' : k !== 'playing'));
+    }
+    return true;
   },
   hotkeys() { return Object.assign({}, Opts.hotkeyDefaults, storeJson('hotkeys') || {}); },
   setHotkey(name, acc) {
@@ -698,32 +754,8 @@ function tosuErrors(list) {
     tail: list.slice(-16) };
 }
 
-// osu!'s mod bits and the acronyms the pages use for them. tosu's own text of the mods cannot be
-// cut into pieces: osu!stable writes ScoreV2 as "v2" and has "10K", osu!lazer has "SV2" and
-// acronyms of its own, so a fixed-width split runs out of step after them.
-const TOSU_MOD_BITS = [
-  [1, 'NF'], [2, 'EZ'], [4, 'TD'], [8, 'HD'], [16, 'HR'], [32, 'SD'], [64, 'DT'], [128, 'RX'], [256, 'HT'],
-  [512, 'NC'], [1024, 'FL'], [2048, 'AT'], [4096, 'SO'], [8192, 'AP'], [16384, 'PF'], [32768, '4K'],
-  [65536, '5K'], [131072, '6K'], [262144, '7K'], [524288, '8K'], [1048576, 'FI'], [2097152, 'RD'],
-  [4194304, 'CN'], [8388608, 'TP'], [16777216, '9K'], [33554432, 'CO'], [67108864, '1K'], [134217728, '3K'],
-  [268435456, '2K'], [536870912, 'SV2'], [1073741824, 'MR'],
-];
 // Mods under which health at 0 does not end the play: NoFail, Relax, Autoplay, Autopilot, Cinema.
-const TOSU_NO_FAIL_BITS = 1 | 128 | 2048 | 8192 | 4194304;
 const TOSU_NO_FAIL = ['NF', 'RX', 'AT', 'AP', 'CN'];
-function tosuModBits(num) {
-  const n = Number(num) | 0;
-  const out = [];
-  if (!n) return out;
-  for (let i = 0; i < TOSU_MOD_BITS.length; i++) {
-    const bit = TOSU_MOD_BITS[i][0];
-    if (!(n & bit)) continue;
-    // osu! sets DoubleTime's bit with Nightcore's and SuddenDeath's with Perfect's.
-    if ((bit === 64 && n & 512) || (bit === 32 && n & 16384)) continue;
-    out.push(TOSU_MOD_BITS[i][1]);
-  }
-  return out;
-}
 
 const Tosu = {
   v2: { hp: undefined, failed: false, aim: undefined, speed: undefined, mods: undefined },
@@ -811,7 +843,7 @@ const Tosu = {
   mods(mods, client) {
     if (!mods || typeof mods !== 'object') return mods;
     const v2 = Tosu.v2.mods;
-    const list = client === 'lazer' && v2 && v2.name === mods.str ? v2.list.slice() : tosuModBits(mods.num);
+    const list = client === 'lazer' && v2 && v2.name === mods.str ? v2.list.slice() : Mods.fromBits(mods.num);
     return { num: mods.num, str: mods.str, list };
   },
   // The results screen's numbers once the game has put them there. Its first frames can still
@@ -827,11 +859,7 @@ const Tosu = {
   },
   // Health at 0 is a fail only when the mods let the play fail.
   canFail(mods) {
-    if (!mods || typeof mods !== 'object') return true;
-    if ((Number(mods.num) | 0) & TOSU_NO_FAIL_BITS) return false;
-    const list = Array.isArray(mods.list) ? mods.list : [];
-    for (let i = 0; i < list.length; i++) if (TOSU_NO_FAIL.includes(String(list[i]).toUpperCase())) return false;
-    return true;
+    return !Mods.listAndBits(mods).some((a) => TOSU_NO_FAIL.includes(a));
   },
   broker(onFrame, onStatus) {
     if (Tosu._started) return;

@@ -33,10 +33,35 @@
     if (n >= 1048576) return (n / 1048576).toFixed(1) + ' MB';
     return Math.max(1, Math.round(n / 1024)) + ' KB';
   }
-  function dateText(ms) {
+  // ---- a list page's parts, shared with the Storage tab ----
+  // A date as the player's language writes it; long: day and month in words, no year.
+  function dateText(ms, long) {
     if (!ms) return '';
     const loc = root.I18N && I18N.lang === 'pl' ? 'pl-PL' : undefined;
-    try { return new Date(ms).toLocaleDateString(loc, { day: 'numeric', month: 'short', year: 'numeric' }); } catch (e) { return ''; }
+    const opts = long ? { day: 'numeric', month: 'long' } : { day: 'numeric', month: 'short', year: 'numeric' };
+    try { return new Date(ms).toLocaleDateString(loc, opts); } catch (e) { return ''; }
+  }
+  // The options of a sort select, [value, label] each, the labels translated.
+  function sortOptions(select, sorts) {
+    for (const [k, label] of sorts) {
+      const o = select.ownerDocument.createElement('option');
+      o.value = k;
+      o.textContent = tr(label);
+      select.append(o);
+    }
+  }
+  // An empty list: what the list held gives way to a box (class cls) with a title and a line.
+  function emptyBox(list, cls, title, line) {
+    const doc = list.ownerDocument;
+    list.textContent = '';
+    const box = doc.createElement('div');
+    box.className = cls;
+    const b = doc.createElement('b');
+    b.textContent = tr(title);
+    const p = doc.createElement('p');
+    p.textContent = tr(line);
+    box.append(b, p);
+    list.append(box);
   }
   const players = (n) => n + ' ' + tr(n === 1 ? 'player' : 'players');
   const signedOutFailure = (e) => /logged out|not signed in/.test(message(e)) || (e && e.status === 401);
@@ -111,12 +136,7 @@
     q('.sg-upload').textContent = tr('Upload a skin');
     q('.sg-search').placeholder = tr('Search skins by name or author');
     q('.sg-more').textContent = tr('More');
-    for (const [k, label] of SORTS) {
-      const o = doc.createElement('option');
-      o.value = k;
-      o.textContent = tr(label);
-      q('.sg-sort').append(o);
-    }
+    sortOptions(q('.sg-sort'), SORTS);
     const st = { tab: 'all', sort: 'popular', query: '', list: [], offset: 0, more: false, mine: [], max: 40, seq: 0, open: null };
     const status = (t) => { q('.sg-status').textContent = t || ''; };
     const mineHas = (hash) => st.mine.some((s) => s.hash === hash);
@@ -132,18 +152,7 @@
       q('.sg-tools').hidden = st.tab === 'mine';
       q('.sg-upload').hidden = !Skins.signed();
     };
-    const emptyBox = (title, line) => {
-      const grid = q('.sg-grid');
-      grid.textContent = '';
-      const box = doc.createElement('div');
-      box.className = 'sg-empty';
-      const b = doc.createElement('b');
-      b.textContent = tr(title);
-      const p = doc.createElement('p');
-      p.textContent = tr(line);
-      box.append(b, p);
-      grid.append(box);
-    };
+    const empty = (title, line) => emptyBox(q('.sg-grid'), 'sg-empty', title, line);
     const paint = (canvas, hash) => {
       const go = () => Skins.thumbOf(hash).then((p) => { if (p) Skins.drawThumb(canvas, p); });
       if (typeof root.IntersectionObserver !== 'function') return go();
@@ -213,11 +222,11 @@
       status('');
       if (st.tab === 'mine') {
         q('.sg-more').hidden = true;
-        if (!Skins.signed()) return emptyBox('Sign in to keep skins', 'Sign in to keep your skins on your account: the one your app uses, and ones you add.');
+        if (!Skins.signed()) return empty('Sign in to keep skins', 'Sign in to keep your skins on your account: the one your app uses, and ones you add.');
         await loadMine();
         if (my !== st.seq) return;
         drawTabs();
-        if (!st.mine.length) return emptyBox('No skins yet', 'Your app sends the skin it uses; add any skin from All skins, or upload an .osk.');
+        if (!st.mine.length) return empty('No skins yet', 'Your app sends the skin it uses; add any skin from All skins, or upload an .osk.');
         drawGrid();
         status(st.mine.length + ' ' + tr('of') + ' ' + st.max + ' ' + tr('skins'));
         return;
@@ -234,7 +243,7 @@
       if (got && got.paused) {
         st.list = [];
         q('.sg-more').hidden = true;
-        return emptyBox('The Skins page is paused for now', 'The admins turned it off for a while. Your own skins still work.');
+        return empty('The Skins page is paused for now', 'The admins turned it off for a while. Your own skins still work.');
       }
       const gone = new Set(Skins.reported());
       const shown = new Set(st.list.map((s) => s.hash));
@@ -248,8 +257,8 @@
       st.more = !!(got && got.more);
       q('.sg-more').hidden = !st.more;
       if (!st.list.length) {
-        return st.query ? emptyBox('No skin by that name', 'Try another word of its name, or its author.')
-          : emptyBox('No skins yet', 'Skins appear here once players make theirs public.');
+        return st.query ? empty('No skin by that name', 'Try another word of its name, or its author.')
+          : empty('No skins yet', 'Skins appear here once players make theirs public.');
       }
       drawGrid();
     }
@@ -520,5 +529,5 @@
     };
   }
 
-  root.SkinGallery = { mount, startPoint, sizeText };
+  root.SkinGallery = { mount, startPoint, sizeText, dateText, sortOptions, emptyBox };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -14,9 +14,7 @@
   const OFF = 'The player turned the chat off.';
   const t = (s) => (typeof window.t === 'function' ? window.t(s) : s);
 
-  function esc(s) {
-    return String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
-  }
+  const esc = (s) => U.esc(s);
   function colorOf(id) {
     const n = Number(id);
     return COLORS[Math.abs(Number.isFinite(n) ? Math.trunc(n) : 0) % 10];

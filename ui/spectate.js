@@ -2,13 +2,38 @@
 // and the Your stream page, watching players and matches live, and the theater that also plays
 // match recordings and replay files. The socket's state machine (WatchSocket) has no page of its
 // own, so node tests drive it with a fake socket and clock.
+//
+// Rooms, in the order they stand (each opens with a head "==== [room]" to search for):
+//   [socket]          The socket
+//   [hub]             The hub
+//   [publishing]      Publishing
+//   [sharing]         Sharing
+//   [identity]        Identity
+//   [routing]         Routing
+//   [maps]            Maps
+//   [lists]           Lists
+//   [live-player]     The live player
+//   [theater]         The theater
+//   [clips]           Clips
+//   [controls]        The theater's controls
+//   [replay-player]   The replay player
+//   [replay-open]     Opening a replay
+//   [keep]            Keeping a replay file
+//   [stream-page]     Your stream page
+//   [styles]          Styles
+//   [start]           Start
+// Beside it, in files of their own: the chat (spectate-chat.js), the map requests (stream-reqs.js),
+// the list's moving pictures (watch-live.js), a replay's page (watch-about.js), what to watch next
+// (watch-next.js) and a reel's board (reel-view.js).
 (function () {
   'use strict';
   const hasDoc = typeof window !== 'undefined' && typeof document !== 'undefined';
   const num = (v) => typeof v === 'number' && Number.isFinite(v);
-  const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const esc = (s) => U.esc(s);
   const enc = encodeURIComponent;
 
+  // ==== [socket] The socket ======================================================================
+  // WatchSocket, the spectating socket's state machine, and the clip and clock sums node tests use.
   // "F-" and digits only is a player's own channel; any other code is a match.
   function chFor(code) {
     const c = String(code || '');
@@ -209,7 +234,8 @@
   if (typeof module === 'object' && module && module.exports) module.exports = { WatchSocket, chFor, logLine, clipAround, clipEdge, leftText, liveFor, clockOf };
   if (!hasDoc || window.__spectateNoHub) return;
 
-  // =============================================================================== the hub
+  // ==== [hub] The hub ============================================================================
+  // The page's globals, the translator, stored choices and the one socket the tab keeps open.
   const W = window;
   // The translator looks texts up without their outer blanks and answers without them; the
   // blanks that join these pieces to names and numbers stay.
@@ -261,7 +287,8 @@
   });
   Object.defineProperty(conn.o, 'WebSocket', { get: () => W.WebSocket });
 
-  // ======================================================================= publishing
+  // ==== [publishing] Publishing ==================================================================
+  // The player's own play sent on the socket: cursor batches, the map clock, numbers, runs, duels.
   const pub = {
     doing: 2, lastSong: null, lastMoved: 0, mods: '', client: '', map: '', bid: 0, sid: 0, scr: null,
     lastMetaKey: null, seq: 0, memo: { last: null }, sampling: false, listening: false, batches: 0, sentPacket: false,
@@ -269,7 +296,8 @@
     clk: { on: false, trusted: false, base: 0 }, watchers: 0, names: [], log: false,
   };
   const quiet = () => conn.wantPub.startsWith('user:') && pub.watchers === 0 && !pub.log;
-  const rateFor = (mods) => (/DT|NC/.test(mods) ? 1.5 : /HT|DC/.test(mods) ? 0.75 : 1);
+  // The mods' clock rate, read acronym by acronym ("DC" inside osu!lazer's "HDCL" is no Daycore).
+  const rateFor = (mods) => W.Mods.speed(mods).rate;
   function hz() { const v = Number(store.get('spec_hz')); return [60, 120, 240].includes(v) ? v : 120; }
   function keys() {
     try { const k = JSON.parse(store.get('osu_keys')); return Array.isArray(k) && k.length === 2 && k.every((x) => typeof x === 'string' && x) ? k : null; } catch (e) { return null; }
@@ -399,16 +427,10 @@
   }
 
   function mapClock(f, now) {
-    const g = f.gameplay || {};
-    const hits = g.hits || {};
-    const total = ['300', '100', '50', '0'].reduce((n, k) => n + (Number(hits[k]) || 0), 0);
-    if (!pub.clk.on) { pub.clk = { on: true, trusted: false, base: total, at: now }; }
+    if (!pub.clk.on) { pub.clk = { on: true, trusted: false, base: U.hitCount(f), at: now }; }
     const cur = f.menu && f.menu.bm && f.menu.bm.time && f.menu.bm.time.current;
     if (!num(cur)) return null;
-    if (total < pub.clk.base) pub.clk.base = total;
-    const first = Number(f.menu.bm.time.firstObj) || 0;
-    if (cur <= first + 50 || total > pub.clk.base) pub.clk.trusted = true;
-    return pub.clk.trusted ? Math.round(cur) : null;
+    return U.clockTrusted(pub.clk, f) ? Math.round(cur) : null;
   }
 
   function report(f, now) {
@@ -479,7 +501,8 @@
     else if (!ch && conn.wantPub.startsWith('run:')) unpublish();
   }
 
-  // ====================================================================== sharing
+  // ==== [sharing] Sharing ========================================================================
+  // Who may watch the player, who watches now, their pop-ups and chat lines, the stream's requests.
   const share = { vis: 'friends', on: false, subscribed: false, stream: null, reqs: null, readAt: 0, lines: [], feedT: null,
     held: [], flushT: null, lastPop: 0, searchN: 0 };
   const idleCh = () => (share.on && me.id && token() ? 'user:' + me.id : '');
@@ -599,7 +622,8 @@
     }).then(() => drawStream());
   }
 
-  // ========================================================================== identity
+  // ==== [identity] Identity ======================================================================
+  // Who is signed in, and what the socket publishes and hears as them.
   function whoAmI() {
     share.stream = null; share.reqs = null;
     if (!token()) {
@@ -624,7 +648,8 @@
     }, () => {});
   }
 
-  // ========================================================================== routing
+  // ==== [routing] Routing ========================================================================
+  // The socket's messages, each handed to the room that owns it.
   function route(m) {
     const t = m.t;
     if (t === 'st') { if (m.ch === watch.ch && watch.viewer) watch.viewer.feedStat(m.id, m); return; }
@@ -653,7 +678,8 @@
     }
   }
 
-  // ========================================================================== maps
+  // ==== [maps] Maps ==============================================================================
+  // The maps of what is watched: read once, kept, drawn with their backgrounds and sound.
   const maps = new Map();
   function loadMap(bid, sid) {
     bid = Number(bid) || 0;
@@ -713,11 +739,12 @@
       A.failing((viewer.playhead() - fail.at) / fail.ms, rate * speed, speed > 0, mt);
       return;
     }
-    A.sync(mt, rate * speed, viewer.status(id) === 'playing' && speed > 0, /NC|DC/.test(mods || ''), lead);
+    A.sync(mt, rate * speed, viewer.status(id) === 'playing' && speed > 0, W.Mods.speed(mods).pitch, lead);
     A.step(viewer, id, map, mods);
   }
 
-  // ========================================================================== watching
+  // ==== [lists] Lists ============================================================================
+  // The Watch tab's lists: players and matches live, their cards, tabs, search and sort.
   const TEAM = { 1: ['#ff66aa', '#ff8cc2', '#ff4d8d', '#ffb3d6', '#d6336c'], 2: ['#66ccff', '#8fd8ff', '#3fb4f0', '#b3e6ff', '#2a9bd8'] };
   const SCREENS = { 0: 'Main menu', 1: 'Editor', 2: 'Playing', 4: 'Editor', 5: 'Song select', 7: 'Results', 11: 'Multiplayer', 12: 'Multiplayer', 13: 'Song select' };
   const STATUS = { playing: 'Playing', paused: 'Paused', menus: 'In the menus', away: 'Away from the game' };
@@ -809,7 +836,7 @@
     const badge = W.WatchLive && W.WatchLive.runBadge ? W.WatchLive.runBadge(p, lists.readAt) : '';
     const tags = [clientName(p.client), p.mods ? '+' + p.mods : '', p.duel ? T('In a duel') : ''].filter(Boolean);
     return '<button type="button" class="lv' + (p.playing ? ' playing' : '') + '" data-watch-code="F-' + esc(p.id) + '" data-player="' + esc(p.id) + '" data-name="' + esc(p.username) + '" data-sid="' + esc(p.sid || '') + '">' +
-      '<span class="lv-thumb"' + (p.sid ? ' style="--cover:url(&quot;https://assets.ppy.sh/beatmaps/' + esc(enc(p.sid)) + '/covers/card.jpg&quot;)"' : '') + '></span>' +
+      '<span class="lv-thumb"' + (p.sid ? ' style="--cover:url(&quot;' + esc(U.cover(p.sid, 'card')) + '&quot;)"' : '') + '></span>' +
       '<span class="lv-state">' + esc(p.playing ? T('Live') : T(SCREENS[p.scr] || 'Online')) + '</span>' +
       '<span class="lv-n" data-no-i18n>' + esc(p.watchers ? p.watchers + (p.watchers === 1 ? T(' viewer') : T(' viewers')) : '') + '</span>' +
       '<span class="lv-how" data-no-i18n>' + esc(how) + '</span>' + badge +
@@ -888,6 +915,8 @@
     drawStream();
   }
 
+  // ==== [live-player] The live player ============================================================
+  // Watching a player or a match live: the viewer, following players, the picture's loop, chips and boards.
   function entryOf(code) { return shown().find((e) => e.code === code) || null; }
 
   function startWatching(entry, followId) {
@@ -1173,7 +1202,8 @@
     return kindOf(e) + (e.own ? T(' · Your match') : '') + ' · ' + side(1) + ' vs ' + side(2) + ' · ' + mapLine(e.map);
   }
 
-  // ========================================================================== the theater
+  // ==== [theater] The theater ====================================================================
+  // The full-window picture: opening and closing it, its bars, its menu and stored choices.
   const th = { mode: '', el: null, chat: store.get('watch_chat') !== '0', view: false, about: false, menu: false, keysList: false, fadeT: null, full: false, trail: [] };
   const NEXT_WAITS = [5, 10, 20, 30];
   const prefs = (() => {
@@ -1361,6 +1391,8 @@
     k.hidden = !th.keysList;
     if (th.keysList) setHtml(k, '<table>' + KEYS.map(([a, b]) => '<tr><td data-no-i18n>' + esc(a) + '</td><td>' + esc(T(b)) + '</td></tr>').join('') + '</table>');
   }
+  // ==== [clips] Clips ============================================================================
+  // Cutting a clip of a replay: its handles and ticks on the bar, and saving it on the service.
   function canClip() {
     if (rep.reel || rep.race) return false;
     if (rep.kind === 'rec') return !!(rep.card && rep.card.mine && rep.card.kind !== 'clip');
@@ -1478,6 +1510,8 @@
       drawTheater();
     }, (e) => { c.busy = false; say(String(e && e.message || e), true); drawClip(); });
   }
+  // ==== [controls] The theater's controls ========================================================
+  // Speed, sound, chat, side-by-side view and look, the replay's page, clicks, keys and the way back.
   function stepSpeed(dir) {
     const r = rep.obj;
     if (!r) return;
@@ -1678,7 +1712,8 @@
     drawControls();
   }
 
-  // ========================================================================== replays
+  // ==== [replay-player] The replay player ========================================================
+  // Match recordings, reels and replay files on their own clock: races, moments, the board, the top bar.
   const rep = { on: false, kind: '', obj: null, desc: null, card: null, error: '', waiting: '', clip: null, n: 0, raf: 0, last: 0, names: {}, colors: {} };
   function closeReplay() {
     rep.n++;
@@ -2375,6 +2410,8 @@
       W.WatchNext.show(th.el.querySelector('.th-main'), rep.info, { again: () => { r.seek(0); r.play(); }, autoplay: () => (prefs.autoplay ? prefs.next : false) });
     } catch (e) { /* not landed */ }
   }
+  // ==== [replay-open] Opening a replay ===========================================================
+  // A replay by its code, a match recording, a reel or a file: each put on the player, its map and pp.
   function startReplay(text, desc, start) {
     const R = W.CursorReplay;
     if (!R || !R.Replay) { rep.error = T('The replay could not be loaded.'); drawTheater(); return; }
@@ -2650,7 +2687,7 @@
     } catch (e) { return null; /* no pp line */ }
   }
 
-  // ================================================================= keeping a replay file
+  // ==== [keep] Keeping a replay file =============================================================
   // The top bar's way to keep a replay file on the service, and its link once it is kept.
   function drawKeep() {
     const top = th.el && th.el.querySelector('.th-top');
@@ -2720,7 +2757,8 @@
       () => say(link));
   }
 
-  // ========================================================================== Your stream page
+  // ==== [stream-page] Your stream page ===========================================================
+  // The player's own stream: its preview, title, who may watch, chat and map requests.
   const preview = { on: false, viewer: null, raf: 0, drawn: 0 };
   // The Your stream preview: on exactly while the pane is seen by a signed-in player.
   function previewTick() {
@@ -2938,7 +2976,8 @@
     });
   }
 
-  // ========================================================================== styles
+  // ==== [styles] Styles ==========================================================================
+  // The theater's style sheet, put into the page once.
   const CSS = `
 .theater{position:fixed;inset:0;z-index:50;background:#0b0809;color:#eee;display:flex;flex-direction:column}
 .theater .th-top,.theater .th-bottom{display:flex;gap:8px;align-items:center;padding:8px 12px;background:rgba(20,14,16,.92);transition:opacity .3s}
@@ -2989,7 +3028,8 @@
     document.head.appendChild(el);
   }
 
-  // ========================================================================== start
+  // ==== [start] Start ============================================================================
+  // The list's clicks and the tab's start: what runs once the page has loaded.
   function onListClick(e) {
     const tb = e.target.closest('[data-wt-tab]');
     if (tb) { store.set('watch_filter', tb.dataset.wtTab); readLists(); return; }

@@ -2,15 +2,13 @@
 // An estimate for the live view only: the service checks the real score after the map.
 const StdScore = (() => {
   const MULT = { NF: 0.5, EZ: 0.5, HT: 0.3, HR: 1.1, HD: 1.06, DT: 1.2, NC: 1.2, FL: 1.12, SO: 0.9 };
-  // osu!'s bits of the mods above; Nightcore's bits hold DoubleTime's too.
-  const BITS = [['NF', 1], ['EZ', 2], ['HD', 8], ['HR', 16], ['DT', 64], ['HT', 256], ['NC', 512], ['FL', 1024], ['SO', 4096]];
 
-  const modText = () => (typeof Mods !== 'undefined' ? Mods : require('./mods.js'));
+  const M = () => (typeof Mods !== 'undefined' ? Mods : require('./mods.js'));
 
   // A list of acronyms, or a text of mods run together (read by the shared mods reader).
   function mult(mods) {
     const pieces = Array.isArray(mods) ? mods.map((a) => String(a).toUpperCase())
-      : mods == null || mods === '' ? [] : modText().list(String(mods));
+      : mods == null || mods === '' ? [] : M().list(String(mods));
     let m = 1;
     for (const p of new Set(pieces)) m *= Object.prototype.hasOwnProperty.call(MULT, p) ? MULT[p] : 1;
     return m;
@@ -21,8 +19,7 @@ const StdScore = (() => {
     if (typeof m === 'string') return m;
     if (!m || typeof m !== 'object') return [];
     if (Array.isArray(m.list)) return m.list;
-    const n = Number(m.num) | 0;
-    return BITS.filter(([a, bit]) => n & bit && !(a === 'DT' && n & 512)).map(([a]) => a);
+    return M().fromBits(m.num);
   }
   // Close to the sum of the square roots of 1 to n: the weighted sum of a full combo.
   const ideal = (n) => (2 / 3) * Math.pow(n + 0.5, 1.5);

@@ -14,6 +14,8 @@
   ];
   const SORTS = [['big', 'Largest'], ['new', 'Newest'], ['old', 'Oldest']];
   const PAGE = 40;
+  // The list page's parts the Skins tab's page owns.
+  const { dateText, sortOptions, emptyBox } = root.SkinGallery;
 
   function mb(bytes) {
     if (root.ReplayCards && typeof ReplayCards.mb === 'function') return ReplayCards.mb(bytes);
@@ -21,12 +23,6 @@
     if (n < 0.1 * 1048576) return (n === 0 ? 0 : Math.max(1, Math.round(n / 1024))) + ' KB';
     if (n < 10 * 1048576) return (n / 1048576).toFixed(1) + ' MB';
     return Math.round(n / 1048576) + ' MB';
-  }
-  function dateText(ms, long) {
-    if (!ms) return '';
-    const loc = root.I18N && I18N.lang === 'pl' ? 'pl-PL' : undefined;
-    const opts = long ? { day: 'numeric', month: 'long' } : { day: 'numeric', month: 'short', year: 'numeric' };
-    try { return new Date(ms).toLocaleDateString(loc, opts); } catch (e) { return ''; }
   }
   function mapName(m) {
     if (!m) return '';
@@ -67,12 +63,7 @@
     q('.storage-sort span').textContent = tr('Sort');
     q('.storage-more').textContent = tr('More');
     const sortSel = q('.storage-sort select');
-    for (const [k, label] of SORTS) {
-      const o = doc.createElement('option');
-      o.value = k;
-      o.textContent = tr(label);
-      sortSel.append(o);
-    }
+    sortOptions(sortSel, SORTS);
     const state = { tab: 'replays', sort: 'big', room: null, items: [], total: 0, offset: 0, skins: [], seq: 0 };
     const readPrefs = () => {
       state.tab = get('storage_tab') === 'skins' ? 'skins' : 'replays';
@@ -142,18 +133,7 @@
       }
       q('.storage-sort').hidden = state.tab !== 'replays';
     };
-    const empty = (title, line) => {
-      const rows = q('.storage-rows');
-      rows.textContent = '';
-      const box = doc.createElement('div');
-      box.className = 'storage-empty';
-      const b = doc.createElement('b');
-      b.textContent = tr(title);
-      const p = doc.createElement('p');
-      p.textContent = tr(line);
-      box.append(b, p);
-      rows.append(box);
-    };
+    const empty = (title, line) => emptyBox(q('.storage-rows'), 'storage-empty', title, line);
     const row = (entry, { picture, title, tag, details, size, del, keepText }) => {
       const r = doc.createElement('div');
       r.className = 'storage-row';

@@ -3,7 +3,7 @@
 (function () {
   'use strict';
   const t = (s) => (typeof window.t === 'function' ? window.t(s) : s);
-  const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const esc = (s) => U.esc(s);
   const HINT = 'A link to one difficulty (it ends in #osu/ and its number), or its number. Two of yours can wait at once.';
   const CHEV = '<svg viewBox="0 0 24 24" width="14" height="14" fill="none" stroke="currentColor" stroke-width="2"><path d="m6 9 6 6 6-6"/></svg>';
   const CSS = `
@@ -66,7 +66,7 @@
       const html = queue.length ? queue.map((r) => {
         const by = r.by || {};
         const own = mine && by.id === mine;
-        const cover = r.beatmapset_id ? '<img class="rq-cover" alt="" src="https://assets.ppy.sh/beatmaps/' + encodeURIComponent(r.beatmapset_id) + '/covers/list@2x.jpg">' : '<span class="rq-cover"></span>';
+        const cover = r.beatmapset_id ? '<img class="rq-cover" alt="" src="' + esc(U.cover(r.beatmapset_id, 'list@2x')) + '">' : '<span class="rq-cover"></span>';
         const av = by.avatar_url || (by.id ? 'https://a.ppy.sh/' + encodeURIComponent(by.id) : '');
         const stars = Number.isFinite(Number(r.stars)) && r.stars !== null && r.stars !== undefined ? ' · ★' + Number(r.stars).toFixed(2) : '';
         const x = own || (mine && mine === st.uid) ? '<button type="button" class="rq-x" data-rq-del="' + esc(r.id) + '" title="' + esc(t('Take it back')) + '">×</button>' : '';

@@ -5,8 +5,7 @@
   'use strict';
   const hasDoc = typeof document !== 'undefined';
   const UU = () => (typeof U !== 'undefined' ? U : typeof window !== 'undefined' ? window.U : null);
-  const plainEsc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
-  const esc = (s) => { const u = UU(); return u && typeof u.esc === 'function' ? u.esc(s == null ? '' : s) : plainEsc(s); };
+  const esc = (s) => UU().esc(s);
   const enc = encodeURIComponent;
   const t = (s) => (typeof window !== 'undefined' && typeof window.t === 'function' ? window.t(s) : s);
   const num = (v) => typeof v === 'number' && Number.isFinite(v);

@@ -8,7 +8,7 @@
   const AGAIN_MS = 30000;
   const AT_ONCE = 3;
   const SCREENS = { 0: 'Main menu', 1: 'Editor', 2: 'Playing', 4: 'Editor', 5: 'Song select', 7: 'Results', 11: 'Multiplayer', 12: 'Multiplayer', 13: 'Song select' };
-  const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const esc = (s) => U.esc(s);
   const enc = encodeURIComponent;
   const t = (s) => (typeof W.t === 'function' ? W.t(s) : s);
   const num = (v) => typeof v === 'number' && Number.isFinite(v);

@@ -5,7 +5,7 @@
   'use strict';
   const hasDoc = typeof document !== 'undefined';
   const AUTO_S = 20;
-  const esc = (s) => String(s == null ? '' : s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
+  const esc = (s) => U.esc(s);
   const enc = encodeURIComponent;
   const t = (s) => (typeof window !== 'undefined' && typeof window.t === 'function' ? window.t(s) : s);
   const num = (v) => typeof v === 'number' && Number.isFinite(v);

@@ -11,7 +11,7 @@ import { playingFrame, resultsFrame, mods, merge } from '../fixtures/tosu/frames
 
 const ROUNDS = Number(process.argv[2]) || 2000;
 const read = (name) => readFileSync(new URL('../../ui/' + name, import.meta.url), 'utf8');
-const source = read('shared.js') + '\n' + read('guard.js') + '\n' + read('run.js') + '\nreturn { Tosu, Run };';
+const source = read('mods.js') + '\nconst Mods = window.Mods;\n' + read('shared.js') + '\n' + read('guard.js') + '\n' + read('run.js') + '\nreturn { Tosu, Run };';
 const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
 const us = (ms) => (ms * 1000).toFixed(1);
 

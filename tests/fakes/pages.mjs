@@ -259,7 +259,7 @@ export function framesOnTimers(win) {
 // global scope; config (an object) stands in for config.js when given. html: the body markup.
 export function openWindow({
   bus, label = 'hub', path = '/hub.html', storage = new SharedStorage(), clock = null,
-  scripts = ['config.js', 'shared.js'], config = null, html = '', origin = 'http://app.localhost',
+  scripts = ['config.js', 'mods.js', 'shared.js'], config = null, html = '', origin = 'http://app.localhost',
   before = null, errors = [],
 } = {}) {
   const virtualConsole = new VirtualConsole();

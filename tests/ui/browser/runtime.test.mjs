@@ -22,9 +22,9 @@ before(async () => {
   pages = await startPages({
     config: { TOSU_WS: tosu.url, BACKEND_URL: svc.url },
     pages: {
-      '/hub.html': testPage(['config.js', 'shared.js', 'guard.js', 'fold.js'], '<link rel="stylesheet" href="/test.css">' + HEADINGS),
-      '/index.html': testPage(['config.js', 'shared.js', 'guard.js']),
-      '/all.html': testPage(['config.js', 'shared.js', 'guard.js', 'std-score.js', 'hotkey.js', 'deeplink.js', 'fold.js'],
+      '/hub.html': testPage(['config.js', 'mods.js', 'shared.js', 'guard.js', 'fold.js'], '<link rel="stylesheet" href="/test.css">' + HEADINGS),
+      '/index.html': testPage(['config.js', 'mods.js', 'shared.js', 'guard.js']),
+      '/all.html': testPage(['config.js', 'mods.js', 'shared.js', 'guard.js', 'std-score.js', 'hotkey.js', 'deeplink.js', 'fold.js'],
         '<span data-hubkey></span>' + HEADINGS),
       '/inline.html': testPage(['config.js'], '<script>window.__inline = true;</script>'),
     },

@@ -7,7 +7,7 @@ import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fa
 const require = createRequire(import.meta.url);
 const { seeded } = require('../../fakes/seeded.js');
 
-export const LINK_SCRIPTS = ['config.js', 'shared.js', 'guard.js', 'frame-delta.js', 'std-score.js', 'realtime.js'];
+export const LINK_SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'guard.js', 'frame-delta.js', 'std-score.js', 'realtime.js'];
 export const BACKEND = 'http://svc.test';
 
 export function socketClass(win, sockets) {

@@ -39,7 +39,7 @@ const settle = async (ms = 60) => { for (let i = 0; i < 6; i++) { await new Prom
 // score `at`.
 const liveAt = () => playingFrame(30, { client: 'lazer', gameplay: { score: 12345 } });
 const LIVE = (() => {
-  const p = openWindow({ bus: createBus(), scripts: ['config.js', 'shared.js', 'guard.js', 'std-score.js'] });
+  const p = openWindow({ bus: createBus(), scripts: ['config.js', 'mods.js', 'shared.js', 'guard.js', 'std-score.js'] });
   const v = p.run('StdScore.live(new StdScore.Est(), Tosu.slim(' + JSON.stringify(liveAt()) + '))');
   p.close();
   return v;

@@ -6,7 +6,7 @@ import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fa
 import { clockFrames, fixBoxes, slim, mainFrame } from './open.mjs';
 import { playingFrame } from '../../fixtures/tosu/frames.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'guard.js', 'overlay.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'guard.js', 'overlay.js'];
 const BODY = `<div class="widget" id="w">
   <div data-opt="title"><button id="b-title">t</button></div>
   <button id="b-main">go</button><button id="b-thin">thin</button><span id="plain">x</span>

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 import { clockFrames } from './open.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'guard.js', 'overlay.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'guard.js', 'overlay.js'];
 const BODY = `<div class="widget" id="w">
   <div class="grp"><div data-opt="title" id="p-title">t</div><div data-opt="bar" id="p-bar">b</div><div data-ord="list" id="p-list">l</div></div>
   <div data-opt="plays" id="p-plays">p</div>

@@ -218,7 +218,8 @@ test('lzma: a stream of 100 MiB of zeros ends in "replay too large", open or kno
 
 test('modsText', () => {
   const cases = [[0, ''], [8 | 16, 'HDHR'], [64 | 512, 'NC'], [64, 'DT'], [32 | 16384, 'PF'], [32, 'SD'],
-    [1 | 2 | 4 | 128 | 256 | 1024 | 2048 | 4096 | 8192, 'NFEZTDRXHTFLATSOAP'], [536870912, 'V2'], [1 << 30, '']];
+    [1 | 2 | 4 | 128 | 256 | 1024 | 2048 | 4096 | 8192, 'NFEZTDRXHTFLATSOAP'], [536870912, 'V2'], [32768 | 8, 'HD4K'],
+    [1 << 30, 'MR'], [2 ** 31, '']];
   for (const [bits, text] of cases) assert.equal(Osr.modsText(bits), text, String(bits));
 });
 

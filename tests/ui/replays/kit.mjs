@@ -18,7 +18,7 @@ export function osr({ at = null, ...fields } = {}) {
 export const HUB_HTML = '<div class="side"><button type="button" data-tab="replays">Replays</button><button type="button" data-tab="stats" hidden>Stats</button></div>'
   + '<main><section id="tab-replays"><div id="lib-room"></div><div id="lib-body"></div></section>'
   + '<section id="tab-stats" hidden><div id="st-body"></div></section></main>';
-export const SCRIPTS = ['config.js', 'shared.js', 'osumap.js', 'osr.js', 'replay-cards.js', 'replays.js', 'replay-picker.js', 'sessions.js', 'library.js',
+export const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'osumap.js', 'osr.js', 'replay-cards.js', 'replays.js', 'replay-picker.js', 'sessions.js', 'library.js',
   'stats.js', 'patterns.js', 'session-report.js'];
 
 // commands: the native side's answers; scripts: which ui/ files (default: all of the tab's).

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import zlib from 'node:zlib';
 import { openTab, osr, flush, SharedStorage, serviceTable, until } from './kit.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js', 'sessions.js', 'library.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js', 'sessions.js', 'library.js'];
 function open(t, { routes = {}, stored = {}, commands = {}, confirm, texts = {} } = {}) {
   const table = serviceTable(routes);
   // Texts answer as they are (the recording's data is not JSON).

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openTab, osr, flush, SharedStorage, until } from './kit.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js', 'replay-picker.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js', 'replay-picker.js'];
 
 test('what a file name says', async (t) => {
   const tab = openTab({ scripts: SCRIPTS });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createBus, openWindow, FakeClock, SharedStorage, flush } from '../../fakes/pages.mjs';
 import { playingFrame, resultsFrame, mainFrame, merge, mods, v2From } from '../../fixtures/tosu/frames.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'guard.js', 'plays.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'guard.js', 'plays.js'];
 
 // A page, and a recorder of its own with a clock the test moves.
 function setup({ commands = {}, storage = new SharedStorage() } = {}) {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { openTab, osr, flush, SharedStorage, serviceTable } from './kit.mjs';
 
 const NOW = 1_700_000_000_000;
-const SCRIPTS = ['config.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js'];
 const md5 = (n) => String(n).padStart(32, 'a');
 
 function filesOn(files) {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { openTab, flush, SharedStorage, serviceTable, until } from './kit.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'osumap.js', 'osr.js', 'replay-cards.js', 'replays.js', 'stats.js', 'patterns.js', 'session-report.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'osumap.js', 'osr.js', 'replay-cards.js', 'replays.js', 'stats.js', 'patterns.js', 'session-report.js'];
 const MAP = readFileSync(new URL('../../fixtures/maps/2785319.osu', import.meta.url), 'utf8');
 const T0 = 1_700_000_000_000;
 const H = 3600000;

@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openTab, osr, flush, SharedStorage, serviceTable, until } from './kit.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js', 'sessions.js', 'library.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js', 'sessions.js', 'library.js'];
 const T0 = 1_700_000_000_000;
 const md5 = (n) => String(n).padStart(32, 'c');
 const pass = (i, start) => ({ outcome: 'pass', ended_at: start + (i + 1) * 60000, title: 'Map ' + i, artist: 'A', version: 'V', beatmap_id: 100 + i, beatmapset_id: 9,

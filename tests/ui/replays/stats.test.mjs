@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openTab, flush, SharedStorage, serviceTable, until } from './kit.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js', 'stats.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'osr.js', 'replay-cards.js', 'replays.js', 'stats.js'];
 function open(t, { routes = {}, stored = {} } = {}) {
   const table = serviceTable({
     'GET /api/me/plays/summary': () => ({ totals: { play_ms: 0, plays: 0, passes: 0 }, prev: {}, daily: [], heat: [], maps: [] }),

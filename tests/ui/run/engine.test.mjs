@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createBus, openWindow, FakeClock, flush } from '../../fakes/pages.mjs';
 import { mainFrame, playingFrame, resultsFrame, mods, merge } from '../../fixtures/tosu/frames.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'guard.js', 'run.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'guard.js', 'run.js'];
 
 function engine() {
   const bus = createBus();

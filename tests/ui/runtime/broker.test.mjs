@@ -6,8 +6,8 @@ import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fa
 import { startTosu, loadScene } from '../../fakes/tosu.mjs';
 import { mainFrame, playingFrame, lazerFrame, lazerPlaying, resultsFrame, v2From, mods } from '../../fixtures/tosu/frames.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js'];
-const MODULES = ['config.js', 'shared.js', 'guard.js', 'std-score.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js'];
+const MODULES = ['config.js', 'mods.js', 'shared.js', 'guard.js', 'std-score.js'];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function waitFor(fn, what, ms = 5000) {
   const end = Date.now() + ms;

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 
-const SCRIPTS = ['config.js', 'shared.js', 'guard.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'guard.js'];
 function page(opts = {}) {
   return openWindow({ bus: createBus(), scripts: SCRIPTS, ...opts });
 }

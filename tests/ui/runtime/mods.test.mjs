@@ -9,6 +9,7 @@ const Mods = require('../../../ui/mods.js');
 const SpectateAudio = require('../../../ui/spectate-audio.js');
 const CursorReplay = require('../../../ui/cursor-replay.js');
 const ReplayVideo = require('../../../ui/replay-video.js');
+const OsuMap = require('../../../ui/osumap.js');
 
 test('mods read acronym by acronym, with the speed and pitch they give everywhere', () => {
   for (const [mods, list, rate, pitch] of [
@@ -38,8 +39,22 @@ test('mods read acronym by acronym, with the speed and pitch they give everywher
     assert.equal(SpectateAudio.rateOf(mods), rate, 'spectator sound ' + name);
     assert.equal(CursorReplay.rateOf(mods), rate, 'match recording ' + name);
     assert.equal(ReplayVideo.internals.rateOf(mods), rate, 'video ' + name);
+    const look = OsuMap.look({ cs: 4, ar: 9, od: 8, objects: [] }, mods);
+    assert.deepEqual([look.hidden, look.flip], [list.includes('HD'), list.includes('HR')], 'the map\'s look ' + name);
   }
   // A play's own rate (osu!lazer's adjustable speed) wins over what the mods say.
   assert.deepEqual(Mods.speed('NC', 1.3), { rate: 1.3, pitch: true });
   assert.deepEqual(Mods.speed('HDCL', 0), { rate: 1, pitch: false });
+});
+
+test('mods from osu!\'s bits, and a frame\'s list and bits read together', () => {
+  for (const [num, list] of [[0, []], [8 | 64, ['HD', 'DT']], [64 | 512, ['NC']], [32 | 16384, ['PF']],
+    [536870912 | 1073741824, ['SV2', 'MR']], [2 ** 31, []]]) {
+    assert.deepEqual(Mods.fromBits(num), list, String(num));
+  }
+  assert.equal(Mods.bits(['RX', 'AT', 'AP', 'CN']), 128 | 2048 | 8192 | 4194304);
+  for (const [m, list] of [[{ num: 8, list: ['DT'] }, ['DT', 'HD']], [{ num: 576, list: ['NC'] }, ['NC']],
+    [{ num: 0, str: 'HDDT' }, []], [null, []]]) {
+    assert.deepEqual(Mods.listAndBits(m), list, JSON.stringify(m));
+  }
 });

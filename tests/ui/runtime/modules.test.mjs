@@ -102,7 +102,7 @@ test('standardised score estimate', () => {
 });
 
 test('page modules load as page globals too', () => {
-  const p = openWindow({ bus: createBus(), scripts: ['config.js', 'shared.js', 'guard.js', 'std-score.js'] });
+  const p = openWindow({ bus: createBus(), scripts: ['config.js', 'mods.js', 'shared.js', 'guard.js', 'std-score.js'] });
   assert.equal(p.run('typeof PlayGuard.reason'), 'function');
   assert.equal(p.run('new StdScore.Est().update(null)'), 0);
 });

@@ -7,7 +7,7 @@ import { openSkins, flush } from './kit.mjs';
 function storagePage({ routes = {}, storage = { token: 'tk' } } = {}) {
   const h = openSkins({
     routes: { 'GET /api/recordings/room': { limit: 100, used: 40, recordings: 30, uploads: 10, skin: 0 }, 'GET /api/me/skins': { skins: [] }, ...routes },
-    storage, scripts: ['skins.js', 'storage.js'], html: '<div id="storage-body"></div>',
+    storage, scripts: ['skins.js', 'skin-gallery.js', 'storage.js'], html: '<div id="storage-body"></div>',
   });
   h.p = h.run('StoragePage.mount(document.getElementById("storage-body"))');
   h.$ = (s) => h.page.document.querySelector(s);

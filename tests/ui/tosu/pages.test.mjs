@@ -46,7 +46,7 @@ async function open({ commands = {}, storage = {}, scripts = ['launcher.js', 'se
   });
   const page = openWindow({
     bus, clock, storage: new SharedStorage({ lang: 'en', ...storage }), html: BODY,
-    scripts: ['config.js', 'shared.js', 'hotkey.js', ...scripts],
+    scripts: ['config.js', 'mods.js', 'shared.js', 'hotkey.js', ...scripts],
     before(w) {
       w.__tosuUp = tosuUp;
       if (win) w.document.body.classList.add('win');

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { openWindow } from '../../fakes/pages.mjs';
 
 function chat({ me = 7, sendOk = true, title } = {}) {
-  const page = openWindow({ scripts: ['spectate-chat.js'] });
+  const page = openWindow({ scripts: ['config.js', 'shared.js', 'spectate-chat.js'] });
   const w = page.window;
   const sent = [];
   const got = [];

@@ -319,6 +319,26 @@ test('a watched player\'s header: picture, how they are, flag and name, the map;
   }
 });
 
+test('a watched player\'s sound keeps its pitch by the mods read acronym by acronym: "DC" inside HD·CL is no Daycore', async () => {
+  const player = { id: 7, username: 'P', playing: true };
+  for (const [mods, pitch] of [['HDCL', false], ['SDCN', false], ['HDNC', true], ['DCHD', true], ['HD', false]]) {
+    const r = await rig({ answers: { '/api/watch/players': { players: [player] } } });
+    const synced = [];
+    const noop = () => {};
+    r.w.SpectateAudio = { rateOf: () => 1, shared: { v: { on: true }, music: noop, step: noop, stop: noop, failing: noop, follow: noop, prefetch: noop,
+      sync: (mt, rate, playing, p) => synced.push(p) } };
+    await r.clock.tick(100);
+    r.page.run('__spectate.player(7)');
+    await r.clock.tick(10);
+    await r.ready();
+    r.say({ t: 'meta', ch: 'user:7', id: 7, mods, map: 'M', bid: 5, sid: 3, client: 'lazer' });
+    await r.clock.tick(300);
+    assert.ok(synced.length > 0, mods + ': the sound follows the picture');
+    assert.equal(synced.at(-1), pitch, mods);
+    r.bus.close();
+  }
+});
+
 test('list reads never overlap: one is on its way at a time, and the newest search is the one whose answer shows', async () => {
   const held = [];
   const r = await rig({ answers: { '/api/watch/players': (path) => new Promise((resolve) => held.push({ path, resolve })) } });

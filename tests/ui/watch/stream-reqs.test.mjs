@@ -6,7 +6,7 @@ import { openWindow, SharedStorage, flush } from '../../fakes/pages.mjs';
 import { sentBody } from './sent.mjs';
 
 function rig({ me = 9, storage = new SharedStorage() } = {}) {
-  const page = openWindow({ scripts: ['stream-reqs.js'], storage });
+  const page = openWindow({ scripts: ['config.js', 'shared.js', 'stream-reqs.js'], storage });
   const calls = [];
   const answers = [];
   const api = (p, o) => { const body = sentBody(o); return new Promise((resolve, reject) => { calls.push([p, (o && o.method) || 'GET', body]); answers.push({ resolve, reject }); }); };

@@ -23,7 +23,7 @@ const INFOS = {
 };
 
 async function draw(lang, info) {
-  const page = openWindow({ storage: new SharedStorage({ lang }), scripts: ['i18n.js', 'replay-cards.js', 'watch-about.js'] });
+  const page = openWindow({ storage: new SharedStorage({ lang }), scripts: ['i18n.js', 'config.js', 'shared.js', 'replay-cards.js', 'watch-about.js'] });
   opened.push(page);
   page.window.WatchAbout.use({
     api: async (p) => (p.endsWith('/comments?sort=top') || p.includes('/comments?sort=top&') ? COMMENTS

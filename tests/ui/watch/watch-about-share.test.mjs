@@ -12,7 +12,7 @@ test.after(() => { for (const p of opened) p.close(); });
 const ME = { id: 1, username: 'Me' };
 // answers: "METHOD /path" or "/path" (any method) -> the answer, or a function of the body.
 function rig({ me = ME, answers = {}, confirm = true } = {}) {
-  const page = openWindow({ scripts: ['replay-cards.js', 'watch-about.js'] });
+  const page = openWindow({ scripts: ['config.js', 'shared.js', 'replay-cards.js', 'watch-about.js'] });
   opened.push(page);
   const calls = [], toasts = [], asked = [], reports = [], files = [];
   const A = page.window.WatchAbout;

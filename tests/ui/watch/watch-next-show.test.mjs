@@ -7,7 +7,7 @@ import { openWindow, FakeClock, flush, framesOnTimers } from '../../fakes/pages.
 
 function rig(answers) {
   const clock = new FakeClock();
-  const page = openWindow({ clock, scripts: ['watch-next.js'], html: '<div id="player"><div class="th-stage"></div></div>',
+  const page = openWindow({ clock, scripts: ['config.js', 'shared.js', 'watch-next.js'], html: '<div id="player"><div class="th-stage"></div></div>',
     before(win) {
       framesOnTimers(win);
       win.ReplayCards = { file: (f) => '<div class="card"><button data-rpl-file="' + f.id + '">watch</button></div>', rec: (r) => '<div class="card"><button data-rpl-watch="' + r.id + '">watch</button></div>' };
