@@ -87,8 +87,8 @@ MapLookupSources map_sources(shell::Host& host) {
 
 // One look at the running osu! through the game watch: its process, its window and which client
 // it is.
-RunningOsu running_osu() {
-    const shell::OsuLook look = shell::neighbours().osu_watch()();
+RunningOsu running_osu(const shell::Neighbours& n) {
+    const shell::OsuLook look = n.osu_watch()();
     RunningOsu r;
     r.window = look.window;
     r.process = look.process;
@@ -138,7 +138,8 @@ void answer_bytes(const R& reply, CappedRead read) {
     else reply.fail(std::move(read.failure));
 }
 
-void load_osu_file_row(const std::optional<std::filesystem::path>& stable_exe, std::uint64_t b,
+void load_osu_file_row(const shell::Neighbours& n,
+                       const std::optional<std::filesystem::path>& stable_exe, std::uint64_t b,
                        std::uint64_t s, const R& reply) {
     const auto cache = maps_cache_dir();
     if (!cache) {
@@ -152,7 +153,7 @@ void load_osu_file_row(const std::optional<std::filesystem::path>& stable_exe, s
         if (!found) return std::nullopt;
         return std::move(found->second);
     };
-    if (auto online = shell::neighbours().online_osu_file(cache->parent_path(), b)) {
+    if (auto online = n.online_osu_file(cache->parent_path(), b)) {
         src.cache_file = std::move(online->cache_file);
         src.is_osu_text = std::move(online->is_osu_text);
         src.fetch = std::move(online->fetch);
@@ -162,7 +163,8 @@ void load_osu_file_row(const std::optional<std::filesystem::path>& stable_exe, s
     else reply.ok(std::get<std::string>(got));
 }
 
-void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
+void load_map_audio_row(const shell::Neighbours& n, shell::Host& host, std::uint64_t b,
+                        std::uint64_t s,
                         const std::optional<std::string>& md5, const R& reply) {
     MapAudioSources src;
     src.local_audio = [sources = map_sources(host)](const std::string& m) {
@@ -180,9 +182,9 @@ void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
         return map_audio_file(found->first, found->second);
     };
     src.songs_cache_dir = songs_cache_dir(local_data_dir(host));
-    src.online_audio = [](const std::filesystem::path& dir, std::uint64_t beatmap,
-                          std::uint64_t set) -> Answer<std::string> {
-        auto got = shell::neighbours().online_map_audio(
+    src.online_audio = [&n](const std::filesystem::path& dir, std::uint64_t beatmap,
+                            std::uint64_t set) -> Answer<std::string> {
+        auto got = n.online_map_audio(
             dir, beatmap, set,
             [](const std::filesystem::path& d, std::uint64_t budget,
                const std::filesystem::path& stored) { song_cache_store(d, budget, stored); });
@@ -244,12 +246,12 @@ void install(shell::Joins& j) {
         if (!got) return got.error();
         return std::move(got.value());
     };
-    j.provide("have_map", [](CallContext& ctx, const Args& args, const R& reply) {
-        const auto got = have_map(stable_exe_of(ctx.host), running_osu(), args.number("setId"));
+    j.provide("have_map", [&n](CallContext& ctx, const Args& args, const R& reply) {
+        const auto got = have_map(stable_exe_of(ctx.host), running_osu(n), args.number("setId"));
         reply.ok(got ? nlohmann::json(*got) : nlohmann::json(nullptr));
     });
-    j.provide("spectate", [](CallContext& ctx, const Args& args, const R& reply) {
-        const RunningOsu r = running_osu();
+    j.provide("spectate", [&n](CallContext& ctx, const Args& args, const R& reply) {
+        const RunningOsu r = running_osu(n);
         auto got = spectate(r.window && r.stable, args.text("username"),
                             args.opt_number("userId"),
                             [&host = ctx.host](const std::string& link) {
@@ -319,13 +321,13 @@ void install(shell::Joins& j) {
             answer_download(reply, fetch_set(host, set));
         });
     });
-    j.provide("play_map", [](CallContext& ctx, const Args& args, const R& reply) {
+    j.provide("play_map", [&n](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "play_map", reply,
-                [&host = ctx.host, b = args.number("beatmapId"),
+                [&n, &host = ctx.host, b = args.number("beatmapId"),
                  s = args.opt_number("setId").value_or(0), reply] {
                     PlayMapInputs in;
-                    in.osu_window = [] {
-                        const RunningOsu r = running_osu();
+                    in.osu_window = [&n] {
+                        const RunningOsu r = running_osu(n);
                         return std::make_pair(r.window, r.stable);
                     };
                     in.stable_has_map = [exe = stable_exe_of(host)](std::uint64_t set,
@@ -337,17 +339,17 @@ void install(shell::Joins& j) {
                     answer_download(reply, play_map(in, b, s));
                 });
     });
-    j.provide("load_osu_file", [](CallContext& ctx, const Args& args, const R& reply) {
+    j.provide("load_osu_file", [&n](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "load_osu_file", reply,
-                [&host = ctx.host, b = args.number("beatmapId"),
+                [&n, &host = ctx.host, b = args.number("beatmapId"),
                  s = args.opt_number("setId").value_or(0),
-                 reply] { load_osu_file_row(stable_exe_of(host), b, s, reply); });
+                 reply] { load_osu_file_row(n, stable_exe_of(host), b, s, reply); });
     });
-    j.provide("load_map_audio", [](CallContext& ctx, const Args& args, const R& reply) {
+    j.provide("load_map_audio", [&n](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "load_map_audio", reply,
-                [&host = ctx.host, b = args.number("beatmapId"),
+                [&n, &host = ctx.host, b = args.number("beatmapId"),
                  s = args.opt_number("setId").value_or(0), md5 = args.opt_text("md5"),
-                 reply] { load_map_audio_row(host, b, s, md5, reply); });
+                 reply] { load_map_audio_row(n, host, b, s, md5, reply); });
     });
     j.provide("song_cache_info", [](CallContext& ctx, const Args&, const R& reply) {
         const auto info = song_cache_info(songs_cache_dir(local_data_dir(ctx.host)));
