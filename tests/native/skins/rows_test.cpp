@@ -108,7 +108,7 @@ TEST_F(SkinRows, WithoutTheOsuAndOnlineAreasOnlyDownloadsAndNoSkinInUse) {
     EXPECT_EQ(value_of(*now), nullptr) << failure(*now);
     const std::string osk = skins::write_stored_zip({{"skin.ini", "[General]"}});
     auto upload = call(raw_call("upload_skin", framework::Bytes(osk.begin(), osk.end())));
-    EXPECT_EQ(failure(*upload), "upload_skin: this part of Mireloquin is not built yet (online)");
+    EXPECT_EQ(failure(*upload), "upload_skin: this part of Mireloquin is not built yet (online link)");
 }
 
 }  // namespace
