@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "osu/install/settings_files.h"
+#include "platform/settings_text.h"
 #include "platform/text.h"
 
 namespace cursor {
@@ -16,7 +16,7 @@ using platform::ascii_iequal;
 using platform::trim_unicode_space;
 
 bool cfg_flag(std::string_view text, std::string_view key) {
-    const auto v = osu::cfg_get(text, key);
+    const auto v = platform::cfg_get(text, key);
     return v && (*v == "1" || ascii_iequal(*v, "true"));
 }
 
@@ -38,6 +38,18 @@ double number_or(const nlohmann::json& o, const char* key, double fallback) {
 
 }  // namespace
 
+// A copy of the first object whose "$type" string contains the word.
+std::optional<nlohmann::json> json_type_name(const std::vector<nlohmann::json>& list,
+                                             std::string_view word) {
+    for (const auto& element : list) {
+        if (!element.is_object()) continue;
+        const auto it = element.find("$type");
+        if (it == element.end() || !it->is_string()) continue;
+        if (it->get_ref<const std::string&>().find(word) != std::string::npos) return element;
+    }
+    return std::nullopt;
+}
+
 GameArea game_area_from_scaling(const nlohmann::json& scaling) {
     std::string mode = "off";
     if (scaling.is_object()) {
@@ -55,8 +67,8 @@ GameArea game_area_from_scaling(const nlohmann::json& scaling) {
 GameArea read_stable_display(std::string_view text, double client_w, double client_h) {
     if (!cfg_flag(text, "Fullscreen") || !cfg_flag(text, "Letterboxing")) return {};
     if (!(client_w > 0) || !(client_h > 0)) return {};
-    const auto wf_text = osu::cfg_get(text, "WidthFullscreen");
-    const auto hf_text = osu::cfg_get(text, "HeightFullscreen");
+    const auto wf_text = platform::cfg_get(text, "WidthFullscreen");
+    const auto hf_text = platform::cfg_get(text, "HeightFullscreen");
     if (!wf_text || !hf_text) return {};
     const auto wf = parse_double(*wf_text);
     const auto hf = parse_double(*hf_text);
@@ -65,7 +77,7 @@ GameArea read_stable_display(std::string_view text, double client_w, double clie
     const double th = std::min(std::max(*hf / client_h, 0.05), 1.0);
     if (tw > 0.999 && th > 0.999) return {};
     const auto position = [&](std::string_view key) {
-        const auto v = osu::cfg_get(text, key);
+        const auto v = platform::cfg_get(text, key);
         const auto p = v ? parse_double(*v) : std::nullopt;
         const double d = p && std::isfinite(*p) ? *p : 0.0;
         return std::min(std::max(d, -100.0), 100.0);
@@ -83,8 +95,8 @@ LazerInput read_lazer_input(std::string_view input_json, std::string_view framew
         if (it != doc.end() && it->is_array()) handlers = it->get<std::vector<nlohmann::json>>();
     }
     LazerInput in;
-    const auto mouse = osu::json_type_name(handlers, "MouseHandler");
-    const auto tablet = osu::json_type_name(handlers, "OpenTabletDriverHandler");
+    const auto mouse = json_type_name(handlers, "MouseHandler");
+    const auto tablet = json_type_name(handlers, "OpenTabletDriverHandler");
     if (mouse) {
         const auto enabled = mouse->find("Enabled");
         if (enabled != mouse->end() && enabled->is_boolean() && enabled->get<bool>()) {

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cursor {
 
@@ -25,6 +27,9 @@ struct LazerInput {
 
 // osu!lazer's screen scaling (the `LazerScaling` record: mode, x, y, w, h).
 GameArea game_area_from_scaling(const nlohmann::json& scaling);
+// A copy of the first object of osu!lazer's input handlers whose "$type" string contains the word.
+std::optional<nlohmann::json> json_type_name(const std::vector<nlohmann::json>& list,
+                                             std::string_view word);
 // osu!stable's letterboxing in a client of that size.
 GameArea read_stable_display(std::string_view cfg_text, double client_w, double client_h);
 // input.json and framework.ini as texts (a file that could not be read is empty text).

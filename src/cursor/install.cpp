@@ -7,11 +7,11 @@
 
 #include "cursor/raw_mouse.h"
 #include "cursor/sampler.h"
-#include "osu/install/settings_files.h"
 #include "platform/other_windows.h"
 #include "platform/processes.h"
 #include "platform/read_file.h"
 #include "shell/host.h"
+#include "shell/neighbours.h"
 #include "shell/system_services.h"
 
 namespace cursor {
@@ -22,23 +22,11 @@ using shell::Args;
 using shell::CallContext;
 using R = framework::Responder;
 
-std::mutex LOOKUPS_LOCK;
-OsuLookups LOOKUPS;
-
-OsuLookups lookups() {
-    std::lock_guard lock(LOOKUPS_LOCK);
-    return LOOKUPS;
-}
-
-template <class T>
-std::optional<T> ask(const std::function<std::optional<T>()>& f) {
-    return f ? f() : std::nullopt;
-}
-
-std::optional<std::string> stable_cfg_of_installation() {
-    const auto exe = ask(lookups().find_stable_exe);
+// The keys of osu!stable's user settings, found through the osu! area's slots.
+std::optional<std::string> stable_cfg_of_installation(shell::Neighbours& n, shell::Host& host) {
+    const auto exe = n.find_stable_exe(host.data_dir());
     if (!exe) return std::nullopt;
-    return osu::stable_user_cfg(exe->parent_path());
+    return n.stable_user_cfg(exe->parent_path());
 }
 
 // Sleeps on the monotonic clock, so a change of the wall clock never stretches a tick.
@@ -50,22 +38,27 @@ void monotonic_sleep(std::chrono::steady_clock::duration d) {
     }
 }
 
-void sampler_thread(shell::Host& host, const Session& session) {
+void sampler_thread(shell::Neighbours& n, shell::Host& host, const Session& session) {
     const auto input = platform::open_pointer_keys();
     const auto windows = platform::open_other_windows();
-    overlay::OsuWatch watch = overlay::osu_watch_new(platform::make_process_list(), windows.get());
-    const OsuLookups osu = lookups();
     SamplerPorts ports;
     ports.now = [] { return std::chrono::steady_clock::now(); };
     ports.wall = [] { return std::chrono::system_clock::now(); };
     ports.sleep = monotonic_sleep;
     ports.input = input.get();
     ports.windows = windows.get();
-    ports.watch = &watch;
-    ports.lazer_scaling = osu.lazer_scaling;
-    ports.lazer_data_dir = osu.lazer_data_dir;
+    ports.look_osu = [look = n.osu_watch()] {
+        const shell::OsuLook l = look();
+        OsuSeen seen;
+        seen.pid = l.pid;
+        seen.exe_path = l.exe_path;
+        seen.client = ClientRect{l.client.found, l.client.x, l.client.y, l.client.w, l.client.h};
+        return seen;
+    };
+    ports.lazer_scaling = n.lazer_scaling;
+    ports.lazer_data_dir = n.lazer_data_dir;
     ports.read_text = [](const std::filesystem::path& file) { return platform::read_file(file); };
-    ports.stable_cfg = [](const std::filesystem::path& dir) { return osu::stable_user_cfg(dir); };
+    ports.stable_cfg = n.stable_user_cfg;
     ports.screens = [] { return platform::raw_screens(); };
     ports.start_raw_mouse = [] { start_raw_mouse(); };
     ports.emit_batch = [&host](nlohmann::json batch) {
@@ -78,12 +71,8 @@ void sampler_thread(shell::Host& host, const Session& session) {
 
 }  // namespace
 
-void set_osu_lookups(OsuLookups l) {
-    std::lock_guard lock(LOOKUPS_LOCK);
-    LOOKUPS = std::move(l);
-}
-
-void start_cursor_sampler(shell::Host& host, std::uint32_t hz, std::uint64_t batch_ms) {
+void start_cursor_sampler(shell::Neighbours& n, shell::Host& host, std::uint32_t hz,
+                          std::uint64_t batch_ms) {
     const Session session = begin_sampler(
         hz, batch_ms,
         [&host] {
@@ -94,18 +83,20 @@ void start_cursor_sampler(shell::Host& host, std::uint32_t hz, std::uint64_t bat
         },
         [&host](std::string_view text) { shell::cursor_log(host.data_dir(), text); });
     const auto started =
-        host.spawn_thread("cursor sampler", [&host, session] { sampler_thread(host, session); });
+        host.spawn_thread("cursor sampler", [&n, &host, session] { sampler_thread(n, host, session); });
     if (!started.ok()) end_session(session.id);
 }
 
 void install(shell::Joins& j) {
-    j.provide("cursor_start", [](CallContext& ctx, const Args& args, const R& reply) {
+    j.provide("cursor_start", [&n = j.neighbours()](CallContext& ctx, const Args& args,
+                                                   const R& reply) {
         StartArgs a;
         if (const auto hz = args.opt_number("hz")) a.hz = static_cast<std::uint32_t>(*hz);
         a.batch_ms = args.opt_number("batchMs");
         a.keys = args.opt_texts("keys");
-        const StartPlan plan = apply_start_args(a, stable_cfg_of_installation);
-        start_cursor_sampler(ctx.host, plan.hz, plan.batch_ms);
+        const StartPlan plan =
+            apply_start_args(a, [&n, &host = ctx.host] { return stable_cfg_of_installation(n, host); });
+        start_cursor_sampler(n, ctx.host, plan.hz, plan.batch_ms);
         reply.ok(nullptr);
     });
     j.provide("cursor_stop", [](CallContext&, const Args&, const R& reply) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/settings_text.h"
+
 namespace cursor {
 namespace {
 
@@ -120,6 +122,16 @@ std::optional<std::uint32_t> key_code_from_name(std::string_view name) {
         if (key == lower) return code;
     }
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> stable_cfg_key_code(std::string_view text, std::string_view key) {
+    std::optional<std::uint32_t> code;
+    platform::for_each_setting(text, [&](std::string_view k, std::string_view value) {
+        if (k != key) return false;
+        code = key_code_from_name(value);
+        return code.has_value();
+    });
+    return code;
 }
 
 }  // namespace cursor

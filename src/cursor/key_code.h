@@ -12,4 +12,8 @@ namespace cursor {
 // this table does not know.
 std::optional<std::uint32_t> key_code_from_name(std::string_view name);
 
+// The virtual-key code of the first line of osu!stable's user settings with that key whose value
+// names a known key.
+std::optional<std::uint32_t> stable_cfg_key_code(std::string_view text, std::string_view key);
+
 }  // namespace cursor

@@ -6,21 +6,14 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/threads.h"
+
 namespace cursor {
 
 namespace {
 
 std::mutex RAW_MOUSE_LOCK;
 RawMouseTotals RAW_MOUSE;
-
-bool start_detached(std::function<void()> body) {
-    try {
-        std::thread(std::move(body)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
-}
 
 }  // namespace
 
@@ -51,7 +44,8 @@ void start_raw_mouse(const ListenerFactory& make, const ThreadStarter& start) {
         auto listener = make ? make() : nullptr;
         if (!listener || !listener->run(raw_mouse_add)) RAW_MOUSE_STARTED = false;
     };
-    const bool started = start ? start(std::move(body)) : start_detached(std::move(body));
+    const bool started =
+        start ? start(std::move(body)) : platform::spawn_detached_thread(std::move(body));
     if (!started) RAW_MOUSE_STARTED = false;
 }
 

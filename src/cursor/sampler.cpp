@@ -5,7 +5,6 @@
 
 #include "cursor/key_code.h"
 #include "cursor/raw_mouse.h"
-#include "osu/install/settings_files.h"
 
 namespace cursor {
 
@@ -81,8 +80,8 @@ StartPlan apply_start_args(const StartArgs& args,
     }
     if ((!k1 || !k2) && stable_cfg) {
         if (const auto text = stable_cfg()) {
-            if (!k1) k1 = osu::stable_cfg_key_code(*text, "keyOsuLeft");
-            if (!k2) k2 = osu::stable_cfg_key_code(*text, "keyOsuRight");
+            if (!k1) k1 = stable_cfg_key_code(*text, "keyOsuLeft");
+            if (!k2) k2 = stable_cfg_key_code(*text, "keyOsuRight");
         }
     }
     const std::uint32_t key1 = k1.value_or(0x5A), key2 = k2.value_or(0x58);
@@ -115,7 +114,7 @@ Session begin_sampler(std::uint32_t hz, std::uint64_t batch_ms,
     return s;
 }
 
-std::string client_text(const overlay::OsuWindowRect& r) {
+std::string client_text(const ClientRect& r) {
     if (!r.found) return "None";
     return "Some((" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " +
            std::to_string(r.w) + ", " + std::to_string(r.h) + "))";
@@ -192,7 +191,7 @@ class Sampler {
     }
 
     void settings() {
-        const auto& exe = p_.watch ? p_.watch->exe_path : std::nullopt;
+        const auto& exe = seen_.exe_path;
         GameArea area;
         const bool lazer = exe && is_lazer_path(*exe);
         if (lazer) {
@@ -238,9 +237,8 @@ class Sampler {
         // Window.
         if (now - window_timer_ > milliseconds(500)) {
             window_timer_ = now;
-            const auto found =
-                p_.watch ? overlay::find_osu_window(*p_.watch) : overlay::OsuWindowRect{};
-            client_ = found.found ? overlay::osu_client_rect(*p_.watch) : overlay::OsuWindowRect{};
+            seen_ = p_.look_osu ? p_.look_osu() : OsuSeen{};
+            client_ = seen_.client;
         }
         // Settings.
         if (now - settings_timer_ > std::chrono::seconds(2) && client_.found) {
@@ -249,7 +247,7 @@ class Sampler {
         }
         // Focus.
         const std::uint32_t fg = foreground_pid();
-        const bool focused = fg != 0 && p_.watch && p_.watch->pid && *p_.watch->pid == fg;
+        const bool focused = fg != 0 && seen_.pid && *seen_.pid == fg;
         // Raw moves, drained whether focused or not.
         const RawMouseTotals totals =
             RAW_MOUSE_STARTED.load() ? raw_mouse_take() : RawMouseTotals{};
@@ -346,13 +344,14 @@ class Sampler {
     Session s_;
     Clock::duration period_{};
     Clock::time_point window_timer_, settings_timer_, batch_timer_, summary_timer_, deadline_;
-    overlay::OsuWindowRect client_;
+    OsuSeen seen_;
+    ClientRect client_;
     GameArea area_;
     std::optional<LazerInput> input_;
     nlohmann::json pending_ = nlohmann::json::array();
     std::uint32_t batches_ = 0;
     std::optional<bool> focus_shown_;
-    std::optional<overlay::OsuWindowRect> area_shown_;
+    std::optional<ClientRect> area_shown_;
     std::uint32_t last_keys_ = 0;
     std::pair<std::uint32_t, std::uint32_t> read_codes_{};  // the click keys of the last reading
     RelativeState relative_;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cursor/game_area.h"
-#include "overlay/osu_window.h"
+#include "platform/other_windows.h"
 #include "platform/pointer_keys.h"
 
 namespace cursor {
@@ -76,6 +76,21 @@ struct Session {
 Session begin_sampler(std::uint32_t hz, std::uint64_t batch_ms,
                       const std::function<void()>& delete_log, const Log& log);
 
+// The client area of osu!'s window in screen pixels; found only while its window is there.
+struct ClientRect {
+    bool found = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const ClientRect&) const = default;
+};
+
+// One look at the running osu!: its process id and executable (when known) and its window's
+// client area.
+struct OsuSeen {
+    std::optional<std::uint32_t> pid;
+    std::optional<std::string> exe_path;
+    ClientRect client;
+};
+
 struct SamplerPorts {
     std::function<std::chrono::steady_clock::time_point()> now;
     std::function<std::chrono::system_clock::time_point()> wall;
@@ -83,7 +98,8 @@ struct SamplerPorts {
     platform::PointerKeys* input = nullptr;
     // The foreground window, where `input` cannot follow it.
     platform::OtherWindows* windows = nullptr;
-    overlay::OsuWatch* watch = nullptr;
+    // A look at the running osu! through a watch kept between looks; nothing: osu! is never found.
+    std::function<OsuSeen()> look_osu;
     std::function<std::optional<nlohmann::json>()> lazer_scaling;
     std::function<std::optional<std::filesystem::path>()> lazer_data_dir;
     // A file's text; nothing when it cannot be read.
@@ -101,7 +117,7 @@ struct SamplerPorts {
 void run_sampler(SamplerPorts& ports, const Session& session);
 
 // "Some((0, 0, 1920, 1080))" or "None".
-std::string client_text(const overlay::OsuWindowRect& r);
+std::string client_text(const ClientRect& r);
 // osu!lazer's process: the path, lower-cased, holds "osulazer" or ends with "osu!lazer.exe".
 bool is_lazer_path(std::string_view exe_path);
 

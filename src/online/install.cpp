@@ -6,6 +6,7 @@
 
 #include "framework/app.h"
 #include "online/link_settings.h"
+#include "online/map_files.h"
 #include "online/requests.h"
 #include "online/stream/commands.h"
 #include "online/stream/server.h"
@@ -28,6 +29,38 @@ void answer_http(const R& reply, const ReplyResult& result) {
     } else {
         reply.fail(std::get<std::string>(result));
     }
+}
+
+shell::ServiceAnswer service_answer(ReplyResult result) {
+    if (auto* r = std::get_if<HttpReply>(&result))
+        return shell::ServiceReply{r->status, std::move(r->body)};
+    return std::get<std::string>(std::move(result));
+}
+
+// The map files, replays and skins the other areas send and fetch through the link.
+void fill_link_slots(shell::Neighbours& n) {
+    n.online_osu_file = [](const fs::path& cache_root, std::uint64_t beatmap_id) {
+        shell::OnlineOsuFile file;
+        file.cache_file = osu_cache_file(cache_root, beatmap_id);
+        file.is_osu_text = [](std::string_view text) { return valid_osu_text(text); };
+        file.fetch = [cache_file = file.cache_file, beatmap_id] {
+            return load_osu_file_blocking(build_link_settings(), cache_file, beatmap_id);
+        };
+        return std::optional(std::move(file));
+    };
+    n.online_map_audio = [](const fs::path& dir, std::uint64_t beatmap_id, std::uint64_t set_id,
+                            const shell::SongCacheStore& store) {
+        auto got = map_audio_fetch_blocking(build_link_settings(), dir, beatmap_id, set_id, store);
+        return shell::FetchedBytes{std::move(got.bytes), std::move(got.failure)};
+    };
+    n.upload_replay = [](const std::string& bytes, bool only_rooms, bool keep,
+                         const std::string& token) {
+        return service_answer(upload_replay(build_link_settings(), bytes, only_rooms, keep, token));
+    };
+    n.upload_skin = [](const std::string& name, const std::string& token, bool add,
+                       const std::string& bytes) {
+        return service_answer(upload_skin_osk(build_link_settings(), name, token, add, bytes));
+    };
 }
 
 void answer_result(const R& reply, framework::Result<nlohmann::json> result) {
@@ -99,6 +132,7 @@ void install(shell::Joins& j) {
         app_slot().app = app;
     });
     fill_stream_slots(j.neighbours());
+    fill_link_slots(j.neighbours());
     j.provide("stream_info", [](CallContext& ctx, const Args&, const R& reply) {
         reply.ok_text(stream::stream_info_json(*ctx.sh.stream_state));
     });

@@ -112,14 +112,6 @@ BytesResult map_audio_fetch_blocking(const LinkSettings& settings, const fs::pat
                            store);
 }
 
-std::optional<std::string> map_audio_local_blocking(const LocalAudioLookup& lookup,
-                                                    const std::string& md5) {
-    if (!lookup) return std::nullopt;
-    std::optional<fs::path> audio = lookup(md5);
-    if (!audio) return std::nullopt;
-    return read_file_bytes(*audio);
-}
-
 fs::path osu_cache_file(const fs::path& cache_root, std::uint64_t beatmap_id) {
     return cache_root / "mireloquin-maps" / ("b" + std::to_string(beatmap_id) + ".osu");
 }

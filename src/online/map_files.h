@@ -42,12 +42,6 @@ BytesResult map_audio_fetch_blocking(const LinkSettings& settings, const fs::pat
                                      std::uint64_t beatmap_id, std::uint64_t set_id,
                                      const SongCacheStore& store);
 
-// The audio path a local map lookup found for an MD5, if any.
-using LocalAudioLookup = std::function<std::optional<fs::path>(const std::string& md5)>;
-// The song of a map the local game data knows; nothing on any miss or read failure.
-std::optional<std::string> map_audio_local_blocking(const LocalAudioLookup& lookup,
-                                                    const std::string& md5);
-
 // One mirror download at a time, from the cache check to the end.
 extern std::mutex MIRROR_FETCH_LOCK;
 

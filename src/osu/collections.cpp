@@ -1,7 +1,7 @@
 #include "osu/collections.h"
 
 #include "framework/paths.h"
-#include "osu/install/settings_files.h"
+#include "osu/installations/settings_files.h"
 #include "osu/localmap/md5_wanted.h"
 #include "osu/localmap/stable_index.h"
 #include "osu/realm/lazer_tables.h"

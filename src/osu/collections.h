@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "framework/result.h"
-#include "osu/install/collection_db.h"
+#include "osu/installations/collection_db.h"
 
 namespace osu {
 

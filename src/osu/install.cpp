@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "osu/collections.h"
-#include "osu/install/clients.h"
-#include "osu/install/executables.h"
-#include "osu/install/lazer_scaling.h"
-#include "osu/install/settings_files.h"
+#include "osu/installations/clients.h"
+#include "osu/installations/executables.h"
+#include "osu/installations/lazer_scaling.h"
+#include "osu/installations/settings_files.h"
 #include "osu/localmap/lazer_map.h"
 #include "osu/localmap/local_map.h"
 #include "osu/maps/curl_child.h"
@@ -15,6 +15,7 @@
 #include "osu/maps/map_files.h"
 #include "osu/maps/map_folder.h"
 #include "osu/maps/storyboard.h"
+#include "osu/realm/lazer_tables.h"
 #include "osu/songs/song_cache.h"
 #include "osu/spectate.h"
 #include "osu/text.h"
@@ -23,14 +24,6 @@
 #include "shell/neighbours.h"
 #include "shell/system_services.h"
 
-#if MIRELOQUIN_OSU_WITH_ONLINE
-#include "online/link_settings.h"
-#include "online/map_files.h"
-#endif
-#if MIRELOQUIN_OSU_WITH_OVERLAY
-#include "cursor/install.h"
-#include "overlay/osu_window.h"
-#endif
 #if MIRELOQUIN_OSU_WITH_FRAMEWORK
 #include "config/app_config.h"
 #include "framework/paths.h"
@@ -75,12 +68,7 @@ ClientFinders finders(shell::Host& host) {
     return f;
 }
 
-// The local data folder: the host names its logs folder inside it.
-std::optional<std::filesystem::path> local_data_dir(shell::Host& host) {
-    auto logs = host.log_dir();
-    if (!logs || !logs->has_parent_path()) return std::nullopt;
-    return logs->parent_path();
-}
+std::optional<std::filesystem::path> local_data_dir(shell::Host& host) { return host.local_data_dir(); }
 
 MapLookupSources map_sources(shell::Host& host) {
     MapLookupSources s;
@@ -97,16 +85,14 @@ MapLookupSources map_sources(shell::Host& host) {
     return s;
 }
 
-// One look at the running osu!: its process, its window and which client it is.
-RunningOsu running_osu() {
+// One look at the running osu! through the game watch: its process, its window and which client
+// it is.
+RunningOsu running_osu(const shell::Neighbours& n) {
+    const shell::OsuLook look = n.osu_watch()();
     RunningOsu r;
-#if MIRELOQUIN_OSU_WITH_OVERLAY
-    const auto windows = platform::open_other_windows();
-    auto watch = overlay::osu_watch_new(platform::make_process_list(), windows.get());
-    r.window = overlay::find_osu_window(watch).found;
-    r.process = watch.knows_osu();
-    r.stable = overlay::osu_is_stable(watch);
-#endif
+    r.window = look.window;
+    r.process = look.process;
+    r.stable = look.stable;
     return r;
 }
 
@@ -152,8 +138,8 @@ void answer_bytes(const R& reply, CappedRead read) {
     else reply.fail(std::move(read.failure));
 }
 
-#if MIRELOQUIN_OSU_WITH_ONLINE
-void load_osu_file_row(const std::optional<std::filesystem::path>& stable_exe, std::uint64_t b,
+void load_osu_file_row(const shell::Neighbours& n,
+                       const std::optional<std::filesystem::path>& stable_exe, std::uint64_t b,
                        std::uint64_t s, const R& reply) {
     const auto cache = maps_cache_dir();
     if (!cache) {
@@ -167,21 +153,22 @@ void load_osu_file_row(const std::optional<std::filesystem::path>& stable_exe, s
         if (!found) return std::nullopt;
         return std::move(found->second);
     };
-    src.cache_file = online::osu_cache_file(cache->parent_path(), b);
-    src.is_osu_text = [](std::string_view t) { return online::valid_osu_text(t); };
-    src.fetch = [file = src.cache_file, b] {
-        return online::load_osu_file_blocking(online::build_link_settings(), file, b);
-    };
+    if (auto online = n.online_osu_file(cache->parent_path(), b)) {
+        src.cache_file = std::move(online->cache_file);
+        src.is_osu_text = std::move(online->is_osu_text);
+        src.fetch = std::move(online->fetch);
+    }
     auto got = load_osu_file(src, osu_file_misses(), b, s);
     if (auto* f = std::get_if<Failure>(&got)) reply.fail(std::move(f->text));
     else reply.ok(std::get<std::string>(got));
 }
 
-void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
+void load_map_audio_row(const shell::Neighbours& n, shell::Host& host, std::uint64_t b,
+                        std::uint64_t s,
                         const std::optional<std::string>& md5, const R& reply) {
     MapAudioSources src;
     src.local_audio = [sources = map_sources(host)](const std::string& m) {
-        return online::map_audio_local_blocking(
+        return map_audio_local(
             [&sources](const std::string& key) -> std::optional<std::filesystem::path> {
                 const auto map = map_lookup().find(sources, key);
                 return map ? map->audio : std::nullopt;
@@ -195,10 +182,10 @@ void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
         return map_audio_file(found->first, found->second);
     };
     src.songs_cache_dir = songs_cache_dir(local_data_dir(host));
-    src.online_audio = [](const std::filesystem::path& dir, std::uint64_t beatmap,
-                          std::uint64_t set) -> Answer<std::string> {
-        auto got = online::map_audio_fetch_blocking(
-            online::build_link_settings(), dir, beatmap, set,
+    src.online_audio = [&n](const std::filesystem::path& dir, std::uint64_t beatmap,
+                            std::uint64_t set) -> Answer<std::string> {
+        auto got = n.online_map_audio(
+            dir, beatmap, set,
             [](const std::filesystem::path& d, std::uint64_t budget,
                const std::filesystem::path& stored) { song_cache_store(d, budget, stored); });
         if (got.bytes) return std::move(*got.bytes);
@@ -212,7 +199,6 @@ void load_map_audio_row(shell::Host& host, std::uint64_t b, std::uint64_t s,
         reply.bytes(framework::Bytes(bytes.begin(), bytes.end()));
     }
 }
-#endif
 
 }  // namespace
 
@@ -238,26 +224,34 @@ void install(shell::Joins& j) {
         return out;
     };
 #endif
-#if MIRELOQUIN_OSU_WITH_OVERLAY && MIRELOQUIN_OSU_WITH_FRAMEWORK
-    cursor::OsuLookups lookups;
-    lookups.find_stable_exe = [] {
-        const auto data = framework::app_data_dir(config::IDENTIFIER);
-        return find_stable_exe(data ? std::optional(data.value()) : std::nullopt);
+    auto& n = j.neighbours();
+    n.find_stable_exe = [](const std::optional<std::filesystem::path>& data) {
+        return find_stable_exe(data);
     };
-    lookups.lazer_data_dir = [] { return lazer_data_dir(); };
-    lookups.lazer_scaling = []() -> std::optional<nlohmann::json> {
+    n.find_lazer_exe = [](const std::optional<std::filesystem::path>& data) {
+        return find_lazer_exe(data);
+    };
+    n.lazer_data_dir = [] { return lazer_data_dir(); };
+    n.stable_user_cfg = [](const std::filesystem::path& dir) { return stable_user_cfg(dir); };
+    n.lazer_scaling = []() -> std::optional<nlohmann::json> {
         const auto s = lazer_scaling(lazer_data_dir(), roaming_user_folder());
         if (!s) return std::nullopt;
         return lazer_scaling_json(*s);
     };
-    cursor::set_osu_lookups(std::move(lookups));
-#endif
-    j.provide("have_map", [](CallContext& ctx, const Args& args, const R& reply) {
-        const auto got = have_map(stable_exe_of(ctx.host), running_osu(), args.number("setId"));
+    n.last_client = [](const std::optional<std::filesystem::path>& data) { return last_client(data); };
+    n.remember_client = [](const std::optional<std::filesystem::path>& data, const std::string& exe,
+                           bool stable) { remember_client(data, exe, stable); };
+    n.lazer_skins = [](std::string_view bytes) -> shell::LazerSkinRows {
+        auto got = realm::realm_skins(bytes);
+        if (!got) return got.error();
+        return std::move(got.value());
+    };
+    j.provide("have_map", [&n](CallContext& ctx, const Args& args, const R& reply) {
+        const auto got = have_map(stable_exe_of(ctx.host), running_osu(n), args.number("setId"));
         reply.ok(got ? nlohmann::json(*got) : nlohmann::json(nullptr));
     });
-    j.provide("spectate", [](CallContext& ctx, const Args& args, const R& reply) {
-        const RunningOsu r = running_osu();
+    j.provide("spectate", [&n](CallContext& ctx, const Args& args, const R& reply) {
+        const RunningOsu r = running_osu(n);
         auto got = spectate(r.window && r.stable, args.text("username"),
                             args.opt_number("userId"),
                             [&host = ctx.host](const std::string& link) {
@@ -327,13 +321,13 @@ void install(shell::Joins& j) {
             answer_download(reply, fetch_set(host, set));
         });
     });
-    j.provide("play_map", [](CallContext& ctx, const Args& args, const R& reply) {
+    j.provide("play_map", [&n](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "play_map", reply,
-                [&host = ctx.host, b = args.number("beatmapId"),
+                [&n, &host = ctx.host, b = args.number("beatmapId"),
                  s = args.opt_number("setId").value_or(0), reply] {
                     PlayMapInputs in;
-                    in.osu_window = [] {
-                        const RunningOsu r = running_osu();
+                    in.osu_window = [&n] {
+                        const RunningOsu r = running_osu(n);
                         return std::make_pair(r.window, r.stable);
                     };
                     in.stable_has_map = [exe = stable_exe_of(host)](std::uint64_t set,
@@ -345,20 +339,18 @@ void install(shell::Joins& j) {
                     answer_download(reply, play_map(in, b, s));
                 });
     });
-#if MIRELOQUIN_OSU_WITH_ONLINE
-    j.provide("load_osu_file", [](CallContext& ctx, const Args& args, const R& reply) {
+    j.provide("load_osu_file", [&n](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "load_osu_file", reply,
-                [&host = ctx.host, b = args.number("beatmapId"),
+                [&n, &host = ctx.host, b = args.number("beatmapId"),
                  s = args.opt_number("setId").value_or(0),
-                 reply] { load_osu_file_row(stable_exe_of(host), b, s, reply); });
+                 reply] { load_osu_file_row(n, stable_exe_of(host), b, s, reply); });
     });
-    j.provide("load_map_audio", [](CallContext& ctx, const Args& args, const R& reply) {
+    j.provide("load_map_audio", [&n](CallContext& ctx, const Args& args, const R& reply) {
         on_pool(ctx.host, "load_map_audio", reply,
-                [&host = ctx.host, b = args.number("beatmapId"),
+                [&n, &host = ctx.host, b = args.number("beatmapId"),
                  s = args.opt_number("setId").value_or(0), md5 = args.opt_text("md5"),
-                 reply] { load_map_audio_row(host, b, s, md5, reply); });
+                 reply] { load_map_audio_row(n, host, b, s, md5, reply); });
     });
-#endif
     j.provide("song_cache_info", [](CallContext& ctx, const Args&, const R& reply) {
         const auto info = song_cache_info(songs_cache_dir(local_data_dir(ctx.host)));
         reply.ok(nlohmann::json(song_cache_info_json(info)));

@@ -10,6 +10,7 @@
 namespace osu {
 
 using platform::ascii_iequal;
+using platform::ascii_lower;
 using platform::trim_unicode_space;
 using platform::trim_unicode_space_start;
 using platform::utf8_lossy;
@@ -17,8 +18,6 @@ using platform::utf8_lossy;
 // The number of characters of valid UTF-8 text.
 std::size_t utf8_length(std::string_view text);
 
-// "A" to "Z" become "a" to "z"; no other byte changes.
-std::string ascii_lower(std::string_view text);
 bool is_hex_digit(char c);
 
 }  // namespace osu

@@ -5,9 +5,6 @@
 
 #include "overlay/banner.h"
 #include "overlay/click_through.h"
-#if MIRELOQUIN_OVERLAY_WITH_OSU
-#include "osu/install/clients.h"
-#endif
 #include "overlay/edit_mode.h"
 #include "overlay/hotkeys.h"
 #include "overlay/hub.h"
@@ -160,6 +157,27 @@ void fill_neighbours(shell::Neighbours& n) {
         const auto r = find_osu_window(watch);
         return shell::OsuWindowRect{r.found, r.x, r.y, r.w, r.h};
     };
+    n.osu_watch = [] {
+        // The watch and its window facility belong to the thread that asks.
+        struct Watched {
+            std::unique_ptr<platform::OtherWindows> windows = platform::open_other_windows();
+            OsuWatch watch = osu_watch_new(platform::make_process_list(), windows.get());
+        };
+        return shell::OsuLooker([w = std::make_shared<Watched>()] {
+            shell::OsuLook look;
+            const OsuWindowRect window = find_osu_window(w->watch);
+            look.process = w->watch.knows_osu();
+            look.pid = w->watch.pid;
+            look.exe_path = w->watch.exe_path;
+            look.stable = osu_is_stable(w->watch);
+            look.window = window.found;
+            if (window.found) {
+                const OsuWindowRect c = osu_client_rect(w->watch);
+                look.client = shell::OsuWindowRect{c.found, c.x, c.y, c.w, c.h};
+            }
+            return look;
+        });
+    };
     n.click_through_loop = [](shell::Host&) {
         const auto desk = attached_desk();
         if (!desk) return;
@@ -183,7 +201,7 @@ void fill_neighbours(shell::Neighbours& n) {
             }
         }
     };
-    n.overlay_loop_thread = [](shell::Host& host, shell::OverlayThreadInputs inputs) {
+    n.overlay_loop_thread = [&n](shell::Host& host, shell::OverlayThreadInputs inputs) {
         const auto desk = attached_desk();
         if (!desk) return;
         const auto shortcuts = attached_shortcuts();
@@ -200,11 +218,9 @@ void fill_neighbours(shell::Neighbours& n) {
         in.stream = inputs.stream_state;
         in.always = inputs.overlay_always;
         in.save_layout = saver_for(host);
-#if MIRELOQUIN_OVERLAY_WITH_OSU
-        in.remember_client = [&host](const std::string& path, bool stable) {
-            osu::remember_client(host.data_dir(), path, stable);
+        in.remember_client = [&host, &n](const std::string& path, bool stable) {
+            n.remember_client(host.data_dir(), path, stable);
         };
-#endif
         in.show_hub_window_mode = [] {
             if (const auto hub = attached_hub()) show_hub_window_mode(*hub, false);
         };

@@ -17,4 +17,16 @@ namespace platform {
 bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                            std::string* why = nullptr, unsigned mode = 0644);
 
+// The step of a write that failed: the temporary file, or its rename over the target.
+enum class AtomicWriteStep { write, rename };
+struct AtomicWriteOptions {
+    unsigned mode = 0644;
+    // The mode exactly as given, not narrowed by the process's umask (a program others run).
+    bool exact_mode = false;
+};
+// As above; `failed_at` (when given) names the step of a failure.
+bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                           std::string* why, const AtomicWriteOptions& options,
+                           AtomicWriteStep* failed_at = nullptr);
+
 }  // namespace platform

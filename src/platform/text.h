@@ -33,4 +33,7 @@ std::string_view trim_unicode_space_start(std::string_view text);
 // "A" to "Z" match "a" to "z"; every other byte only itself.
 bool ascii_iequal(std::string_view a, std::string_view b);
 
+// "A" to "Z" become "a" to "z"; no other byte changes.
+std::string ascii_lower(std::string_view text);
+
 }  // namespace platform

@@ -11,13 +11,8 @@
 #include "replay/videos.h"
 #include "replay/videos_dir.h"
 #include "shell/helpers.h"
+#include "shell/neighbours.h"
 
-#if MIRELOQUIN_REPLAY_WITH_OSU
-#include "osu/install/clients.h"
-#endif
-#if MIRELOQUIN_REPLAY_WITH_ONLINE
-#include "online/requests.h"
-#endif
 #if MIRELOQUIN_REPLAY_WITH_FRAMEWORK
 #include "config/app_config.h"
 #include "framework/paths.h"
@@ -76,12 +71,11 @@ UserFolders user_folders() {
 
 std::variant<fs::path, std::string> videos_dir() { return app_videos_dir(user_folders()); }
 
-ClientPlaces client_places([[maybe_unused]] shell::Host& host) {
+// The clients' folders from the osu! area; none without it.
+ClientPlaces client_places(const shell::Neighbours& n, shell::Host& host) {
     ClientPlaces places;
-#if MIRELOQUIN_REPLAY_WITH_OSU
-    places.stable_exe = osu::find_stable_exe(host.data_dir());
-    places.lazer_data = osu::lazer_data_dir();
-#endif
+    places.stable_exe = n.find_stable_exe(host.data_dir());
+    places.lazer_data = n.lazer_data_dir();
     return places;
 }
 
@@ -140,14 +134,17 @@ void install(shell::Joins& j) {
         reply.ok(nullptr);
     });
 
-    j.provide("replay_folders", [](CallContext& ctx, const Args& args, const R& reply) {
-        auto candidates = replay_folder_candidates(client_places(ctx.host), args.texts("extra"));
+    j.provide("replay_folders", [&slots = j.neighbours()](CallContext& ctx, const Args& args,
+                                                          const R& reply) {
+        auto candidates =
+            replay_folder_candidates(client_places(slots, ctx.host), args.texts("extra"));
         on_pool(ctx.host, "replay_folders", reply, [candidates = std::move(candidates), reply] {
             reply.ok_text(scan_replay_folders(candidates));
         });
     });
-    j.provide("recent_replays", [](CallContext& ctx, const Args& args, const R& reply) {
-        const ClientPlaces places = client_places(ctx.host);
+    j.provide("recent_replays", [&slots = j.neighbours()](CallContext& ctx, const Args& args,
+                                                          const R& reply) {
+        const ClientPlaces places = client_places(slots, ctx.host);
         std::optional<fs::path> store;
         if (places.lazer_data) store = *places.lazer_data / "files";
         on_pool(ctx.host, "recent_replays", reply,
@@ -158,21 +155,13 @@ void install(shell::Joins& j) {
                     reply.ok_text(recent_replays_scan(folders, store, limit, now, store_verdicts()));
                 });
     });
-    j.provide("upload_replay_file", [](CallContext&, const Args& args, const R& reply) {
-#if MIRELOQUIN_REPLAY_WITH_ONLINE
-        auto result = upload_replay_file(
-            args.text("path"), args.boolean("onlyRooms"), args.text("token"),
-            [](const std::string& bytes, bool only_rooms, bool keep, const std::string& token) {
-                return online::upload_replay(online::build_link_settings(), bytes, only_rooms,
-                                             keep, token);
-            });
-        if (const auto* r = std::get_if<online::HttpReply>(&result))
+    j.provide("upload_replay_file", [&slots = j.neighbours()](CallContext&, const Args& args,
+                                                              const R& reply) {
+        auto result = upload_replay_file(args.text("path"), args.boolean("onlyRooms"),
+                                         args.text("token"), slots.upload_replay);
+        if (const auto* r = std::get_if<shell::ServiceReply>(&result))
             reply.ok_text(shell::http_reply_json(r->status, r->body));
         else reply.fail(std::get<std::string>(result));
-#else
-        (void)args;
-        reply.fail(shell::not_built_text("upload_replay_file", shell::Area::online));
-#endif
     });
     j.provide("find_new_replays",
               [&slots = j.neighbours()](CallContext&, const Args& args, const R& reply) {

@@ -108,6 +108,13 @@ class Host {
     // Per-user folders; nothing when they cannot be named.
     virtual std::optional<std::filesystem::path> data_dir() = 0;
     virtual std::optional<std::filesystem::path> log_dir() = 0;
+    // The local data folder (machine-local state: song cache, map index, tosu); the logs folder
+    // lies inside it.
+    virtual std::optional<std::filesystem::path> local_data_dir() {
+        auto logs = log_dir();
+        if (!logs || !logs->has_parent_path()) return std::nullopt;
+        return logs->parent_path();
+    }
 
     virtual DesktopServices& desktop() = 0;
 };

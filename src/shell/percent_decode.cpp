@@ -29,15 +29,6 @@ std::optional<unsigned char> hex_pair(char a, char b) {
     return static_cast<unsigned char>(*hi * 16 + *lo);
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
-
 }  // namespace
 
 std::string percent_decode_header(std::string_view text) {
@@ -61,7 +52,7 @@ std::string percent_decode_header(std::string_view text) {
 std::string header_text(const std::vector<std::pair<std::string, std::string>>& headers,
                         std::string_view name) {
     for (const auto& [key, value] : headers) {
-        if (!same_name(key, name)) continue;
+        if (!platform::ascii_iequal(key, name)) continue;
         for (const char ch : value) {
             const unsigned char c = static_cast<unsigned char>(ch);
             if (c != '\t' && (c < 0x20 || c > 0x7E)) return {};

@@ -179,6 +179,11 @@ class AppHost : public Host {
         if (!d) return std::nullopt;
         return d.value();
     }
+    std::optional<std::filesystem::path> local_data_dir() override {
+        auto d = framework::app_local_data_dir(config::IDENTIFIER);
+        if (!d) return std::nullopt;
+        return d.value();
+    }
     DesktopServices& desktop() override { return desktop_; }
 
   private:

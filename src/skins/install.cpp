@@ -4,16 +4,10 @@
 #include "config/app_config.h"
 #include "framework/paths.h"
 #endif
-#if MIRELOQUIN_SKINS_WITH_ONLINE
-#include "online/link_settings.h"
-#include "online/requests.h"
-#endif
-#include "osu/install/clients.h"
-#include "osu/install/executables.h"
-#include "osu/install/settings_files.h"
 #include "platform/desktop.h"
 #include "platform/known_folders.h"
 #include "shell/helpers.h"
+#include "shell/neighbours.h"
 #include "skins/skin_install.h"
 #include "skins/skin_list.h"
 #include "skins/skin_now.h"
@@ -28,13 +22,14 @@ using shell::CallContext;
 using R = framework::Responder;
 using shell::on_pool;
 
-// osu!lazer's skin rows as list entries: the osu! area's rule, with the ID osu!lazer uses now.
-const LazerItemMaker lazer_skin_item = [](const LazerSkinRow& row, const std::optional<std::string>& in_use) {
-    return osu::lazer_skin_item(row, in_use ? std::optional<std::string_view>(*in_use) : std::nullopt);
+// osu!lazer's skin rows as list entries, with the ID osu!lazer uses now.
+const LazerItemMaker lazer_item = [](const LazerSkinRow& row, const std::optional<std::string>& in_use) {
+    return lazer_skin_item(row, in_use ? std::optional<std::string_view>(*in_use) : std::nullopt);
 };
 
-SkinFolders folders_now(const std::optional<fs::path>& data_dir) {
-    return skin_folders(osu::find_stable_exe(data_dir), osu::lazer_data_dir(),
+// The clients' places come from the osu! area's slots; without it neither client is found.
+SkinFolders folders_now(const shell::Neighbours& n, const std::optional<fs::path>& data_dir) {
+    return skin_folders(n.find_stable_exe(data_dir), n.lazer_data_dir(),
                         platform::user_downloads_folder());
 }
 
@@ -81,16 +76,17 @@ SkinImports& imports() {
 }  // namespace
 
 void install(shell::Joins& j) {
-    j.provide("skin_list", [](CallContext& ctx, const Args&, const R& reply) {
+    auto& n = j.neighbours();
+    j.provide("skin_list", [&n](CallContext& ctx, const Args&, const R& reply) {
         SkinListSources s;
         const auto data = ctx.host.data_dir();
-        s.folders = folders_now(data);
-        if (auto exe = osu::find_stable_exe(data); exe && exe->has_parent_path()) {
-            if (auto cfg = osu::stable_user_cfg(exe->parent_path())) s.stable_setting = cfg_skin_value(*cfg);
+        s.folders = folders_now(n, data);
+        if (auto exe = n.find_stable_exe(data); exe && exe->has_parent_path()) {
+            if (auto cfg = n.stable_user_cfg(exe->parent_path())) s.stable_setting = cfg_skin_value(*cfg);
         }
-        s.lazer_data_dir = osu::lazer_data_dir();
+        s.lazer_data_dir = n.lazer_data_dir();
         s.read_lazer = read_lazer_skins;
-        s.lazer_item = lazer_skin_item;
+        s.lazer_item = lazer_item;
         ctx.host.run_blocking("", [s = std::move(s), reply] {
             nlohmann::ordered_json out = nlohmann::ordered_json::array();
             try {
@@ -101,10 +97,10 @@ void install(shell::Joins& j) {
             reply.ok_text(out.dump());
         });
     });
-    j.provide("skin_pack", [](CallContext& ctx, const Args& args, const R& reply) {
+    j.provide("skin_pack", [&n](CallContext& ctx, const Args& args, const R& reply) {
         PackSources s;
-        s.folders = folders_now(ctx.host.data_dir());
-        s.lazer_data_dir = osu::lazer_data_dir();
+        s.folders = folders_now(n, ctx.host.data_dir());
+        s.lazer_data_dir = n.lazer_data_dir();
         s.read_lazer = read_lazer_skins;
         on_pool(ctx.host, "skin_pack", reply, [s = std::move(s), path = args.text("path"), reply] {
             auto packed = skin_pack_blocking(path, s);
@@ -113,12 +109,13 @@ void install(shell::Joins& j) {
             reply.bytes(framework::Bytes(bytes.begin(), bytes.end()));
         });
     });
-    j.provide("skin_now", [](CallContext& ctx, const Args& args, const R& reply) {
+    j.provide("skin_now", [&n](CallContext& ctx, const Args& args, const R& reply) {
         SkinNowSources s;
         const auto data = ctx.host.data_dir();
-        s.stable_exe = osu::find_stable_exe(data);
-        s.lazer_data_dir = osu::lazer_data_dir();
-        s.last_client = osu::last_client(data);
+        s.stable_exe = n.find_stable_exe(data);
+        s.lazer_data_dir = n.lazer_data_dir();
+        s.last_client = n.last_client(data);
+        s.stable_user_cfg = n.stable_user_cfg;
         s.read_lazer = read_lazer_skins;
         on_pool(ctx.host, "skin_now", reply,
                 [s = std::move(s), client = args.opt_text("client"),
@@ -130,16 +127,16 @@ void install(shell::Joins& j) {
                 });
     });
 #if MIRELOQUIN_SKINS_WITH_APP_PATHS
-    j.provide("install_skin", [](CallContext& ctx, const Args&, const R& reply) {
+    j.provide("install_skin", [&n](CallContext& ctx, const Args&, const R& reply) {
         const auto data = ctx.host.data_dir();
         const std::string name = shell::raw_header(ctx, "x-name");
         std::string body;
         if (ctx.call.raw) body.assign(ctx.call.body.begin(), ctx.call.body.end());
-        auto stable_exe = osu::find_stable_exe(data);
+        auto stable_exe = n.find_stable_exe(data);
         std::optional<fs::path> stable_skins;
         if (stable_exe && stable_exe->has_parent_path())
             stable_skins = existing_dir(stable_exe->parent_path() / "Skins");
-        auto lazer_exe = osu::find_lazer_exe(data);
+        auto lazer_exe = n.find_lazer_exe(data);
         on_pool(ctx.host, "install_skin", reply,
                 [name, body = std::move(body), stable_skins, lazer_exe, reply] {
                     if (body.size() < OSK_BODY_MIN || body.size() > OSK_BODY_MAX ||
@@ -162,20 +159,18 @@ void install(shell::Joins& j) {
     });
     j.on_app([](const framework::App&) { imports().reload(); });
 #endif
-#if MIRELOQUIN_SKINS_WITH_ONLINE
-    j.provide("upload_skin", [](CallContext& ctx, const Args&, const R& reply) {
+    j.provide("upload_skin", [&n](CallContext& ctx, const Args&, const R& reply) {
         const auto& body = ctx.call.body;
-        const auto result = online::upload_skin_osk(
-            online::build_link_settings(), shell::raw_header(ctx, "x-name"),
-            shell::raw_header(ctx, "x-token"), shell::raw_header(ctx, "x-add") == "1",
-            std::string(body.begin(), body.end()));
-        if (const auto* r = std::get_if<online::HttpReply>(&result)) {
+        const auto result = n.upload_skin(shell::raw_header(ctx, "x-name"),
+                                          shell::raw_header(ctx, "x-token"),
+                                          shell::raw_header(ctx, "x-add") == "1",
+                                          std::string(body.begin(), body.end()));
+        if (const auto* r = std::get_if<shell::ServiceReply>(&result)) {
             reply.ok_text(shell::http_reply_json(r->status, r->body));
         } else {
             reply.fail(std::get<std::string>(result));
         }
     });
-#endif
 }
 
 }  // namespace skins

@@ -5,7 +5,8 @@
 #include <limits>
 #include <thread>
 
-#include "osu/realm/lazer_tables.h"
+#include "platform/settings_text.h"
+#include "platform/text.h"
 #include "skins/skin_files.h"
 
 namespace skins {
@@ -13,14 +14,26 @@ namespace skins {
 LazerSkinIo real_lazer_skin_io() {
     // osu!lazer's own database, as large as the player's library makes it.
     return {[](const fs::path& realm) { return read_bytes(realm, std::numeric_limits<std::uint64_t>::max()); },
-            [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); }};
+            [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); },
+            [](std::string_view bytes) { return shell::neighbours().lazer_skins(bytes); }};
+}
+
+std::optional<std::string> lazer_skin_id(std::string_view game_ini) {
+    const auto v = platform::cfg_get(game_ini, "Skin");
+    if (!v || v->empty()) return std::nullopt;
+    std::string id = platform::ascii_lower(*v);
+    if (id.size() != 36) return std::nullopt;
+    return id;
 }
 
 framework::Result<std::vector<LazerSkinRow>> lazer_skin_list(const fs::path& realm,
                                                              const LazerSkinIo& io) {
     auto bytes = io.read(realm);
     if (!bytes) return framework::fail(bytes.error());
-    return osu::realm::realm_skins(bytes.value());
+    const auto read = io.rows ? io.rows : real_lazer_skin_io().rows;
+    auto rows = read(bytes.value());
+    if (auto* failure = std::get_if<std::string>(&rows)) return framework::fail(std::move(*failure));
+    return std::get<std::vector<LazerSkinRow>>(std::move(rows));
 }
 
 framework::Result<LazerSkins> LazerSkinCache::read(const fs::path& data_dir,

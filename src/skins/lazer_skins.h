@@ -10,28 +10,37 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/result.h"
-#include "osu/realm/realm_rows.h"
+#include "shell/neighbours.h"
 
 namespace skins {
 
 namespace fs = std::filesystem;
 
-using LazerSkinRow = osu::realm::RealmSkin;
+using LazerSkinRow = shell::LazerSkinRow;
 using LazerSkins = std::shared_ptr<const std::vector<LazerSkinRow>>;
 
 inline constexpr std::string_view LAZER_NOT_HERE = "osu!lazer is not on this PC.";
 
-// How a read reaches the file and waits; tests count the reads and make the first one fail.
+// How a read reaches the file, waits and reads the rows out of the file's bytes; tests count the
+// reads and make the first one fail.
 struct LazerSkinIo {
     // The whole file, or the failure text ("{message} (os error N)").
     std::function<framework::Result<std::string>(const fs::path&)> read;
     std::function<void(std::chrono::milliseconds)> sleep;
+    // The osu! area's database reader (the shell's lazer_skins slot) unless a test sets one.
+    std::function<shell::LazerSkinRows(std::string_view bytes)> rows;
 };
 LazerSkinIo real_lazer_skin_io();
+
+// The skin in use from osu!lazer's game.ini: the first "Skin" value, lower-cased, when 36 bytes
+// long.
+std::optional<std::string> lazer_skin_id(std::string_view game_ini);
 
 // The one cache entry: which file was read, as it was before the read, and what it held.
 class LazerSkinCache {

@@ -3,13 +3,22 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "osu/install/settings_files.h"
 #include "platform/read_file.h"
 #include "platform/text.h"
 #include "platform/unicode_classes.h"
 #include "skins/skin_files.h"
 
 namespace skins {
+
+SkinListItem lazer_skin_item(const LazerSkinRow& skin,
+                             const std::optional<std::string_view>& skin_in_use) {
+    SkinListItem item;
+    item.name = std::string(platform::trim_unicode_space(skin.name));
+    item.path = "lazer:" + skin.id;
+    item.kind = "lazer";
+    item.current = skin_in_use && *skin_in_use == skin.id;
+    return item;
+}
 
 nlohmann::ordered_json to_json(const SkinListItem& item) {
     nlohmann::ordered_json j;
@@ -171,7 +180,7 @@ std::vector<SkinListItem> skin_list_blocking(const SkinListSources& sources) {
     if (!fs::is_regular_file(*sources.lazer_data_dir / "client.realm", ec)) return list;
     std::optional<std::string> setting;
     if (auto ini = platform::read_file(*sources.lazer_data_dir / "game.ini"))
-        setting = osu::lazer_skin_id(*ini);
+        setting = lazer_skin_id(*ini);
     auto rows = sources.read_lazer(*sources.lazer_data_dir);
     if (!rows) return list;
     return merge_skin_list(list, *rows.value(), setting, sources.lazer_item);

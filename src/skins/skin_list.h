@@ -13,13 +13,25 @@
 #include <vector>
 
 #include "framework/result.h"
-#include "osu/lazer_skins.h"
 #include "skins/lazer_skins.h"
 
 namespace skins {
 
-using SkinListItem = osu::SkinListItem;
+// One entry of the skin list, whichever client it comes from.
+struct SkinListItem {
+    std::string name;
+    std::string path;  // a full path, or "lazer:" and the skin's ID
+    std::string kind;  // "stable", "lazer", "export", "download"
+    bool current = false;
+    std::uint64_t at = 0;  // modification time; osu!lazer gives none: 0
+    bool operator==(const SkinListItem&) const = default;
+};
 nlohmann::ordered_json to_json(const SkinListItem& item);
+
+// An osu!lazer skin as a list entry: the name trimmed of Unicode white space, "lazer:" + id,
+// current when the id in use equals the skin's id byte for byte.
+SkinListItem lazer_skin_item(const LazerSkinRow& skin,
+                             const std::optional<std::string_view>& skin_in_use);
 
 struct SkinFolders {
     std::optional<fs::path> stable_skins;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "osu/install/settings_files.h"
 #include "platform/read_file.h"
+#include "platform/settings_text.h"
 #include "platform/text.h"
 #include "skins/skin_files.h"
 
@@ -21,21 +21,9 @@ nlohmann::ordered_json to_json(const SkinNowReply& reply) {
 }
 
 std::optional<std::string> cfg_skin_value(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        std::string_view line =
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        start = end == std::string_view::npos ? text.size() : end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (platform::trim_unicode_space(line.substr(0, eq)) != "Skin") continue;
-        const auto value = platform::trim_unicode_space(line.substr(eq + 1));
-        if (value.empty()) return std::nullopt;
-        return std::string(value);
-    }
-    return std::nullopt;
+    auto value = platform::cfg_get(text, "Skin");
+    if (!value || value->empty()) return std::nullopt;
+    return value;
 }
 
 bool is_stable_user_cfg(std::string_view name) {
@@ -101,7 +89,7 @@ std::chrono::steady_clock::time_point now_of(const SkinNowSources& s) {
 framework::Result<std::optional<SkinNowReply>> lazer_side(const fs::path& lazer_dir,
                                                           const SkinNowSources& sources) {
     std::optional<std::string> skin_id;
-    if (auto ini = platform::read_file(lazer_dir / "game.ini")) skin_id = osu::lazer_skin_id(*ini);
+    if (auto ini = platform::read_file(lazer_dir / "game.ini")) skin_id = lazer_skin_id(*ini);
     SkinNowCache& cache = sources.cache ? *sources.cache : process_cache();
     if (auto hit = cache.get(skin_id, now_of(sources))) return std::optional<SkinNowReply>(*hit);
     auto rows = sources.read_lazer(lazer_dir);
@@ -150,14 +138,16 @@ bool one_component(std::string_view name) {
 }
 
 std::optional<SkinNowReply> stable_side(const fs::path& stable_dir,
-                                        const std::optional<std::string>& folder) {
+                                        const std::optional<std::string>& folder,
+                                        const SkinNowSources& sources) {
     const fs::path skins_dir = stable_dir / "Skins";
     std::optional<std::string> name;
     std::error_code ec;
     if (folder && one_component(*folder) && fs::is_directory(skins_dir / *folder, ec))
         name = *folder;
     if (!name) {
-        if (auto cfg = osu::stable_user_cfg(stable_dir)) name = cfg_skin_value(*cfg);
+        if (sources.stable_user_cfg)
+            if (auto cfg = sources.stable_user_cfg(stable_dir)) name = cfg_skin_value(*cfg);
     }
     const SkinNowReply fallback{"default", "", std::nullopt, "stable:default"};
     if (!name) return fallback;
@@ -174,7 +164,7 @@ framework::Result<std::optional<SkinNowReply>> current_skin(
     const std::optional<std::string>& folder, bool use_lazer, const SkinNowSources& sources) {
     if (use_lazer && lazer_dir) return lazer_side(*lazer_dir, sources);
     if (!stable_dir) return std::optional<SkinNowReply>();
-    return stable_side(*stable_dir, folder);
+    return stable_side(*stable_dir, folder, sources);
 }
 
 framework::Result<std::optional<SkinNowReply>> skin_now(const SkinNowSources& sources,

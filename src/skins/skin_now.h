@@ -58,6 +58,8 @@ struct SkinNowSources {
     std::optional<fs::path> stable_exe;
     std::optional<fs::path> lazer_data_dir;
     std::optional<std::string> last_client;
+    // The text of osu!stable's user settings in its folder (the osu! area's reader); empty: none.
+    std::function<std::optional<std::string>(const fs::path& stable_dir)> stable_user_cfg;
     LazerSkinReader read_lazer;
     SkinNowCache* cache = nullptr;  // none: the process's own
     std::function<std::chrono::steady_clock::time_point()> now;  // empty: the steady clock

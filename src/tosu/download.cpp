@@ -30,13 +30,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string first_line(std::string_view text) {
     const auto lf = text.find('\n');
     auto line = text.substr(0, lf);
@@ -82,16 +75,16 @@ framework::Result<Asset> pick_asset(const InstallSettings& s, const std::string&
                                "the release feed answered in a form the app does not know");
     for (const auto& a : release["assets"]) {
         if (!a.is_object() || !a.contains("name") || !a["name"].is_string()) continue;
-        const auto name = lower_ascii(a["name"].get<std::string>());
-        if (name.find(lower_ascii(s.asset_word)) == std::string::npos ||
+        const auto name = platform::ascii_lower(a["name"].get<std::string>());
+        if (name.find(platform::ascii_lower(s.asset_word)) == std::string::npos ||
             name.find("darwin") != std::string::npos ||
-            !name.ends_with(lower_ascii(s.asset_suffix)))
+            !name.ends_with(platform::ascii_lower(s.asset_suffix)))
             continue;
         if (!a.contains("browser_download_url") || !a["browser_download_url"].is_string()) continue;
         Asset asset{a["browser_download_url"].get<std::string>(), {}};
         if (a.contains("digest") && a["digest"].is_string()) {
             const auto digest = a["digest"].get<std::string>();
-            if (digest.starts_with("sha256:")) asset.sha256 = lower_ascii(digest.substr(7));
+            if (digest.starts_with("sha256:")) asset.sha256 = platform::ascii_lower(digest.substr(7));
         }
         return asset;
     }

@@ -11,7 +11,7 @@
 #include "tosu/find.h"
 #include "tosu/fix.h"
 #include "tosu/info.h"
-#include "tosu/machine.h"
+#include "tosu/start_hooks.h"
 #include "tosu/settings.h"
 #include "tosu/tosu_overlay.h"
 
@@ -26,15 +26,7 @@ using R = framework::Responder;
 
 std::optional<fs::path> json_file(shell::Host& host) { return tosu_json_path(host.data_dir()); }
 
-// The local data folder: $LOCALAPPDATA/<identifier> when set, else the data folder itself (the
-// identifier is the data folder's own name).
-std::optional<fs::path> local_data_dir(shell::Host& host) {
-    auto data = host.data_dir();
-    if (!data) return std::nullopt;
-    if (const char* local = std::getenv("LOCALAPPDATA"); local && *local)
-        return fs::path(local) / data->filename();
-    return data;
-}
+std::optional<fs::path> local_data_dir(shell::Host& host) { return host.local_data_dir(); }
 
 FindInputs find_inputs(shell::Host& host) { return machine_find_inputs(local_data_dir(host)); }
 

@@ -26,6 +26,7 @@
 
 #include "cursor/sampler.h"
 #include "native/overlay/x11_session.h"
+#include "overlay/osu_window.h"
 #include "platform/other_windows.h"
 #include "platform/pointer_keys.h"
 #include "platform/processes.h"
@@ -86,7 +87,16 @@ std::thread run_session(std::uint32_t hz, std::uint64_t batch_ms, Received& got,
         };
         p.input = input.get();
         p.windows = windows.get();
-        p.watch = &watch;
+        p.look_osu = [&watch] {
+            cursor::OsuSeen seen;
+            if (overlay::find_osu_window(watch).found) {
+                const auto c = overlay::osu_client_rect(watch);
+                seen.client = cursor::ClientRect{c.found, c.x, c.y, c.w, c.h};
+            }
+            seen.pid = watch.pid;
+            seen.exe_path = watch.exe_path;
+            return seen;
+        };
         p.emit_batch = [&got](nlohmann::json batch) {
             const auto now = Clock::now();
             std::lock_guard l(got.lock);

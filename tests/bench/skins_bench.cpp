@@ -11,7 +11,9 @@
 
 #include "fakes/native/osu_folders.h"
 #include "fakes/native/realm_writer.h"
+#include "osu/install.h"
 #include "platform/child_process.h"
+#include "shell/joins.h"
 #include "skins/lazer_skins.h"
 #include "skins/skin_pack.h"
 #include "skins/unpack_osk.h"
@@ -150,6 +152,9 @@ BENCHMARK(BM_LazerSkinsCached)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // osu!lazer's database is read by the osu! area, joined as the program joins it.
+    shell::Joins joins(shell::all_commands(), shell::neighbours());
+    joins.join("osu", osu::install);
     data();
     bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -11,6 +11,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/atomic_write.h"
 #include "platform/os_error.h"
 
 namespace framework::updater {
@@ -255,45 +256,12 @@ Status Updater::install(const std::string& package) const {
 }
 
 Status replace_executable(const std::string& target, const std::string& data) {
-    namespace fs = std::filesystem;
-    fs::path path(target);
-    fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string tmpl = (dir / ("." + path.filename().string() + ".update-XXXXXX")).string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return fail("the update could not be written beside " + target + ": " + platform::os_error_text(errno));
-    }
-    auto abandon = [&](int e) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return fail("the update could not be written beside " + target + ": " + platform::os_error_text(e));
-    };
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0) return abandon(errno);
-    if (::close(fd) != 0) {
-        int e = errno;
-        ::unlink(tmpl.c_str());
-        return fail("the update could not be written beside " + target + ": " + platform::os_error_text(e));
-    }
-    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmpl.c_str());
-        return fail("the update could not replace " + target + ": " + platform::os_error_text(e));
-    }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return {};
+    std::string why;
+    platform::AtomicWriteStep step = platform::AtomicWriteStep::write;
+    if (platform::write_file_atomically(target, data, &why, {0755, true}, &step)) return {};
+    if (step == platform::AtomicWriteStep::rename)
+        return fail("the update could not replace " + target + ": " + why);
+    return fail("the update could not be written beside " + target + ": " + why);
 }
 
 }  // namespace framework::updater

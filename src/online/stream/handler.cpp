@@ -24,15 +24,6 @@ StreamResponse text(std::uint16_t status, std::string body) {
 
 StreamResponse not_found() { return text(404, "not found"); }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto l = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (l(static_cast<unsigned char>(a[i])) != l(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
-
 StreamResponse file_route(const StreamDeps& deps, std::string_view path) {
     std::size_t skip = 0;
     while (skip < path.size() && path[skip] == '/') ++skip;
@@ -105,7 +96,7 @@ StreamResponse proxy_route(shell::StreamState& state, const StreamDeps& deps,
 std::optional<std::string> request_header_value(
     const std::vector<std::pair<std::string, std::string>>& headers, std::string_view name) {
     for (const auto& [n, v] : headers)
-        if (ascii_iequal(n, name)) return v;
+        if (platform::ascii_iequal(n, name)) return v;
     return std::nullopt;
 }
 

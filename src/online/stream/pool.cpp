@@ -3,6 +3,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/threads.h"
+
 namespace online::stream {
 
 std::shared_ptr<RequestPool> RequestPool::make(Options options) {
@@ -12,16 +14,7 @@ std::shared_ptr<RequestPool> RequestPool::make(Options options) {
 RequestPool::RequestPool(Options options) : options_(std::move(options)) {
     if (options_.max_workers == 0) options_.max_workers = 1;
     if (options_.max_waiting == 0) options_.max_waiting = 1;
-    if (!options_.spawn) {
-        options_.spawn = [](std::function<void()> body) {
-            try {
-                std::thread(std::move(body)).detach();
-                return true;
-            } catch (const std::system_error&) {
-                return false;
-            }
-        };
-    }
+    if (!options_.spawn) options_.spawn = platform::spawn_detached_thread;
 }
 
 bool RequestPool::try_submit(std::function<void()> task) {

@@ -23,7 +23,7 @@ class RequestPool : public std::enable_shared_from_this<RequestPool> {
         unsigned max_workers = 32;
         std::size_t max_waiting = 256;  // tasks beyond this are refused
         std::chrono::milliseconds idle = std::chrono::seconds(10);
-        Spawn spawn;  // empty: a detached std::thread
+        Spawn spawn;  // empty: platform::spawn_detached_thread
     };
 
     static std::shared_ptr<RequestPool> make(Options options);

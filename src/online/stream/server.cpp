@@ -12,6 +12,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/threads.h"
+
 namespace online::stream {
 
 namespace {
@@ -29,13 +31,7 @@ constexpr unsigned MAX_CONNECTIONS = 512;
 constexpr int LOOP_MS = 50;
 
 bool spawn_with(const RequestPool::Spawn& spawn, std::function<void()> body) {
-    if (spawn) return spawn(std::move(body));
-    try {
-        std::thread(std::move(body)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
+    return spawn ? spawn(std::move(body)) : platform::spawn_detached_thread(std::move(body));
 }
 
 // One connection: while it waits for a request head, the time it started waiting.

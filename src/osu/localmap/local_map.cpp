@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "osu/install/settings_files.h"
+#include "osu/installations/settings_files.h"
 #include "osu/localmap/stable_index.h"
 #include "osu/text.h"
 #include "platform/os_error.h"

@@ -43,6 +43,8 @@ Answer<std::string> load_osu_file(const OsuFileSources& s, OsuFileMisses& misses
     if (beatmap_id == 0) return Failure{"no beatmap id"};
     if (s.songs_text)
         if (auto text = s.songs_text(set_id, beatmap_id)) return std::move(*text);
+    // Without a download there is no kept copy either.
+    if (!s.fetch) return Failure{std::string(NOT_FOUND)};
     std::error_code ec;
     fs::create_directories(s.cache_file.parent_path(), ec);
     if (ec) return Failure{platform::os_error_text(ec)};
@@ -83,6 +85,13 @@ std::optional<std::string> map_audio_file(const fs::path& set_folder, std::strin
         }
     }
     return platform::read_file(file);
+}
+
+std::optional<std::string> map_audio_local(const LocalAudioLookup& lookup, const std::string& md5) {
+    if (!lookup) return std::nullopt;
+    const std::optional<fs::path> audio = lookup(md5);
+    if (!audio) return std::nullopt;
+    return platform::read_file(*audio);
 }
 
 Answer<std::string> load_map_audio(const MapAudioSources& s, std::uint64_t beatmap_id,

@@ -45,9 +45,11 @@ struct OsuFileSources {
     // The .osu text of the beatmap in osu!stable's Songs folder (set id 0: any set).
     std::function<std::optional<std::string>(std::uint64_t set_id, std::uint64_t beatmap_id)>
         songs_text;
-    fs::path cache_file;  // .../mireloquin-maps/b<id>.osu
+    // With the online link: the kept copy (.../mireloquin-maps/b<id>.osu), how a kept text is
+    // recognised and the mirrors' download under the fetch lock (re-reads the kept file first).
+    // Without a download only the Songs folder is looked in.
+    fs::path cache_file;
     std::function<bool(std::string_view text)> is_osu_text;
-    // The mirrors' download under the fetch lock (re-reads the cache file first).
     std::function<std::optional<std::string>()> fetch;
 };
 
@@ -57,6 +59,11 @@ Answer<std::string> load_osu_file(const OsuFileSources& s, OsuFileMisses& misses
 // The song named by a bare AudioFilename of the .osu text, in the set folder (names matched
 // exactly, else with ASCII case ignored); none for a name that could leave the folder.
 std::optional<std::string> map_audio_file(const fs::path& set_folder, std::string_view osu_text);
+
+// The audio path a local map lookup found for an MD5, if any.
+using LocalAudioLookup = std::function<std::optional<fs::path>(const std::string& md5)>;
+// The song of a map the local game data knows; nothing on any miss or read failure.
+std::optional<std::string> map_audio_local(const LocalAudioLookup& lookup, const std::string& md5);
 
 struct MapAudioSources {
     std::function<std::optional<std::string>(const std::string& md5)> local_audio;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "osu/install/settings_files.h"
+#include "osu/installations/settings_files.h"
 #include "osu/text.h"
 #include "platform/read_file.h"
 

@@ -13,24 +13,12 @@
 
 #include "osu/localmap/md5_wanted.h"
 #include "osu/realm/realm_tables.h"
+#include "shell/lazer_rows.h"
 
 namespace osu::realm {
 
-struct NamedFile {
-    std::string filename;  // the name inside the skin or set, as stored
-    std::string hash;      // 64 lower-case hex digits
-};
-
-struct RealmSkin {
-    std::string id;  // UUID text
-    std::string name;
-    std::string creator;
-    std::string hash;
-    std::vector<NamedFile> files;
-    std::uint64_t missing = 0;  // file usages that did not resolve
-    bool is_protected = false;
-    bool delete_pending = false;
-};
+using NamedFile = shell::LazerNamedFile;
+using RealmSkin = shell::LazerSkinRow;
 
 struct RealmCollection {
     std::string name;

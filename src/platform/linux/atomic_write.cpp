@@ -32,6 +32,14 @@ void flush_folder(const std::filesystem::path& folder) {
 
 bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                            std::string* why, unsigned mode) {
+    return write_file_atomically(target, bytes, why, AtomicWriteOptions{mode, false});
+}
+
+bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                           std::string* why, const AtomicWriteOptions& options,
+                           AtomicWriteStep* failed_at) {
+    const unsigned mode = options.mode;
+    if (failed_at) *failed_at = AtomicWriteStep::write;
     static std::atomic<unsigned long> serial{0};
     const std::filesystem::path folder = target.parent_path();
     // Hidden, and unique per process and per write: two writers never share a temporary file,
@@ -51,6 +59,7 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
         ::unlink(temp.c_str());
         return failed(why, error);
     };
+    if (options.exact_mode && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) return abandon(errno);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -68,6 +77,7 @@ bool write_file_atomically(const std::filesystem::path& target, std::string_view
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
+        if (failed_at) *failed_at = AtomicWriteStep::rename;
         ::unlink(temp.c_str());
         return failed(why, error);
     }

@@ -155,5 +155,20 @@ TEST(Playfield, ClientPixelsMapThroughTheGameArea) {
     }
 }
 
+TEST(JsonTypeName, CopiesTheFirstObjectWhoseTypeContainsTheWord) {
+    const std::vector<nlohmann::json> list = {
+        5,
+        {{"$type", 7}},
+        {{"other", "MouseHandler"}},
+        {{"$type", "osu.Framework.Input.Handlers.Mouse.MouseHandler, osu.Framework"}, {"n", 1}},
+        {{"$type", "MouseHandler"}, {"n", 2}},
+    };
+    const auto got = json_type_name(list, "MouseHandler");
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)["n"], 1);
+    EXPECT_EQ(json_type_name(list, "mousehandler"), std::nullopt);
+    EXPECT_EQ((*json_type_name(list, ""))["n"], 1);
+}
+
 }  // namespace
 }  // namespace cursor

@@ -65,4 +65,12 @@ TEST(KeyCodeFromName, TranslatesTheNamesOsuWrites) {
     }
 }
 
+TEST(StableCfgKeyCode, TakesTheFirstLineNamingAKnownKey) {
+    EXPECT_EQ(cursor::stable_cfg_key_code("keyOsuLeft = Bogus\nkeyOsuLeft = Z", "keyOsuLeft"), 0x5Au);
+    EXPECT_EQ(cursor::stable_cfg_key_code("keyOsuLeft = X\nkeyOsuLeft = Z", "keyOsuLeft"), 0x58u);
+    EXPECT_EQ(cursor::stable_cfg_key_code("keyOsuRight = D1", "keyOsuRight"), 0x31u);
+    EXPECT_EQ(cursor::stable_cfg_key_code("keyosuleft = Z\nkeyOsuLeft = Bogus", "keyOsuLeft"),
+              std::nullopt);
+}
+
 }  // namespace

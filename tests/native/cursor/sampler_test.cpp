@@ -10,6 +10,7 @@
 
 #include "cursor/raw_mouse.h"
 #include "overlay/fakes.h"
+#include "overlay/osu_window.h"
 
 namespace cursor {
 namespace {
@@ -72,7 +73,17 @@ class SamplerTest : public ::testing::Test {
         };
         ports.input = &input;
         ports.windows = &windows;
-        ports.watch = &watch;
+        // The game watch as the overlay area hands it out through the shell's osu_watch slot.
+        ports.look_osu = [this] {
+            OsuSeen seen;
+            if (overlay::find_osu_window(watch).found) {
+                const auto c = overlay::osu_client_rect(watch);
+                seen.client = ClientRect{c.found, c.x, c.y, c.w, c.h};
+            }
+            seen.pid = watch.pid;
+            seen.exe_path = watch.exe_path;
+            return seen;
+        };
         ports.lazer_scaling = [] {
             return json{{"mode", "everything"}, {"x", 0.5}, {"y", 0.5}, {"w", 0.8}, {"h", 0.8}};
         };

@@ -156,20 +156,6 @@ TEST(CurlDownload, StatusRedirectAndNoPartLeft) {
     EXPECT_EQ(moved.bytes->size(), 1500u);
 }
 
-TEST(LocalAudio, LookupMissesAndHits) {
-    TempDir dir;
-    write_file(dir.path() / "song.mp3", "local song");
-    auto lookup = [&](const std::string& md5) -> std::optional<fs::path> {
-        if (md5 == "0123456789abcdef0123456789abcdef") return dir.path() / "song.mp3";
-        if (md5 == "ffffffffffffffffffffffffffffffff") return dir.path() / "gone.mp3";
-        return std::nullopt;
-    };
-    EXPECT_EQ(online::map_audio_local_blocking(lookup, "0123456789abcdef0123456789abcdef").value_or(""),
-              "local song");
-    EXPECT_FALSE(online::map_audio_local_blocking(lookup, "ffffffffffffffffffffffffffffffff"));
-    EXPECT_FALSE(online::map_audio_local_blocking(lookup, "not an md5"));
-}
-
 TEST(OsuText, Validity) {
     EXPECT_TRUE(online::valid_osu_text("osu file format v14\n"));
     EXPECT_TRUE(online::valid_osu_text("\xEF\xBB\xBF\xEF\xBB\xBFosu file format v3"));

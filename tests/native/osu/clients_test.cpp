@@ -1,11 +1,11 @@
 // The osu! clients: clients.json as the overlay loop writes it and the finders read it,
 // osu!stable's executable, osu!lazer's data folder, starting a client and osu!lazer's scaling.
-#include "osu/install/clients.h"
+#include "osu/installations/clients.h"
 
 #include <gtest/gtest.h>
 
 #include "fakes/native/osu_folders.h"
-#include "osu/install/lazer_scaling.h"
+#include "osu/installations/lazer_scaling.h"
 
 namespace {
 

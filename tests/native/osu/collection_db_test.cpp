@@ -1,5 +1,5 @@
 // osu!stable's collection.db: hand-made byte strings for every failure, and the real file.
-#include "osu/install/collection_db.h"
+#include "osu/installations/collection_db.h"
 
 #include <gtest/gtest.h>
 

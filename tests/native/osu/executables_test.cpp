@@ -1,6 +1,6 @@
 // The osu! executables: the installed osu!lazer and the osu! that receives links, from a process
 // listing of this user and the default installations.
-#include "osu/install/executables.h"
+#include "osu/installations/executables.h"
 
 #include <gtest/gtest.h>
 

@@ -80,6 +80,30 @@ TEST(LoadOsuFile, ACacheFolderThatCannotBeMadeIsTheSystemsText) {
     EXPECT_EQ(text_of(load_osu_file(f.s, f.misses, 75, 0)), "fail: Not a directory (os error 20)");
 }
 
+// Without the online link there is no download and no kept copy: the Songs folder alone answers.
+TEST(LoadOsuFile, WithoutADownloadOnlyTheSongsFolder) {
+    OsuFixture f;
+    f.s.fetch = nullptr;
+    write_file(f.s.cache_file, "osu file format v14");
+    EXPECT_EQ(text_of(load_osu_file(f.s, f.misses, 75, 0)), "fail: map file not found");
+    f.songs = "osu file format v9";
+    EXPECT_EQ(text_of(load_osu_file(f.s, f.misses, 75, 0)), "osu file format v9");
+}
+
+TEST(LocalAudio, LookupMissesAndHits) {
+    TempFolder t;
+    write_file(t / "song.mp3", "local song");
+    auto lookup = [&](const std::string& md5) -> std::optional<std::filesystem::path> {
+        if (md5 == "0123456789abcdef0123456789abcdef") return t / "song.mp3";
+        if (md5 == "ffffffffffffffffffffffffffffffff") return t / "gone.mp3";
+        return std::nullopt;
+    };
+    EXPECT_EQ(map_audio_local(lookup, "0123456789abcdef0123456789abcdef").value_or(""), "local song");
+    EXPECT_FALSE(map_audio_local(lookup, "ffffffffffffffffffffffffffffffff"));
+    EXPECT_FALSE(map_audio_local(lookup, "not an md5"));
+    EXPECT_FALSE(map_audio_local(nullptr, "0123456789abcdef0123456789abcdef"));
+}
+
 TEST(MapAudioFile, OnlyABareNameInTheSetFolder) {
     TempFolder t;
     write_file(t / "set" / "Audio.MP3", "song");

@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "fakes/native/realm_writer.h"
-#include "osu/install/collection_db.h"
-#include "osu/install/settings_files.h"
+#include "osu/installations/collection_db.h"
+#include "osu/installations/settings_files.h"
 #include "osu/localmap/osu_head.h"
 #include "osu/localmap/stable_index.h"
 #include "osu/realm/lazer_tables.h"
+#include "platform/settings_text.h"
 
 namespace {
 
@@ -170,10 +171,11 @@ TEST(ReaderMutation, SettingsReadsNeverFail) {
         (void)osu::stable_cfg_fullscreen(text);
         (void)osu::stable_songs_dir(text, "C:\\osu!", osu::PathStyle::windows);
         (void)osu::stable_songs_dir(text, "/home/p/osu!", osu::PathStyle::posix);
-        (void)osu::stable_cfg_key_code(text, "keyOsuLeft");
-        if (auto id = osu::lazer_skin_id(text)) {
-            EXPECT_EQ(id->size(), 36u);
-        }
+        platform::for_each_setting(text, [](std::string_view key, std::string_view value) {
+            EXPECT_EQ(key.find('\n'), std::string_view::npos);
+            EXPECT_EQ(value.find('\n'), std::string_view::npos);
+            return false;
+        });
     });
 }
 

@@ -1,6 +1,6 @@
 // osu!stable's settings file: choosing the newest file in a folder, and every read over its
 // text; osu!lazer's game.ini Skin line and input.json handlers.
-#include "osu/install/settings_files.h"
+#include "osu/installations/settings_files.h"
 
 #include "fakes/native/osu_folders.h"
 
@@ -178,39 +178,6 @@ TEST(StableSongsDir, JoinsByThePathStyle) {
         EXPECT_EQ(stable_songs_dir(c.text, c.dir, c.style), c.expected) << c.text << " | " << c.dir;
     }
     EXPECT_EQ(stable_songs_dir("", fs::path("/opt/osu")), fs::path("/opt/osu/Songs"));
-}
-
-TEST(StableCfgKeyCode, TakesTheFirstLineNamingAKnownKey) {
-    EXPECT_EQ(stable_cfg_key_code("keyOsuLeft = Bogus\nkeyOsuLeft = Z", "keyOsuLeft"), 0x5Au);
-    EXPECT_EQ(stable_cfg_key_code("keyOsuLeft = X\nkeyOsuLeft = Z", "keyOsuLeft"), 0x58u);
-    EXPECT_EQ(stable_cfg_key_code("keyOsuRight = D1", "keyOsuRight"), 0x31u);
-    EXPECT_EQ(stable_cfg_key_code("keyosuleft = Z\nkeyOsuLeft = Bogus", "keyOsuLeft"),
-              std::nullopt);
-}
-
-TEST(LazerSkinId, TakesTheFirstSkinLineOfThirtySixBytes) {
-    const std::string id = "2991CFD8-2140-469A-BCB9-2EC23FBCE4AD";
-    EXPECT_EQ(lazer_skin_id("Skin = " + id), "2991cfd8-2140-469a-bcb9-2ec23fbce4ad");
-    EXPECT_EQ(lazer_skin_id("Skin = " + id.substr(1)), std::nullopt);
-    EXPECT_EQ(lazer_skin_id("Skin = " + id + "0"), std::nullopt);
-    EXPECT_EQ(lazer_skin_id("Skin = \nSkin = " + id), std::nullopt);
-    EXPECT_EQ(lazer_skin_id("Skin = My Skin"), std::nullopt);
-    EXPECT_EQ(lazer_skin_id("Volume = 1"), std::nullopt);
-}
-
-TEST(JsonTypeName, CopiesTheFirstObjectWhoseTypeContainsTheWord) {
-    const std::vector<nlohmann::json> list = {
-        5,
-        {{"$type", 7}},
-        {{"other", "MouseHandler"}},
-        {{"$type", "osu.Framework.Input.Handlers.Mouse.MouseHandler, osu.Framework"}, {"n", 1}},
-        {{"$type", "MouseHandler"}, {"n", 2}},
-    };
-    const auto got = json_type_name(list, "MouseHandler");
-    ASSERT_TRUE(got);
-    EXPECT_EQ((*got)["n"], 1);
-    EXPECT_EQ(json_type_name(list, "mousehandler"), std::nullopt);
-    EXPECT_EQ((*json_type_name(list, ""))["n"], 1);
 }
 
 }  // namespace

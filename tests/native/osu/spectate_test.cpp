@@ -1,10 +1,8 @@
-// Watching a player through osu! (the link follows the client that runs) and osu!lazer's skins
-// as entries of the skin list.
+// Watching a player through osu! (the link follows the client that runs).
 #include "osu/spectate.h"
 
 #include <gtest/gtest.h>
 
-#include "osu/lazer_skins.h"
 
 namespace {
 
@@ -61,18 +59,6 @@ TEST(Spectate, AFailedStartIsTheFailure) {
     });
     ASSERT_TRUE(std::holds_alternative<SpectateFailure>(got));
     EXPECT_EQ(std::get<SpectateFailure>(got).text, "No such file or directory (os error 2)");
-}
-
-TEST(LazerSkinItem, TrimmedNameIdPathAndExactCurrent) {
-    realm::RealmSkin skin;
-    skin.id = "5a3f1c2e-0000-4000-8000-00000000abcd";
-    skin.name = "\xe2\x80\x83 My Skin \t";
-    EXPECT_EQ(lazer_skin_item(skin, std::nullopt),
-              (SkinListItem{"My Skin", "lazer:" + skin.id, "lazer", false, 0}));
-    EXPECT_TRUE(lazer_skin_item(skin, std::string_view(skin.id)).current);
-    EXPECT_FALSE(
-        lazer_skin_item(skin, std::string_view("5A3F1C2E-0000-4000-8000-00000000ABCD")).current);
-    EXPECT_FALSE(lazer_skin_item(skin, std::string_view("")).current);
 }
 
 }  // namespace

@@ -61,6 +61,30 @@ TEST_F(AtomicWrite, FailuresKeepTheTargetAndSayWhy) {
     EXPECT_EQ(names(), std::vector<std::string>{"taken"});  // no temporary file left
 }
 
+// A program others run keeps its mode whatever the umask; the step of a failure is named.
+TEST_F(AtomicWrite, AnExactModeAndTheFailedStep) {
+    const mode_t old = ::umask(077);
+    platform::AtomicWriteStep step = platform::AtomicWriteStep::rename;
+    const bool exact = platform::write_file_atomically(dir / "prog", "#!", nullptr, {0755, true}, &step);
+    const bool narrowed = platform::write_file_atomically(dir / "narrow", "x", nullptr, {0755, false});
+    ::umask(old);
+    ASSERT_TRUE(exact);
+    ASSERT_TRUE(narrowed);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "prog").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    ASSERT_EQ(::stat((dir / "narrow").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    std::string why;
+    EXPECT_FALSE(platform::write_file_atomically(dir / "none" / "prog", "#!", &why, {0755, true}, &step));
+    EXPECT_EQ(step, platform::AtomicWriteStep::write);
+    fs::create_directories(dir / "taken" / "inside");
+    EXPECT_FALSE(platform::write_file_atomically(dir / "taken", "#!", &why, {0755, true}, &step));
+    EXPECT_EQ(step, platform::AtomicWriteStep::rename);
+    EXPECT_EQ(why, "Is a directory (os error 21)");
+}
+
 TEST_F(AtomicWrite, WritersAtOnceLeaveOneWholeFile) {
     // Each writer's bytes are one letter repeated: a file of two letters is torn.
     std::vector<std::thread> writers;

@@ -193,8 +193,15 @@ TEST_F(AreasTest, ReplayRowsReachTheirWork) {
     auto upload = call(d, json_call("upload_replay_file", json{{"path", stable_dir + "/x.osr"},
                                                                {"onlyRooms", false},
                                                                {"token", "t"}}));
-    EXPECT_EQ(failure(*upload), built("online") ? "not a replay in osu!'s Data/r folder"
-                                                : not_built_text("upload_replay_file", Area::online));
+    EXPECT_EQ(failure(*upload), "not a replay in osu!'s Data/r folder");
+    if (!built("online")) {
+        // A file the upload would take: the empty slot answers for the online link.
+        std::ofstream(r / "kept.osr") << std::string(200, 'r');
+        auto sent = call(d, json_call("upload_replay_file", json{{"path", (r / "kept.osr").string()},
+                                                                 {"onlyRooms", false},
+                                                                 {"token", "t"}}));
+        EXPECT_EQ(failure(*sent), not_built_text("upload_replay_file", Area::online));
+    }
     auto bad_id = raw_call("video_part");
     bad_id.headers = {{"x-id", "no-such-id"}, {"x-at", "0"}};
     EXPECT_EQ(failure(*call(d, bad_id)), "no video");

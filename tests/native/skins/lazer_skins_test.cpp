@@ -20,7 +20,8 @@ struct CountingIo {
                     if (++reads <= fail_first) return framework::fail("locked (os error 11)");
                     return real_lazer_skin_io().read(p);
                 },
-                [this](std::chrono::milliseconds ms) { sleeps.push_back(ms.count()); }};
+                [this](std::chrono::milliseconds ms) { sleeps.push_back(ms.count()); },
+                {}};
     }
 };
 

@@ -7,6 +7,8 @@
 #include "shell/dispatcher.h"
 #include "shell/joins.h"
 #include "skin_test_kit.h"
+#include "online/install.h"
+#include "osu/install.h"
 #include "skins/install.h"
 #include "skins/stored_zip.h"
 
@@ -33,6 +35,15 @@ class SkinRows : public ::testing::Test {
         host.add_window("hub");
         host.data = t / "data";
         Joins joins(all_commands(), slots);
+        joins.join("osu", osu::install);
+        joins.join("online", online::install);
+        joins.join("skins", skins::install);
+        rows = joins.take_rows();
+    }
+    // The same folders with the osu! area left out of the build: its slots keep their defaults.
+    void without_osu() {
+        bare = std::make_unique<Neighbours>();
+        Joins joins(all_commands(), *bare);
         joins.join("skins", skins::install);
         rows = joins.take_rows();
     }
@@ -50,6 +61,7 @@ class SkinRows : public ::testing::Test {
     fakes::TempFolder t;
     fakes::EnvScope env;
     Neighbours slots;
+    std::unique_ptr<Neighbours> bare;
     FakeHost host;
     std::shared_ptr<SharedState> sh = std::make_shared<SharedState>();
     std::vector<CommandRow> rows;
@@ -85,6 +97,18 @@ TEST_F(SkinRows, InstallChecksTheBodyThenUnpacksIntoOsuStable) {
 
     auto upload = call(raw_call("upload_skin", framework::Bytes(osk.begin(), osk.end())));
     EXPECT_EQ(failure(*upload), "not signed in");
+}
+
+TEST_F(SkinRows, WithoutTheOsuAndOnlineAreasOnlyDownloadsAndNoSkinInUse) {
+    without_osu();
+    const auto list = text_json(*call(json_call("skin_list", json::object())));
+    ASSERT_EQ(list.size(), 1u) << list;
+    EXPECT_EQ(list[0]["kind"], "download");
+    const auto now = call(json_call("skin_now", json{{"client", nullptr}, {"folder", nullptr}}));
+    EXPECT_EQ(value_of(*now), nullptr) << failure(*now);
+    const std::string osk = skins::write_stored_zip({{"skin.ini", "[General]"}});
+    auto upload = call(raw_call("upload_skin", framework::Bytes(osk.begin(), osk.end())));
+    EXPECT_EQ(failure(*upload), "upload_skin: this part of Mireloquin is not built yet (online link)");
 }
 
 }  // namespace

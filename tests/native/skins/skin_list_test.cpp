@@ -152,4 +152,45 @@ TEST(SkinListItemJson, KeysInTheirOrder) {
               R"({"name":"n","path":"p","kind":"stable","current":true,"at":5})");
 }
 
+TEST(LazerSkinItem, TrimmedNameIdPathAndExactCurrent) {
+    LazerSkinRow skin;
+    skin.id = "5a3f1c2e-0000-4000-8000-00000000abcd";
+    skin.name = "\xe2\x80\x83 My Skin \t";
+    EXPECT_EQ(lazer_skin_item(skin, std::nullopt),
+              (SkinListItem{"My Skin", "lazer:" + skin.id, "lazer", false, 0}));
+    EXPECT_TRUE(lazer_skin_item(skin, std::string_view(skin.id)).current);
+    EXPECT_FALSE(
+        lazer_skin_item(skin, std::string_view("5A3F1C2E-0000-4000-8000-00000000ABCD")).current);
+    EXPECT_FALSE(lazer_skin_item(skin, std::string_view("")).current);
+}
+
+TEST(LazerSkinId, TakesTheFirstSkinLineOfThirtySixBytes) {
+    const std::string id = "2991CFD8-2140-469A-BCB9-2EC23FBCE4AD";
+    EXPECT_EQ(lazer_skin_id("Skin = " + id), "2991cfd8-2140-469a-bcb9-2ec23fbce4ad");
+    EXPECT_EQ(lazer_skin_id("Skin = " + id.substr(1)), std::nullopt);
+    EXPECT_EQ(lazer_skin_id("Skin = " + id + "0"), std::nullopt);
+    EXPECT_EQ(lazer_skin_id("Skin = \nSkin = " + id), std::nullopt);
+    EXPECT_EQ(lazer_skin_id("Skin = My Skin"), std::nullopt);
+    EXPECT_EQ(lazer_skin_id("Volume = 1"), std::nullopt);
+}
+
+// Every one-byte change of a game.ini either leaves no ID or one of 36 bytes.
+TEST(LazerSkinId, AnyChangedByteGivesNoneOrThirtySixBytes) {
+    const std::string seed = "\xEF\xBB\xBFVolume = 1\r\nSkin = 2991CFD8-2140-469A-BCB9-2EC23FBCE4AD\r\n";
+    const char bytes[] = {'\0', '\n', '\r', '=', ' ', 'a', '\xC3', '\xFF'};
+    for (std::size_t at = 0; at < seed.size(); ++at) {
+        for (const char b : bytes) {
+            std::string text = seed;
+            text[at] = b;
+            if (const auto id = lazer_skin_id(text)) {
+                EXPECT_EQ(id->size(), 36u) << at;
+            }
+            text.erase(at, 1);
+            if (const auto id = lazer_skin_id(text)) {
+                EXPECT_EQ(id->size(), 36u) << at;
+            }
+        }
+    }
+}
+
 }  // namespace

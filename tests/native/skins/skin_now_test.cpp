@@ -73,6 +73,7 @@ TEST(SkinNow, StableAnswersFollowTheSkinsFiles) {
     folder_at(t / "stable/Skins/Tosu", 7);
     SkinNowSources s;
     s.stable_exe = t / "stable/osu!.exe";
+    s.stable_user_cfg = shell::neighbours().stable_user_cfg;  // the osu! area's reader
     auto ask = [&](std::optional<std::string> folder) {
         auto got = skin_now(s, std::nullopt, folder);
         EXPECT_TRUE(got) << got.error();

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "temp_folder.h"
-#include "tosu/machine.h"
+#include "tosu/start_hooks.h"
 #include "tosu/settings.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "osu/install/collection_db.h"
+#include "osu/installations/collection_db.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto got = osu::read_collection_db(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -1,4 +1,4 @@
-#include "tosu/machine.h"
+#include "tosu/start_hooks.h"
 
 #include <signal.h>
 #include <unistd.h>

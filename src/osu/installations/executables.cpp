@@ -1,6 +1,6 @@
-#include "osu/install/executables.h"
+#include "osu/installations/executables.h"
 
-#include "osu/install/clients.h"
+#include "osu/installations/clients.h"
 #include "osu/text.h"
 
 namespace osu {

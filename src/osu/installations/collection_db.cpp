@@ -1,4 +1,4 @@
-#include "osu/install/collection_db.h"
+#include "osu/installations/collection_db.h"
 
 #include "osu/text.h"
 

@@ -1,17 +1,17 @@
 // osu!stable's per-user settings file (the newest "osu!.*.cfg" of its folder) and the few
-// settings the program reads from it, osu!lazer's game.ini Skin line, and the pick of one
-// handler from osu!lazer's input.json. Every read is a pure function of the text except
-// stable_user_cfg; none reports an error: what cannot be found is none, false or a default.
+// settings the program reads from it, and osu!lazer's game.ini Skin line. Every read is a pure
+// function of the text except stable_user_cfg; none reports an error: what cannot be found is none, false or a default.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/settings_text.h"
 
 namespace osu {
 
@@ -21,7 +21,7 @@ namespace osu {
 std::optional<std::string> stable_user_cfg(const std::filesystem::path& stable_dir);
 
 // The trimmed value of the first line with that key (possibly empty), or none.
-std::optional<std::string> cfg_get(std::string_view text, std::string_view key);
+using platform::cfg_get;
 // A whole number of at least 200 that fits in 32 bits, optionally after one "+".
 std::optional<std::uint32_t> cfg_get_size(std::string_view text, std::string_view key);
 
@@ -49,14 +49,7 @@ std::string stable_songs_dir(std::string_view text, std::string_view stable_dir,
 std::filesystem::path stable_songs_dir(std::string_view text,
                                        const std::filesystem::path& stable_dir);
 
-// The virtual-key code of the first line with that key whose value names a known key.
-std::optional<std::uint32_t> stable_cfg_key_code(std::string_view text, std::string_view key);
-
 // The skin in use from game.ini: the first "Skin" value, lower-cased, when 36 bytes long.
 std::optional<std::string> lazer_skin_id(std::string_view game_ini);
-
-// A copy of the first object whose "$type" string contains the word.
-std::optional<nlohmann::json> json_type_name(const std::vector<nlohmann::json>& list,
-                                             std::string_view word);
 
 }  // namespace osu

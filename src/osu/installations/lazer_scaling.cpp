@@ -1,10 +1,10 @@
-#include "osu/install/lazer_scaling.h"
+#include "osu/installations/lazer_scaling.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "osu/install/settings_files.h"
+#include "osu/installations/settings_files.h"
 #include "platform/read_file.h"
 #include "platform/text.h"
 

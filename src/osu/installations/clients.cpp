@@ -1,11 +1,11 @@
-#include "osu/install/clients.h"
+#include "osu/installations/clients.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "osu/install/settings_files.h"
+#include "osu/installations/settings_files.h"
 #include "osu/localmap/stable_index.h"
 #include "osu/text.h"
 #include "platform/read_file.h"

@@ -1,5 +1,5 @@
-// This machine's side of starting and stopping tosu: a detached start in tosu's folder and its own
-// session, process start times from /proc, SIGKILL by process id.
+// The start hooks of this desktop, for starting and stopping tosu: a detached start in tosu's
+// folder and its own session, process start times from /proc, SIGKILL by process id.
 #pragma once
 
 #include <cstdint>

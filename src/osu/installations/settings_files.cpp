@@ -1,41 +1,17 @@
-#include "osu/install/settings_files.h"
+#include "osu/installations/settings_files.h"
 
 #include <sys/stat.h>
 
-#include "cursor/key_code.h"
 #include "osu/text.h"
 #include "platform/read_file.h"
+#include "platform/settings_text.h"
 
 namespace osu {
 namespace {
 
+using platform::for_each_setting;
+
 namespace fs = std::filesystem;
-
-struct Line {
-    std::string_view key;
-    std::string_view value;
-};
-
-// Calls f(line) for each "key = value" line in order until f returns true. Lines end at a line
-// feed (a carriage return before it dropped); lines without "=" are passed over.
-template <class F>
-void for_each_setting(std::string_view text, F&& f) {
-    while (true) {
-        const std::size_t lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        const std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos) {
-            const Line l{trim_unicode_space(line.substr(0, eq)),
-                         trim_unicode_space(line.substr(eq + 1))};
-            if (f(l)) return;
-        }
-        if (lf == std::string_view::npos) return;
-        text.remove_prefix(lf + 1);
-    }
-}
 
 std::optional<std::uint32_t> size_value(std::string_view v) {
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
@@ -96,9 +72,9 @@ std::string posix_join(std::string_view dir, std::string_view rel) {
 
 std::string songs_folder_text(std::string_view text) {
     std::string folder = "Songs";
-    for_each_setting(text, [&](const Line& l) {
-        if (l.key != "BeatmapDirectory") return false;
-        if (!l.value.empty()) folder = std::string(l.value);
+    for_each_setting(text, [&](std::string_view key, std::string_view value) {
+        if (key != "BeatmapDirectory") return false;
+        if (!value.empty()) folder = std::string(value);
         return true;
     });
     return folder;
@@ -135,16 +111,6 @@ std::optional<std::string> stable_user_cfg(const fs::path& stable_dir) {
     return utf8_lossy(*bytes);
 }
 
-std::optional<std::string> cfg_get(std::string_view text, std::string_view key) {
-    std::optional<std::string> out;
-    for_each_setting(text, [&](const Line& l) {
-        if (l.key != key) return false;
-        out = std::string(l.value);
-        return true;
-    });
-    return out;
-}
-
 std::optional<std::uint32_t> cfg_get_size(std::string_view text, std::string_view key) {
     const auto v = cfg_get(text, key);
     if (!v) return std::nullopt;
@@ -174,8 +140,8 @@ std::optional<StableWindowSettings> stable_window_settings(const fs::path& stabl
 
 bool stable_cfg_fullscreen(std::string_view text) {
     bool on = false;
-    for_each_setting(text, [&](const Line& l) {
-        on = l.key == "Fullscreen" && l.value == "1";
+    for_each_setting(text, [&](std::string_view key, std::string_view value) {
+        on = key == "Fullscreen" && value == "1";
         return on;
     });
     return on;
@@ -191,33 +157,12 @@ fs::path stable_songs_dir(std::string_view text, const fs::path& stable_dir) {
     return fs::path(stable_songs_dir(text, stable_dir.native(), PathStyle::posix));
 }
 
-std::optional<std::uint32_t> stable_cfg_key_code(std::string_view text, std::string_view key) {
-    std::optional<std::uint32_t> code;
-    for_each_setting(text, [&](const Line& l) {
-        if (l.key != key) return false;
-        code = cursor::key_code_from_name(l.value);
-        return code.has_value();
-    });
-    return code;
-}
-
 std::optional<std::string> lazer_skin_id(std::string_view game_ini) {
     const auto v = cfg_get(game_ini, "Skin");
     if (!v || v->empty()) return std::nullopt;
     std::string id = ascii_lower(*v);
     if (id.size() != 36) return std::nullopt;
     return id;
-}
-
-std::optional<nlohmann::json> json_type_name(const std::vector<nlohmann::json>& list,
-                                             std::string_view word) {
-    for (const auto& element : list) {
-        if (!element.is_object()) continue;
-        const auto it = element.find("$type");
-        if (it == element.end() || !it->is_string()) continue;
-        if (it->get_ref<const std::string&>().find(word) != std::string::npos) return element;
-    }
-    return std::nullopt;
 }
 
 }  // namespace osu
