@@ -44,3 +44,21 @@ ${scripts.concat(['bench/turns.js']).map((s) => `<script src="/${s}"></script>`)
     throw e;
   }
 }
+
+// The renderer main thread's self time by trace event name, in ms, the largest first: the time
+// inside each slice that no deeper slice of the thread covers. `events` are a Chromium trace's.
+export function mainThreadSelfTimes(events, most = 8) {
+  const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
+  const mine = events.filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur)
+    .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const stack = [];
+  for (const e of mine) {
+    while (stack.length && stack[stack.length - 1].ts + stack[stack.length - 1].dur <= e.ts) stack.pop();
+    if (stack.length) stack[stack.length - 1].self -= Math.min(e.dur, stack[stack.length - 1].ts + stack[stack.length - 1].dur - e.ts);
+    e.self = e.dur;
+    stack.push(e);
+  }
+  const by = new Map();
+  for (const e of mine) by.set(e.name, (by.get(e.name) || 0) + e.self / 1000);
+  return [...by].sort((a, b) => b[1] - a[1]).slice(0, most).map(([k, v]) => k + ' ' + v.toFixed(0) + ' ms').join(', ');
+}

@@ -7,6 +7,7 @@
 //   node tests/bench/dock_scroll.mjs [seconds, default 20]
 import { launchChromium } from '../fakes/chromium.mjs';
 import { createBus, startPages, openChromiumPage, testPage } from '../fakes/pages.mjs';
+import { mainThreadSelfTimes } from './bench-page.mjs';
 
 const SECONDS = Number(process.argv[2]) || 20;
 const PAGE = '<button class="tab" data-tab="chat">Chat <b id="chat-badge" hidden></b></button>'
@@ -86,20 +87,7 @@ async function traced(page, run) {
   const out = await run();
   await cdp.send('Tracing.end');
   await done;
-  const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
-  const mine = events.filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur);
-  const by = new Map();
-  // Time inside each slice that no deeper slice of the thread covers.
-  mine.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
-  const stack = [];
-  for (const e of mine) {
-    while (stack.length && stack[stack.length - 1].ts + stack[stack.length - 1].dur <= e.ts) stack.pop();
-    if (stack.length) stack[stack.length - 1].self -= Math.min(e.dur, stack[stack.length - 1].ts + stack[stack.length - 1].dur - e.ts);
-    e.self = e.dur;
-    stack.push(e);
-  }
-  for (const e of mine) by.set(e.name, (by.get(e.name) || 0) + e.self / 1000);
-  console.log('  main thread, self time by event: ' + [...by].sort((a, b) => b[1] - a[1]).slice(0, 8).map(([k, v]) => k + ' ' + v.toFixed(0) + ' ms').join(', '));
+  console.log('  main thread, self time by event: ' + mainThreadSelfTimes(events));
   return out;
 }
 

@@ -7,6 +7,7 @@
 import { pathToFileURL } from 'node:url';
 import { resolve } from 'node:path';
 import { launchChromium } from '../fakes/chromium.mjs';
+import { mainThreadSelfTimes } from './bench-page.mjs';
 
 const SECONDS = Number(process.argv[2]) || 5;
 const THEME = process.argv[3] || 'midnight';
@@ -102,18 +103,7 @@ for (const fx of EFFECTS) {
     const done = new Promise((res) => cdp.once('Tracing.tracingComplete', res));
     await cdp.send('Tracing.end');
     await done;
-    const main = events.find((e) => e.name === 'thread_name' && e.args && e.args.name === 'CrRendererMain');
-    const mine = events.filter((e) => main && e.pid === main.pid && e.tid === main.tid && e.ph === 'X' && e.dur).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
-    const stack = [];
-    for (const e of mine) {
-      while (stack.length && stack[stack.length - 1].ts + stack[stack.length - 1].dur <= e.ts) stack.pop();
-      if (stack.length) stack[stack.length - 1].self -= Math.min(e.dur, stack[stack.length - 1].ts + stack[stack.length - 1].dur - e.ts);
-      e.self = e.dur;
-      stack.push(e);
-    }
-    const by = new Map();
-    for (const e of mine) by.set(e.name, (by.get(e.name) || 0) + e.self / 1000);
-    console.log('  main thread by event: ' + [...by].sort((a, b) => b[1] - a[1]).slice(0, 8).map(([k, v]) => k + ' ' + v.toFixed(0) + ' ms').join(', '));
+    console.log('  main thread by event: ' + mainThreadSelfTimes(events));
   }
   const per = r.taskMs / Math.max(1, r.frames);
   const share = (per / FRAME_MS) * 100;
