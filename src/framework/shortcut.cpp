@@ -1,4 +1,5 @@
 #include "framework/shortcut.h"
+#include "platform/text.h"
 
 #include <array>
 #include <cctype>
@@ -50,11 +51,7 @@ constexpr std::pair<std::string_view, std::string_view> aliases[] = {
     {"pgup", "PageUp"},     {"pgdn", "PageDown"},
 };
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string lower(std::string_view s) { return platform::ascii_lower(s); }
 
 std::string trim(std::string_view s) {
     std::size_t b = 0, e = s.size();

@@ -64,12 +64,6 @@ bool is_folder(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string lower_ascii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 // The platform rule: osr in any case, exactly three letters.
 bool osr_extension(const char* name) {
     const std::string ext = extension_of(fs::path(name));
@@ -118,7 +112,7 @@ std::string scan_replay_folders(const std::vector<ReplayFolderCandidate>& candid
                 const std::string text = platform::utf8_lossy(name);
                 const auto dot = text.rfind('.');
                 const std::string ext =
-                    lower_ascii(dot == std::string::npos ? text : text.substr(dot + 1));
+                    platform::ascii_lower(dot == std::string::npos ? text : text.substr(dot + 1));
                 if (ext != "osr" && ext != "osrec") continue;
                 struct stat info {};
                 if (!stat_entry(listing.fd(), name, info) || !S_ISREG(info.st_mode)) continue;

@@ -1,4 +1,5 @@
 #include "framework/gtk/instance.h"
+#include "platform/text.h"
 
 #include <cerrno>
 #include <chrono>
@@ -263,8 +264,7 @@ std::vector<std::string> deep_link_arguments(const AppConfig& config, const std:
     }
     std::vector<std::string> out;
     for (std::size_t i = skip_first ? 1 : 0; i < args.size(); ++i) {
-        std::string lower = args[i];
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = platform::ascii_lower(args[i]);
         for (auto& s : schemes) {
             if (lower.rfind(s + ":", 0) == 0) {
                 out.push_back(args[i]);

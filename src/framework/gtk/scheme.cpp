@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/gtk/core.h"
+#include "platform/text.h"
 #include "framework/gtk/page_resources.h"
 #include "framework/start_trace.h"
 
@@ -478,8 +479,7 @@ void on_request(WebKitURISchemeRequest* req, gpointer data) {
         const char* name;
         const char* value;
         while (soup_message_headers_iter_next(&it, &name, &value)) {
-            std::string n = name;
-            for (char& ch : n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            const std::string n = platform::ascii_lower(name);
             if (n.rfind("x-", 0) == 0) call->headers.emplace_back(n, value ? value : "");
         }
     }

@@ -34,7 +34,7 @@ const PLAYER_OSK = buildZip([
 const SJIS_ZIP = buildZip([{ name: Buffer.from([0x83, 0x5c, 0x81, 0x5b, 0x83, 0x58, 0x5c, 0x8e, 0x9e, 0x8c, 0x76, 0x2e, 0x70, 0x6e, 0x67]), data: Buffer.from('x') }]);
 
 const PAGE = `<!doctype html><meta charset="utf-8"><body>
-<script src="/osr.js"></script><script src="/osumap.js"></script>
+<script src="/mods.js"></script><script src="/osr.js"></script><script src="/osumap.js"></script>
 <script src="/storyboard.js"></script><script src="/osuskin.js"></script></body>`;
 
 let server, base, browser, defaultStatus = 200, defaultFetches = 0, defaultDelay = 0, defaultDrops = 0;
