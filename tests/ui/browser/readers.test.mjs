@@ -61,7 +61,7 @@ test.before(async () => {
     if (url.pathname === '/sjis.zip') return send(200, 'application/zip', SJIS_ZIP);
     const fixture = url.pathname.match(/^\/fixtures\/([a-z]+\/[\w.-]+)$/);
     if (fixture) return send(200, 'application/octet-stream', fs.readFileSync(path.join(FIX, fixture[1])));
-    const script = url.pathname.match(/^\/(osr|osumap|storyboard|osuskin)\.js$/);
+    const script = url.pathname.match(/^\/(mods|osr|osumap|storyboard|osuskin)\.js$/);
     if (script) return send(200, 'text/javascript', fs.readFileSync(path.join(ROOT, 'ui', `${script[1]}.js`)));
     send(404, 'text/plain', 'not here');
   });
