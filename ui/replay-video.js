@@ -959,7 +959,7 @@
     try {
       enc.configure({ codec: 'mp4a.40.2', sampleRate: RATE, numberOfChannels: 2, bitrate });
       const planes = new Float32Array(n * 2);
-      for (let i = 0; i < 240; i++) planes[at + i] = planes[n + at + i] = 0.8 * Math.sin(2 * Math.PI * 3000 * i / RATE);
+      for (let i = 0; i < 240; i++) planes[at + i] = planes[n + at + i] = 0.8 * Math.cos(2 * Math.PI * 3000 * i / RATE);
       const data = new AD({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: n, numberOfChannels: 2, timestamp: 0, data: planes });
       try { enc.encode(data); } finally { data.close(); }
       await enc.flush();

@@ -53,3 +53,57 @@ test('an Opus packet\'s length comes from its first bytes', () => {
   for (const [bytes, want, what] of cases) assert.equal(packetLength(false, Uint8Array.from(bytes)), want, what);
   assert.equal(packetLength(true, Uint8Array.of(0xf8)), 1024, 'AAC is never read as Opus');
 });
+
+// An AAC encoder and decoder pair that keep the samples as they are, the encoder putting
+// `priming` silent samples first, as real ones do; packets of 1024 samples.
+function primingPair(priming, { decoderFails = false } = {}) {
+  env.AudioEncoder = class {
+    static async isConfigSupported() { return { supported: true }; }
+    constructor({ output }) { this.output = output; this.encodeQueueSize = 0; this.held = [...new Array(priming).fill(0)]; }
+    configure(cfg) { this.cfg = cfg; }
+    encode(d) {
+      for (let i = 0; i < d.numberOfFrames; i++) this.held.push(d.data[i]);
+      while (this.held.length >= 1024) this.emit(this.held.splice(0, 1024));
+    }
+    emit(xs) {
+      const bytes = new Uint8Array(Float32Array.from(xs).buffer);
+      this.output({ byteLength: bytes.length, type: 'key', timestamp: 0, duration: 21333, copyTo(x) { x.set(bytes); } }, { decoderConfig: { description: Uint8Array.of(0x11, 0x90) } });
+    }
+    async flush() { if (this.held.length) this.emit([...this.held, ...new Array(1024 - this.held.length).fill(0)]); this.held = []; }
+    close() {}
+  };
+  env.AudioDecoder = class {
+    constructor({ output, error }) { this.out = output; this.error = error; }
+    configure(cfg) { if (!cfg.description) throw new Error('no description'); }
+    decode(c) {
+      if (decoderFails) { this.error(new Error('cannot decode')); return; }
+      const x = new Float32Array(c.data.slice().buffer);
+      this.out({ numberOfFrames: x.length, copyTo(dst) { dst.set(x); }, close() {} });
+    }
+    async flush() {}
+    close() {}
+  };
+  env.EncodedAudioChunk = class { constructor(o) { Object.assign(this, o); } };
+  env.AudioData = class { constructor(o) { Object.assign(this, o); } close() {} };
+}
+
+test('the AAC priming is measured by a click encoded and decoded again; Opus, or no decoder, gives none', async () => {
+  const cases = [
+    // [encoder's priming, the decoder fails, codec, skip written]
+    [1024, false, 'mp4a.40.2', 1024],
+    [2048, false, 'mp4a.40.2', 2048],
+    [0, false, 'mp4a.40.2', 0],
+    [2048, true, 'mp4a.40.2', 0],
+    [2048, false, 'opus', 0],
+  ];
+  for (const [priming, decoderFails, codec, skip] of cases) {
+    primingPair(priming, { decoderFails });
+    RV.internals.resetProbe();
+    const out = await encodeSound(buffer(9600), 96000, null, null, codec);
+    assert.equal(out.skip, skip, `${priming} ${decoderFails} ${codec}`);
+  }
+  primingPair(1024);
+  env.AudioDecoder = undefined;
+  RV.internals.resetProbe();
+  assert.equal((await encodeSound(buffer(9600), 96000, null, null, 'mp4a.40.2')).skip, 0, 'no decoder: no cut');
+});
