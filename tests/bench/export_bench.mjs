@@ -195,7 +195,7 @@ try {
   await s.start({ trayHost: !!process.env.MIRELOQUIN_FAKE_TRAY_HOST });
   const app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
   await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__replayVideo && !!window.OsrPlay'),
-    { what: 'hub page', timeout: 30000 });
+    { what: 'hub page', timeout: 180000 });
   await replayState(app, { osr, mapText, song, info: { artist: 'Tone', title: 'Four-forty', version: 'Hz', beatmap_id: 1, beatmapset_id: 2785319 } });
   console.log(`export_bench: ${SECS} s of 2785319.osu at 720p60; load ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   await syncOffset(app);

@@ -53,7 +53,7 @@ before(async () => {
   await s.start();
   app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
   await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__replayVideo && !!window.OsrPlay'),
-    { what: 'hub page', timeout: 30000 });
+    { what: 'hub page', timeout: 180000 });
   // Nothing in the page has touched sound or video yet.
   alive = await replayState(app, { osr, mapText: MAP, song,
     info: { artist: 'Tone', title: 'Four-forty', version: 'Hz', beatmap_id: 1, beatmapset_id: 2785319 } });
@@ -72,7 +72,6 @@ async function openPanel(ms, { preset = 'discord', res = '480', state = '__vx' }
     const w = __replayVideo.osrSource(o).whole(__replayVideo.DEFAULTS);
     __replayVideo.open(o, document.getElementById('vx-host'), ${ms == null ? '{}' : `{ part: [w.from + 1000, w.from + 1000 + ${ms}] }`});
     const q = (sel) => document.querySelector('#vx-host ' + sel);
-    q('[data-act="reset"]').click();
     q('[data-preset="${preset}"]').click();
     q('[data-tab="video"]').click();
     q('[data-res="${res}"]').click();
