@@ -879,7 +879,7 @@
     const codec = chosen || await soundCodec(bitrate);
     const aac = codec !== 'opus';
     const samples = [], stamps = [];
-    let description = null, err = null;
+    let description = null, err = null, base = 0;
     const enc = new A({
       output(chunk, meta) {
         const d = meta && meta.decoderConfig && meta.decoderConfig.description;
@@ -894,7 +894,7 @@
     });
     try {
       enc.configure({ codec, sampleRate: RATE, numberOfChannels: 2, bitrate });
-      let blocks = 0, base = 0;
+      let blocks = 0;
       // A long sound comes in chunks of whole blocks: the blocks are those of the whole buffer.
       for await (const part of buffer.chunks ? buffer.chunks() : [buffer]) {
         const left = part.getChannelData(0);
@@ -928,7 +928,7 @@
     }
     if (tell) tell(1);
     const skip = aac ? await aacPriming(bitrate) : 0;
-    return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples, skip };
+    return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples, skip, length: base };
   }
   env.encodeSound = encodeSound;
 

@@ -315,14 +315,20 @@ test('ffprobe reads a muxed file', () => {
 });
 
 test('an AAC priming of `skip` samples becomes the sound track\'s edit list; Opus and no priming write none', () => {
-  const aac = (skip) => audio(94, { codec: 'mp4a', skip });
+  const aac = (skip, length) => audio(94, { codec: 'mp4a', skip, length });
+  const ms = (n) => Math.round(n * 1000 / 48000);
+  // The encoder was fed 700 samples fewer than its packets hold: its last packet ends in silence.
+  const fed = 94 * 1024 - 2048 - 700;
   const cases = [
     // [sound, edit list wanted, the track's length heard in ms]
-    [aac(2048), [1, Math.round((94 * 1024 - 2048) * 1000 / 48000), 2048], Math.round((94 * 1024 - 2048) * 1000 / 48000)],
-    [aac(0), null, Math.round(94 * 1024 * 1000 / 48000)],
-    [audio(94, { skip: 312 }), null, Math.round(94 * 1024 * 1000 / 48000)],
+    [aac(2048), [1, ms(94 * 1024 - 2048), 2048], ms(94 * 1024 - 2048)],
+    [aac(2048, fed), [1, ms(fed), 2048], ms(fed)],
+    [aac(0, fed), [1, ms(fed), 0], ms(fed)],
+    [aac(2048, 94 * 1024), [1, ms(94 * 1024 - 2048), 2048], ms(94 * 1024 - 2048)],
+    [aac(0), null, ms(94 * 1024)],
+    [audio(94, { skip: 312, length: fed }), null, ms(94 * 1024)],
   ];
-  for (const [a, elst, ms] of cases) {
+  for (const [a, elst, heard] of cases) {
     const top = walk(Mp4Mux.build(video(30), a));
     const trak = find(top, 'moov/trak')[1];
     assert.deepEqual(names(trak.kids), elst ? ['tkhd', 'edts', 'mdia'] : ['tkhd', 'mdia'], a.codec + ' ' + a.skip);
@@ -331,7 +337,7 @@ test('an AAC priming of `skip` samples becomes the sound track\'s edit list; Opu
       assert.deepEqual(u32s(body, 4).slice(0, 3), elst);
       assert.equal(new DataView(body.buffer, body.byteOffset, body.byteLength).getUint16(16), 1, 'rate 1');
     }
-    assert.equal(u32s(one(trak.kids, 'tkhd').body, 0)[5], ms, 'the track lasts what is heard');
+    assert.equal(u32s(one(trak.kids, 'tkhd').body, 0)[5], heard, 'the track lasts what is heard');
     assert.equal(u32s(one(trak.kids, 'mdia/mdhd').body, 0)[4], 94 * 1024, 'the media keeps every sample');
   }
 });
