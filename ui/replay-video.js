@@ -1530,7 +1530,9 @@
     const p = panel;
     panel = null;
     stopMeasure(p);
-    if (running) running.abort();
+    // A run still under way is let go at once, so a panel opened next can export at once, also
+    // while the run is stuck in a step that does not hear its cancel.
+    if (running) { running.abort(); running = null; }
     if (p && p.el.parentNode) p.el.parentNode.removeChild(p.el);
   }
 

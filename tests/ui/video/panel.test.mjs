@@ -128,6 +128,36 @@ test('while an export runs Escape does nothing; Cancel returns to the choices un
   localStorage.clear();
 });
 
+test('a panel opened while a run is stuck exports at once; the stuck run\'s end shows nowhere', async () => {
+  const stuck = [];
+  env.ask = async (cfg) => ({ supported: cfg.codec.startsWith('vp09') });
+  env.mix = () => new Promise((r) => { stuck.push(r); });
+  env.encodeSound = async () => ({ codec: 'Opus', sampleRate: 48000, channels: 2, samples: [] });
+  RV.open(stub(), host);
+  $('[data-preset="nitro"]').click();
+  $('[data-act="go"]').click();
+  await tick();
+  assert.equal(stuck.length, 1);
+  RV.open(stub(), host);
+  assert.equal(RV.busy, false, 'the stuck run is let go with its panel');
+  $('[data-preset="nitro"]').click();
+  $('[data-act="go"]').click();
+  await tick();
+  assert.equal(RV.busy, true);
+  assert.equal(stuck.length, 2, 'the new run began');
+  assert.equal($('[data-work-phase]').textContent, 'Mixing the sound…');
+  stuck[0](null);
+  await tick(); await tick();
+  assert.equal(RV.busy, true, 'the first run ending leaves the new one running');
+  assert.equal($('[data-work-phase]').textContent, 'Mixing the sound…');
+  $('[data-act="cancel"]').click();
+  stuck[1](null);
+  await tick(); await tick();
+  assert.equal(RV.busy, false);
+  RV.close();
+  localStorage.clear();
+});
+
 test('Best quality measures its size 300 ms after a change; a skin change measures again', async () => {
   const measured = [];
   let onSkin = null;
