@@ -967,9 +967,9 @@
     if (err || !chunks.length) return 0;
     const heard = [];
     const dec = new D({
+      // Read in the decoder's own format: WebKitGTK's conversion in copyTo is left alone.
       output(a) {
-        const x = new Float32Array(a.numberOfFrames);
-        try { a.copyTo(x, { planeIndex: 0, format: 'f32-planar' }); heard.push(x); } finally { a.close(); }
+        try { heard.push(leftOf(a)); } finally { a.close(); }
       },
       error(e) { err = e; },
     });
@@ -992,6 +992,18 @@
       }
     }
     return 0;
+  }
+
+  // The first channel of decoded sound as floats, copied in the format it comes in.
+  const SAMPLE = { u8: [Uint8Array, 128, 128], s16: [Int16Array, 0, 32768], s32: [Int32Array, 0, 2147483648], f32: [Float32Array, 0, 1] };
+  function leftOf(a) {
+    const fmt = String(a.format || 'f32'), planar = fmt.endsWith('-planar');
+    const [T, zero, scale] = SAMPLE[fmt.replace('-planar', '')] || SAMPLE.f32;
+    const raw = new T(a.allocationSize({ planeIndex: 0 }) / T.BYTES_PER_ELEMENT);
+    a.copyTo(raw, { planeIndex: 0 });
+    const step = planar ? 1 : a.numberOfChannels, x = new Float32Array(a.numberOfFrames);
+    for (let i = 0; i < x.length; i++) x[i] = (raw[i * step] - zero) / scale;
+    return x;
   }
 
   // Samples (at 48 kHz) in one encoded packet: an AAC-LC frame is always 1024; an Opus packet

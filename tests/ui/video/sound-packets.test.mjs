@@ -78,7 +78,12 @@ function primingPair(priming, { decoderFails = false } = {}) {
     decode(c) {
       if (decoderFails) { this.error(new Error('cannot decode')); return; }
       const x = new Float32Array(c.data.slice().buffer);
-      this.out({ numberOfFrames: x.length, copyTo(dst) { dst.set(x); }, close() {} });
+      // One channel as 16-bit samples, interleaved as two: the page reads it in this format.
+      const pcm = new Int16Array(x.length * 2);
+      x.forEach((v, i) => { pcm[2 * i] = Math.round(v * 32767); pcm[2 * i + 1] = 0; });
+      this.out({ format: 's16', numberOfChannels: 2, numberOfFrames: x.length,
+        allocationSize: () => pcm.byteLength,
+        copyTo(dst, o) { if (o.format || o.planeIndex !== 0) throw new Error('no conversion'); dst.set(pcm); }, close() {} });
     }
     async flush() {}
     close() {}
