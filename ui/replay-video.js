@@ -531,10 +531,10 @@
   // What the run uses of the platform; replaceable where there is none (tests, other hosts).
   const env = {
     VideoEncoder: root.VideoEncoder, VideoFrame: root.VideoFrame,
-    AudioData: root.AudioData, AudioDecoder: root.AudioDecoder, EncodedAudioChunk: root.EncodedAudioChunk,
+    AudioData: root.AudioData,
     ask: async (cfg) => { await primeAudio(); return root.VideoEncoder.isConfigSupported(cfg); },
     invoke: (cmd, body, o) => root.__APP__.core.invoke(cmd, body, o),
-    mix: null, painter: null, encodeSound: null, hitBufs, probeRate, measurePriming: (b) => measurePriming(b),
+    mix: null, painter: null, encodeSound: null, hitBufs, probeRate,
   };
   // The sound encoder is looked up when asked for, so a page without one (or with it taken away)
   // is told so.
@@ -927,83 +927,21 @@
       for (const x of samples) x.dur = packetLength(aac, x.data);
     }
     if (tell) tell(1);
-    const skip = aac ? await aacPriming(bitrate) : 0;
+    const skip = primingOf(aac, stamps);
     return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples, skip, length: base };
   }
   env.encodeSound = encodeSound;
 
   // The AAC encoder's priming (the samples it puts before the sound, 1024 or 2048 as encoders
-  // go), which the MP4's edit list cuts: measured once per process by encoding a click 0.4 s
-  // into silence and decoding it again. 0 (no cut) when it cannot be measured.
-  let priming = null;
-  function aacPriming(bitrate) {
-    if (!priming) priming = Promise.resolve().then(() => env.measurePriming(bitrate)).catch(() => 0);
-    return priming;
-  }
-  async function measurePriming(bitrate) {
-    const A = env.AudioEncoder, D = env.AudioDecoder, AD = env.AudioData;
-    if (typeof A !== 'function' || typeof D !== 'function' || typeof AD !== 'function') return 0;
-    const at = 19200, n = 4 * BLOCK;
-    const chunks = [];
-    let description = null, err = null;
-    const enc = new A({
-      output(chunk, meta) {
-        const d = meta && meta.decoderConfig && meta.decoderConfig.description;
-        if (d) description = copyOf(d);
-        const data = new Uint8Array(chunk.byteLength);
-        chunk.copyTo(data);
-        chunks.push({ data, type: chunk.type, timestamp: chunk.timestamp });
-      },
-      error(e) { err = e; },
-    });
-    try {
-      enc.configure({ codec: 'mp4a.40.2', sampleRate: RATE, numberOfChannels: 2, bitrate });
-      const planes = new Float32Array(n * 2);
-      for (let i = 0; i < 240; i++) planes[at + i] = planes[n + at + i] = 0.8 * Math.cos(2 * Math.PI * 3000 * i / RATE);
-      const data = new AD({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: n, numberOfChannels: 2, timestamp: 0, data: planes });
-      try { enc.encode(data); } finally { data.close(); }
-      await enc.flush();
-    } finally { try { enc.close(); } catch { /* closed by its error */ } }
-    if (err || !chunks.length) return 0;
-    const heard = [];
-    const dec = new D({
-      // Read in the decoder's own format: WebKitGTK's conversion in copyTo is left alone.
-      output(a) {
-        try { heard.push(leftOf(a)); } finally { a.close(); }
-      },
-      error(e) { err = e; },
-    });
-    try {
-      const cfg = { codec: 'mp4a.40.2', sampleRate: RATE, numberOfChannels: 2 };
-      if (description) cfg.description = description;
-      dec.configure(cfg);
-      const C = env.EncodedAudioChunk;
-      chunks.forEach((c, i) => dec.decode(new C({ type: 'key', timestamp: Math.round(i * 1024 * 1000000 / RATE), data: c.data })));
-      await dec.flush();
-    } finally { try { dec.close(); } catch { /* closed by its error */ } }
-    if (err) return 0;
-    let k = 0;
-    for (const x of heard) {
-      for (let i = 0; i < x.length; i++, k++) {
-        if (Math.abs(x[i]) > 0.4) {
-          const skip = k - at;
-          return skip >= 0 && skip < 4096 ? skip : 0;
-        }
-      }
-    }
-    return 0;
-  }
-
-  // The first channel of decoded sound as floats, copied in the format it comes in.
-  const SAMPLE = { u8: [Uint8Array, 128, 128], s16: [Int16Array, 0, 32768], s32: [Int32Array, 0, 2147483648], f32: [Float32Array, 0, 1] };
-  function leftOf(a) {
-    const fmt = String(a.format || 'f32'), planar = fmt.endsWith('-planar');
-    const [T, zero, scale] = SAMPLE[fmt.replace('-planar', '')] || SAMPLE.f32;
-    const raw = new T(a.allocationSize({ planeIndex: 0 }) / T.BYTES_PER_ELEMENT);
-    a.copyTo(raw, { planeIndex: 0 });
-    const step = planar ? 1 : a.numberOfChannels, x = new Float32Array(a.numberOfFrames);
-    for (let i = 0; i < x.length; i++) x[i] = (raw[i * step] - zero) / scale;
-    return x;
+  // go), which the MP4's edit list cuts: known only when the encoder says it, by stamping its
+  // first packet before the first fed sample. WebKitGTK stamps it at 0, so there is no cut and
+  // the sound may start a packet or two (21-43 ms) late. The priming is never measured by
+  // decoding: WebKitGTK's AudioDecoder has crashed the web process.
+  function primingOf(aac, stamps) {
+    const t = stamps.length ? stamps[0] : 0;
+    if (!aac || !Number.isFinite(t) || t >= 0) return 0;
+    const skip = Math.round(-t * RATE / 1000000);
+    return skip < 4096 ? skip : 0;
   }
 
   // Samples (at 48 kHz) in one encoded packet: an AAC-LC frame is always 1024; an Opus packet
@@ -2150,7 +2088,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, recorder, valueAt, played, chunkEdges, set chunk(n) { CHUNK = n > 0 ? Math.max(1, Math.round(n / 38400)) * 38400 : 2880000; }, get chunk() { return CHUNK; }, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; priming = null; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, recorder, valueAt, played, chunkEdges, set chunk(n) { CHUNK = n > 0 ? Math.max(1, Math.round(n / 38400)) * 38400 : 2880000; }, get chunk() { return CHUNK; }, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else if (root.__APP__ && root.CursorView && root.OsrPlay && root.Mp4Mux) {
     // Without the page interface, the drawing and the writer there is nothing a video can be made with.

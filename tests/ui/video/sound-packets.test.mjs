@@ -54,12 +54,13 @@ test('an Opus packet\'s length comes from its first bytes', () => {
   assert.equal(packetLength(true, Uint8Array.of(0xf8)), 1024, 'AAC is never read as Opus');
 });
 
-// An AAC encoder and decoder pair that keep the samples as they are, the encoder putting
-// `priming` silent samples first, as real ones do; packets of 1024 samples.
-function primingPair(priming, { decoderFails = false } = {}) {
+// An AAC encoder putting `priming` silent samples first, as real ones do, in packets of 1024
+// samples; `first` is the time it stamps its first packet with (a later one follows on). A
+// decoder is there but must never be used: WebKitGTK's has crashed the web process.
+function primingEncoder(priming, first) {
   env.AudioEncoder = class {
     static async isConfigSupported() { return { supported: true }; }
-    constructor({ output }) { this.output = output; this.encodeQueueSize = 0; this.held = [...new Array(priming).fill(0)]; }
+    constructor({ output }) { this.output = output; this.encodeQueueSize = 0; this.held = new Array(priming).fill(0); this.n = 0; }
     configure(cfg) { this.cfg = cfg; }
     encode(d) {
       for (let i = 0; i < d.numberOfFrames; i++) this.held.push(d.data[i]);
@@ -67,48 +68,31 @@ function primingPair(priming, { decoderFails = false } = {}) {
     }
     emit(xs) {
       const bytes = new Uint8Array(Float32Array.from(xs).buffer);
-      this.output({ byteLength: bytes.length, type: 'key', timestamp: 0, duration: 21333, copyTo(x) { x.set(bytes); } }, { decoderConfig: { description: Uint8Array.of(0x11, 0x90) } });
+      const timestamp = first + Math.round(this.n++ * 1024 * 1e6 / 48000);
+      this.output({ byteLength: bytes.length, type: 'key', timestamp, duration: 21333, copyTo(x) { x.set(bytes); } }, { decoderConfig: { description: Uint8Array.of(0x11, 0x90) } });
     }
     async flush() { if (this.held.length) this.emit([...this.held, ...new Array(1024 - this.held.length).fill(0)]); this.held = []; }
     close() {}
   };
-  env.AudioDecoder = class {
-    constructor({ output, error }) { this.out = output; this.error = error; }
-    configure(cfg) { if (!cfg.description) throw new Error('no description'); }
-    decode(c) {
-      if (decoderFails) { this.error(new Error('cannot decode')); return; }
-      const x = new Float32Array(c.data.slice().buffer);
-      // One channel as 16-bit samples, interleaved as two: the page reads it in this format.
-      const pcm = new Int16Array(x.length * 2);
-      x.forEach((v, i) => { pcm[2 * i] = Math.round(v * 32767); pcm[2 * i + 1] = 0; });
-      this.out({ format: 's16', numberOfChannels: 2, numberOfFrames: x.length,
-        allocationSize: () => pcm.byteLength,
-        copyTo(dst, o) { if (o.format || o.planeIndex !== 0) throw new Error('no conversion'); dst.set(pcm); }, close() {} });
-    }
-    async flush() {}
-    close() {}
-  };
-  env.EncodedAudioChunk = class { constructor(o) { Object.assign(this, o); } };
+  env.AudioDecoder = class { constructor() { throw new Error('the export decoded sound'); } };
   env.AudioData = class { constructor(o) { Object.assign(this, o); } close() {} };
 }
 
-test('the AAC priming is measured by a click encoded and decoded again; Opus, or no decoder, gives none', async () => {
+test('the AAC priming is cut only as the encoder stamps it; stamped at 0, or Opus, there is no cut and nothing is decoded', async () => {
   const cases = [
-    // [encoder's priming, the decoder fails, codec, skip written]
-    [1024, false, 'mp4a.40.2', 1024],
-    [2048, false, 'mp4a.40.2', 2048],
-    [0, false, 'mp4a.40.2', 0],
-    [2048, true, 'mp4a.40.2', 0],
-    [2048, false, 'opus', 0],
+    // [encoder's priming, its first packet's time in µs, codec, skip written]
+    [1024, -21333, 'mp4a.40.2', 1024],
+    [2048, -42667, 'mp4a.40.2', 2048],
+    [2048, 0, 'mp4a.40.2', 0],
+    [0, 0, 'mp4a.40.2', 0],
+    [2048, -42667, 'opus', 0],
+    [2048, -1e6, 'mp4a.40.2', 0],
   ];
-  for (const [priming, decoderFails, codec, skip] of cases) {
-    primingPair(priming, { decoderFails });
-    RV.internals.resetProbe();
+  for (const [priming, first, codec, skip] of cases) {
+    primingEncoder(priming, first);
     const out = await encodeSound(buffer(9600), 96000, null, null, codec);
-    assert.equal(out.skip, skip, `${priming} ${decoderFails} ${codec}`);
+    assert.equal(out.skip, skip, `${priming} ${first} ${codec}`);
+    assert.equal(out.samples.length, Math.ceil((9600 + priming) / 1024), 'every packet kept, the priming\'s included');
   }
-  primingPair(1024);
   env.AudioDecoder = undefined;
-  RV.internals.resetProbe();
-  assert.equal((await encodeSound(buffer(9600), 96000, null, null, 'mp4a.40.2')).skip, 0, 'no decoder: no cut');
 });
