@@ -9,8 +9,12 @@
 // Mp4Mux.build(video, audio)  -> Uint8Array of the whole file
 //   video: { codec: 'avc1'|'vp09', width, height, timescale, description?, samples? }
 //     sample: { data: Uint8Array, pts, dur, key } in decoding order, times in the timescale
-//   audio: { codec: 'mp4a'|'Opus', sampleRate, channels, bitrate?, description?,
+//   audio: { codec: 'mp4a'|'Opus', sampleRate, channels, bitrate?, description?, skip?, length?,
 //            samples: [{ data, dur }] } (dur in samples of sampleRate)
+//     skip: the AAC encoder's priming, in samples: an edit list starts the sound after it, so
+//     its first real sample plays with the first picture (Opus names its own in dOps).
+//     length: the samples fed to the AAC encoder: the edit list ends the sound there, before
+//     the silence that fills its last packet.
 (function (root) {
   'use strict';
 
@@ -175,6 +179,8 @@
   function writer(video, audio) {
     const scale = video.timescale;
     const asamples = audio ? audio.samples : [];
+    const skip = audio && audio.codec === 'mp4a' && audio.skip > 0 ? Math.round(audio.skip) : 0;
+    const fed = audio && audio.codec === 'mp4a' && audio.length > 0 ? Math.round(audio.length) : 0;
     const sizes = [], pts = [], durs = [], keys = [], dts = [];
     const chunks = [[], []];
     let waiting = [], waitFirst = 0, waitBytes = 0;
@@ -192,7 +198,7 @@
       if (audio) {
         const first = ai;
         let bytes = 0;
-        while (ai < asamples.length && atime / audio.sampleRate < edge) {
+        while (ai < asamples.length && (atime - skip) / audio.sampleRate < edge) {
           const s = asamples[ai++];
           out.push(s.data);
           bytes += s.data.length;
@@ -234,7 +240,9 @@
       const vms = Math.round(vsum * 1000 / scale);
       let alen = 0;
       for (const s of asamples) alen += s.dur;
-      const ams = audio ? Math.round(alen * 1000 / audio.sampleRate) : 0;
+      // The sound as heard: its priming is cut by the edit list.
+      const shown = Math.min(Math.max(0, alen - skip), fed > 0 ? fed : Infinity);
+      const ams = audio ? Math.round(shown * 1000 / audio.sampleRate) : 0;
       const ms = audio ? Math.max(vms, ams) : vms;
       const adurs = new Array(asamples.length), asizes = new Array(asamples.length);
       for (let i = 0; i < asamples.length; i++) { adurs[i] = asamples[i].dur; asizes[i] = asamples[i].data.length; }
@@ -263,9 +271,11 @@
           const astbl = box('stbl', full('stsd', 0, 0, fields((o) => o.u32(1).bytes(sound(audio)))),
             full('stts', 0, 0, runs(adurs, adurs.length)), stsc(chunks[1]), stsz(asizes),
             offsets(chunks[1], base, large));
-          parts.push(box('trak', tkhd(2, ams, 0x0100, 0, 0),
-            box('mdia', mdhd(audio.sampleRate, alen), hdlr('soun', 'Mireloquin sound'),
-              box('minf', full('smhd', 0, 0, new Uint8Array(4)), dinf(), astbl))));
+          const atrak = [tkhd(2, ams, 0x0100, 0, 0)];
+          if (skip || shown < alen) atrak.push(box('edts', full('elst', 0, 0, fields((o) => o.u32(1).u32(ams).u32(skip).u16(1).u16(0)))));
+          atrak.push(box('mdia', mdhd(audio.sampleRate, alen), hdlr('soun', 'Mireloquin sound'),
+              box('minf', full('smhd', 0, 0, new Uint8Array(4)), dinf(), astbl)));
+          parts.push(boxOf('trak', atrak));
         }
         return boxOf('moov', parts);
       };

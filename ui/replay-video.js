@@ -373,8 +373,10 @@
   }
 
   // Hitsounds mixed by hand into the rendered buffer: thousands of audio nodes in an offline
-  // context take minutes, plain arithmetic a fraction of a second.
-  async function addHits(buffer, lookup, list, gain, tell) {
+  // context take minutes, plain arithmetic a fraction of a second. The buffer may hold only the
+  // frames from `at` of a sound `total` frames long (one chunk of it): each hit adds the same
+  // values there as into the whole.
+  async function addHits(buffer, lookup, list, gain, tell, at = 0, total = at + buffer.length) {
     const rate = buffer.sampleRate || RATE;
     const len = buffer.length;
     const outs = [];
@@ -385,17 +387,18 @@
         if (tell) tell(n / list.length);
         await nextTask();
       }
-      if (!(hit.when >= 0) || hit.when * rate >= len) continue;
+      if (!(hit.when >= 0) || hit.when * rate >= total) continue;
       const vol = hit.snd.vol ? hit.snd.vol : 100;
       const loud = Math.min(gain, Math.max(0.05 * gain, gain * vol / 100));
-      const start = Math.round(hit.when * rate);
+      const start = Math.round(hit.when * rate) - at;
+      if (start >= len) continue;
       for (const name of namesOf(hit.snd)) {
         const smp = lookup(name);
         if (!smp || !smp.length) continue;
         const step = smp.sampleRate / rate;
         const srcs = [smp.getChannelData(0), smp.numberOfChannels > 1 ? smp.getChannelData(1) : smp.getChannelData(0)];
         const sLen = smp.length;
-        for (let j = 0; start + j < len; j++) {
+        for (let j = Math.max(0, -start); start + j < len; j++) {
           const p = j * step;
           const i = Math.floor(p);
           if (i >= sLen) break;
@@ -528,11 +531,19 @@
   // What the run uses of the platform; replaceable where there is none (tests, other hosts).
   const env = {
     VideoEncoder: root.VideoEncoder, VideoFrame: root.VideoFrame,
-    AudioEncoder: root.AudioEncoder, AudioData: root.AudioData,
+    AudioData: root.AudioData,
     ask: async (cfg) => { await primeAudio(); return root.VideoEncoder.isConfigSupported(cfg); },
     invoke: (cmd, body, o) => root.__APP__.core.invoke(cmd, body, o),
     mix: null, painter: null, encodeSound: null, hitBufs, probeRate,
   };
+  // The sound encoder is looked up when asked for, so a page without one (or with it taken away)
+  // is told so.
+  let soundEncoder;
+  Object.defineProperty(env, 'AudioEncoder', {
+    get: () => (soundEncoder !== undefined ? soundEncoder : root.AudioEncoder),
+    set: (v) => { soundEncoder = v; },
+    enumerable: true,
+  });
   function cancelled() {
     const e = new Error('Cancelled');
     e.name = 'AbortError';
@@ -703,12 +714,17 @@
     const p = presetOf(preset);
     let pl = plan(p, secs, opts);
     // Everything that can refuse is asked before the long work.
+    // Below its lowest rate a part still overruns 10 MB: said now, not after three tries.
+    if (p.id === 'discord' && (pl.vbps + pl.abps) * secs / 8 > DISCORD_MAX) throw new Error(NO_FIT);
     const pick = await pickCodec(pl, env.ask);
     const codec = await soundCodec(pl.abps);
     pl = { ...pl, perFrame: !(await frameRateSeen()) };
     await abortable(src.ready(part.from, part.to), signal);
-    const buffer = await abortable(env.mix(src, part.from, secs, (x) => tell(0.03 + 0.82 * x, 'sound'), signal), signal);
-    const audio = await abortable(env.encodeSound(buffer, pl.abps, (x) => tell(0.85 + 0.15 * x, 'sound'), signal, codec), signal);
+    // A long sound is mixed while it is encoded: the progress shown is the further of the two.
+    let heard = 0;
+    const sound = (x) => { if (x > heard) tell(heard = x, 'sound'); };
+    const buffer = await abortable(env.mix(src, part.from, secs, (x) => sound(0.03 + 0.82 * x), signal), signal);
+    const audio = await abortable(env.encodeSound(buffer, pl.abps, (x) => sound(0.85 + 0.15 * x), signal, codec), signal);
     const drop = (id) => Promise.resolve().then(() => env.invoke('video_drop', { id })).catch(() => {});
     for (let attempt = 1; ; attempt++) {
       const id = newId();
@@ -863,7 +879,7 @@
     const codec = chosen || await soundCodec(bitrate);
     const aac = codec !== 'opus';
     const samples = [], stamps = [];
-    let description = null, err = null;
+    let description = null, err = null, base = 0;
     const enc = new A({
       output(chunk, meta) {
         const d = meta && meta.decoderConfig && meta.decoderConfig.description;
@@ -878,24 +894,27 @@
     });
     try {
       enc.configure({ codec, sampleRate: RATE, numberOfChannels: 2, bitrate });
-      const left = buffer.getChannelData(0);
-      const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
-      const BLOCK = 9600;
       let blocks = 0;
-      for (let at = 0; at < buffer.length; at += BLOCK) {
-        if (signal && signal.aborted) throw cancelled();
-        if (err) throw err;
-        const k = Math.min(BLOCK, buffer.length - at);
-        const planes = new Float32Array(k * 2);
-        planes.set(left.subarray(at, at + k), 0);
-        planes.set(right.subarray(at, at + k), k);
-        const data = new env.AudioData({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: k, numberOfChannels: 2,
-          timestamp: Math.round(at * 1000000 / RATE), data: planes });
-        try { enc.encode(data); } finally { data.close(); }
-        if (++blocks % 100 === 0) {
-          if (tell) tell(at / buffer.length);
-          while (enc.encodeQueueSize > 50 && !err) await nextTask();
+      // A long sound comes in chunks of whole blocks: the blocks are those of the whole buffer.
+      for await (const part of buffer.chunks ? buffer.chunks() : [buffer]) {
+        const left = part.getChannelData(0);
+        const right = part.numberOfChannels > 1 ? part.getChannelData(1) : left;
+        for (let i = 0; i < part.length; i += BLOCK) {
+          if (signal && signal.aborted) throw cancelled();
+          if (err) throw err;
+          const at = base + i, k = Math.min(BLOCK, part.length - i);
+          const planes = new Float32Array(k * 2);
+          planes.set(left.subarray(i, i + k), 0);
+          planes.set(right.subarray(i, i + k), k);
+          const data = new env.AudioData({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: k, numberOfChannels: 2,
+            timestamp: Math.round(at * 1000000 / RATE), data: planes });
+          try { enc.encode(data); } finally { data.close(); }
+          if (++blocks % 100 === 0) {
+            if (tell) tell(at / buffer.length);
+            while (enc.encodeQueueSize > 50 && !err) await nextTask();
+          }
         }
+        base += part.length;
       }
       await enc.flush();
       if (err) throw err;
@@ -908,9 +927,22 @@
       for (const x of samples) x.dur = packetLength(aac, x.data);
     }
     if (tell) tell(1);
-    return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples };
+    const skip = primingOf(aac, stamps);
+    return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples, skip, length: base };
   }
   env.encodeSound = encodeSound;
+
+  // The AAC encoder's priming (the samples it puts before the sound, 1024 or 2048 as encoders
+  // go), which the MP4's edit list cuts: known only when the encoder says it, by stamping its
+  // first packet before the first fed sample. WebKitGTK stamps it at 0, so there is no cut and
+  // the sound may start a packet or two (21-43 ms) late. The priming is never measured by
+  // decoding: WebKitGTK's AudioDecoder has crashed the web process.
+  function primingOf(aac, stamps) {
+    const t = stamps.length ? stamps[0] : 0;
+    if (!aac || !Number.isFinite(t) || t >= 0) return 0;
+    const skip = Math.round(-t * RATE / 1000000);
+    return skip < 4096 ? skip : 0;
+  }
 
   // Samples (at 48 kHz) in one encoded packet: an AAC-LC frame is always 1024; an Opus packet
   // names its frame length in its first byte and its frame count there or in the second.
@@ -1758,33 +1790,204 @@
     if (b) b.focus();
   }
 
+  // Sound longer than CHUNK frames (60 s) is rendered a chunk at a time and handed on as it is
+  // made, so a long part never holds all its samples (30 minutes would be 690 MB). A chunk is a
+  // whole number of the encoder's 9600-frame blocks and of the renderer's 128-frame quanta; its
+  // context starts PREROLL frames early so the filters run into it as they would in one render.
+  const QUANTUM = 128, BLOCK = 9600;
+  let CHUNK = 2880000;
+  const PREROLL = 1024;
+
   // The video's sound: the source's own mix rendered offline, then its hitsounds added by hand.
+  // Up to CHUNK frames: one buffer. Longer: { length, sampleRate, numberOfChannels, chunks() },
+  // chunks() yielding the buffers of CHUNK frames in turn, rendered only when asked for.
   async function mix(src, from, secs, tell, signal) {
     // Progress reports are where a long mix or stretch hears Cancel.
     const say = (x) => { if (signal && signal.aborted) throw cancelled(); if (tell) tell(x); };
     const n = frames(secs);
-    const ctx = new (env.OfflineAudioContext || root.OfflineAudioContext)(2, n, RATE);
+    const OAC = env.OfflineAudioContext || root.OfflineAudioContext;
     const view = root.ViewOpts;
     const vols = view && typeof view.volumes === 'function' ? view.volumes() : { music: 0.45, hits: 0.6 };
-    const hits = (await abortable(src.mix(ctx, from, secs, vols, (x) => say(0.6 * x)), signal)) || [];
+    if (n <= CHUNK) {
+      const ctx = new OAC(2, n, RATE);
+      const hits = (await abortable(src.mix(ctx, from, secs, vols, (x) => say(0.6 * x)), signal)) || [];
+      const buf = await abortable(render(ctx, n, (i) => { if (tell) tell(0.6 + 0.025 * i); }, signal), signal);
+      if (hits.length && vols.hits > 0 && env.hitBufs) {
+        const lookup = await abortable(env.hitBufs(ctx), signal);
+        await addHits(buf, lookup, hits, vols.hits, (x) => say(0.85 + 0.15 * x));
+      }
+      say(1);
+      return buf;
+    }
+    // The songs are decoded (and stretched) once, by a small context of the same rate; the
+    // source lays them into a recorder that each chunk's context is built from.
+    const real = new OAC(2, QUANTUM, RATE);
+    const rec = recorder(real);
+    const hits = (await abortable(src.mix(rec, from, secs, vols, (x) => say(0.6 * x)), signal)) || [];
+    const lookup = hits.length && vols.hits > 0 && env.hitBufs ? await abortable(env.hitBufs(real), signal) : null;
+    say(0.6);
+    const edges = chunkEdges(n, CHUNK, rec.spans()), count = edges.length - 1;
+    return {
+      length: n, sampleRate: RATE, numberOfChannels: 2,
+      async *chunks() {
+        for (let k = 0; k < count; k++) {
+          say(0.6 + 0.4 * k / count);
+          const at = edges[k], len = edges[k + 1] - at, pre = Math.min(PREROLL, at);
+          const ctx = new OAC(2, pre + len, RATE);
+          rec.replay(ctx, (at - pre) / RATE);
+          const out = await abortable(render(ctx, pre + len, (i) => { if (tell) tell(0.6 + 0.4 * (k + i / 10) / count); }, signal), signal);
+          const chans = [0, 1].map((c) => out.getChannelData(Math.min(c, out.numberOfChannels - 1)).subarray(pre, pre + len));
+          const part = { length: len, sampleRate: RATE, numberOfChannels: 2, getChannelData: (c) => chans[c] };
+          if (lookup) await addHits(part, lookup, hits, vols.hits, null, at, n);
+          if (signal && signal.aborted) throw cancelled();
+          yield part;
+        }
+        say(1);
+      },
+    };
+  }
+  // The chunks' edges in frames: every `size` frames, except that an edge (with its pre-roll)
+  // never falls where a song's speed is automated (a failed play's slowdown, a few seconds): the
+  // renderer's own sum of a changing speed is not one a chunk could start from. Edges stay on
+  // whole blocks and quanta; a chunk grows to at most twice its size for it.
+  const EDGE = 38400;
+  function chunkEdges(n, size, spans) {
+    const edges = [0];
+    let at = 0;
+    while (at < n) {
+      let next = at + size;
+      for (let moved = true; moved && next < n;) {
+        moved = false;
+        for (const [a, b] of spans) {
+          if (next - PREROLL > b * RATE || next < a * RATE) continue;
+          const later = Math.ceil((b * RATE + PREROLL + 1) / EDGE) * EDGE;
+          if (later - at > 2 * size) continue;
+          next = later;
+          moved = true;
+        }
+      }
+      at = Math.min(n, next);
+      edges.push(at);
+    }
+    return edges;
+  }
+  // Renders an offline context of n frames, pausing at each tenth (on a quantum's edge) to report
+  // it; once cancelled it stays paused and its rendering is dropped.
+  function render(ctx, n, tenth, signal) {
     const seen = new Set();
     for (let i = 1; i <= 9; i++) {
-      const at = Math.floor(n * i / 10 / 128) * 128;
+      const at = Math.floor(n * i / 10 / QUANTUM) * QUANTUM;
       if (at <= 0 || at >= n || seen.has(at)) continue;
       seen.add(at);
       ctx.suspend(at / RATE).then(() => {
-        if (signal && signal.aborted) return;  // left suspended: the rendering is dropped
-        if (tell) tell(0.6 + 0.025 * i);
+        if (signal && signal.aborted) return;
+        tenth(i);
         ctx.resume();
       });
     }
-    const buf = await abortable(ctx.startRendering(), signal);
-    if (hits.length && vols.hits > 0 && env.hitBufs) {
-      const lookup = await abortable(env.hitBufs(ctx), signal);
-      await addHits(buf, lookup, hits, vols.hits, (x) => say(0.85 + 0.15 * x));
+    return ctx.startRendering();
+  }
+
+  // Stands in for an offline context while a source lays a long sound into it: it keeps the
+  // nodes, their links, their values and automation, and their starts and stops; replay(ctx, t0)
+  // builds the same into a chunk's context whose time 0 is t0 s into the sound. Values and
+  // automation before t0 become the value they reach at t0; a buffer playing by then starts at
+  // once from where it stands (its playback rate taken once a quantum, as the renderer does).
+  function recorder(real) {
+    const nodes = [], dest = { destination: true };
+    // A value assigned counts as the renderer's own event at time 0; one never assigned is not
+    // replayed (the renderer runs a parameter with and without that event differently).
+    const param = (init) => {
+      let value = init;
+      const p = { events: [], assigned: false };
+      Object.defineProperty(p, 'value', { get: () => value, set: (v) => { value = v; p.assigned = true; }, enumerable: true });
+      p.setValueAtTime = (v, t) => { p.events.push(['set', v, t]); return p; };
+      p.linearRampToValueAtTime = (v, t) => { p.events.push(['lin', v, t]); return p; };
+      p.exponentialRampToValueAtTime = (v, t) => { p.events.push(['exp', v, t]); return p; };
+      return p;
+    };
+    const node = (kind, params, more) => {
+      const nd = { kind, params: Object.keys(params), outs: [], ...params, ...more };
+      nd.connect = (to) => { nd.outs.push(to); return to; };
+      nodes.push(nd);
+      return nd;
+    };
+    return {
+      sampleRate: real.sampleRate, destination: dest,
+      // Where a buffer's playback rate is automated (seconds): a chunk's edge is kept out of it.
+      spans: () => nodes.filter((nd) => nd.kind === 'source' && nd.playbackRate.events.length)
+        .map((nd) => [Math.min(...nd.playbackRate.events.map((e) => e[2])), Math.max(...nd.playbackRate.events.map((e) => e[2]))]),
+      decodeAudioData: (bytes) => real.decodeAudioData(bytes),
+      createBuffer: (c, len, rate) => real.createBuffer(c, len, rate),
+      createGain: () => node('gain', { gain: param(1) }),
+      createBiquadFilter: () => node('filter', { frequency: param(350), Q: param(1), gain: param(0), detune: param(0) }, { type: 'lowpass' }),
+      createBufferSource() {
+        const nd = node('source', { playbackRate: param(1), detune: param(0) }, { buffer: null, when: null, offset: 0, end: Infinity });
+        nd.start = (when = 0, offset = 0) => { nd.when = when; nd.offset = offset; };
+        nd.stop = (when = 0) => { nd.end = when; };
+        return nd;
+      },
+      replay(ctx, t0) {
+        const made = new Map();
+        for (const nd of nodes) {
+          let r = null;
+          if (nd.kind === 'gain') r = ctx.createGain();
+          else if (nd.kind === 'filter') { r = ctx.createBiquadFilter(); r.type = nd.type; }
+          else if (nd.buffer && nd.when != null && nd.end > t0) { r = ctx.createBufferSource(); r.buffer = nd.buffer; }
+          if (r) for (const k of nd.params) replayParam(r[k], nd[k], t0);
+          made.set(nd, r);
+        }
+        for (const nd of nodes) {
+          const r = made.get(nd);
+          if (!r) continue;
+          for (const to of nd.outs) {
+            const d = to === dest ? ctx.destination : made.get(to);
+            if (d) r.connect(d);
+          }
+          if (nd.kind !== 'source') continue;
+          if (nd.when >= t0) r.start(nd.when - t0, nd.offset);
+          else r.start(0, nd.offset + played(nd.playbackRate, nd.when, t0));
+          if (nd.end < Infinity) r.stop(nd.end - t0);
+        }
+      },
+    };
+  }
+  // A parameter's value at time t of its timeline (set values hold, ramps run from the event
+  // before them).
+  function valueAt(p, t) {
+    let v = p.value, from = 0;
+    for (const [kind, x, at] of p.events) {
+      if (at <= t) { v = x; from = at; continue; }
+      if (kind === 'lin') return v + (x - v) * (t - from) / (at - from);
+      if (kind === 'exp') return v * Math.pow(x / v, (t - from) / (at - from));
+      return v;
     }
-    say(1);
-    return buf;
+    return v;
+  }
+  function replayParam(real, p, t0) {
+    if (!real || !p) return;
+    if (p.assigned) real.value = p.value;
+    if (t0 > 0 && p.events.some((e) => e[2] <= t0)) real.setValueAtTime(valueAt(p, t0), 0);
+    for (const [kind, v, at] of p.events) {
+      if (t0 > 0 && at <= t0) continue;
+      if (kind === 'set') real.setValueAtTime(v, at - t0);
+      else if (kind === 'lin') real.linearRampToValueAtTime(v, at - t0);
+      else real.exponentialRampToValueAtTime(v, at - t0);
+    }
+  }
+  // Buffer seconds a source started at `when` has played by t0: its rate is read at each
+  // quantum's first frame and holds for the quantum.
+  function played(rate, when, t0) {
+    if (!rate.events.length) return rate.value * (t0 - when);
+    const end = Math.round(t0 * RATE);
+    let f = when * RATE, sum = 0;
+    while (f < end) {
+      const q = Math.floor(f / QUANTUM) * QUANTUM;
+      const next = Math.min(end, q + QUANTUM);
+      sum += valueAt(rate, q / RATE) * (next - f);
+      f = next;
+    }
+    return sum / RATE;
   }
 
   // A replay file's song laid into the offline context at the play's speed: DT and HT keep the
@@ -1826,6 +2029,9 @@
       const b = ctx.createBuffer(chans.length, len, sr);
       out.forEach((ch, c) => b.copyToChannel(ch, c));
       node.buffer = b;
+      // Assigned although it is the default: a rate set once runs its later slowdown the same
+      // way however the sound is cut into chunks.
+      node.playbackRate.value = 1;
       node.connect(lp);
       node.start(lead);
     } else {
@@ -1882,7 +2088,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, recorder, valueAt, played, chunkEdges, set chunk(n) { CHUNK = n > 0 ? Math.max(1, Math.round(n / 38400)) * 38400 : 2880000; }, get chunk() { return CHUNK; }, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else if (root.__APP__ && root.CursorView && root.OsrPlay && root.Mp4Mux) {
     // Without the page interface, the drawing and the writer there is nothing a video can be made with.

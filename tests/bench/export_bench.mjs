@@ -1,17 +1,22 @@
 // The program's own video export: a 60 s part of a built play of 2785319.osu (a tone as its song)
-// at 720p60 "Best quality", made in the hub of the real program under Xvfb, beside two references
-// timed in the same run:
-//   1. the encoder alone: the same page, encoder configuration, frame options and frame count,
-//      fed from a canvas that only clears and writes the frame number (no sound, writer, upload);
+// at 720p60 in each preset ("For Discord", "Discord Nitro", "Best quality"), made in the hub of
+// the real program under Xvfb, each beside two references timed in the same run:
+//   1. the encoder alone: the same page, encoder configuration (and every re-configuration),
+//      frame options and frame count, fed from a canvas that only clears and writes the frame
+//      number (no sound, drawing, writer, upload);
 //   2. ffmpeg re-encoding the exported file's frames at its codec, size, rate and mode (libx264
-//      -qp 22 for "quantizer", else -b:v at the plan's bitrate; libvpx-vp9 for VP9) to -f null,
-//      decoding included.
-// Prints codec, mode, times, the multiple of real time, where the export's time went and both
-// ratios; asserts nothing. Targets: export ≤ 2× the encoder alone, ≤ 3× ffmpeg.
+//      -b:v at the plan's bitrate; libvpx-vp9 for VP9) to -f null, decoding included.
+// Then the sound's offset against the picture, measured from a file: a 2 s export of a source
+// whose picture turns white at frame 30 and whose sound clicks at 0.5 s; ffmpeg decodes both
+// (the edit list honoured) and the click's time less the white frame's is the offset.
+// Prints per preset the size against the plan (target 0.85-1.0), the time by stage (the sound,
+// the replay drawing, laying pictures, the encoder's calls, the upload, the rest waiting on the
+// encoder) and both ratios (targets ≤ 2× the encoder alone, ≤ 3× ffmpeg), each met or missed;
+// asserts nothing.
 //
 //   MIRELOQUIN_BIN=build/mireloquin MIRELOQUIN_FAKE_TRAY_HOST=build/mireloquin_fake_tray_host \
-//   flock /tmp/e2e.lock node tests/bench/export_bench.mjs [seconds, default 60]
-import { spawnSync } from 'node:child_process';
+//   /work/wt/isolated node tests/bench/export_bench.mjs [seconds, default 60] [presets, default discord,nitro,best]
+import { spawnSync, execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -28,6 +33,7 @@ const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const BIN = process.env.MIRELOQUIN_BIN || join(ROOT, 'build/mireloquin');
 process.env.MIRELOQUIN_FAKE_TRAY_HOST ||= join(ROOT, 'build/mireloquin_fake_tray_host');
 const SECS = Number(process.argv[2]) || 60;
+const PRESETS = (process.argv[3] || 'discord,nitro,best').split(',');
 const OPTS = { res: '720', fps: 60 };
 
 const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
@@ -37,55 +43,59 @@ const { osr } = buildPlay(map);
 // Waits for a page job started in the background (the control socket answers within 30 s).
 const settle = (app, name, timeout) => waitFor(() => run(app, 'hub', `const j = window[${JSON.stringify(name)}];
   if (j.error) throw new Error(j.error); return j.done ? j : null`), { what: name, timeout, interval: 500 });
+const met = (ok) => (ok ? 'met' : 'MISSED');
 
-const svc = await startService();
-const s = new Session();
-const dirs = videoFolders(s);
-try {
-  const song = tone(s.root, Math.ceil(map.objects.at(-1).end / 1000) + 2);
-  await s.start({ trayHost: !!process.env.MIRELOQUIN_FAKE_TRAY_HOST });
-  const app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
-  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__replayVideo && !!window.OsrPlay'),
-    { what: 'hub page', timeout: 30000 });
-  await replayState(app, { osr, mapText, song, info: { artist: 'Tone', title: 'Four-forty', version: 'Hz', beatmap_id: 1, beatmapset_id: 2785319 } });
-
-  // The export, with the encoder's configuration and every frame's options noted on the way.
+// One export with its encoder's configurations and frame options noted, and its time by stage.
+async function exportOne(app, preset) {
   await run(app, 'hub', `
-    const job = window.__exportJob = { done: false, frames: [], phases: {} };
+    const job = window.__exportJob = { done: false, frames: [], cfgs: [], phases: {}, stage: { draw: 0, lay: 0, encode: 0, upload: 0 } };
     const P = VideoEncoder.prototype, configure = P.configure, encode = P.encode;
+    const CV = window.CursorView, cvDraw = CV.draw;
+    const C2 = [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D].filter(Boolean).map((k) => [k.prototype, k.prototype.drawImage]);
+    const core = window.__APP__.core, invoke = core.invoke;
+    const timed = (key, fn) => function (...a) { const t = performance.now(); try { return fn.apply(this, a); } finally { job.stage[key] += performance.now() - t; } };
     // The export's own encoder only: its frame-rate probe (one 128×72 frame) is left out.
     P.configure = function (cfg) {
       this.probe = cfg.width === 128 && cfg.height === 72;
-      if (!job.cfg && !this.probe) job.cfg = JSON.parse(JSON.stringify(cfg));
+      if (!this.probe) job.cfgs.push({ at: job.frames.length, cfg: JSON.parse(JSON.stringify(cfg)) });
       return configure.call(this, cfg);
     };
-    P.encode = function (frame, o) { if (!this.probe) job.frames.push(o ? JSON.parse(JSON.stringify(o)) : undefined); return encode.call(this, frame, o); };
+    P.encode = timed('encode', function (frame, o) { if (!this.probe) job.frames.push(o ? JSON.parse(JSON.stringify(o)) : undefined); return encode.call(this, frame, o); });
+    CV.draw = timed('draw', cvDraw);
+    for (const [proto, di] of C2) proto.drawImage = timed('lay', di);
+    core.invoke = function (cmd, ...a) {
+      if (cmd !== 'video_part') return invoke.call(this, cmd, ...a);
+      const t = performance.now();
+      return Promise.resolve(invoke.call(this, cmd, ...a)).finally(() => { job.stage.upload += performance.now() - t; });
+    };
+    const undo = () => { P.configure = configure; P.encode = encode; CV.draw = cvDraw; for (const [proto, di] of C2) proto.drawImage = di; core.invoke = invoke; };
     const RV = __replayVideo, src = RV.osrSource(__vx.o);
     const w = src.whole(RV.DEFAULTS), len = w.to - w.from;
     const at = Math.min(0.25, Math.max(0, 1 - ${SECS * 1000} / len));
     const opts = { ...RV.DEFAULTS, ...${JSON.stringify(OPTS)}, clip: [at, Math.min(1, at + ${SECS * 1000} / len)] };
     const part = RV.span(src, opts);
     job.secs = (part.to - part.from) / 1000;
-    job.plan = RV.plan('best', job.secs, opts);
+    job.plan = RV.plan(${JSON.stringify(preset)}, job.secs, opts);
     const t0 = performance.now();
-    RV.make(src, 'best', opts, (x, phase) => { if (!(phase in job.phases)) job.phases[phase] = performance.now() - t0; }, null)
-      .then((v) => { job.ms = performance.now() - t0; job.video = v; P.configure = configure; P.encode = encode; job.done = true; },
-        (e) => { P.configure = configure; P.encode = encode; job.error = String(e && e.message || e); });
+    RV.make(src, ${JSON.stringify(preset)}, opts, (x, phase) => { if (!(phase in job.phases)) job.phases[phase] = performance.now() - t0; }, null)
+      .then((v) => { job.ms = performance.now() - t0; job.video = v; undo(); job.done = true; },
+        (e) => { undo(); job.error = String(e && e.message || e); });
     return true`);
   const ex = await settle(app, '__exportJob', 1800000);
 
-  // The encoder alone on the same configuration, options and frame count.
+  // The encoder alone on the same configurations, options and frame count.
   await run(app, 'hub', `
     const ex = window.__exportJob, job = window.__encoderJob = { done: false, bytes: 0 };
-    const { width: w, height: h, framerate: fps } = ex.cfg;
+    const first = ex.cfgs[0].cfg, { width: w, height: h, framerate: fps } = first;
     const c = new OffscreenCanvas(w, h), g = c.getContext('2d');
     let err = null;
     const enc = new VideoEncoder({ output(chunk) { job.bytes += chunk.byteLength; }, error(e) { err = e; } });
     const dequeued = () => new Promise((r) => { const t = setTimeout(done, 40); function done() { clearTimeout(t); enc.removeEventListener('dequeue', done); r(); } enc.addEventListener('dequeue', done); });
     (async () => {
       const t0 = performance.now();
-      enc.configure(ex.cfg);
+      let next = 0;
       for (let f = 0; f < ex.frames.length; f++) {
+        while (next < ex.cfgs.length && ex.cfgs[next].at === f) enc.configure(ex.cfgs[next++].cfg);
         if (err) throw err;
         g.fillStyle = '#000';
         g.fillRect(0, 0, w, h);
@@ -107,7 +117,7 @@ try {
   // ffmpeg on the exported file's frames, at its codec, size, rate and mode.
   const file = ex.video.path;
   const p = probe(file);
-  const cfg = ex.cfg;
+  const cfg = ex.cfgs[0].cfg;
   const codecArgs = p.video.codec_name === 'vp9' ? ['-c:v', 'libvpx-vp9', '-b:v', String(ex.plan.vbps)]
     : cfg.bitrateMode === 'quantizer' ? ['-c:v', 'libx264', '-qp', '22'] : ['-c:v', 'libx264', '-b:v', String(ex.plan.vbps)];
   const args = ['-v', 'error', '-i', file, '-an', ...codecArgs, '-s', `${cfg.width}x${cfg.height}`, '-r', String(cfg.framerate), '-f', 'null', '-'];
@@ -116,24 +126,81 @@ try {
   const ffMs = performance.now() - f0;
   if (ff.status !== 0) throw new Error('ffmpeg: ' + ff.stderr);
 
-  // x264 writes its own settings into the first frame: what the platform's encoder really ran.
-  const bytes = readFileSync(file);
-  const sei = bytes.indexOf('x264 - core');
-  const x264 = sei < 0 ? '' : bytes.subarray(sei, bytes.indexOf(0, sei)).toString('latin1').split(' ')
-    .filter((o) => /^(rc|bitrate|crf|qp|bframes|ref|subme|me|threads|rc_lookahead|keyint|vbv_maxrate|vbv_bufsize)=/.test(o)).join(' ');
-
-  const sec = (ms) => (ms / 1000).toFixed(1).padStart(7) + ' s';
+  const sec = (ms) => (ms / 1000).toFixed(1) + ' s';
   const size = statSync(file).size;
-  const ph = ex.phases;
-  console.log(`export_bench: ${ex.secs.toFixed(2)} s of 2785319.osu at ${cfg.width}×${cfg.height}, ${cfg.framerate} fps, "Best quality"`);
-  console.log(`codec ${cfg.codec} (${p.video.codec_name}, ${p.audio.codec_name} sound), mode ${cfg.bitrateMode}` +
-    (cfg.bitrate ? ` at ${Math.round(cfg.bitrate / 1000)} kbit/s` : '') + `, ${ex.frames.length} frames, ${(size / 1e6).toFixed(1)} MB`);
-  console.log(`size against the plan ${(size / 1e6 / ex.plan.est).toFixed(3)} (plan ${ex.plan.est.toFixed(1)} MB; target 0.85-1.0)`);
-  if (x264) console.log(`the platform's x264: ${x264}`);
-  console.log(`export        ${sec(ex.ms)}  ${(ex.ms / 1000 / ex.secs).toFixed(2)}× real time` +
-    `  (sound ${sec(ph.picture - ph.sound).trim()}, picture ${sec(ph.save - ph.picture).trim()}, save ${sec(ex.ms - ph.save).trim()})`);
-  console.log(`encoder alone ${sec(alone.ms)}  export ratio ${(ex.ms / alone.ms).toFixed(2)} (target ≤ 2)`);
-  console.log(`ffmpeg        ${sec(ffMs)}  export ratio ${(ex.ms / ffMs).toFixed(2)} (target ≤ 3): ffmpeg ${args.slice(2, -3).join(' ')}`);
+  const ph = ex.phases, st = ex.stage;
+  const picture = ph.save - ph.picture;
+  const rest = picture - st.draw - st.lay - st.encode;
+  const sizeRatio = size / 1e6 / ex.plan.est, encRatio = ex.ms / alone.ms, ffRatio = ex.ms / ffMs;
+  console.log(`\n"${preset}": ${ex.secs.toFixed(2)} s at ${cfg.width}×${cfg.height}, ${cfg.framerate} fps; codec ${cfg.codec} (${p.video.codec_name}, ${p.audio.codec_name} sound), ` +
+    `mode ${cfg.bitrateMode}` + (cfg.bitrate ? ` first asked ${Math.round(cfg.bitrate / 1000)} kbit/s, ${ex.cfgs.length} configurations` : '') + `, ${ex.frames.length} frames`);
+  console.log(`  size ${(size / 1e6).toFixed(2)} MB against the plan ${ex.plan.est.toFixed(2)} MB: ${sizeRatio.toFixed(3)} (target 0.85-1.0) ${met(sizeRatio >= 0.85 && sizeRatio <= 1.0)}`);
+  console.log(`  export ${sec(ex.ms)} (${(ex.ms / 1000 / ex.secs).toFixed(2)}× real time): sound ${sec(ph.picture - ph.sound)}, picture ${sec(picture)} ` +
+    `[replay drawing ${sec(st.draw)}, laying pictures ${sec(st.lay)}, encoder calls ${sec(st.encode)}, waiting on the encoder and the rest ${sec(rest)}; upload ${sec(st.upload)} beside it], save ${sec(ex.ms - ph.save)}`);
+  console.log(`  encoder alone ${sec(alone.ms)}: export ratio ${encRatio.toFixed(2)} (target ≤ 2) ${met(encRatio <= 2)}`);
+  console.log(`  ffmpeg ${sec(ffMs)}: export ratio ${ffRatio.toFixed(2)} (target ≤ 3) ${met(ffRatio <= 3)}; ffmpeg ${args.slice(2, -3).join(' ')}`);
+  return { preset, sizeRatio, encRatio, ffRatio };
+}
+
+// The sound's offset against the picture: white from frame 30 (0.5 s at 60 fps), a click at 0.5 s.
+async function syncOffset(app) {
+  await run(app, 'hub', `
+    const job = window.__syncJob = { done: false };
+    const src = {
+      name: 'sync check', choices: [], title: () => ({}), whole: () => ({ from: 0, to: 2000 }), busy: () => 0,
+      ready: async () => {}, sids: () => [0],
+      fork: () => ({ seek() {}, draw(t, layer) {
+        const g = layer.getContext('2d');
+        g.fillStyle = t >= 500 - 1e-6 ? '#fff' : '#000';
+        g.fillRect(0, 0, layer.width, layer.height);
+        return 0;
+      } }),
+      mix: async (ctx) => {
+        const b = ctx.createBuffer(1, 480, 48000);
+        b.getChannelData(0).forEach((_, i, a) => { a[i] = 0.8 * Math.sin(2 * Math.PI * 3000 * i / 48000); });
+        const n = ctx.createBufferSource();
+        n.buffer = b;
+        n.connect(ctx.destination);
+        n.start(0.5);
+        return [];
+      },
+    };
+    __replayVideo.make(src, 'best', { res: '720', fps: 60, title: false, clip: [0, 1] }, null, null)
+      .then((v) => { job.video = v; job.done = true; }, (e) => { job.error = String(e && e.message || e); });
+    return true`);
+  const job = await settle(app, '__syncJob', 600000);
+  const file = job.video.path;
+  const gray = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:v', '-vf', 'scale=32:18', '-f', 'rawvideo', '-pix_fmt', 'gray', '-'], { maxBuffer: 1 << 26 });
+  let white = -1;
+  for (let f = 0; f * 576 < gray.length; f++) {
+    let sum = 0;
+    for (let i = 0; i < 576; i++) sum += gray[f * 576 + i];
+    if (sum / 576 > 128) { white = f; break; }
+  }
+  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a', '-ac', '1', '-f', 'f32le', '-'], { maxBuffer: 1 << 26 });
+  const x = new Float32Array(raw.buffer, raw.byteOffset, raw.length >> 2);
+  const click = x.findIndex((v) => Math.abs(v) > 0.3);
+  const p = probe(file);
+  const offset = click / 48000 * 1000 - white * 1000 / 60;
+  console.log(`\nsound against picture (${p.audio.codec_name}): the click at ${(click / 48).toFixed(1)} ms, the white frame ${white} at ${(white * 1000 / 60).toFixed(1)} ms: ` +
+    `offset ${offset.toFixed(1)} ms (target ≤ 5) ${met(Math.abs(offset) <= 5)}`);
+  return offset;
+}
+
+const svc = await startService();
+const s = new Session();
+videoFolders(s);
+try {
+  const song = tone(s.root, Math.ceil(map.objects.at(-1).end / 1000) + 2);
+  await s.start({ trayHost: !!process.env.MIRELOQUIN_FAKE_TRAY_HOST });
+  const app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
+  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__replayVideo && !!window.OsrPlay'),
+    { what: 'hub page', timeout: 180000 });
+  await replayState(app, { osr, mapText, song, info: { artist: 'Tone', title: 'Four-forty', version: 'Hz', beatmap_id: 1, beatmapset_id: 2785319 } });
+  console.log(`export_bench: ${SECS} s of 2785319.osu at 720p60; load ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  await syncOffset(app);
+  for (const preset of PRESETS) await exportOne(app, preset);
+  console.log(`\nload at the end ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 } finally {
   await s.stop();
   await svc.close();

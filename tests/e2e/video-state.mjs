@@ -20,8 +20,8 @@ export function videoFolders(s) {
 }
 
 // A 440 Hz tone, as Ogg Vorbis (what osu! songs come as).
-export function tone(dir, secs) {
-  const path = join(dir, 'tone.ogg');
+export function tone(dir, secs, name = 'tone.ogg') {
+  const path = join(dir, name);
   execFileSync('ffmpeg', ['-v', 'error', '-f', 'lavfi', '-i', `sine=frequency=440:duration=${secs}`, '-ac', '2', '-ar', '44100',
     '-c:a', 'libvorbis', '-y', path]);
   return readFileSync(path);

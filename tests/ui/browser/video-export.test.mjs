@@ -216,3 +216,76 @@ test('a match recording side by side, drawn by the recording player and the repl
     assert.deepEqual(errors, []);
   } finally { await p.close(); }
 });
+
+test('a long sound mixed and encoded a chunk at a time is the whole mix: the same samples, the same packets\' count', async () => {
+  const { p, errors } = await page(['mods.js']);
+  try {
+    const got = await p.evaluate(async () => {
+      const I = RV.internals;
+      // A song of its own (a WAV of two tones and seeded noise) through the replay file's mix:
+      // NC plays it at 1.5× through the low-pass and gain, DT stretches it; the play fails 2.1 s
+      // 1.7 s in (NC: inside a chunk) or 2.2 s in (DT: over the edge at 2.4 s, which moves past the
+      // slowdown), rate, filter and gain automated; hitsounds straddle chunk edges.
+      const sr = 48000, secs = 5;
+      const n = sr * 6, wav = new DataView(new ArrayBuffer(44 + n * 4));
+      const str = (at, t) => { for (let i = 0; i < 4; i++) wav.setUint8(at + i, t.charCodeAt(i)); };
+      str(0, 'RIFF'); wav.setUint32(4, 36 + n * 4, true); str(8, 'WAVE'); str(12, 'fmt ');
+      wav.setUint32(16, 16, true); wav.setUint16(20, 1, true); wav.setUint16(22, 2, true); wav.setUint32(24, sr, true);
+      wav.setUint32(28, sr * 4, true); wav.setUint16(32, 4, true); wav.setUint16(34, 16, true); str(36, 'data'); wav.setUint32(40, n * 4, true);
+      let seed = 7;
+      const noise = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648 - 0.5; };
+      for (let i = 0; i < n; i++) {
+        const l = 0.4 * Math.sin(2 * Math.PI * 440 * i / sr) + 0.1 * noise(), r = 0.3 * Math.sin(2 * Math.PI * 3000 * i / sr) + 0.1 * noise();
+        wav.setInt16(44 + i * 4, Math.round(l * 32767), true);
+        wav.setInt16(46 + i * 4, Math.round(r * 32767), true);
+      }
+      const click = new AudioBuffer({ length: 0.15 * sr, numberOfChannels: 1, sampleRate: 44100 });
+      click.getChannelData(0).forEach((_, i, a) => { a[i] = Math.sin(i / 3) * Math.exp(-i / 2000); });
+      I.env.hitBufs = async () => (name) => (name === 'click' ? click : null);
+      const hits = [0.75, 1.58, 2.39, 3.2, 4.79].map((when) => ({ when, snd: { name: 'click', vol: 60 } }));
+      const player = (fs) => ({ m0: -300, lo: 0, rate: 1.5, id: 1, metas: { 1: { fail: { at: -300 + 400 + fs, ms: 500 } } } });
+      const join = async (sound) => {
+        if (!sound.chunks) return [sound.getChannelData(0), sound.getChannelData(1)];
+        const out = [new Float32Array(sound.length), new Float32Array(sound.length)];
+        let at = 0;
+        for await (const part of sound.chunks()) { for (const c of [0, 1]) out[c].set(part.getChannelData(c), at); at += part.length; }
+        return out;
+      };
+      const encoded = async (sound) => {
+        const a = await I.encodeSound(sound, 96000, null, null, 'opus');
+        return { packets: a.samples.length, dur: a.samples.reduce((s, x) => s + x.dur, 0) };
+      };
+      const out = {};
+      for (const [mods, fs] of [['NC', 1700], ['DT', 2200]]) {
+        const o = { player: player(fs), r: { modsText: mods }, songAb: new Uint8Array(wav.buffer) };
+        const src = { mix: async (ctx, from, s, vols, tell) => [...await I.mixOsr(o, ctx, from, s, vols, tell), ...hits] };
+        const whole = await I.mix(src, 400, secs, null, null);
+        I.chunk = 38400;
+        const chunked = await I.mix(src, 400, secs, null, null);
+        const e = [await encoded(await I.mix(src, 400, secs, null, null))];
+        I.chunk = 0;
+        e.push(await encoded(whole));
+        const [a, b] = [await join(whole), await join(chunked)];
+        let diff = 0, at = -1, rms = 0;
+        for (const c of [0, 1]) for (let i = 0; i < a[c].length; i++) {
+          const d = Math.abs(a[c][i] - b[c][i]);
+          if (d > diff) { diff = d; at = i; }
+          rms += a[c][i] * a[c][i];
+        }
+        out[mods] = { chunked: !!chunked.chunks, whole: !whole.chunks, len: [a[0].length, b[0].length], diff, at, rms: Math.sqrt(rms / a[0].length / 2), e };
+      }
+      return out;
+    });
+    for (const [mods, r] of Object.entries(got)) {
+      assert.ok(r.chunked && r.whole, mods + ': one path each ' + JSON.stringify(r));
+      assert.deepEqual(r.len, [240000, 240000], mods);
+      assert.ok(r.rms > 0.05, mods + ': a mix that is not silence, rms ' + r.rms);
+      // The same samples: a chunk's song starts where the whole one stands by then, its
+      // automation from the value reached. What is left is float rounding at a chunk's first
+      // frames (the read position computed once instead of summed frame by frame).
+      assert.ok(r.diff <= 1e-6, mods + `: ${r.diff} apart at frame ${r.at}`);
+      assert.deepEqual(r.e[0], r.e[1], mods + ': the encoder is fed the same blocks');
+    }
+    assert.deepEqual(errors, []);
+  } finally { await p.close(); }
+});

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { needTools } from './media-tools.mjs';
+import { needTools, ffmpeg, packetsOf } from './media-tools.mjs';
 
 const require = createRequire(import.meta.url);
 const Mp4Mux = require('../../../ui/mp4mux.js');
@@ -311,5 +311,56 @@ test('ffprobe reads a muxed file', () => {
     const out = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_streams', '-of', 'json', f], { encoding: 'utf8' }));
     assert.deepEqual(out.streams.map((s) => s.codec_type), ['video', 'audio']);
     assert.equal(Number(out.streams[0].nb_frames), 120);
+  } finally { rmSync(dir, { recursive: true, force: true }); }
+});
+
+test('an AAC priming of `skip` samples becomes the sound track\'s edit list; Opus and no priming write none', () => {
+  const aac = (skip, length) => audio(94, { codec: 'mp4a', skip, length });
+  const ms = (n) => Math.round(n * 1000 / 48000);
+  // The encoder was fed 700 samples fewer than its packets hold: its last packet ends in silence.
+  const fed = 94 * 1024 - 2048 - 700;
+  const cases = [
+    // [sound, edit list wanted, the track's length heard in ms]
+    [aac(2048), [1, ms(94 * 1024 - 2048), 2048], ms(94 * 1024 - 2048)],
+    [aac(2048, fed), [1, ms(fed), 2048], ms(fed)],
+    [aac(0, fed), [1, ms(fed), 0], ms(fed)],
+    [aac(2048, 94 * 1024), [1, ms(94 * 1024 - 2048), 2048], ms(94 * 1024 - 2048)],
+    [aac(0), null, ms(94 * 1024)],
+    [audio(94, { skip: 312, length: fed }), null, ms(94 * 1024)],
+  ];
+  for (const [a, elst, heard] of cases) {
+    const top = walk(Mp4Mux.build(video(30), a));
+    const trak = find(top, 'moov/trak')[1];
+    assert.deepEqual(names(trak.kids), elst ? ['tkhd', 'edts', 'mdia'] : ['tkhd', 'mdia'], a.codec + ' ' + a.skip);
+    if (elst) {
+      const body = one(trak.kids, 'edts/elst').body;
+      assert.deepEqual(u32s(body, 4).slice(0, 3), elst);
+      assert.equal(new DataView(body.buffer, body.byteOffset, body.byteLength).getUint16(16), 1, 'rate 1');
+    }
+    assert.equal(u32s(one(trak.kids, 'tkhd').body, 0)[5], heard, 'the track lasts what is heard');
+    assert.equal(u32s(one(trak.kids, 'mdia/mdhd').body, 0)[4], 94 * 1024, 'the media keeps every sample');
+  }
+});
+
+test('a player starts the sound after the priming: a click half a second in is heard half a second in', () => {
+  needTools();
+  const dir = mkdtempSync(join(tmpdir(), 'mux-'));
+  try {
+    // ffmpeg's own AAC encoder primes 1024 samples; its packets, priming included, feed the writer.
+    const mkv = join(dir, 'click.mkv');
+    ffmpeg(['-f', 'lavfi', '-i', "aevalsrc='if(between(t,0.5,0.505),0.8*sin(2*PI*3000*t),0)':s=48000:d=1", '-ac', '2', '-c:a', 'aac', '-b:a', '128k', mkv]);
+    const { streams, packets } = packetsOf(mkv);
+    const samples = packets.map((p) => ({ data: p.bytes, dur: 1024 }));
+    const sound = (skip) => ({ codec: 'mp4a', sampleRate: 48000, channels: 2, bitrate: 128000, description: streams[0].extra, samples, skip });
+    const onset = (skip) => {
+      const f = join(dir, 'click-' + skip + '.mp4');
+      writeFileSync(f, Mp4Mux.build(video(60), sound(skip)));
+      const raw = ffmpeg(['-i', f, '-map', '0:a', '-ac', '1', '-f', 'f32le', '-']);
+      const x = new Float32Array(raw.buffer, raw.byteOffset, raw.length / 4);
+      return x.findIndex((v) => Math.abs(v) > 0.4);
+    };
+    const late = onset(0), synced = onset(1024);
+    assert.ok(Math.abs(synced - 24000) <= 48, 'the click at ' + synced + ', wanted 24000 (1 ms)');
+    assert.ok(Math.abs(late - synced - 1024) <= 2, 'without the edit list the priming delays it: ' + late);
   } finally { rmSync(dir, { recursive: true, force: true }); }
 });

@@ -131,15 +131,17 @@ test('the encoders are asked before any mixing: no sound or picture encoder says
       'This PC cannot make videos with sound (no AAC or Opus encoder).'],
     ['no video encoder', () => { env.ask = async () => ({ supported: false }); }, 'This PC cannot make videos (no H.264 or VP9 encoder).'],
     ['Opus alone', () => { SoundOk.aac = false; }, null],
+    // 470 s at the lowest rates (110 + 64 kbit/s) is 10.2 MB: "For Discord" says so at once.
+    ['a part over 10 MB at the lowest rate', () => {}, 'This part is too long to fit in 10 MB at this quality: shorten it or pick another preset.', 470000],
   ];
-  for (const [what, take, text] of cases) {
+  for (const [what, take, text, ms = 2000] of cases) {
     const log = { rates: [], video: 0, calls: [], mixed: 0, described: 0 };
     base(log);
     env.VideoEncoder = perFrameEncoder(log, 0.45);
     env.probeRate = async () => true;
     I.resetProbe();
     take();
-    const run = RV.make(src(2000), 'discord', {}, null, null);
+    const run = RV.make(src(ms), 'discord', {}, null, null);
     if (text) {
       await assert.rejects(run, { message: text }, what);
       assert.equal(log.mixed, 0, what);

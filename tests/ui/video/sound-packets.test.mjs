@@ -53,3 +53,46 @@ test('an Opus packet\'s length comes from its first bytes', () => {
   for (const [bytes, want, what] of cases) assert.equal(packetLength(false, Uint8Array.from(bytes)), want, what);
   assert.equal(packetLength(true, Uint8Array.of(0xf8)), 1024, 'AAC is never read as Opus');
 });
+
+// An AAC encoder putting `priming` silent samples first, as real ones do, in packets of 1024
+// samples; `first` is the time it stamps its first packet with (a later one follows on). A
+// decoder is there but must never be used: WebKitGTK's has crashed the web process.
+function primingEncoder(priming, first) {
+  env.AudioEncoder = class {
+    static async isConfigSupported() { return { supported: true }; }
+    constructor({ output }) { this.output = output; this.encodeQueueSize = 0; this.held = new Array(priming).fill(0); this.n = 0; }
+    configure(cfg) { this.cfg = cfg; }
+    encode(d) {
+      for (let i = 0; i < d.numberOfFrames; i++) this.held.push(d.data[i]);
+      while (this.held.length >= 1024) this.emit(this.held.splice(0, 1024));
+    }
+    emit(xs) {
+      const bytes = new Uint8Array(Float32Array.from(xs).buffer);
+      const timestamp = first + Math.round(this.n++ * 1024 * 1e6 / 48000);
+      this.output({ byteLength: bytes.length, type: 'key', timestamp, duration: 21333, copyTo(x) { x.set(bytes); } }, { decoderConfig: { description: Uint8Array.of(0x11, 0x90) } });
+    }
+    async flush() { if (this.held.length) this.emit([...this.held, ...new Array(1024 - this.held.length).fill(0)]); this.held = []; }
+    close() {}
+  };
+  env.AudioDecoder = class { constructor() { throw new Error('the export decoded sound'); } };
+  env.AudioData = class { constructor(o) { Object.assign(this, o); } close() {} };
+}
+
+test('the AAC priming is cut only as the encoder stamps it; stamped at 0, or Opus, there is no cut and nothing is decoded', async () => {
+  const cases = [
+    // [encoder's priming, its first packet's time in µs, codec, skip written]
+    [1024, -21333, 'mp4a.40.2', 1024],
+    [2048, -42667, 'mp4a.40.2', 2048],
+    [2048, 0, 'mp4a.40.2', 0],
+    [0, 0, 'mp4a.40.2', 0],
+    [2048, -42667, 'opus', 0],
+    [2048, -1e6, 'mp4a.40.2', 0],
+  ];
+  for (const [priming, first, codec, skip] of cases) {
+    primingEncoder(priming, first);
+    const out = await encodeSound(buffer(9600), 96000, null, null, codec);
+    assert.equal(out.skip, skip, `${priming} ${first} ${codec}`);
+    assert.equal(out.samples.length, Math.ceil((9600 + priming) / 1024), 'every packet kept, the priming\'s included');
+  }
+  env.AudioDecoder = undefined;
+});

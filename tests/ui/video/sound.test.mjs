@@ -52,7 +52,7 @@ test('the song: DT keeps its pitch with the lead-in as silence; NC plays faster;
     { name: 'DT lead-in', p: player({ rate: 1.5 }), mods: 'DT', from: 0, secs: 10, check: (n) => {
       assert.equal(n.started[0], 1);
       assert.equal(n.buffer.length, Math.floor(Math.round((10 - 1) * 1.5 * 48000) / 1.5));
-      assert.equal(n.playbackRate.value, 0);
+      assert.equal(n.playbackRate.value, 1);
     } },
     { name: 'NC from inside the song', p: player({ rate: 1.5 }), mods: 'NC', from: 4000, secs: 5, check: (n) => {
       assert.deepEqual(n.started, [0, (-1500 + 4000 * 1.5) / 1000]);
@@ -87,4 +87,26 @@ test('a failed play slows the song to a stop, muffles it and fades it', async ()
   const late = new FakeCtx(2, 48000 * 2, 48000);
   await mixOsr({ player: p, r: {}, songAb: Uint8Array.of(1) }, late, 0, 2, { music: 0.8, hits: 0 }, null);
   assert.deepEqual(late.log, [], 'a fail after the video\'s end changes nothing');
+});
+
+test('a long sound\'s chunk edges: every chunk size on whole blocks, moved past a slowdown unless that doubles a chunk', () => {
+  const { chunkEdges } = RV.internals;
+  const cases = [
+    // [frames, chunk, slowdowns in s, edges]
+    [240000, 38400, [], [0, 38400, 76800, 115200, 153600, 192000, 230400, 240000]],
+    [240000, 38400, [[1.7, 2.2]], [0, 38400, 76800, 115200, 153600, 192000, 230400, 240000]],
+    // 2.2-2.7 s covers the edge at 2.4 s (115200): the chunk runs on to 3.2 s.
+    [240000, 38400, [[2.2, 2.7]], [0, 38400, 76800, 153600, 192000, 230400, 240000]],
+    // The pre-roll before an edge counts: a slowdown ending 10 ms before 2.4 s moves it too.
+    [240000, 38400, [[2.0, 2.39]], [0, 38400, 76800, 153600, 192000, 230400, 240000]],
+    // A slowdown longer than a chunk: an edge moves out of it only where the chunk stays within
+    // twice its size (1.6 s stays, 2.4 s goes to 3.2 s).
+    [240000, 38400, [[0.9, 3.0]], [0, 38400, 76800, 153600, 192000, 230400, 240000]],
+  ];
+  for (const [n, size, spans, want] of cases) assert.deepEqual(chunkEdges(n, size, spans), want, JSON.stringify(spans));
+  // 30 minutes in 60 s chunks, a slowdown over the first edge: 31 edges, none inside it, all on blocks.
+  const long = chunkEdges(86400000, 2880000, [[59.5, 62]]);
+  assert.equal(long[1], 2995200);
+  assert.ok(long.every((e, i) => !i || (e - long[i - 1] <= 2 * 2880000 && (e % 38400 === 0 || e === 86400000))));
+  assert.equal(long[long.length - 1], 86400000);
 });
