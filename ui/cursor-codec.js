@@ -14,6 +14,9 @@
     return q < -32768 ? -32768 : q > 32767 ? 32767 : q;
   }
 
+  // Quantised coordinates of the packet being written, kept between its two passes.
+  const QX = new Int32Array(MAX_N), QY = new Int32Array(MAX_N);
+
   function encode(samples, seq = 0) {
     const out = [];
     const list = Array.isArray(samples) ? samples : [];
@@ -24,6 +27,7 @@
       // packet is written once into a buffer of its own size.
       const first = list[i];
       let px = quant(first.x), py = quant(first.y);
+      QX[0] = px; QY[0] = py;
       let size = 13;
       n = 1;
       while (i + n < list.length && n < MAX_N) {
@@ -33,11 +37,12 @@
         const x = quant(s.x), y = quant(s.y);
         const dx = x - px, dy = y - py;
         size += dx >= -127 && dx <= 127 && dy >= -127 && dy <= 127 ? 4 : 7;
+        QX[n] = x; QY[n] = y;
         px = x; py = y;
         n++;
       }
       const buf = new Uint8Array(size);
-      px = quant(first.x); py = quant(first.y);
+      px = QX[0]; py = QY[0];
       buf[0] = VER;
       buf[1] = seq & 255; buf[2] = seq >> 8;
       seq = (seq + 1) & 0xffff;
@@ -48,11 +53,14 @@
       buf[10] = py & 255; buf[11] = (py >> 8) & 255;
       buf[12] = first.k & 255;
       let o = 13;
+      let pt = first.t;
       for (let j = 1; j < n; j++) {
         const s = list[i + j];
-        const x = quant(s.x), y = quant(s.y);
+        const x = QX[j], y = QY[j];
         const dx = x - px, dy = y - py;
-        buf[o] = Math.round(s.t - list[i + j - 1].t) & 255;
+        const t = s.t;
+        buf[o] = Math.round(t - pt) & 255;
+        pt = t;
         if (dx >= -127 && dx <= 127 && dy >= -127 && dy <= 127) {
           buf[o + 1] = dx & 255;
           buf[o + 2] = dy & 255;

@@ -19,16 +19,18 @@ const batches = [];
 for (let i = 0; i < N; i += 64) batches.push(samples.slice(i, i + 64));
 const tuples = batches.map((b) => b.map((s) => [s.t, s.x, s.y, s.k]));
 
-function rate(fn, rounds = 5) {
-  let best = Infinity;
-  for (let r = 0; r < rounds; r++) { const t = process.hrtime.bigint(); fn(); best = Math.min(best, Number(process.hrtime.bigint() - t) / 1e9); }
-  return N / best;
+// Each side's best of 15 rounds, the two sides taking turns round by round so that both see the
+// machine as it is at that moment (a shared machine's load comes and goes within a second).
+function pair(a, b, rounds = 15) {
+  let ba = Infinity, bb = Infinity;
+  const time = (fn) => { const t = process.hrtime.bigint(); fn(); return Number(process.hrtime.bigint() - t) / 1e9; };
+  for (let r = 0; r < rounds; r++) { ba = Math.min(ba, time(a)); bb = Math.min(bb, time(b)); }
+  return [N / ba, N / bb];
 }
 let packets = [], texts = [];
-const enc = rate(() => { let seq = 0; packets = batches.map((b) => C.encode(b, seq++)[0]); });
-const js = rate(() => { texts = tuples.map((b) => JSON.stringify(b)); });
-const dec = rate(() => { for (const p of packets) C.decode(p); });
-const jp = rate(() => { for (const t of texts) JSON.parse(t); });
+const [enc, js] = pair(() => { let seq = 0; packets = batches.map((b) => C.encode(b, seq++)[0]); },
+  () => { texts = tuples.map((b) => JSON.stringify(b)); });
+const [dec, jp] = pair(() => { for (const p of packets) C.decode(p); }, () => { for (const t of texts) JSON.parse(t); });
 const pb = packets.reduce((n, p) => n + p.length, 0) / N;
 const jb = texts.reduce((n, t) => n + Buffer.byteLength(t), 0) / N;
 const f = (v) => Math.round(v).toLocaleString('en');
