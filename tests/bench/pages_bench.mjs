@@ -11,7 +11,7 @@ import { performance } from 'node:perf_hooks';
 const require = createRequire(import.meta.url);
 const Patterns = require('../../ui/patterns.js');
 const RC = require('../../ui/replay-cards.js');
-const ROUNDS = Number(process.argv[2]) || 5;
+const ROUNDS = Number(process.argv[2]) || 15;
 
 let seed = 7;
 const rand = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
@@ -39,16 +39,20 @@ const plays = Array.from({ length: 200 }, (_, i) => {
     events: Array.from({ length: 400 }, () => [Math.floor(rand() * last), Math.floor(rand() * 4)]) };
 });
 
-// Each figure is the best of its rounds after one round that lets the engine compile the code.
-function time(fn) {
-  fn();
-  let best = Infinity;
-  for (let r = 0; r < ROUNDS; r++) { const t0 = performance.now(); fn(); best = Math.min(best, performance.now() - t0); }
-  return best;
+// Each figure is the best of its rounds after one round that lets the engine compile the code;
+// a figure and its reference take turns round by round, so both are timed on the machine as it
+// is at that moment (a shared machine's load comes and goes within a second).
+function pair(a, b) {
+  a(); b();
+  let ba = Infinity, bb = Infinity;
+  for (let r = 0; r < ROUNDS; r++) {
+    let t0 = performance.now(); a(); ba = Math.min(ba, performance.now() - t0);
+    t0 = performance.now(); b(); bb = Math.min(bb, performance.now() - t0);
+  }
+  return [ba, bb];
 }
 let sink = 0;
-const report = time(() => { sink += Patterns.report({ plays, maps }).analysed; });
-const loop = time(() => {
+const [report, loop] = pair(() => { sink += Patterns.report({ plays, maps }).analysed; }, () => {
   let acc = 0;
   for (const p of plays) {
     const objs = maps[p.beatmap_id].objects;
@@ -65,8 +69,7 @@ const cards = Array.from({ length: 1000 }, (_, i) => (i % 2
     n300: 900, n100: 10, nmiss: 1, player: { id: 3, username: 'Kei' }, user: { id: 4, username: 'Ann' }, others: true, length: 90000, uploaded_at: 1.7e12 }));
 const esc = RC.esc;
 let html = 0;
-const markup = time(() => { for (const c of cards) html += (c.kind ? RC.rec(c) : RC.file(c, { own: false })).length; });
-const plain = time(() => {
+const [markup, plain] = pair(() => { for (const c of cards) html += (c.kind ? RC.rec(c) : RC.file(c, { own: false })).length; }, () => {
   for (const c of cards) {
     const s = c.kind
       ? `<div class="c" data-id="${esc(c.id)}"><b>${esc(c.title)}</b><i>${esc(c.info.map.title)} [${esc(c.info.map.version)}]</i><a>${esc(c.owners[0].username)}</a><img src="${esc(c.owners[0].avatar_url)}"><s>${esc(c.social.views)}</s><u>${esc(c.info.map.beatmapset_id)}</u></div>`
