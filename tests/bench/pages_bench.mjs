@@ -2,8 +2,8 @@
 //   Patterns.report over 40 maps of 2,000 objects and 200 plays of 400 events, against a loop that
 //   visits every object of each play's map and every event once (target: at most 5 times: no
 //   quadratic placement of events);
-//   ReplayCards markup of 1,000 cards against template strings of the same fields, each through the
-//   same escape (target: at most 3 times).
+//   ReplayCards markup of 1,000 cards against one template a card writing the same markup from the
+//   same fields through the same escape and formatters (target: at most 3 times).
 // Prints the figures and ratios; nothing is asserted.   node tests/bench/pages_bench.mjs [rounds]
 import { createRequire } from 'node:module';
 import { performance } from 'node:perf_hooks';
@@ -67,15 +67,34 @@ const cards = Array.from({ length: 1000 }, (_, i) => (i % 2
     owners: [{ id: 5, username: 'P&' + i, avatar_url: 'https://a.test/' + i }], social: { views: i * 13 } }
   : { id: i, map: { title: 'Song ' + i, artist: "O'Neil", version: 'X', beatmapset_id: 2000 + i, status: 'ranked' }, mods: 'HDDT', accuracy: 98.5, max_combo: 700, pp: 300,
     n300: 900, n100: 10, nmiss: 1, player: { id: 3, username: 'Kei' }, user: { id: 4, username: 'Ann' }, others: true, length: 90000, uploaded_at: 1.7e12 }));
-const esc = RC.esc;
+const { esc, IC } = RC;
 let html = 0;
-const [markup, plain] = pair(() => { for (const c of cards) html += (c.kind ? RC.rec(c) : RC.file(c, { own: false })).length; }, () => {
-  for (const c of cards) {
-    const s = c.kind
-      ? `<div class="c" data-id="${esc(c.id)}"><b>${esc(c.title)}</b><i>${esc(c.info.map.title)} [${esc(c.info.map.version)}]</i><a>${esc(c.owners[0].username)}</a><img src="${esc(c.owners[0].avatar_url)}"><s>${esc(c.social.views)}</s><u>${esc(c.info.map.beatmapset_id)}</u></div>`
-      : `<div class="c" data-id="${esc(c.id)}"><b>${esc(c.map.artist)} - ${esc(c.map.title)} [${esc(c.map.version)}]</b><i>${esc(c.mods)} ${esc(c.accuracy)} ${esc(c.max_combo)} ${esc(c.pp)}</i><a>${esc(c.player.username)}</a><a>${esc(c.user.username)}</a><u>${esc(c.map.beatmapset_id)}</u><s>${esc(c.length)}</s></div>`;
-    html += s.length;
+// The reference writes the very markup the cards write (checked below, card by card) with one
+// template each, from the same fields through the same escape and formatters: what is measured
+// is what the cards' code costs over building that text directly.
+const now = Date.now();
+const plainCard = (c) => {
+  if (c.kind) {
+    const m = c.info.map, o = c.owners[0], title = esc(c.title);
+    return `<div class="rc-card" data-rpl="${c.id}"><button type="button" class="rc-pic" data-rpl-watch="${c.id}" aria-label="Watch ${title}" style="--cover:url(&quot;${esc(RC.coverUrl(m.beatmapset_id))}&quot;)"><span class="rc-playic">${IC.play}</span><span class="rc-kind">Duel</span></button>`
+      + `<div class="rc-body"><a class="rc-av" href="/u/${o.id}" data-rpl-user="${o.id}"><img src="${esc(o.avatar_url)}" alt="" loading="lazy"></a><div class="rc-words"><b class="rc-title" data-no-i18n>${title}</b>`
+      + `<a class="rc-who" href="/u/${o.id}" data-rpl-user="${o.id}" data-nm="${o.id}" data-no-i18n>${esc(o.username)}</a><span class="rc-about">${esc('1v1 duel · ' + m.title + ' [' + m.version + ']')}</span>`
+      + `<span class="rc-seen">${esc(RC.many(c.social.views) + ' views · ' + RC.ago(c.ended_at, now))}</span></div></div></div>`;
   }
+  const m = c.map, p = c.player, u = c.user, name = esc(m.artist + ' - ' + m.title + ' [' + m.version + ']'), g = RC.gradeOf(c);
+  return `<div class="rc-card rc-file" data-rplf="${c.id}"><button type="button" class="rc-pic" data-rpl-file="${c.id}" aria-label="Watch ${name}" style="--cover:url(&quot;${esc(RC.coverUrl(m.beatmapset_id))}&quot;)"><span class="rc-playic">${IC.play}</span>`
+    + `<span class="rc-grade g-${g.g}${g.silver ? ' silver' : ''}">${g.g}</span><span class="rc-chips"><span class="rc-chip rc-st-${esc(m.status)}">Ranked</span><span class="rc-chip">${esc(RC.group(c.pp))}pp</span></span><span class="rc-len">${esc(RC.dur(c.length))}</span></button>`
+    + `<div class="rc-body"><a class="rc-av" href="/u/${p.id}" data-rpl-user="${p.id}"><img src="${esc(RC.avatarOf(p))}" alt="" loading="lazy"></a><div class="rc-words"><b class="rc-title" data-no-i18n>${name}</b>`
+    + `<a class="rc-who" href="/u/${p.id}" data-rpl-user="${p.id}" data-nm="${p.id}" data-no-i18n>${esc(p.username)}</a><span class="rc-by">posted by <a class="rc-who" href="/u/${u.id}" data-rpl-user="${u.id}" data-nm="${u.id}" data-no-i18n>${esc(u.username)}</a></span>`
+    + `<span class="rc-about" data-no-i18n>${esc('posted by ' + u.username + ' · +' + c.mods + ' · ' + c.accuracy.toFixed(2) + '% · ' + c.max_combo + 'x · ' + Math.round(c.pp) + 'pp')}</span>`
+    + `<span class="rc-seen">${esc(RC.ago(c.uploaded_at, now))}</span></div></div></div>`;
+};
+for (const c of cards) {
+  const ours = c.kind ? RC.rec(c) : RC.file(c, { own: false });
+  if (ours !== plainCard(c)) throw new Error('pages_bench: the reference no longer writes the cards\' markup (card ' + c.id + '):\n' + ours + '\n' + plainCard(c));
+}
+const [markup, plain] = pair(() => { for (const c of cards) html += (c.kind ? RC.rec(c) : RC.file(c, { own: false })).length; }, () => {
+  for (const c of cards) html += plainCard(c).length;
 });
 
 const line = (name, ms, ref, target) => console.log(name.padEnd(46) + ms.toFixed(2).padStart(9) + ' ms   reference ' + ref.toFixed(2).padStart(8) + ' ms   ratio ' + (ms / ref).toFixed(2)
