@@ -198,7 +198,10 @@
     const ix = indexOf(objs);
     return { objs, code, prefix, T: ix.T, ix };
   }
-  function countPlay(prep, events, reached) {
+  // Adds one play's counts to acc: acc[c] notes of kind code c reached, acc[5 + k * 5 + c] events
+  // of kind k (misses, 100s, 50s) on notes of kind c, acc[20] slider breaks, acc[21] events on no
+  // note.
+  function countPlayInto(prep, events, reached, acc) {
     const { objs, code, prefix } = prep;
     // Objects are counted up to the first that starts after the time reached.
     let upto = objs.length;
@@ -208,29 +211,36 @@
       while (lo < hi) { const mid = (lo + hi) >> 1; if (prep.T[mid] <= limit) lo = mid + 1; else hi = mid; }
       upto = lo;
     }
-    const counts = new Int32Array(15); // misses, 100s, 50s per kind code
-    let sliderbreaks = 0, unplaced = 0;
+    for (let c = 0; c < 5; c++) acc[c] += prefix[upto * 5 + c];
     const list = Array.isArray(events) ? events : [];
+    const has = objs.length > 0;
     for (let e = 0; e < list.length; e++) {
       const ev = list[e];
       if (!Array.isArray(ev)) continue;
       const k = Number(ev[1]);
-      if (k === 3) { sliderbreaks += 1; continue; }
+      if (k === 3) { acc[20] += 1; continue; }
       if (k !== 0 && k !== 1 && k !== 2) continue;
-      const i = objs.length ? place(prep.ix, n0(ev[0]), k) : -1;
-      if (i < 0 || code[i] === 5) { unplaced += 1; continue; }
-      counts[k * 5 + code[i]] += 1;
+      const i = has ? place(prep.ix, n0(ev[0]), k) : -1;
+      if (i < 0 || code[i] === 5) { acc[21] += 1; continue; }
+      acc[5 + k * 5 + code[i]] += 1;
     }
+  }
+  function countsOf(acc) {
     const out = emptyCounts();
     KINDS.forEach((name, c) => {
-      out.notes[name] = prefix[upto * 5 + c];
-      out.misses[name] = counts[c];
-      out.n100[name] = counts[5 + c];
-      out.n50[name] = counts[10 + c];
+      out.notes[name] = acc[c];
+      out.misses[name] = acc[5 + c];
+      out.n100[name] = acc[10 + c];
+      out.n50[name] = acc[15 + c];
     });
-    out.sliderbreaks = sliderbreaks;
-    out.unplaced = unplaced;
+    out.sliderbreaks = acc[20];
+    out.unplaced = acc[21];
     return out;
+  }
+  function countPlay(prep, events, reached) {
+    const acc = new Int32Array(22);
+    countPlayInto(prep, events, reached, acc);
+    return countsOf(acc);
   }
   function playPatterns(map, events, reached) {
     return countPlay(prepare(map), events, reached);
@@ -315,7 +325,7 @@
     }
     if (w > 0) { out.bias = sb / w; out.early = se / w; out.late = sl / w; }
 
-    const totals = emptyCounts();
+    const acc = new Int32Array(22);
     const kindCache = new Map();
     for (const p of plays) {
       const map = Object.prototype.hasOwnProperty.call(maps, p.beatmap_id) ? maps[p.beatmap_id] : null;
@@ -325,11 +335,10 @@
       const first = objs.length ? n0(objs[0].t) : 0;
       const last = p.length_ms != null && n0(p.length_ms) ? n0(p.length_ms) : objs.length ? n0(objs[objs.length - 1].end) : 0;
       const reached = p.outcome === 'pass' ? null : first + n0(p.progress) * Math.max(0, last - first);
-      const c = countPlay(kindCache.get(map), p.events, reached);
-      for (const part of ['notes', 'misses', 'n100', 'n50']) for (const k of KINDS) totals[part][k] += c[part][k];
-      totals.sliderbreaks += c.sliderbreaks;
+      countPlayInto(kindCache.get(map), p.events, reached, acc);
       out.analysed += 1;
     }
+    const totals = countsOf(acc);
     out.kinds = { notes: totals.notes, misses: totals.misses, n100: totals.n100, n50: totals.n50, sliderbreaks: totals.sliderbreaks };
 
     for (const p of plays) if (p.outcome !== 'pass' && p.progress != null && Number.isFinite(Number(p.progress))) out.fails.push(Number(p.progress));
