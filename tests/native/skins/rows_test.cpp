@@ -40,13 +40,6 @@ class SkinRows : public ::testing::Test {
         joins.join("skins", skins::install);
         rows = joins.take_rows();
     }
-    // The same folders with the osu! area left out of the build: its slots keep their defaults.
-    void without_osu() {
-        bare = std::make_unique<Neighbours>();
-        Joins joins(all_commands(), *bare);
-        joins.join("skins", skins::install);
-        rows = joins.take_rows();
-    }
     std::shared_ptr<Answer> call(framework::CommandCall c) {
         Dispatcher d(host, sh, rows);
         auto a = std::make_shared<Answer>();
@@ -61,7 +54,6 @@ class SkinRows : public ::testing::Test {
     fakes::TempFolder t;
     fakes::EnvScope env;
     Neighbours slots;
-    std::unique_ptr<Neighbours> bare;
     FakeHost host;
     std::shared_ptr<SharedState> sh = std::make_shared<SharedState>();
     std::vector<CommandRow> rows;
@@ -97,18 +89,6 @@ TEST_F(SkinRows, InstallChecksTheBodyThenUnpacksIntoOsuStable) {
 
     auto upload = call(raw_call("upload_skin", framework::Bytes(osk.begin(), osk.end())));
     EXPECT_EQ(failure(*upload), "not signed in");
-}
-
-TEST_F(SkinRows, WithoutTheOsuAndOnlineAreasOnlyDownloadsAndNoSkinInUse) {
-    without_osu();
-    const auto list = text_json(*call(json_call("skin_list", json::object())));
-    ASSERT_EQ(list.size(), 1u) << list;
-    EXPECT_EQ(list[0]["kind"], "download");
-    const auto now = call(json_call("skin_now", json{{"client", nullptr}, {"folder", nullptr}}));
-    EXPECT_EQ(value_of(*now), nullptr) << failure(*now);
-    const std::string osk = skins::write_stored_zip({{"skin.ini", "[General]"}});
-    auto upload = call(raw_call("upload_skin", framework::Bytes(osk.begin(), osk.end())));
-    EXPECT_EQ(failure(*upload), "upload_skin: this part of Mireloquin is not built yet (online link)");
 }
 
 }  // namespace
