@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <limits>
+
 namespace platform {
 namespace {
 
@@ -121,6 +123,19 @@ std::string ascii_lower(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
+}
+
+std::optional<std::uint64_t> parse_decimal(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (n > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return std::nullopt;
+        n = n * 10 + d;
+    }
+    return n;
 }
 
 bool ascii_iequal(std::string_view a, std::string_view b) {

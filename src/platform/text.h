@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +37,9 @@ bool ascii_iequal(std::string_view a, std::string_view b);
 
 // "A" to "Z" become "a" to "z"; no other byte changes.
 std::string ascii_lower(std::string_view text);
+
+// An unsigned decimal number: ASCII digits only, after an optional "+"; none for an empty text,
+// any other byte, or a value past 64 bits.
+std::optional<std::uint64_t> parse_decimal(std::string_view text);
 
 }  // namespace platform

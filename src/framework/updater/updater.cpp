@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/atomic_write.h"
+#include "platform/text.h"
 #include "platform/os_error.h"
 
 namespace framework::updater {
@@ -149,16 +150,7 @@ std::string_view reason_phrase(int status) {
 }
 
 std::optional<std::uint64_t> parse_content_length(std::string_view value) {
-    if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-    if (value.empty()) return std::nullopt;
-    std::uint64_t n = 0;
-    for (char c : value) {
-        if (c < '0' || c > '9') return std::nullopt;
-        std::uint64_t d = static_cast<std::uint64_t>(c - '0');
-        if (n > (UINT64_MAX - d) / 10) return std::nullopt;
-        n = n * 10 + d;
-    }
-    return n;
+    return platform::parse_decimal(value);
 }
 
 Result<std::optional<Offer>> offer_from_feed(std::string_view feed_json, std::string_view platform,

@@ -5,6 +5,7 @@
 #include "osu/text.h"
 #include "platform/read_file.h"
 #include "platform/settings_text.h"
+#include "platform/text.h"
 
 namespace osu {
 namespace {
@@ -14,16 +15,9 @@ using platform::for_each_setting;
 namespace fs = std::filesystem;
 
 std::optional<std::uint32_t> size_value(std::string_view v) {
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    if (v.empty()) return std::nullopt;
-    std::uint64_t n = 0;
-    for (char c : v) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<std::uint64_t>(c - '0');
-        if (n > 0xFFFFFFFFu) return std::nullopt;
-    }
-    if (n < 200) return std::nullopt;
-    return static_cast<std::uint32_t>(n);
+    const auto n = platform::parse_decimal(v);
+    if (!n || *n > 0xFFFFFFFFu || *n < 200) return std::nullopt;
+    return static_cast<std::uint32_t>(*n);
 }
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
