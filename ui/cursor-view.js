@@ -11,19 +11,19 @@
 //   [drawing]            Drawing: its tables
 //   [pictures]           Skin pictures
 //   [layout]             Layout and scaling
-//   [notes]              The map's notes
 //   [skin]               The player's skin
+//   [notes]              The map's notes
 //   [sliders]            Sliders and spinners
 //   [flashlight]         Flashlight
+//   [hud]                HUD
 //   [cursors]            Cursors and keys
 //   [judgements]         Judgements
-//   [hud]                HUD
 //   [results]            Results card
 //   [runs]               Speedruns
-//   [panes]              Matches and panes
-//   [picture]            One picture
 //   [skin-layout]        The skin layouts: reading
 //   [skin-layout-draw]   The skin layouts: drawing
+//   [panes]              Matches and panes
+//   [picture]            One picture
 //   [exports]            What the file gives
 (function (root) {
   'use strict';
@@ -66,6 +66,29 @@
     if (root && root.OsuMap) return root.OsuMap;
     if (typeof require === 'function') {
       try { return require('./osumap.js'); } catch (e) { return null; }
+    }
+    return null;
+  }
+
+  // A plain object (not null, not a list).
+  function isObject(v) { return !!v && typeof v === 'object' && !Array.isArray(v); }
+
+  // A file's text from a string, a Blob or bytes (null for anything else).
+  async function textOf(v) {
+    if (v == null) return null;
+    if (typeof v === 'string') return v;
+    if (typeof v.text === 'function') return v.text();
+    if (v instanceof ArrayBuffer || ArrayBuffer.isView(v)) return new TextDecoder('utf-8').decode(v);
+    return null;
+  }
+
+  // A canvas of w x h: off-screen where the page has them.
+  function makeCanvas(w, h) {
+    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
+    if (root.document && typeof root.document.createElement === 'function') {
+      const c = root.document.createElement('canvas');
+      c.width = w; c.height = h;
+      return c;
     }
     return null;
   }
@@ -1185,6 +1208,18 @@
     return s + '…';
   }
 
+  // A part's picture, or a layer of it that changes less often than the part, kept from frame to
+  // frame (PictureCopies.painted): the key names everything the painting shows, (x0, y0)-(x1, y1)
+  // is what it may cover in the current frame's units. Painted in place where the page has no
+  // kept pictures.
+  // slot: where the part is shown, for a picture whose key changes now and then (its last picture
+  // is painted over).
+  function keptPaint(ctx, key, x0, y0, x1, y1, paint, op, slot) {
+    const copies = copiesModule();
+    if (copies) copies.painted(ctx, key, x0, y0, x1, y1, paint, op || slot ? { op, slot } : undefined);
+    else paint(ctx);
+  }
+
   // ==== [layout] Layout and scaling ==============================================================
   // The canvas's size, the background behind the play, the game's area and its playfield on the canvas.
 
@@ -1237,6 +1272,130 @@
     return { W, H, kh: Math.min(W / 640, H / 480), k, F: f,
       ox: f.x + (f.w - 512 * k) / 2, oy: f.y + (f.h - 384 * k) / 2 + 8 * k };
   }
+
+  // ==== [skin] The player's skin =================================================================
+  // The skin's elements, settings and version for the notes: what is read once per skin and kept.
+
+  // The skin's settings with the map's own colours in place of the skin's, when they are shown.
+  function settingsWith(skin, parsed, show) {
+    const st = skin.settings || {};
+    const mc = parsed && parsed.colours;
+    if (!show.mapcol || !mc) return st;
+    return Object.assign({}, st, {
+      combo: Array.isArray(mc.combo) && mc.combo.length ? mc.combo : st.combo,
+      sliderBorder: mc.sliderBorder || st.sliderBorder, sliderTrack: mc.sliderTrack || st.sliderTrack,
+    });
+  }
+  function comboOf(o, set) {
+    const list = set && Array.isArray(set.combo) && set.combo.length ? set.combo : ['#fff'];
+    return list[((o.ci | 0) % list.length + list.length) % list.length];
+  }
+  function el(skin, name) { return skin && typeof skin.el === 'function' ? skin.el(name) : null; }
+
+  // A picture the skin may hide on purpose: osu! skins blank a part with a 1 x 1 picture, which the
+  // reader keeps as a one-frame animation of nothing.
+  const blanks = new WeakMap();
+  function isBlank(skin, name) {
+    if (!skin || typeof skin.frames !== 'function' || el(skin, name)) return false;
+    let m = blanks.get(skin);
+    if (!m) blanks.set(skin, (m = new Map()));
+    if (!m.has(name)) {
+      const f = skin.frames(name);
+      m.set(name, Array.isArray(f) && f.length === 1 && f[0] && f[0].w <= 1 && f[0].h <= 1);
+    }
+    return m.get(name);
+  }
+
+  // A picture the skin's files hold beside what its reader kept (another page may add files to a
+  // skin): decoded once by the reader's own builder when first asked, null until then; a blank one
+  // stays null, so its part is hidden.
+  const extras = new WeakMap();
+  function extraEl(skin, name) {
+    const kept = el(skin, name);
+    if (kept || !skin || !isObject(skin.files)) return kept;
+    const big = skin.files[name + '@2x.png'];
+    const file = big || skin.files[name + '.png'];
+    if (!file) return null;
+    let m = extras.get(skin);
+    if (!m) extras.set(skin, (m = new Map()));
+    if (m.has(name)) { const had = m.get(name); return had === READING ? null : had; }
+    const OsuSkin = skinModule();
+    if (!OsuSkin || typeof OsuSkin.build !== 'function') { m.set(name, null); return null; }
+    m.set(name, READING);
+    const one = {};
+    one[name + (big ? '@2x.png' : '.png')] = file;
+    Promise.resolve().then(() => OsuSkin.build(one))
+      .then((b) => { m.set(name, (b && b.el(name)) || null); }, () => { m.set(name, null); });
+    return null;
+  }
+  const READING = Object.freeze({});
+  // Whether a picture of the skin's files is still being decoded.
+  function reading(skin, name) {
+    const m = skin && extras.get(skin);
+    return !!m && m.get(name) === READING;
+  }
+
+  // The skin's Version, read once from its skin.ini: none or empty is 1 (as osu! takes a skin
+  // naming none), "latest" and anything unreadable the newest. Counted as the newest until read.
+  function skinModule() {
+    if (root && root.OsuSkin) return root.OsuSkin;
+    if (typeof require === 'function') {
+      try { return require('./osuskin.js'); } catch (e) { return null; }
+    }
+    return null;
+  }
+  function versionOf(text) {
+    const OsuSkin = skinModule();
+    const ini = OsuSkin && typeof OsuSkin.parseIni === 'function' ? OsuSkin.parseIni(text || '') : { General: {} };
+    const v = ini.General && typeof ini.General.Version === 'string' ? ini.General.Version.trim() : '';
+    if (!v) return 1;
+    if (v.toLowerCase() === 'latest') return Infinity;
+    const n = Number(v);
+    return finite(n) && n > 0 ? n : Infinity;
+  }
+  // Something read from a skin's files once, in the background: `fallback` until it is read and
+  // when reading fails. `read` answers the value, or a promise of it. `.ready(skin)` resolves
+  // once it has been read (tests and pages that wait for the first frame).
+  function perSkin(fallback, read) {
+    const kept = new WeakMap();
+    const entryOf = (skin) => {
+      let e = kept.get(skin);
+      if (e) return e;
+      e = { value: fallback };
+      kept.set(skin, e);
+      const got = read(skin);
+      if (got && typeof got.then === 'function') {
+        const entry = e;
+        entry.ready = got.then((v) => { entry.value = v; }, () => { entry.value = fallback; });
+      } else e.value = got;
+      return e;
+    };
+    const valueOf = (skin) => (skin && typeof skin === 'object' ? entryOf(skin).value : fallback);
+    valueOf.ready = (skin) => {
+      if (!skin || typeof skin !== 'object') return Promise.resolve(fallback);
+      const e = entryOf(skin);
+      return Promise.resolve(e.ready).then(() => e.value);
+    };
+    return valueOf;
+  }
+  const skinVersion = perSkin(Infinity, (skin) => {
+    const file = isObject(skin.files) ? skin.files['skin.ini'] : null;
+    return Promise.resolve(file == null ? '' : textOf(file)).then(versionOf);
+  });
+
+  // A colour text ("rgb(r,g,b)", "#rgb", "#rrggbb") as its three channels; white when unreadable.
+  function rgbOf(c) {
+    const s = String(c || '').trim();
+    let m = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)/i.exec(s);
+    if (m) return [+m[1], +m[2], +m[3]];
+    m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(s);
+    if (m) {
+      const h = m[1].length === 3 ? m[1].split('').map((x) => x + x).join('') : m[1];
+      return [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16));
+    }
+    return [255, 255, 255];
+  }
+  const rgbText = (c) => 'rgb(' + c.map((v) => Math.round(clamp(v, 0, 255))).join(',') + ')';
 
   // ==== [notes] The map's notes ==================================================================
   // When a note shows and how much, sliders snaking in and out, slider ticks, and the notes in the plain look.
@@ -1567,130 +1726,6 @@
     ctx.drawImage(e.c, Math.floor(hx) - half, Math.floor(hy) - half);
     return true;
   }
-
-  // ==== [skin] The player's skin =================================================================
-  // The skin's elements, settings and version for the notes: what is read once per skin and kept.
-
-  // The skin's settings with the map's own colours in place of the skin's, when they are shown.
-  function settingsWith(skin, parsed, show) {
-    const st = skin.settings || {};
-    const mc = parsed && parsed.colours;
-    if (!show.mapcol || !mc) return st;
-    return Object.assign({}, st, {
-      combo: Array.isArray(mc.combo) && mc.combo.length ? mc.combo : st.combo,
-      sliderBorder: mc.sliderBorder || st.sliderBorder, sliderTrack: mc.sliderTrack || st.sliderTrack,
-    });
-  }
-  function comboOf(o, set) {
-    const list = set && Array.isArray(set.combo) && set.combo.length ? set.combo : ['#fff'];
-    return list[((o.ci | 0) % list.length + list.length) % list.length];
-  }
-  function el(skin, name) { return skin && typeof skin.el === 'function' ? skin.el(name) : null; }
-
-  // A picture the skin may hide on purpose: osu! skins blank a part with a 1 x 1 picture, which the
-  // reader keeps as a one-frame animation of nothing.
-  const blanks = new WeakMap();
-  function isBlank(skin, name) {
-    if (!skin || typeof skin.frames !== 'function' || el(skin, name)) return false;
-    let m = blanks.get(skin);
-    if (!m) blanks.set(skin, (m = new Map()));
-    if (!m.has(name)) {
-      const f = skin.frames(name);
-      m.set(name, Array.isArray(f) && f.length === 1 && f[0] && f[0].w <= 1 && f[0].h <= 1);
-    }
-    return m.get(name);
-  }
-
-  // A picture the skin's files hold beside what its reader kept (another page may add files to a
-  // skin): decoded once by the reader's own builder when first asked, null until then; a blank one
-  // stays null, so its part is hidden.
-  const extras = new WeakMap();
-  function extraEl(skin, name) {
-    const kept = el(skin, name);
-    if (kept || !skin || !isObject(skin.files)) return kept;
-    const big = skin.files[name + '@2x.png'];
-    const file = big || skin.files[name + '.png'];
-    if (!file) return null;
-    let m = extras.get(skin);
-    if (!m) extras.set(skin, (m = new Map()));
-    if (m.has(name)) { const had = m.get(name); return had === READING ? null : had; }
-    const OsuSkin = skinModule();
-    if (!OsuSkin || typeof OsuSkin.build !== 'function') { m.set(name, null); return null; }
-    m.set(name, READING);
-    const one = {};
-    one[name + (big ? '@2x.png' : '.png')] = file;
-    Promise.resolve().then(() => OsuSkin.build(one))
-      .then((b) => { m.set(name, (b && b.el(name)) || null); }, () => { m.set(name, null); });
-    return null;
-  }
-  const READING = Object.freeze({});
-  // Whether a picture of the skin's files is still being decoded.
-  function reading(skin, name) {
-    const m = skin && extras.get(skin);
-    return !!m && m.get(name) === READING;
-  }
-
-  // The skin's Version, read once from its skin.ini: none or empty is 1 (as osu! takes a skin
-  // naming none), "latest" and anything unreadable the newest. Counted as the newest until read.
-  function skinModule() {
-    if (root && root.OsuSkin) return root.OsuSkin;
-    if (typeof require === 'function') {
-      try { return require('./osuskin.js'); } catch (e) { return null; }
-    }
-    return null;
-  }
-  function versionOf(text) {
-    const OsuSkin = skinModule();
-    const ini = OsuSkin && typeof OsuSkin.parseIni === 'function' ? OsuSkin.parseIni(text || '') : { General: {} };
-    const v = ini.General && typeof ini.General.Version === 'string' ? ini.General.Version.trim() : '';
-    if (!v) return 1;
-    if (v.toLowerCase() === 'latest') return Infinity;
-    const n = Number(v);
-    return finite(n) && n > 0 ? n : Infinity;
-  }
-  // Something read from a skin's files once, in the background: `fallback` until it is read and
-  // when reading fails. `read` answers the value, or a promise of it. `.ready(skin)` resolves
-  // once it has been read (tests and pages that wait for the first frame).
-  function perSkin(fallback, read) {
-    const kept = new WeakMap();
-    const entryOf = (skin) => {
-      let e = kept.get(skin);
-      if (e) return e;
-      e = { value: fallback };
-      kept.set(skin, e);
-      const got = read(skin);
-      if (got && typeof got.then === 'function') {
-        const entry = e;
-        entry.ready = got.then((v) => { entry.value = v; }, () => { entry.value = fallback; });
-      } else e.value = got;
-      return e;
-    };
-    const valueOf = (skin) => (skin && typeof skin === 'object' ? entryOf(skin).value : fallback);
-    valueOf.ready = (skin) => {
-      if (!skin || typeof skin !== 'object') return Promise.resolve(fallback);
-      const e = entryOf(skin);
-      return Promise.resolve(e.ready).then(() => e.value);
-    };
-    return valueOf;
-  }
-  const skinVersion = perSkin(Infinity, (skin) => {
-    const file = isObject(skin.files) ? skin.files['skin.ini'] : null;
-    return Promise.resolve(file == null ? '' : textOf(file)).then(versionOf);
-  });
-
-  // A colour text ("rgb(r,g,b)", "#rgb", "#rrggbb") as its three channels; white when unreadable.
-  function rgbOf(c) {
-    const s = String(c || '').trim();
-    let m = /^rgba?\(\s*([\d.]+)\s*,\s*([\d.]+)\s*,\s*([\d.]+)/i.exec(s);
-    if (m) return [+m[1], +m[2], +m[3]];
-    m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(s);
-    if (m) {
-      const h = m[1].length === 3 ? m[1].split('').map((x) => x + x).join('') : m[1];
-      return [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16));
-    }
-    return [255, 255, 255];
-  }
-  const rgbText = (c) => 'rgb(' + c.map((v) => Math.round(clamp(v, 0, 255))).join(',') + ')';
 
   // ==== [sliders] Sliders and spinners ===========================================================
   // The slider track picture as osu!stable draws it, notes in the skin's pictures, spinners, follow points.
@@ -2328,399 +2363,6 @@
     return s;
   }
 
-  // ==== [cursors] Cursors and keys ===============================================================
-  // The cursor with its trail and ripples, and the keys the player holds.
-
-  // Points along a path every step of a key that rises along it (distance d or time t).
-  function along(pts, step, key) {
-    const out = [];
-    for (let i = 1; i < pts.length; i++) {
-      const a = pts[i - 1], b = pts[i];
-      const lo = a[key], hi = b[key];
-      if (!(hi > lo)) continue;
-      for (let m = Math.ceil(lo / step) * step; m < hi; m += step) {
-        if (m < lo) continue;
-        const u = (m - lo) / (hi - lo);
-        out.push({ x: a.x + (b.x - a.x) * u, y: a.y + (b.y - a.y) * u, t: a.t + (b.t - a.t) * u });
-      }
-    }
-    return out;
-  }
-
-  function drawCursor(ctx, viewer, id, tr, t, L, W, H, o, show, followed, colour, skin, p) {
-    const k = L.k, size = finite(show.cursor) && show.cursor > 0 ? show.cursor : 1;
-    const X = (q) => L.ox + q.x * k, Y = (q) => L.oy + q.y * k;
-    if (show.ripples && followed) {
-      const s = tr.trail(t, 400);
-      for (let i = 1; i < s.length; i++) {
-        if (!((s[i].k & 15) & ~(s[i - 1].k & 15))) continue;
-        const age = (t - s[i].t) / 400;
-        if (age < 0 || age > 1) continue;
-        ctx.globalAlpha = 0.55 * (1 - age);
-        ring(ctx, X(s[i]), Y(s[i]), (12 + 34 * age) * k * size, 2 * k, '#fff');
-      }
-    }
-    const cursorPic = skin && typeof skin.el === 'function' ? skin.el('cursor') : null;
-    if (cursorPic && followed) {
-      const trailPic = skin.el('cursortrail');
-      const middle = skin.el('cursormiddle');
-      if (show.trail !== false && trailPic) {
-        const path = tr.path(t, TRAIL_MS);
-        const smooth = !!middle;
-        const marks = smooth ? along(path, Math.max(2, trailPic.w * size / 2.5), 'd') : along(path, 1000 / 60, 't');
-        for (const m of marks) {
-          const age = t - m.t;
-          if (age < 0 || age > TRAIL_MS) continue;
-          ctx.globalAlpha = (1 - age / TRAIL_MS) * (smooth ? 0.5 : 0.8);
-          pic(ctx, trailPic, X(m), Y(m), k * size);
-        }
-      }
-      ctx.globalAlpha = p.stale ? 0.35 : 1;
-      const grow = p.k ? 1.1 : 1;
-      const centre = !(skin.settings && skin.settings.cursorCentre === false);
-      const cs = k * size * grow;
-      if (centre) pic(ctx, cursorPic, X(p), Y(p), cs);
-      else ctx.drawImage(cursorPic.img, X(p), Y(p), cursorPic.w * cs, cursorPic.h * cs);
-      if (middle) pic(ctx, middle, X(p), Y(p), k * size);
-      ctx.globalAlpha = 1;
-      return;
-    }
-    if (show.trail !== false) {
-      const path = tr.path(t, TRAIL_MS);
-      if (path.length > 1) {
-        ctx.lineCap = 'round';
-        ctx.lineJoin = 'round';
-        ctx.strokeStyle = colour;
-        ctx.lineWidth = 2.5 * k * size;
-        let q = 0;
-        for (let b = 1; b <= 10; b++) {
-          const until = t - TRAIL_MS * (1 - b / 10);
-          if (q >= path.length - 1 || path[q + 1].t > until) continue;
-          ctx.globalAlpha = b / 10 * 0.55;
-          ctx.beginPath();
-          ctx.moveTo(X(path[q]), Y(path[q]));
-          while (q + 1 < path.length && path[q + 1].t <= until) { q++; ctx.lineTo(X(path[q]), Y(path[q])); }
-          ctx.stroke();
-        }
-      }
-    }
-    const x = clamp(X(p), 8, W - 8), y = clamp(Y(p), 8, H - 8);
-    ctx.globalAlpha = p.stale || p.st === 2 ? 0.35 : 1;
-    const whole = wholeShift(ctx);
-    keptRound(ctx, x, y, 7 * k * size, 0, colour, whole);
-    if (p.k) keptRound(ctx, x, y, 11 * k * size, 2, '#fff', whole);
-    const name = o.names && o.names[id] != null ? String(o.names[id]) : '#' + id;
-    let label = name;
-    if (!followed) {
-      const state = p.stale ? 'away' : p.st === 1 ? 'paused' : p.st === 2 ? screenOf(o.metas && o.metas[id]).toLowerCase() : '';
-      if (state) label += ' \u00b7 ' + state;
-    }
-    ctx.fillStyle = colour;
-    ctx.font = Math.max(10, 12 * k) + 'px sans-serif';
-    ctx.textAlign = 'left';
-    ctx.textBaseline = 'alphabetic';
-    ctx.fillText(label, x + 14 * k, y - 10 * k);
-    ctx.globalAlpha = 1;
-  }
-
-  function drawKeys(ctx, viewer, id, t, W, H, kh, colour, row, name, show) {
-    const st = viewer.stats.get(id);
-    const fr = st ? st.at(t) : null;
-    if (!fr) return;
-    const lit = st.lit(t);
-    const labels = ['K1', 'K2', 'M1', 'M2'];
-    const counts = Array.isArray(fr.k) ? fr.k : [0, 0, 0, 0];
-    if (row < 0) {
-      const z = show && show.sz && show.sz.keys > 0 ? show.sz.keys : 1;
-      const s = kh * z;
-      const cw = 34 * s, ch = 26 * s, gap = 4 * s;
-      const x = W - 8 * s - cw;
-      const y0 = H / 2 - 2 * (26 + 4) * s;
-      // A column of texts in one font.
-      const texts = (g, font, at, what) => {
-        g.textAlign = 'center';
-        g.textBaseline = 'middle';
-        g.font = font;
-        for (let q = 0; q < 4; q++) {
-          g.fillStyle = lit[q] ? '#150f13' : '#a8939e';
-          g.fillText(what(q), x + cw / 2, y0 + q * (ch + gap) + ch * at);
-        }
-      };
-      // The cells and their labels change only with the keys held: a picture per held set, the
-      // counts drawn over it.
-      const held = lit.map((on) => (on ? 1 : 0)).join('');
-      keptPaint(ctx, 'plain-keys|' + held + '|' + colour + '|' + s + '|' + x + '|' + y0, x - 1, y0 - 1, x + cw + 1, y0 + 4 * ch + 3 * gap + 1, (g) => {
-        for (let q = 0; q < 4; q++) {
-          roundRect(g, x, y0 + q * (ch + gap), cw, ch, 5 * s);
-          g.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
-          g.fill();
-        }
-        texts(g, 'bold ' + 9 * s + 'px sans-serif', 0.32, (q) => labels[q]);
-      });
-      texts(ctx, 'bold ' + 10 * s + 'px sans-serif', 0.7, (q) => String(counts[q] | 0));
-      return;
-    }
-    const x0 = 10 + row * 150, y0 = H - 30;
-    ctx.fillStyle = colour;
-    ctx.font = '10px sans-serif';
-    ctx.textAlign = 'left';
-    ctx.textBaseline = 'bottom';
-    ctx.fillText(name, x0, y0 - 2);
-    for (let q = 0; q < 4; q++) {
-      roundRect(ctx, x0 + q * 35, y0, 31, 20, 5);
-      ctx.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
-      ctx.fill();
-      ctx.fillStyle = lit[q] ? '#150f13' : '#a8939e';
-      ctx.textAlign = 'center';
-      ctx.textBaseline = 'middle';
-      ctx.font = 'bold 9px sans-serif';
-      ctx.fillText(labels[q], x0 + q * 35 + 15.5, y0 + 10);
-    }
-  }
-
-  // ==== [judgements] Judgements ==================================================================
-  // The hit results over the notes, in the plain look and in single skin pictures, and their sparks.
-
-  function drawJudgements(ctx, viewer, id, t, view, skin, L, meta, layer, show, at) {
-    const rate = speedOf(meta);
-    const st = viewer.stats.get(id);
-    if (!st) return;
-    const k = L.k;
-    const sc = view && view.look ? view.look.radius * k / 64 : k * 0.5;
-    const life = 1400 / rate;
-    const withMap = !!(view && view.parsed);
-    const objs = withMap && Array.isArray(view.parsed.objects) ? view.parsed.objects : [];
-    const set = skin && withMap ? settingsWith(skin, view.parsed, show) : skin && skin.settings;
-    const lighting = skin && show.light !== false ? el(skin, 'lighting') : null;
-    const version = skin ? skinVersion(skin) : Infinity;
-    let list;
-    if (view && view.parsed && viewer.align && !(view.judged)) list = liveJudged(viewer, id, view, meta);
-    else list = st.hits(t - life, t);
-    for (const j of list) {
-      const age = (t - j.at) * rate;
-      if (age < 0 || age > 1400) continue;
-      const key = id + ':' + j.at + ':' + j.kind + ':' + (j.o != null ? j.o : 'n' + j.i);
-      let x, y;
-      if (finite(j.x) && finite(j.y)) { x = L.ox + j.x * k; y = L.oy + j.y * k; } else {
-        // A counted hit without a place shows 30 px over the cursor as it was then, and stays there.
-        const p = placeOf(viewer, id, key, j.at, at);
-        x = L.ox + p.x * k; y = L.oy + p.y * k;
-      }
-      const name = 'hit' + (j.kind === 300 ? (j.g === 'g' ? '300g' : j.g === 'k' ? '300k' : '300') : j.kind === 100 && j.g === 'k' ? '100k' : j.kind);
-      const own = skin ? el(skin, name) : null;
-      const base = own ? name : 'hit' + j.kind;
-      const picture = own || (skin ? el(skin, base) : null);
-      const particle = skin && j.kind > 0 ? el(skin, 'particle' + j.kind) : null;
-      const fade = age < 120 ? age / 120 : age < 500 ? 1 : clamp(1 - (age - 500) / 600, 0, 1);
-      const obj = Number.isInteger(j.o) ? objs[j.o] : null;
-      if (layer === 0) {
-        // Hit lighting under the notes, in the object's combo colour; a 300's stays with j300 off.
-        if (lighting && obj && j.kind > 0) {
-          ctx.globalCompositeOperation = 'lighter';
-          ctx.globalAlpha = age < 200 ? age / 200 : age < 400 ? 1 : clamp(1 - (age - 400) / 1000, 0, 1);
-          // Grown in full by 600 ms, it stays the same picture in the same place from then on.
-          (age >= 600 ? picKept : pic)(ctx, lighting, x, y, sc * (0.8 + 0.4 * outQuad(Math.min(1, age / 600))), comboOf(obj, set));
-          ctx.globalCompositeOperation = 'source-over';
-        }
-        if (particle && withMap && !(j.kind === 300 && show.j300 === false)) sparks(ctx, particle, seeded(key), x, y, sc, age, fade);
-        continue;
-      }
-      if (j.kind === 300 && show.j300 === false) continue;
-      if (particle) {
-        if (!withMap) sparks(ctx, particle, seeded(key), x, y, sc, age, fade);
-        if (!picture) continue;
-        const frames = skin.frames ? skin.frames(base) : [];
-        ctx.globalAlpha = fade;
-        if (frames.length > 1) pic(ctx, frameAt(frames, age, skin, 1000 / 60, false), x, y, sc);
-        else pic(ctx, picture, x, y, sc * (0.9 + 0.15 * Math.min(1, age / 1100)));
-        const bright = age < 40 ? 0.5 * outQuad(clamp((age + 16) / 56, 0, 1)) : 0.5 * clamp(1 - (age - 40) / 300, 0, 1);
-        if (bright > 0) {
-          ctx.globalCompositeOperation = 'lighter';
-          ctx.globalAlpha = bright;
-          pic(ctx, picture, x, y, sc * popOf(age, 1.05));
-          ctx.globalCompositeOperation = 'source-over';
-        }
-        continue;
-      }
-      if (picture) {
-        const frames = skin.frames ? skin.frames(base) : [];
-        ctx.globalAlpha = fade;
-        if (frames.length > 1) pic(ctx, frameAt(frames, age, skin, 1000 / 60, false), x, y, sc);
-        else if (j.kind === 0) {
-          const r = seeded(key);
-          const tilt = (r() * 2 - 1) * 8.6 * Math.PI / 180;
-          const turn = age < 120 ? tilt * age / 120 : tilt * (1 + inQuad(clamp((age - 120) / 980, 0, 1)));
-          const drop = age < 100 ? 1.6 - 0.6 * inQuad(age / 100) : 1;
-          // Skins newer than the first version let a miss fall.
-          const fall = version > 1 ? (-5 + 80 * inQuad(Math.min(1, age / 1100))) * sc : 0;
-          pic(ctx, picture, x, y + fall, sc * drop, null, turn);
-        } else picKept(ctx, picture, x, y, sc * popOf(age, 1), null, QUARTER);
-        continue;
-      }
-      if (j.kind === 300) continue;
-      const colour = j.kind === 100 ? '#57e313' : j.kind === 50 ? '#ffc31f' : '#ff3d3d';
-      const text = j.kind === 0 ? '✕' : String(j.kind);
-      const px = (j.kind === 0 ? 26 : 20) * k * (1 + 0.25 * Math.max(0, 1 - age / 120));
-      ctx.globalAlpha = age < 80 ? age / 80 : age < 500 ? 1 : clamp(1 - (age - 500) / 250, 0, 1);
-      const yy = y + (j.kind === 0 ? 18 * k * Math.min(1, age / 750) : 0);
-      ctx.font = 'bold ' + px + 'px sans-serif';
-      ctx.textAlign = 'center';
-      ctx.textBaseline = 'middle';
-      ctx.lineWidth = 4;
-      ctx.strokeStyle = 'rgba(0,0,0,.7)';
-      ctx.strokeText(text, x, yy);
-      ctx.fillStyle = colour;
-      ctx.fillText(text, x, yy);
-    }
-    ctx.globalAlpha = 1;
-    ctx.globalCompositeOperation = 'source-over';
-  }
-
-  // Where a counted hit shows: over the cursor at its moment (the cursor now when the track has
-  // none then, the middle without a cursor), kept per viewer; the memory is emptied past 400.
-  function placeOf(viewer, id, key, when, now) {
-    const m = memo(viewer);
-    if (!m.places) m.places = new Map();
-    const had = m.places.get(key);
-    if (had) return had;
-    const tr = viewer.tracks.get(id);
-    const p = (tr && tr.at(when)) || now;
-    const place = p && finite(p.x) && finite(p.y) ? { x: p.x, y: p.y - 30 } : { x: 256, y: 192 };
-    if (m.places.size >= 400) m.places.clear();
-    m.places.set(key, place);
-    return place;
-  }
-
-  // A new-style judgement's 150 sparks: each in its own direction and to its own distance from the
-  // judgement's own random numbers, so every frame draws the same ones.
-  // While the context moves by whole pixels each spark is copied from the particle scaled once at
-  // the nearest quarter of a pixel (sixteen small pictures per particle and size): a copy at whole
-  // pixels costs Chromium far less than resampling the particle for each of the sparks.
-  function sparks(ctx, particle, rnd, x, y, sc, age, fade) {
-    const tau = age + 100;
-    const all = Math.max(0, 1 - tau / 1600) * fade;
-    if (all <= 0) return;
-    ctx.globalCompositeOperation = 'lighter';
-    const w = particle.w * sc, h = particle.h * sc;
-    const quarters = wholeShift(ctx) ? quartersOf(particle.img, w, h) : null;
-    for (let n = 0; n < 150; n++) {
-      const dir = rnd() * Math.PI * 2, far = rnd() * 70 * sc, dur = 1600 / 3 + rnd() * 3200 / 3;
-      const p = Math.min(1, tau / dur);
-      const a = all * (1 - p);
-      if (a < 1 / 255) continue;
-      const d = far * outQuad(p);
-      ctx.globalAlpha = a;
-      const left = x + Math.cos(dir) * d - w / 2, top = y + Math.sin(dir) * d - h / 2;
-      if (quarters) drawQuarter(ctx, quarters, left, top, 0, 0);
-      else ctx.drawImage(particle.img, left, top, w, h);
-    }
-    ctx.globalCompositeOperation = 'source-over';
-  }
-  // The particle scaled to w x h at each quarter of a pixel across and down; null without pictures.
-  const quarterKept = new WeakMap();
-  function quartersOf(img, w, h) {
-    if (!img || !(w > 0) || !(h > 0) || w * h > 65536) return null;
-    let m = quarterKept.get(img);
-    if (!m) quarterKept.set(img, (m = new Map()));
-    const key = w + '|' + h;
-    if (m.has(key)) return m.get(key);
-    const list = quarterSet((fx, fy) => {
-      const c = makeCanvas(Math.ceil(fx + w), Math.ceil(fy + h));
-      const g = c && c.getContext('2d');
-      if (!g) return null;
-      g.drawImage(img, fx, fy, w, h);
-      return c;
-    });
-    if (m.size >= 8) m.clear();
-    m.set(key, list);
-    return list;
-  }
-
-  // Slider points (skins older than version 2): a small number rising where the ball was at each
-  // of a slider's scoring moments, none for a moment the replay missed.
-  function sliderPoints(ctx, view, mt, skin, L, meta) {
-    if (!skin || !(skinVersion(skin) < 2) || !view || !view.parsed) return;
-    const OsuMap = mapModule();
-    const objs = view.parsed.objects;
-    if (!OsuMap || !Array.isArray(objs) || !objs.length) return;
-    const p10 = el(skin, 'sliderpoint10'), p30 = el(skin, 'sliderpoint30');
-    if (!p10 && !p30) return;
-    const lk = view.look || OsuMap.look(view.parsed, (meta && meta.mods) || '');
-    const k = L.k, sc = lk.radius * k / 64;
-    const lazer = meta && meta.client === 'lazer';
-    // The map's drawing keeps where its visible objects begin; sliders ended up to 360 ms ago lie
-    // just before that.
-    const c = view.parsed._drawFrom;
-    const from = Math.max(0, (c && c.time <= mt ? c.i : 0) - 32);
-    for (let i = from; i < objs.length && objs[i].t <= mt; i++) {
-      const o = objs[i];
-      if (o.kind !== 'slider' || o.end < mt - 360) continue;
-      const j = judgedOf(view, o.i);
-      const missed = (at) => !!(j && Array.isArray(j.missed) && j.missed.some((m) => Math.abs(m - at) <= 2));
-      const passes = Math.max(1, o.slides || 1);
-      const pass = (o.end - o.t) / passes;
-      const moments = [];
-      if (!lazer && !(j && j.err == null)) moments.push([o.t, p30]);
-      for (let q = 0; q < passes; q++) {
-        const p0 = o.t + q * pass;
-        for (const f of ticksOf(view.parsed, o)) {
-          const tt = p0 + (q % 2 ? 1 - f : f) * pass;
-          if (!missed(tt)) moments.push([tt, lazer ? p30 : p10]);
-        }
-        if (q < passes - 1 && !missed(p0 + pass)) moments.push([p0 + pass, p30]);
-      }
-      if (lazer && !(j && j.tail === 0)) moments.push([o.end, p10]);
-      for (const [at, picture] of moments) {
-        const age = mt - at;
-        if (!picture || age < 0 || age > 360) continue;
-        const bp = OsuMap.place(o, OsuMap.ballAt(o, (at - o.t) / Math.max(1, o.end - o.t)), lk);
-        ctx.globalAlpha = age > 300 ? clamp((360 - age) / 60, 0, 1) : 1;
-        pic(ctx, picture, L.ox + bp.x * k, L.oy + bp.y * k - 10 * sc * outQuad(Math.min(1, age / 300)), sc);
-      }
-    }
-    ctx.globalAlpha = 1;
-  }
-
-  // The followed player's turning of a spinner, as osu!lazer counts it.
-  function spinOf(track, spinner, t, mt, rate, od, lazer, relax) {
-    const r = finite(rate) && rate > 0 ? rate : 1;
-    const OD = finite(od) ? od : 5;
-    const t0 = t - (mt - spinner.t) / r;
-    const secs = (spinner.end - spinner.t) / 1000;
-    const needed = Math.max(1, Math.floor(secs * (OD > 5 ? 2.5 + 1.25 * (OD - 5) / 5 : 2.5 - (5 - OD) / 5)));
-    const most = lazer ? Math.max(0, Math.floor(secs * (OD > 5 ? 380 + 50 * (OD - 5) / 5 : 250 + 130 * OD / 5) / 60) - needed - 2) : Infinity;
-    const out = { rot: 0, rpm: 0, prog: 0, first: null, done: null, bonus: 0, bonusAt: null, bonusMax: false };
-    const s = track && Array.isArray(track.s) ? track.s : [];
-    let total = 0, before = 0, spins = 0, lastSpin = null;
-    const keep = t - 595;
-    const mapOf = (x) => spinner.t + (x - t0) * r;
-    let i = Math.max(0, lastAtOrBefore(s, t0, byT));
-    for (; i + 1 < s.length && s[i + 1].t <= t; i++) {
-      const a = s[i], b = s[i + 1];
-      if (b.t < t0) continue;
-      if (!relax && !((a.k & 15) && (b.k & 15))) { if (b.t <= keep) before = total; continue; }
-      const aa = Math.atan2(a.y - 192, a.x - 256), bb = Math.atan2(b.y - 192, b.x - 256);
-      let d = bb - aa;
-      if (d > Math.PI) d -= 2 * Math.PI; else if (d < -Math.PI) d += 2 * Math.PI;
-      d *= r;
-      out.rot += d;
-      total += Math.abs(d);
-      if (b.t <= keep) before = total;
-      const whole = Math.floor(total / (2 * Math.PI));
-      if (whole > spins) { spins = whole; lastSpin = mapOf(b.t); }
-      if (out.first === null && total >= 2 * Math.PI) out.first = mapOf(b.t);
-      if (out.done === null && total >= 2 * Math.PI * needed) out.done = mapOf(b.t);
-    }
-    out.rpm = (total - before) / (2 * Math.PI) * 60000 / 595;
-    const extra = Math.min(most, Math.max(0, spins - needed - 2));
-    out.bonus = extra * (lazer ? 50 : 1000);
-    out.bonusAt = extra > 0 ? lastSpin : null;
-    out.bonusMax = extra >= most;
-    out.lazer = !!lazer;
-    out.prog = Math.min(1, total / (2 * Math.PI * needed));
-    return out;
-  }
-
   // ==== [hud] HUD ================================================================================
   // The game screen's numbers: score, accuracy, combo, pp, hits, health, the hit error bar, mod chips, state.
 
@@ -3118,6 +2760,399 @@
     return Object.prototype.hasOwnProperty.call(SCREENS, s) ? SCREENS[s] : 'In the menus';
   }
 
+  // ==== [cursors] Cursors and keys ===============================================================
+  // The cursor with its trail and ripples, and the keys the player holds.
+
+  // Points along a path every step of a key that rises along it (distance d or time t).
+  function along(pts, step, key) {
+    const out = [];
+    for (let i = 1; i < pts.length; i++) {
+      const a = pts[i - 1], b = pts[i];
+      const lo = a[key], hi = b[key];
+      if (!(hi > lo)) continue;
+      for (let m = Math.ceil(lo / step) * step; m < hi; m += step) {
+        if (m < lo) continue;
+        const u = (m - lo) / (hi - lo);
+        out.push({ x: a.x + (b.x - a.x) * u, y: a.y + (b.y - a.y) * u, t: a.t + (b.t - a.t) * u });
+      }
+    }
+    return out;
+  }
+
+  function drawCursor(ctx, viewer, id, tr, t, L, W, H, o, show, followed, colour, skin, p) {
+    const k = L.k, size = finite(show.cursor) && show.cursor > 0 ? show.cursor : 1;
+    const X = (q) => L.ox + q.x * k, Y = (q) => L.oy + q.y * k;
+    if (show.ripples && followed) {
+      const s = tr.trail(t, 400);
+      for (let i = 1; i < s.length; i++) {
+        if (!((s[i].k & 15) & ~(s[i - 1].k & 15))) continue;
+        const age = (t - s[i].t) / 400;
+        if (age < 0 || age > 1) continue;
+        ctx.globalAlpha = 0.55 * (1 - age);
+        ring(ctx, X(s[i]), Y(s[i]), (12 + 34 * age) * k * size, 2 * k, '#fff');
+      }
+    }
+    const cursorPic = skin && typeof skin.el === 'function' ? skin.el('cursor') : null;
+    if (cursorPic && followed) {
+      const trailPic = skin.el('cursortrail');
+      const middle = skin.el('cursormiddle');
+      if (show.trail !== false && trailPic) {
+        const path = tr.path(t, TRAIL_MS);
+        const smooth = !!middle;
+        const marks = smooth ? along(path, Math.max(2, trailPic.w * size / 2.5), 'd') : along(path, 1000 / 60, 't');
+        for (const m of marks) {
+          const age = t - m.t;
+          if (age < 0 || age > TRAIL_MS) continue;
+          ctx.globalAlpha = (1 - age / TRAIL_MS) * (smooth ? 0.5 : 0.8);
+          pic(ctx, trailPic, X(m), Y(m), k * size);
+        }
+      }
+      ctx.globalAlpha = p.stale ? 0.35 : 1;
+      const grow = p.k ? 1.1 : 1;
+      const centre = !(skin.settings && skin.settings.cursorCentre === false);
+      const cs = k * size * grow;
+      if (centre) pic(ctx, cursorPic, X(p), Y(p), cs);
+      else ctx.drawImage(cursorPic.img, X(p), Y(p), cursorPic.w * cs, cursorPic.h * cs);
+      if (middle) pic(ctx, middle, X(p), Y(p), k * size);
+      ctx.globalAlpha = 1;
+      return;
+    }
+    if (show.trail !== false) {
+      const path = tr.path(t, TRAIL_MS);
+      if (path.length > 1) {
+        ctx.lineCap = 'round';
+        ctx.lineJoin = 'round';
+        ctx.strokeStyle = colour;
+        ctx.lineWidth = 2.5 * k * size;
+        let q = 0;
+        for (let b = 1; b <= 10; b++) {
+          const until = t - TRAIL_MS * (1 - b / 10);
+          if (q >= path.length - 1 || path[q + 1].t > until) continue;
+          ctx.globalAlpha = b / 10 * 0.55;
+          ctx.beginPath();
+          ctx.moveTo(X(path[q]), Y(path[q]));
+          while (q + 1 < path.length && path[q + 1].t <= until) { q++; ctx.lineTo(X(path[q]), Y(path[q])); }
+          ctx.stroke();
+        }
+      }
+    }
+    const x = clamp(X(p), 8, W - 8), y = clamp(Y(p), 8, H - 8);
+    ctx.globalAlpha = p.stale || p.st === 2 ? 0.35 : 1;
+    const whole = wholeShift(ctx);
+    keptRound(ctx, x, y, 7 * k * size, 0, colour, whole);
+    if (p.k) keptRound(ctx, x, y, 11 * k * size, 2, '#fff', whole);
+    const name = o.names && o.names[id] != null ? String(o.names[id]) : '#' + id;
+    let label = name;
+    if (!followed) {
+      const state = p.stale ? 'away' : p.st === 1 ? 'paused' : p.st === 2 ? screenOf(o.metas && o.metas[id]).toLowerCase() : '';
+      if (state) label += ' \u00b7 ' + state;
+    }
+    ctx.fillStyle = colour;
+    ctx.font = Math.max(10, 12 * k) + 'px sans-serif';
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'alphabetic';
+    ctx.fillText(label, x + 14 * k, y - 10 * k);
+    ctx.globalAlpha = 1;
+  }
+
+  function drawKeys(ctx, viewer, id, t, W, H, kh, colour, row, name, show) {
+    const st = viewer.stats.get(id);
+    const fr = st ? st.at(t) : null;
+    if (!fr) return;
+    const lit = st.lit(t);
+    const labels = ['K1', 'K2', 'M1', 'M2'];
+    const counts = Array.isArray(fr.k) ? fr.k : [0, 0, 0, 0];
+    if (row < 0) {
+      const z = show && show.sz && show.sz.keys > 0 ? show.sz.keys : 1;
+      const s = kh * z;
+      const cw = 34 * s, ch = 26 * s, gap = 4 * s;
+      const x = W - 8 * s - cw;
+      const y0 = H / 2 - 2 * (26 + 4) * s;
+      // A column of texts in one font.
+      const texts = (g, font, at, what) => {
+        g.textAlign = 'center';
+        g.textBaseline = 'middle';
+        g.font = font;
+        for (let q = 0; q < 4; q++) {
+          g.fillStyle = lit[q] ? '#150f13' : '#a8939e';
+          g.fillText(what(q), x + cw / 2, y0 + q * (ch + gap) + ch * at);
+        }
+      };
+      // The cells and their labels change only with the keys held: a picture per held set, the
+      // counts drawn over it.
+      const held = lit.map((on) => (on ? 1 : 0)).join('');
+      keptPaint(ctx, 'plain-keys|' + held + '|' + colour + '|' + s + '|' + x + '|' + y0, x - 1, y0 - 1, x + cw + 1, y0 + 4 * ch + 3 * gap + 1, (g) => {
+        for (let q = 0; q < 4; q++) {
+          roundRect(g, x, y0 + q * (ch + gap), cw, ch, 5 * s);
+          g.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
+          g.fill();
+        }
+        texts(g, 'bold ' + 9 * s + 'px sans-serif', 0.32, (q) => labels[q]);
+      });
+      texts(ctx, 'bold ' + 10 * s + 'px sans-serif', 0.7, (q) => String(counts[q] | 0));
+      return;
+    }
+    const x0 = 10 + row * 150, y0 = H - 30;
+    ctx.fillStyle = colour;
+    ctx.font = '10px sans-serif';
+    ctx.textAlign = 'left';
+    ctx.textBaseline = 'bottom';
+    ctx.fillText(name, x0, y0 - 2);
+    for (let q = 0; q < 4; q++) {
+      roundRect(ctx, x0 + q * 35, y0, 31, 20, 5);
+      ctx.fillStyle = lit[q] ? colour : 'rgba(255,255,255,.08)';
+      ctx.fill();
+      ctx.fillStyle = lit[q] ? '#150f13' : '#a8939e';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.font = 'bold 9px sans-serif';
+      ctx.fillText(labels[q], x0 + q * 35 + 15.5, y0 + 10);
+    }
+  }
+
+  // ==== [judgements] Judgements ==================================================================
+  // The hit results over the notes, in the plain look and in single skin pictures, and their sparks.
+
+  function drawJudgements(ctx, viewer, id, t, view, skin, L, meta, layer, show, at) {
+    const rate = speedOf(meta);
+    const st = viewer.stats.get(id);
+    if (!st) return;
+    const k = L.k;
+    const sc = view && view.look ? view.look.radius * k / 64 : k * 0.5;
+    const life = 1400 / rate;
+    const withMap = !!(view && view.parsed);
+    const objs = withMap && Array.isArray(view.parsed.objects) ? view.parsed.objects : [];
+    const set = skin && withMap ? settingsWith(skin, view.parsed, show) : skin && skin.settings;
+    const lighting = skin && show.light !== false ? el(skin, 'lighting') : null;
+    const version = skin ? skinVersion(skin) : Infinity;
+    let list;
+    if (view && view.parsed && viewer.align && !(view.judged)) list = liveJudged(viewer, id, view, meta);
+    else list = st.hits(t - life, t);
+    for (const j of list) {
+      const age = (t - j.at) * rate;
+      if (age < 0 || age > 1400) continue;
+      const key = id + ':' + j.at + ':' + j.kind + ':' + (j.o != null ? j.o : 'n' + j.i);
+      let x, y;
+      if (finite(j.x) && finite(j.y)) { x = L.ox + j.x * k; y = L.oy + j.y * k; } else {
+        // A counted hit without a place shows 30 px over the cursor as it was then, and stays there.
+        const p = placeOf(viewer, id, key, j.at, at);
+        x = L.ox + p.x * k; y = L.oy + p.y * k;
+      }
+      const name = 'hit' + (j.kind === 300 ? (j.g === 'g' ? '300g' : j.g === 'k' ? '300k' : '300') : j.kind === 100 && j.g === 'k' ? '100k' : j.kind);
+      const own = skin ? el(skin, name) : null;
+      const base = own ? name : 'hit' + j.kind;
+      const picture = own || (skin ? el(skin, base) : null);
+      const particle = skin && j.kind > 0 ? el(skin, 'particle' + j.kind) : null;
+      const fade = age < 120 ? age / 120 : age < 500 ? 1 : clamp(1 - (age - 500) / 600, 0, 1);
+      const obj = Number.isInteger(j.o) ? objs[j.o] : null;
+      if (layer === 0) {
+        // Hit lighting under the notes, in the object's combo colour; a 300's stays with j300 off.
+        if (lighting && obj && j.kind > 0) {
+          ctx.globalCompositeOperation = 'lighter';
+          ctx.globalAlpha = age < 200 ? age / 200 : age < 400 ? 1 : clamp(1 - (age - 400) / 1000, 0, 1);
+          // Grown in full by 600 ms, it stays the same picture in the same place from then on.
+          (age >= 600 ? picKept : pic)(ctx, lighting, x, y, sc * (0.8 + 0.4 * outQuad(Math.min(1, age / 600))), comboOf(obj, set));
+          ctx.globalCompositeOperation = 'source-over';
+        }
+        if (particle && withMap && !(j.kind === 300 && show.j300 === false)) sparks(ctx, particle, seeded(key), x, y, sc, age, fade);
+        continue;
+      }
+      if (j.kind === 300 && show.j300 === false) continue;
+      if (particle) {
+        if (!withMap) sparks(ctx, particle, seeded(key), x, y, sc, age, fade);
+        if (!picture) continue;
+        const frames = skin.frames ? skin.frames(base) : [];
+        ctx.globalAlpha = fade;
+        if (frames.length > 1) pic(ctx, frameAt(frames, age, skin, 1000 / 60, false), x, y, sc);
+        else pic(ctx, picture, x, y, sc * (0.9 + 0.15 * Math.min(1, age / 1100)));
+        const bright = age < 40 ? 0.5 * outQuad(clamp((age + 16) / 56, 0, 1)) : 0.5 * clamp(1 - (age - 40) / 300, 0, 1);
+        if (bright > 0) {
+          ctx.globalCompositeOperation = 'lighter';
+          ctx.globalAlpha = bright;
+          pic(ctx, picture, x, y, sc * popOf(age, 1.05));
+          ctx.globalCompositeOperation = 'source-over';
+        }
+        continue;
+      }
+      if (picture) {
+        const frames = skin.frames ? skin.frames(base) : [];
+        ctx.globalAlpha = fade;
+        if (frames.length > 1) pic(ctx, frameAt(frames, age, skin, 1000 / 60, false), x, y, sc);
+        else if (j.kind === 0) {
+          const r = seeded(key);
+          const tilt = (r() * 2 - 1) * 8.6 * Math.PI / 180;
+          const turn = age < 120 ? tilt * age / 120 : tilt * (1 + inQuad(clamp((age - 120) / 980, 0, 1)));
+          const drop = age < 100 ? 1.6 - 0.6 * inQuad(age / 100) : 1;
+          // Skins newer than the first version let a miss fall.
+          const fall = version > 1 ? (-5 + 80 * inQuad(Math.min(1, age / 1100))) * sc : 0;
+          pic(ctx, picture, x, y + fall, sc * drop, null, turn);
+        } else picKept(ctx, picture, x, y, sc * popOf(age, 1), null, QUARTER);
+        continue;
+      }
+      if (j.kind === 300) continue;
+      const colour = j.kind === 100 ? '#57e313' : j.kind === 50 ? '#ffc31f' : '#ff3d3d';
+      const text = j.kind === 0 ? '✕' : String(j.kind);
+      const px = (j.kind === 0 ? 26 : 20) * k * (1 + 0.25 * Math.max(0, 1 - age / 120));
+      ctx.globalAlpha = age < 80 ? age / 80 : age < 500 ? 1 : clamp(1 - (age - 500) / 250, 0, 1);
+      const yy = y + (j.kind === 0 ? 18 * k * Math.min(1, age / 750) : 0);
+      ctx.font = 'bold ' + px + 'px sans-serif';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.lineWidth = 4;
+      ctx.strokeStyle = 'rgba(0,0,0,.7)';
+      ctx.strokeText(text, x, yy);
+      ctx.fillStyle = colour;
+      ctx.fillText(text, x, yy);
+    }
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+  }
+
+  // Where a counted hit shows: over the cursor at its moment (the cursor now when the track has
+  // none then, the middle without a cursor), kept per viewer; the memory is emptied past 400.
+  function placeOf(viewer, id, key, when, now) {
+    const m = memo(viewer);
+    if (!m.places) m.places = new Map();
+    const had = m.places.get(key);
+    if (had) return had;
+    const tr = viewer.tracks.get(id);
+    const p = (tr && tr.at(when)) || now;
+    const place = p && finite(p.x) && finite(p.y) ? { x: p.x, y: p.y - 30 } : { x: 256, y: 192 };
+    if (m.places.size >= 400) m.places.clear();
+    m.places.set(key, place);
+    return place;
+  }
+
+  // A new-style judgement's 150 sparks: each in its own direction and to its own distance from the
+  // judgement's own random numbers, so every frame draws the same ones.
+  // While the context moves by whole pixels each spark is copied from the particle scaled once at
+  // the nearest quarter of a pixel (sixteen small pictures per particle and size): a copy at whole
+  // pixels costs Chromium far less than resampling the particle for each of the sparks.
+  function sparks(ctx, particle, rnd, x, y, sc, age, fade) {
+    const tau = age + 100;
+    const all = Math.max(0, 1 - tau / 1600) * fade;
+    if (all <= 0) return;
+    ctx.globalCompositeOperation = 'lighter';
+    const w = particle.w * sc, h = particle.h * sc;
+    const quarters = wholeShift(ctx) ? quartersOf(particle.img, w, h) : null;
+    for (let n = 0; n < 150; n++) {
+      const dir = rnd() * Math.PI * 2, far = rnd() * 70 * sc, dur = 1600 / 3 + rnd() * 3200 / 3;
+      const p = Math.min(1, tau / dur);
+      const a = all * (1 - p);
+      if (a < 1 / 255) continue;
+      const d = far * outQuad(p);
+      ctx.globalAlpha = a;
+      const left = x + Math.cos(dir) * d - w / 2, top = y + Math.sin(dir) * d - h / 2;
+      if (quarters) drawQuarter(ctx, quarters, left, top, 0, 0);
+      else ctx.drawImage(particle.img, left, top, w, h);
+    }
+    ctx.globalCompositeOperation = 'source-over';
+  }
+  // The particle scaled to w x h at each quarter of a pixel across and down; null without pictures.
+  const quarterKept = new WeakMap();
+  function quartersOf(img, w, h) {
+    if (!img || !(w > 0) || !(h > 0) || w * h > 65536) return null;
+    let m = quarterKept.get(img);
+    if (!m) quarterKept.set(img, (m = new Map()));
+    const key = w + '|' + h;
+    if (m.has(key)) return m.get(key);
+    const list = quarterSet((fx, fy) => {
+      const c = makeCanvas(Math.ceil(fx + w), Math.ceil(fy + h));
+      const g = c && c.getContext('2d');
+      if (!g) return null;
+      g.drawImage(img, fx, fy, w, h);
+      return c;
+    });
+    if (m.size >= 8) m.clear();
+    m.set(key, list);
+    return list;
+  }
+
+  // Slider points (skins older than version 2): a small number rising where the ball was at each
+  // of a slider's scoring moments, none for a moment the replay missed.
+  function sliderPoints(ctx, view, mt, skin, L, meta) {
+    if (!skin || !(skinVersion(skin) < 2) || !view || !view.parsed) return;
+    const OsuMap = mapModule();
+    const objs = view.parsed.objects;
+    if (!OsuMap || !Array.isArray(objs) || !objs.length) return;
+    const p10 = el(skin, 'sliderpoint10'), p30 = el(skin, 'sliderpoint30');
+    if (!p10 && !p30) return;
+    const lk = view.look || OsuMap.look(view.parsed, (meta && meta.mods) || '');
+    const k = L.k, sc = lk.radius * k / 64;
+    const lazer = meta && meta.client === 'lazer';
+    // The map's drawing keeps where its visible objects begin; sliders ended up to 360 ms ago lie
+    // just before that.
+    const c = view.parsed._drawFrom;
+    const from = Math.max(0, (c && c.time <= mt ? c.i : 0) - 32);
+    for (let i = from; i < objs.length && objs[i].t <= mt; i++) {
+      const o = objs[i];
+      if (o.kind !== 'slider' || o.end < mt - 360) continue;
+      const j = judgedOf(view, o.i);
+      const missed = (at) => !!(j && Array.isArray(j.missed) && j.missed.some((m) => Math.abs(m - at) <= 2));
+      const passes = Math.max(1, o.slides || 1);
+      const pass = (o.end - o.t) / passes;
+      const moments = [];
+      if (!lazer && !(j && j.err == null)) moments.push([o.t, p30]);
+      for (let q = 0; q < passes; q++) {
+        const p0 = o.t + q * pass;
+        for (const f of ticksOf(view.parsed, o)) {
+          const tt = p0 + (q % 2 ? 1 - f : f) * pass;
+          if (!missed(tt)) moments.push([tt, lazer ? p30 : p10]);
+        }
+        if (q < passes - 1 && !missed(p0 + pass)) moments.push([p0 + pass, p30]);
+      }
+      if (lazer && !(j && j.tail === 0)) moments.push([o.end, p10]);
+      for (const [at, picture] of moments) {
+        const age = mt - at;
+        if (!picture || age < 0 || age > 360) continue;
+        const bp = OsuMap.place(o, OsuMap.ballAt(o, (at - o.t) / Math.max(1, o.end - o.t)), lk);
+        ctx.globalAlpha = age > 300 ? clamp((360 - age) / 60, 0, 1) : 1;
+        pic(ctx, picture, L.ox + bp.x * k, L.oy + bp.y * k - 10 * sc * outQuad(Math.min(1, age / 300)), sc);
+      }
+    }
+    ctx.globalAlpha = 1;
+  }
+
+  // The followed player's turning of a spinner, as osu!lazer counts it.
+  function spinOf(track, spinner, t, mt, rate, od, lazer, relax) {
+    const r = finite(rate) && rate > 0 ? rate : 1;
+    const OD = finite(od) ? od : 5;
+    const t0 = t - (mt - spinner.t) / r;
+    const secs = (spinner.end - spinner.t) / 1000;
+    const needed = Math.max(1, Math.floor(secs * (OD > 5 ? 2.5 + 1.25 * (OD - 5) / 5 : 2.5 - (5 - OD) / 5)));
+    const most = lazer ? Math.max(0, Math.floor(secs * (OD > 5 ? 380 + 50 * (OD - 5) / 5 : 250 + 130 * OD / 5) / 60) - needed - 2) : Infinity;
+    const out = { rot: 0, rpm: 0, prog: 0, first: null, done: null, bonus: 0, bonusAt: null, bonusMax: false };
+    const s = track && Array.isArray(track.s) ? track.s : [];
+    let total = 0, before = 0, spins = 0, lastSpin = null;
+    const keep = t - 595;
+    const mapOf = (x) => spinner.t + (x - t0) * r;
+    let i = Math.max(0, lastAtOrBefore(s, t0, byT));
+    for (; i + 1 < s.length && s[i + 1].t <= t; i++) {
+      const a = s[i], b = s[i + 1];
+      if (b.t < t0) continue;
+      if (!relax && !((a.k & 15) && (b.k & 15))) { if (b.t <= keep) before = total; continue; }
+      const aa = Math.atan2(a.y - 192, a.x - 256), bb = Math.atan2(b.y - 192, b.x - 256);
+      let d = bb - aa;
+      if (d > Math.PI) d -= 2 * Math.PI; else if (d < -Math.PI) d += 2 * Math.PI;
+      d *= r;
+      out.rot += d;
+      total += Math.abs(d);
+      if (b.t <= keep) before = total;
+      const whole = Math.floor(total / (2 * Math.PI));
+      if (whole > spins) { spins = whole; lastSpin = mapOf(b.t); }
+      if (out.first === null && total >= 2 * Math.PI) out.first = mapOf(b.t);
+      if (out.done === null && total >= 2 * Math.PI * needed) out.done = mapOf(b.t);
+    }
+    out.rpm = (total - before) / (2 * Math.PI) * 60000 / 595;
+    const extra = Math.min(most, Math.max(0, spins - needed - 2));
+    out.bonus = extra * (lazer ? 50 : 1000);
+    out.bonusAt = extra > 0 ? lastSpin : null;
+    out.bonusMax = extra >= most;
+    out.lazer = !!lazer;
+    out.prog = Math.min(1, total / (2 * Math.PI * needed));
+    return out;
+  }
+
   // ==== [results] Results card ===================================================================
   // The card after a play: its grade, numbers, pictures of the player and the map.
 
@@ -3458,444 +3493,6 @@
     ctx.fillRect(x, y + h - 2 * k, w * clamp(share, 0, 1), 2 * k);
   }
 
-  // ==== [panes] Matches and panes ================================================================
-  // A match's sides, its versus line and bar, and the panes of a picture split between players.
-
-  function sides(players, colours, scoring) {
-    const list = Array.isArray(players) ? players : [];
-    const c = colours || {};
-    const two = list.filter((p) => p && Number(p.team) === 2);
-    const one = list.filter((p) => p && Number(p.team) !== 2);
-    if (!one.length || !two.length) return null;
-    const side = (ps, n) => ({ name: ps.map((p) => p.username).join(' & '), color: c[ps[0].id] || COLORS[n], ids: ps.map((p) => p.id) });
-    return { unit: scoring === 'pp' ? 'pp' : 'score', sides: [side(one, 1), side(two, 2)] };
-  }
-
-  function drawVersus(ctx, viewer, t, bar, W, k, compact) {
-    if (!bar || !Array.isArray(bar.sides) || bar.sides.length < 2) return false;
-    const key = bar.unit === 'pp' ? 'pp' : 'sc';
-    const vals = [];
-    for (const s of bar.sides) {
-      let sum = 0, any = false;
-      for (const id of s.ids || []) {
-        const fr = viewer.statAt(id, t);
-        if (fr && finite(fr[key])) { sum += fr[key]; any = true; }
-      }
-      if (!any) return false;
-      vals.push(sum);
-    }
-    const shown = vals.map((v, i) => ease(viewer, 'vs:' + i, v, 220));
-    const top = Math.max(shown[0], shown[1], 1e-9);
-    const lead = vals[0] === vals[1] ? -1 : vals[0] > vals[1] ? 0 : 1;
-    const mid = W / 2, y = (compact ? 30 : 36) * k;
-    const big = compact ? 20 : 28, small = compact ? 10 : 12;
-    const text = (v) => (key === 'pp' ? en(Math.round(v)) + 'pp' : en(Math.round(v)));
-    ctx.textBaseline = 'alphabetic';
-    bar.sides.forEach((s, i) => {
-      const size = i === lead || lead < 0 ? big : ease(viewer, 'vsz:' + i, small + (big - small) * Math.pow(shown[i] / top, 1.6), 300);
-      ctx.font = 'bold ' + size * k + 'px sans-serif';
-      ctx.fillStyle = s.color || COLORS[i + 1];
-      ctx.textAlign = i === 0 ? 'right' : 'left';
-      ctx.fillText(text(shown[i]), mid + (i === 0 ? -14 : 14) * k, y);
-      ctx.font = 10 * k + 'px sans-serif';
-      ctx.fillText(s.name || '', mid + (i === 0 ? -50 : 50) * k - (i === 0 ? ctx.measureText(text(shown[i])).width : -ctx.measureText(text(shown[i])).width), y - 14 * k);
-    });
-    ctx.fillStyle = 'rgba(255,255,255,.3)';
-    ctx.fillRect(mid - 0.5 * k, y - 24 * k, k, 28 * k);
-    if (lead >= 0) {
-      const diff = Math.abs(vals[0] - vals[1]);
-      const len = Math.min(1, diff / Math.max(1e-9, vals[lead])) * 0.22 * W;
-      ctx.fillStyle = bar.sides[lead].color || COLORS[lead + 1];
-      ctx.fillRect(lead === 0 ? mid - len : mid, y + 8 * k, len, 3 * k);
-      ctx.font = 'bold ' + 10 * k + 'px sans-serif';
-      ctx.textAlign = 'center';
-      ctx.fillText(lead === 0 ? '◀ +' + text(diff) : '+' + text(diff) + ' ▶', mid, y + 24 * k);
-    }
-    return true;
-  }
-
-  function drawBar(ctx, o, W, barH, kb) {
-    ctx.fillStyle = 'rgba(13,10,15,.86)';
-    ctx.fillRect(0, 0, W, barH);
-    const bar = o.bar || {};
-    const show = Object.assign({}, SHOW, o.show || {});
-    ctx.textBaseline = 'middle';
-    let right = W - 12 * kb;
-    if (show.clock !== false && bar.clock != null) {
-      const font = 'bold ' + 16 * kb + 'px monospace';
-      ctx.font = font;
-      ctx.textAlign = 'right';
-      ctx.fillStyle = '#fff';
-      ctx.fillText(String(bar.clock), right, barH / 2);
-      right -= widthOf(ctx, font, String(bar.clock)) + 20 * kb;
-    }
-    if (show.board === false || !Array.isArray(bar.rows)) return;
-    let x = 12 * kb;
-    const bold = 'bold ' + 13 * kb + 'px sans-serif', plain = 12 * kb + 'px sans-serif', small = 10 * kb + 'px sans-serif';
-    bar.rows.forEach((row, n) => {
-      ctx.textAlign = 'left';
-      const place = String(n + 1);
-      const name = String(row.name || '');
-      const main = String(row.main == null ? '' : row.main);
-      const word = String(row.word || '');
-      ctx.font = plain;
-      const nameW = Math.min(160 * kb, widthOf(ctx, plain, name));
-      const need = 20 * kb + nameW + 80 * kb;
-      if (x + need > right) return;
-      ctx.font = bold;
-      ctx.fillStyle = n === 0 ? '#ffc857' : '#a8939e';
-      ctx.fillText(place, x, barH / 2);
-      x += 18 * kb;
-      ctx.font = plain;
-      ctx.fillStyle = row.color || '#fff';
-      ctx.fillText(cut(ctx, name, 160 * kb), x, barH / 2);
-      x += nameW + 8 * kb;
-      ctx.font = bold;
-      ctx.fillStyle = '#fff';
-      ctx.fillText(main, x, barH / 2);
-      x += widthOf(ctx, bold, main) + 4 * kb;
-      ctx.font = small;
-      ctx.fillStyle = '#a8939e';
-      ctx.fillText(word, x, barH / 2);
-      x += widthOf(ctx, small, word) + 30 * kb;
-    });
-  }
-
-  function splitLayout(W, H, columns, o) {
-    const bar = o.bar || {};
-    const show = Object.assign({}, SHOW, o.show || {});
-    const kb = clamp(H / 720, 0.55, 1.5);
-    const hasBar = (Array.isArray(bar.rows) && bar.rows.length && show.board !== false) || (bar.clock != null && show.clock !== false);
-    const barH = hasBar ? Math.round(46 * kb) : 0;
-    const cols = (columns || []).filter((c) => Array.isArray(c) && c.length);
-    const panes = [];
-    const cw = cols.length ? Math.floor(W / cols.length) : W;
-    cols.forEach((col, ci) => {
-      const ph = Math.floor((H - barH) / col.length);
-      col.forEach((pane, ri) => panes.push({ pane, x: ci * cw, y: barH + ri * ph, w: cw, h: ph }));
-    });
-    return { W, H, barH, kb, panes };
-  }
-
-  // In a match every pane plays one map at one song time. The plain map shows nothing of its
-  // player, only the map, its look, the map time, the field and the shown options, so it is
-  // painted once a frame on a kept layer and laid over each pane that would paint the same.
-  // Laying a finished layer over what lies below gives what painting straight on it gives (to
-  // rounding): the judgements under it stay under, those over it over. A skin (the player's own
-  // hits and spins), the fail's turn and screen scaling are drawn by each pane itself.
-  function layerKey(view, mt, L, show, W, H) {
-    const lk = view.look;
-    const hidden = show.hd !== false && !!(lk && lk.hidden);
-    return W + 'x' + H + '|' + L.ox + ',' + L.oy + ',' + L.k + '|' + mt + '|' + (show.snake === false ? 0 : 1) + (hidden ? 1 : 0) +
-      '|' + (lk ? lk.radius + ',' + lk.preempt + ',' + (lk.flip ? 1 : 0) : '-');
-  }
-
-  function sameStack(a, b) {
-    if (a === b) return true;
-    if (!a || !b || a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) if ((a[i] || 0) !== (b[i] || 0)) return false;
-    return true;
-  }
-
-  function mapFromLayer(ctx, layers, view, mt, L, show, skin, fp, area, W, H) {
-    if (!layers || skin || fp >= 0 || area) return false;
-    const key = layerKey(view, mt, L, show, W, H);
-    const uses = (layers.uses.get(key) || 0) + 1;
-    layers.uses.set(key, uses);
-    const stack = view.look ? view.look.stack || null : null;
-    let layer = layers.list.find((l) => l.parsed === view.parsed && l.key === key && sameStack(l.stack, stack));
-    if (!layer) {
-      // Players a little apart share nothing: when no two panes met last frame, the first of a
-      // kind paints in place, and only a second one this frame asks for a layer.
-      if (layers.apart && uses === 1) return false;
-      const free = layers.list.filter((l) => l.frame !== layers.frame);
-      layer = free.find((l) => l.canvas.width === W && l.canvas.height === H) || free[0];
-      if (!layer) {
-        const c = makeCanvas(W, H);
-        if (!c) return false;
-        layer = { canvas: c };
-        layers.list.push(layer);
-      }
-      const c = layer.canvas;
-      if (c.width !== W || c.height !== H) { c.width = W; c.height = H; }
-      const g = c.getContext('2d');
-      g.setTransform(1, 0, 0, 1, 0, 0);
-      g.globalAlpha = 1;
-      g.globalCompositeOperation = 'source-over';
-      g.clearRect(0, 0, W, H);
-      drawMap(g, view, mt, L, show, null, fp, null);
-      layer.parsed = view.parsed;
-      layer.key = key;
-      layer.stack = stack;
-    }
-    layer.frame = layers.frame;
-    ctx.save();
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.globalAlpha = 1;
-    ctx.globalCompositeOperation = 'source-over';
-    ctx.drawImage(layer.canvas, 0, 0);
-    ctx.restore();
-    return true;
-  }
-
-  function split(canvas, columns, opts) {
-    const o = opts || {};
-    if (canvas && canvas.getBoundingClientRect) fit(canvas);
-    const ctx = canvas.getContext('2d');
-    const W = canvas.width, H = canvas.height;
-    const lay = splitLayout(W, H, columns, o);
-    const css = canvas.getBoundingClientRect ? canvas.getBoundingClientRect() : { width: W, height: H };
-    lay.cssScale = css.width > 0 ? W / css.width : 1;
-    if (!canvas.__panes) canvas.__panes = new Map();
-    const cache = canvas.__panes;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.globalAlpha = 1;
-    ctx.globalCompositeOperation = 'source-over';
-    // Each pane's picture replaces what lay under it (a plain copy, no blending over a cleared
-    // canvas), so only what no pane covers is cleared: the bar and the strips whole pixels leave.
-    const cover = lay.panes.length ? lay.panes : null;
-    if (!cover) ctx.clearRect(0, 0, W, H);
-    else {
-      const right = Math.max(...cover.map((p) => p.x + p.w));
-      if (lay.barH) ctx.clearRect(0, 0, W, lay.barH);
-      if (right < W) ctx.clearRect(right, lay.barH, W - right, H - lay.barH);
-      for (const p of cover) {
-        const last = cover.filter((q) => q.x === p.x).reduce((a, q) => Math.max(a, q.y + q.h), 0);
-        if (p.y + p.h === last && last < H) ctx.clearRect(p.x, last, p.w, H - last);
-      }
-    }
-    const used = new Set();
-    const layers = canvas.__layers || (canvas.__layers = { list: [], frame: 0, uses: new Map(), apart: false });
-    layers.frame++;
-    layers.uses.clear();
-    for (const p of lay.panes) {
-      const pane = p.pane;
-      const id = pane.id;
-      const key = String(id);
-      used.add(key);
-      let off = cache.get(key);
-      if (!off || off.width !== p.w || off.height !== p.h) {
-        off = makeCanvas(p.w, p.h);
-        if (!off) { ctx.clearRect(p.x, p.y, p.w, p.h); continue; }
-        cache.set(key, off);
-      }
-      draw(off, pane.viewer, { only: id, hud: id, names: o.names, colors: o.colors, metas: pane.metas || o.metas,
-        map: pane.map || null, show: o.show, skin: o.skin, runBox: false, at: pane.at, layers });
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(p.x, p.y, p.w, p.h);
-      ctx.clip();
-      ctx.globalCompositeOperation = 'copy';
-      ctx.drawImage(off, p.x, p.y);
-      ctx.restore();
-      const name = (o.names && o.names[id]) || '#' + id;
-      const label = name + (o.ear != null && o.ear === id ? '  ♪' : '');
-      const k = Math.min(p.w / 640, p.h / 480);
-      const font = 'bold ' + Math.max(10, 11 * k) + 'px sans-serif';
-      ctx.font = font;
-      const lw = widthOf(ctx, font, label) + 12 * k;
-      roundRect(ctx, p.x + 8 * k, p.y + 24 * k, lw, 18 * k, 5 * k);
-      ctx.fillStyle = 'rgba(13,10,15,.72)';
-      ctx.fill();
-      ctx.fillStyle = (o.colors && o.colors[id]) || '#fff';
-      ctx.textAlign = 'left';
-      ctx.textBaseline = 'middle';
-      ctx.fillText(label, p.x + 14 * k, p.y + 33 * k);
-    }
-    for (const key of Array.from(cache.keys())) if (!used.has(key)) cache.delete(key);
-    // A layer left unused (a pane without its map for a moment) is kept a second, at most one a
-    // pane: a canvas made anew costs more than the drawing it spares.
-    layers.list = layers.list.filter((l) => l.frame > layers.frame - 60).sort((a, b) => b.frame - a.frame).slice(0, lay.panes.length);
-    layers.apart = Array.from(layers.uses.values()).every((n) => n < 2);
-    ctx.fillStyle = 'rgba(255,255,255,.14)';
-    for (const p of lay.panes) {
-      if (p.x > 0) ctx.fillRect(p.x, p.y, 1, p.h);
-      if (p.y > lay.barH) ctx.fillRect(p.x, p.y, p.w, 1);
-    }
-    if (lay.barH) drawBar(ctx, o, W, lay.barH, lay.kb);
-    canvas.__split = lay;
-  }
-
-  function paneAt(canvas, columns, x, y) {
-    const lay = canvas && canvas.__split;
-    if (!lay) return null;
-    const s = lay.cssScale || 1;
-    const px = x * s, py = y * s;
-    if (py < lay.barH) return null;
-    for (const p of lay.panes) {
-      if (px >= p.x && px < p.x + p.w && py >= p.y && py < p.y + p.h) return p.pane;
-    }
-    void columns;
-    return null;
-  }
-
-  function makeCanvas(w, h) {
-    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
-    if (root.document && typeof root.document.createElement === 'function') {
-      const c = root.document.createElement('canvas');
-      c.width = w; c.height = h;
-      return c;
-    }
-    return null;
-  }
-
-  // ==== [picture] One picture ====================================================================
-  // `draw`: one frame of a viewer, putting every room above together.
-
-  function draw(canvas, viewer, opts) {
-    if (!canvas || !viewer) return;
-    const o = Object.assign({ only: 0, names: {}, colors: {}, map: null, metas: {}, versus: null, runBox: true }, opts || {});
-    const skin = opts && 'skin' in opts ? opts.skin : (root.OsuSkin ? root.OsuSkin.current || null : null);
-    const show = Object.assign({}, SHOW, o.show || {});
-    if (canvas.isConnected) fit(canvas, o.res || show.res || 0);
-    if (opts && 'bg' in opts) background(canvas, show.bg ? o.bg : 0, show.dim);
-    const ctx = canvas.getContext('2d');
-    if (!ctx) return;
-    const W0 = canvas.width, H0 = canvas.height;
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.globalAlpha = 1;
-    ctx.globalCompositeOperation = 'source-over';
-    ctx.clearRect(0, 0, W0, H0);
-    const area = areaOf(W0, H0, o.area || show.area);
-    let W = W0, H = H0;
-    ctx.save();
-    if (area && area.mode === 'all') {
-      ctx.fillStyle = 'rgba(8,6,9,.9)';
-      ctx.fillRect(0, 0, W0, area.y);
-      ctx.fillRect(0, area.y + area.h, W0, H0 - area.y - area.h);
-      ctx.fillRect(0, area.y, area.x, area.h);
-      ctx.fillRect(area.x + area.w, area.y, W0 - area.x - area.w, area.h);
-      ctx.beginPath();
-      ctx.rect(area.x, area.y, area.w, area.h);
-      ctx.clip();
-      ctx.translate(area.x, area.y);
-      W = area.w; H = area.h;
-    }
-    const t = finite(o.at) ? o.at : viewer.playhead();
-    const L = fieldOf(W, H, area && area.mode === 'play' ? area : null);
-    const only = o.only;
-    const passes = (id) => !only || (only instanceof Set ? only.has(id) : id === only);
-    const shown = [];
-    let n = 0;
-    for (const [id, tr0] of viewer.tracks) {
-      const p = tr0.at(t);
-      if (passes(id) && p) shown.push({ id, tr: tr0, p, colour: (o.colors && o.colors[id]) || COLORS[n % COLORS.length] });
-      n++;
-    }
-    let fid = null;
-    if (o.hud != null) fid = o.hud;
-    else if (typeof only === 'number' && only !== 0) fid = only;
-    else if (shown.length === 1) fid = shown[0].id;
-    const fol = shown.find((s) => s.id === fid) || null;
-    const meta = (fid != null && o.metas && o.metas[fid]) || {};
-    const view = o.map;
-    const away = fol ? fol.p.st === 2 || fol.p.stale : true;
-    const tm = fid != null ? viewer.shownAt(fid, t) : t;
-    const fr = fid != null ? viewer.statAt(fid, t) : null;
-    const atResults = !!(fol && fol.p.st === 2 && fr && RESULT_SCREENS.indexOf(meta.scr) >= 0);
-    const fail = meta.fail;
-    const fp = fail && finite(fail.at) && t >= fail.at && !away ? Math.min(1, (t - fail.at) / Math.max(1, fail.ms || 1)) : -1;
-    let mt = null;
-    if (view && typeof view.time === 'function') { try { mt = view.time(tm); } catch (e) { mt = null; } }
-    if (!finite(mt)) mt = null;
-    const Storyboard = root.Storyboard;
-    if (!away && show.sb && view && view.sb && mt !== null && Storyboard) Storyboard.under(ctx, view.sb, mt, W, H, { dim: show.dim, bg: show.bg });
-    if (show.border) {
-      ctx.fillStyle = 'rgba(255,255,255,.04)';
-      ctx.fillRect(L.ox, L.oy, 512 * L.k, 384 * L.k);
-      ctx.strokeStyle = 'rgba(255,255,255,.18)';
-      ctx.lineWidth = 1;
-      ctx.strokeRect(L.ox, L.oy, 512 * L.k, 384 * L.k);
-    }
-    let turned = false;
-    if (fp >= 0) {
-      ctx.fillStyle = 'rgba(0,0,0,' + 0.7 * Math.min(1, (t - fail.at) / 60) + ')';
-      ctx.fillRect(0, 0, W, H);
-      const q = 1 - Math.pow(1 - fp, 4);
-      ctx.save();
-      ctx.translate(W / 2, H / 2);
-      ctx.rotate(q * Math.PI / 180);
-      ctx.scale(1 - 0.15 * q, 1 - 0.15 * q);
-      ctx.translate(-W / 2, -H / 2);
-      turned = true;
-    }
-    const withMap = !away && view && view.parsed && mt !== null;
-    if (withMap) {
-      ctx.save();
-      if (area && area.mode === 'play') { ctx.beginPath(); ctx.rect(area.x, area.y, area.w, area.h); ctx.clip(); }
-      drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 0, show, null);
-      let spin = null;
-      if (skin && fol) {
-        const objs = view.parsed.objects || [];
-        const P = view.look ? view.look.preempt : 1200;
-        for (let i = view.parsed._drawFrom ? view.parsed._drawFrom.i : 0; i < objs.length && objs[i].t - P <= mt; i++) {
-          const o = objs[i];
-          if (o.kind !== 'spinner' || o.end + 200 < mt) continue;
-          const codes = modCodes(meta.mods);
-          spin = spinOf(fol.tr, o, tm, mt, speedOf(meta), view.look ? view.look.od : 5, meta.client === 'lazer',
-            codes.indexOf('RX') >= 0 || codes.indexOf('AP') >= 0);
-          break;
-        }
-      }
-      if (!mapFromLayer(ctx, o.layers, view, mt, L, show, skin, fp, area, W0, H0)) drawMap(ctx, view, mt, L, show, skin, fp, spin);
-      drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 1, show, null);
-      sliderPoints(ctx, view, mt, skin, L, meta);
-      ctx.restore();
-      if (modCodes(meta.mods).indexOf('FL') >= 0 && o.fl !== false && fol) {
-        flashlight(ctx, viewer, fid, view, mt, fol.p, meta, L, W, H, t);
-      }
-    }
-    if (!away && show.sb && view && view.sb && mt !== null && Storyboard) Storyboard.over(ctx, view.sb, mt, W, H, { dim: show.dim });
-    if (fol && !atResults) drawState(ctx, viewer, fid, t, meta, L.ox, L.oy, L.k);
-    // A skin's own layout when the player is drawn alone; the game screen draws what it lacks.
-    const layout = fol && !o.versus && !atResults && skin && fol.p.st !== 2 ? layoutOf(skin) : null;
-    let skip = null;
-    if (layout) {
-      skip = {};
-      for (const part of coversOf(layout)) {
-        skip[part] = true;
-      }
-    }
-    let row = 0;
-    for (const s of shown) {
-      const followed = s.id === fid;
-      if (followed && atResults) continue;
-      drawCursor(ctx, viewer, s.id, s.tr, t, L, W, H, o, show, followed, s.colour, skin, s.p);
-      if (show.keys !== false) {
-        if (followed) { if (!(skip && skip.keys)) drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, -1, '', show); }
-        else drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, row++, (o.names && o.names[s.id]) || '#' + s.id, show);
-      }
-    }
-    for (const s of shown) {
-      if (s.id === fid ? (!away && !withMap) : shown.length <= 4) {
-        if (s.id !== fid || !away) drawJudgements(ctx, viewer, s.id, t, null, skin, L, (o.metas && o.metas[s.id]) || {}, 1, show, s.p);
-      }
-    }
-    const versus = o.versus ? drawVersus(ctx, viewer, t, o.versus, W, L.kh, false) : false;
-    if (fol) {
-      if (layout) drawLayout(ctx, viewer, fid, t, meta, W, H, skin, show, view, layout, L, (o.names && o.names[fid]) || '');
-      drawPlayerHud(ctx, viewer, fid, t, meta, W, H, L.kh, { score: !versus, versus, sk: skin, show, skip });
-      if (o.runBox && meta.run) drawRun(ctx, viewer, fid, t, meta.run, W, H, L.kh);
-    }
-    if (turned) ctx.restore();
-    if (fp >= 0) {
-      ctx.fillStyle = 'rgba(0,0,0,' + 0.5 * fp + ')';
-      ctx.fillRect(0, 0, W, H);
-      const a = 0.6 * Math.max(0, 1 - (t - fail.at) / 1000);
-      if (a > 0) {
-        ctx.globalCompositeOperation = 'lighter';
-        ctx.fillStyle = 'rgba(255,0,0,' + a + ')';
-        ctx.fillRect(0, 0, W, H);
-        ctx.globalCompositeOperation = 'source-over';
-      }
-    }
-    if (atResults) {
-      const name = (o.names && o.names[fid]) || '#' + fid;
-      drawResults(ctx, viewer, fid, t, meta, name, W, H, L.kh, view && view.parsed, finite(o.bg) ? o.bg : 0);
-    }
-    ctx.restore();
-  }
-
   // ==== [skin-layout] The skin layouts: reading ==================================================
   // A skin's own HUD layout (osu!lazer's layout files): its parts, where each goes, their texts.
 
@@ -3919,7 +3516,6 @@
     const o = isObject(v) ? v : {};
     return [numOr('x' in o ? o.x : o.X, d), numOr('y' in o ? o.y : o.Y, d)];
   };
-  function isObject(v) { return !!v && typeof v === 'object' && !Array.isArray(v); }
 
   // One component of a layout file as a part, or null for one this viewer does not draw.
   function layoutPart(c, field) {
@@ -3970,14 +3566,6 @@
   // the middle of the right edge.
   const KEYS_ALONE = Object.freeze({ parts: [Object.freeze({ type: 'LegacyKeyCounterDisplay', part: 'keys', x: 0, y: -64,
     sx: 1, sy: 1, rot: 0, w: null, h: null, anchor: 34, origin: 33, settings: {}, field: false, fixed: true })], lazer: false });
-
-  async function textOf(v) {
-    if (v == null) return null;
-    if (typeof v === 'string') return v;
-    if (typeof v.text === 'function') return v.text();
-    if (v instanceof ArrayBuffer || ArrayBuffer.isView(v)) return new TextDecoder('utf-8').decode(v);
-    return null;
-  }
 
   // The skin's layout, read once in the background: null while reading and when it has none.
   const layoutOf = perSkin(null, (skin) => {
@@ -4177,12 +3765,6 @@
   // ==== [skin-layout-draw] The skin layouts: drawing =============================================
   // Drawing a skin's HUD layout: its counters, meters, keys and mods, with kept pictures of each part.
 
-  // A part's picture, or a layer of it that changes less often than the part, kept from frame to
-  // frame (PictureCopies.painted): the key names everything the painting shows, (x0, y0)-(x1, y1)
-  // is what it may cover in the current frame's units. Painted in place where the page has no
-  // kept pictures.
-  // slot: where the part is shown, for a picture whose key changes now and then (its last picture
-  // is painted over).
   // A part's settings as text, for a kept picture's key: written once per settings object, not
   // every frame.
   const settingsTexts = new WeakMap();
@@ -4190,11 +3772,6 @@
     let text = settingsTexts.get(st);
     if (text === undefined) settingsTexts.set(st, (text = JSON.stringify(st)));
     return text;
-  }
-  function keptPaint(ctx, key, x0, y0, x1, y1, paint, op, slot) {
-    const copies = copiesModule();
-    if (copies) copies.painted(ctx, key, x0, y0, x1, y1, paint, op || slot ? { op, slot } : undefined);
-    else paint(ctx);
   }
 
   const LZ = { 300: '#66ccff', 100: '#88b300', 50: '#ffcc22', 0: '#ed1121', counter: '#ddffff' };
@@ -4944,6 +4521,434 @@
         hexagon(ctx, list[i], x, 10 * U, 0.6 * U);
       }
     }
+  }
+
+  // ==== [panes] Matches and panes ================================================================
+  // A match's sides, its versus line and bar, and the panes of a picture split between players.
+
+  function sides(players, colours, scoring) {
+    const list = Array.isArray(players) ? players : [];
+    const c = colours || {};
+    const two = list.filter((p) => p && Number(p.team) === 2);
+    const one = list.filter((p) => p && Number(p.team) !== 2);
+    if (!one.length || !two.length) return null;
+    const side = (ps, n) => ({ name: ps.map((p) => p.username).join(' & '), color: c[ps[0].id] || COLORS[n], ids: ps.map((p) => p.id) });
+    return { unit: scoring === 'pp' ? 'pp' : 'score', sides: [side(one, 1), side(two, 2)] };
+  }
+
+  function drawVersus(ctx, viewer, t, bar, W, k, compact) {
+    if (!bar || !Array.isArray(bar.sides) || bar.sides.length < 2) return false;
+    const key = bar.unit === 'pp' ? 'pp' : 'sc';
+    const vals = [];
+    for (const s of bar.sides) {
+      let sum = 0, any = false;
+      for (const id of s.ids || []) {
+        const fr = viewer.statAt(id, t);
+        if (fr && finite(fr[key])) { sum += fr[key]; any = true; }
+      }
+      if (!any) return false;
+      vals.push(sum);
+    }
+    const shown = vals.map((v, i) => ease(viewer, 'vs:' + i, v, 220));
+    const top = Math.max(shown[0], shown[1], 1e-9);
+    const lead = vals[0] === vals[1] ? -1 : vals[0] > vals[1] ? 0 : 1;
+    const mid = W / 2, y = (compact ? 30 : 36) * k;
+    const big = compact ? 20 : 28, small = compact ? 10 : 12;
+    const text = (v) => (key === 'pp' ? en(Math.round(v)) + 'pp' : en(Math.round(v)));
+    ctx.textBaseline = 'alphabetic';
+    bar.sides.forEach((s, i) => {
+      const size = i === lead || lead < 0 ? big : ease(viewer, 'vsz:' + i, small + (big - small) * Math.pow(shown[i] / top, 1.6), 300);
+      ctx.font = 'bold ' + size * k + 'px sans-serif';
+      ctx.fillStyle = s.color || COLORS[i + 1];
+      ctx.textAlign = i === 0 ? 'right' : 'left';
+      ctx.fillText(text(shown[i]), mid + (i === 0 ? -14 : 14) * k, y);
+      ctx.font = 10 * k + 'px sans-serif';
+      ctx.fillText(s.name || '', mid + (i === 0 ? -50 : 50) * k - (i === 0 ? ctx.measureText(text(shown[i])).width : -ctx.measureText(text(shown[i])).width), y - 14 * k);
+    });
+    ctx.fillStyle = 'rgba(255,255,255,.3)';
+    ctx.fillRect(mid - 0.5 * k, y - 24 * k, k, 28 * k);
+    if (lead >= 0) {
+      const diff = Math.abs(vals[0] - vals[1]);
+      const len = Math.min(1, diff / Math.max(1e-9, vals[lead])) * 0.22 * W;
+      ctx.fillStyle = bar.sides[lead].color || COLORS[lead + 1];
+      ctx.fillRect(lead === 0 ? mid - len : mid, y + 8 * k, len, 3 * k);
+      ctx.font = 'bold ' + 10 * k + 'px sans-serif';
+      ctx.textAlign = 'center';
+      ctx.fillText(lead === 0 ? '◀ +' + text(diff) : '+' + text(diff) + ' ▶', mid, y + 24 * k);
+    }
+    return true;
+  }
+
+  function drawBar(ctx, o, W, barH, kb) {
+    ctx.fillStyle = 'rgba(13,10,15,.86)';
+    ctx.fillRect(0, 0, W, barH);
+    const bar = o.bar || {};
+    const show = Object.assign({}, SHOW, o.show || {});
+    ctx.textBaseline = 'middle';
+    let right = W - 12 * kb;
+    if (show.clock !== false && bar.clock != null) {
+      const font = 'bold ' + 16 * kb + 'px monospace';
+      ctx.font = font;
+      ctx.textAlign = 'right';
+      ctx.fillStyle = '#fff';
+      ctx.fillText(String(bar.clock), right, barH / 2);
+      right -= widthOf(ctx, font, String(bar.clock)) + 20 * kb;
+    }
+    if (show.board === false || !Array.isArray(bar.rows)) return;
+    let x = 12 * kb;
+    const bold = 'bold ' + 13 * kb + 'px sans-serif', plain = 12 * kb + 'px sans-serif', small = 10 * kb + 'px sans-serif';
+    bar.rows.forEach((row, n) => {
+      ctx.textAlign = 'left';
+      const place = String(n + 1);
+      const name = String(row.name || '');
+      const main = String(row.main == null ? '' : row.main);
+      const word = String(row.word || '');
+      ctx.font = plain;
+      const nameW = Math.min(160 * kb, widthOf(ctx, plain, name));
+      const need = 20 * kb + nameW + 80 * kb;
+      if (x + need > right) return;
+      ctx.font = bold;
+      ctx.fillStyle = n === 0 ? '#ffc857' : '#a8939e';
+      ctx.fillText(place, x, barH / 2);
+      x += 18 * kb;
+      ctx.font = plain;
+      ctx.fillStyle = row.color || '#fff';
+      ctx.fillText(cut(ctx, name, 160 * kb), x, barH / 2);
+      x += nameW + 8 * kb;
+      ctx.font = bold;
+      ctx.fillStyle = '#fff';
+      ctx.fillText(main, x, barH / 2);
+      x += widthOf(ctx, bold, main) + 4 * kb;
+      ctx.font = small;
+      ctx.fillStyle = '#a8939e';
+      ctx.fillText(word, x, barH / 2);
+      x += widthOf(ctx, small, word) + 30 * kb;
+    });
+  }
+
+  function splitLayout(W, H, columns, o) {
+    const bar = o.bar || {};
+    const show = Object.assign({}, SHOW, o.show || {});
+    const kb = clamp(H / 720, 0.55, 1.5);
+    const hasBar = (Array.isArray(bar.rows) && bar.rows.length && show.board !== false) || (bar.clock != null && show.clock !== false);
+    const barH = hasBar ? Math.round(46 * kb) : 0;
+    const cols = (columns || []).filter((c) => Array.isArray(c) && c.length);
+    const panes = [];
+    const cw = cols.length ? Math.floor(W / cols.length) : W;
+    cols.forEach((col, ci) => {
+      const ph = Math.floor((H - barH) / col.length);
+      col.forEach((pane, ri) => panes.push({ pane, x: ci * cw, y: barH + ri * ph, w: cw, h: ph }));
+    });
+    return { W, H, barH, kb, panes };
+  }
+
+  // In a match every pane plays one map at one song time. The plain map shows nothing of its
+  // player, only the map, its look, the map time, the field and the shown options, so it is
+  // painted once a frame on a kept layer and laid over each pane that would paint the same.
+  // Laying a finished layer over what lies below gives what painting straight on it gives (to
+  // rounding): the judgements under it stay under, those over it over. A skin (the player's own
+  // hits and spins), the fail's turn and screen scaling are drawn by each pane itself.
+  function layerKey(view, mt, L, show, W, H) {
+    const lk = view.look;
+    const hidden = show.hd !== false && !!(lk && lk.hidden);
+    return W + 'x' + H + '|' + L.ox + ',' + L.oy + ',' + L.k + '|' + mt + '|' + (show.snake === false ? 0 : 1) + (hidden ? 1 : 0) +
+      '|' + (lk ? lk.radius + ',' + lk.preempt + ',' + (lk.flip ? 1 : 0) : '-');
+  }
+
+  function sameStack(a, b) {
+    if (a === b) return true;
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if ((a[i] || 0) !== (b[i] || 0)) return false;
+    return true;
+  }
+
+  function mapFromLayer(ctx, layers, view, mt, L, show, skin, fp, area, W, H) {
+    if (!layers || skin || fp >= 0 || area) return false;
+    const key = layerKey(view, mt, L, show, W, H);
+    const uses = (layers.uses.get(key) || 0) + 1;
+    layers.uses.set(key, uses);
+    const stack = view.look ? view.look.stack || null : null;
+    let layer = layers.list.find((l) => l.parsed === view.parsed && l.key === key && sameStack(l.stack, stack));
+    if (!layer) {
+      // Players a little apart share nothing: when no two panes met last frame, the first of a
+      // kind paints in place, and only a second one this frame asks for a layer.
+      if (layers.apart && uses === 1) return false;
+      const free = layers.list.filter((l) => l.frame !== layers.frame);
+      layer = free.find((l) => l.canvas.width === W && l.canvas.height === H) || free[0];
+      if (!layer) {
+        const c = makeCanvas(W, H);
+        if (!c) return false;
+        layer = { canvas: c };
+        layers.list.push(layer);
+      }
+      const c = layer.canvas;
+      if (c.width !== W || c.height !== H) { c.width = W; c.height = H; }
+      const g = c.getContext('2d');
+      g.setTransform(1, 0, 0, 1, 0, 0);
+      g.globalAlpha = 1;
+      g.globalCompositeOperation = 'source-over';
+      g.clearRect(0, 0, W, H);
+      drawMap(g, view, mt, L, show, null, fp, null);
+      layer.parsed = view.parsed;
+      layer.key = key;
+      layer.stack = stack;
+    }
+    layer.frame = layers.frame;
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.drawImage(layer.canvas, 0, 0);
+    ctx.restore();
+    return true;
+  }
+
+  function split(canvas, columns, opts) {
+    const o = opts || {};
+    if (canvas && canvas.getBoundingClientRect) fit(canvas);
+    const ctx = canvas.getContext('2d');
+    const W = canvas.width, H = canvas.height;
+    const lay = splitLayout(W, H, columns, o);
+    const css = canvas.getBoundingClientRect ? canvas.getBoundingClientRect() : { width: W, height: H };
+    lay.cssScale = css.width > 0 ? W / css.width : 1;
+    if (!canvas.__panes) canvas.__panes = new Map();
+    const cache = canvas.__panes;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    // Each pane's picture replaces what lay under it (a plain copy, no blending over a cleared
+    // canvas), so only what no pane covers is cleared: the bar and the strips whole pixels leave.
+    const cover = lay.panes.length ? lay.panes : null;
+    if (!cover) ctx.clearRect(0, 0, W, H);
+    else {
+      const right = Math.max(...cover.map((p) => p.x + p.w));
+      if (lay.barH) ctx.clearRect(0, 0, W, lay.barH);
+      if (right < W) ctx.clearRect(right, lay.barH, W - right, H - lay.barH);
+      for (const p of cover) {
+        const last = cover.filter((q) => q.x === p.x).reduce((a, q) => Math.max(a, q.y + q.h), 0);
+        if (p.y + p.h === last && last < H) ctx.clearRect(p.x, last, p.w, H - last);
+      }
+    }
+    const used = new Set();
+    const layers = canvas.__layers || (canvas.__layers = { list: [], frame: 0, uses: new Map(), apart: false });
+    layers.frame++;
+    layers.uses.clear();
+    for (const p of lay.panes) {
+      const pane = p.pane;
+      const id = pane.id;
+      const key = String(id);
+      used.add(key);
+      let off = cache.get(key);
+      if (!off || off.width !== p.w || off.height !== p.h) {
+        off = makeCanvas(p.w, p.h);
+        if (!off) { ctx.clearRect(p.x, p.y, p.w, p.h); continue; }
+        cache.set(key, off);
+      }
+      draw(off, pane.viewer, { only: id, hud: id, names: o.names, colors: o.colors, metas: pane.metas || o.metas,
+        map: pane.map || null, show: o.show, skin: o.skin, runBox: false, at: pane.at, layers });
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(p.x, p.y, p.w, p.h);
+      ctx.clip();
+      ctx.globalCompositeOperation = 'copy';
+      ctx.drawImage(off, p.x, p.y);
+      ctx.restore();
+      const name = (o.names && o.names[id]) || '#' + id;
+      const label = name + (o.ear != null && o.ear === id ? '  ♪' : '');
+      const k = Math.min(p.w / 640, p.h / 480);
+      const font = 'bold ' + Math.max(10, 11 * k) + 'px sans-serif';
+      ctx.font = font;
+      const lw = widthOf(ctx, font, label) + 12 * k;
+      roundRect(ctx, p.x + 8 * k, p.y + 24 * k, lw, 18 * k, 5 * k);
+      ctx.fillStyle = 'rgba(13,10,15,.72)';
+      ctx.fill();
+      ctx.fillStyle = (o.colors && o.colors[id]) || '#fff';
+      ctx.textAlign = 'left';
+      ctx.textBaseline = 'middle';
+      ctx.fillText(label, p.x + 14 * k, p.y + 33 * k);
+    }
+    for (const key of Array.from(cache.keys())) if (!used.has(key)) cache.delete(key);
+    // A layer left unused (a pane without its map for a moment) is kept a second, at most one a
+    // pane: a canvas made anew costs more than the drawing it spares.
+    layers.list = layers.list.filter((l) => l.frame > layers.frame - 60).sort((a, b) => b.frame - a.frame).slice(0, lay.panes.length);
+    layers.apart = Array.from(layers.uses.values()).every((n) => n < 2);
+    ctx.fillStyle = 'rgba(255,255,255,.14)';
+    for (const p of lay.panes) {
+      if (p.x > 0) ctx.fillRect(p.x, p.y, 1, p.h);
+      if (p.y > lay.barH) ctx.fillRect(p.x, p.y, p.w, 1);
+    }
+    if (lay.barH) drawBar(ctx, o, W, lay.barH, lay.kb);
+    canvas.__split = lay;
+  }
+
+  function paneAt(canvas, columns, x, y) {
+    const lay = canvas && canvas.__split;
+    if (!lay) return null;
+    const s = lay.cssScale || 1;
+    const px = x * s, py = y * s;
+    if (py < lay.barH) return null;
+    for (const p of lay.panes) {
+      if (px >= p.x && px < p.x + p.w && py >= p.y && py < p.y + p.h) return p.pane;
+    }
+    void columns;
+    return null;
+  }
+
+  // ==== [picture] One picture ====================================================================
+  // `draw`: one frame of a viewer, putting every room above together.
+
+  function draw(canvas, viewer, opts) {
+    if (!canvas || !viewer) return;
+    const o = Object.assign({ only: 0, names: {}, colors: {}, map: null, metas: {}, versus: null, runBox: true }, opts || {});
+    const skin = opts && 'skin' in opts ? opts.skin : (root.OsuSkin ? root.OsuSkin.current || null : null);
+    const show = Object.assign({}, SHOW, o.show || {});
+    if (canvas.isConnected) fit(canvas, o.res || show.res || 0);
+    if (opts && 'bg' in opts) background(canvas, show.bg ? o.bg : 0, show.dim);
+    const ctx = canvas.getContext('2d');
+    if (!ctx) return;
+    const W0 = canvas.width, H0 = canvas.height;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.clearRect(0, 0, W0, H0);
+    const area = areaOf(W0, H0, o.area || show.area);
+    let W = W0, H = H0;
+    ctx.save();
+    if (area && area.mode === 'all') {
+      ctx.fillStyle = 'rgba(8,6,9,.9)';
+      ctx.fillRect(0, 0, W0, area.y);
+      ctx.fillRect(0, area.y + area.h, W0, H0 - area.y - area.h);
+      ctx.fillRect(0, area.y, area.x, area.h);
+      ctx.fillRect(area.x + area.w, area.y, W0 - area.x - area.w, area.h);
+      ctx.beginPath();
+      ctx.rect(area.x, area.y, area.w, area.h);
+      ctx.clip();
+      ctx.translate(area.x, area.y);
+      W = area.w; H = area.h;
+    }
+    const t = finite(o.at) ? o.at : viewer.playhead();
+    const L = fieldOf(W, H, area && area.mode === 'play' ? area : null);
+    const only = o.only;
+    const passes = (id) => !only || (only instanceof Set ? only.has(id) : id === only);
+    const shown = [];
+    let n = 0;
+    for (const [id, tr0] of viewer.tracks) {
+      const p = tr0.at(t);
+      if (passes(id) && p) shown.push({ id, tr: tr0, p, colour: (o.colors && o.colors[id]) || COLORS[n % COLORS.length] });
+      n++;
+    }
+    let fid = null;
+    if (o.hud != null) fid = o.hud;
+    else if (typeof only === 'number' && only !== 0) fid = only;
+    else if (shown.length === 1) fid = shown[0].id;
+    const fol = shown.find((s) => s.id === fid) || null;
+    const meta = (fid != null && o.metas && o.metas[fid]) || {};
+    const view = o.map;
+    const away = fol ? fol.p.st === 2 || fol.p.stale : true;
+    const tm = fid != null ? viewer.shownAt(fid, t) : t;
+    const fr = fid != null ? viewer.statAt(fid, t) : null;
+    const atResults = !!(fol && fol.p.st === 2 && fr && RESULT_SCREENS.indexOf(meta.scr) >= 0);
+    const fail = meta.fail;
+    const fp = fail && finite(fail.at) && t >= fail.at && !away ? Math.min(1, (t - fail.at) / Math.max(1, fail.ms || 1)) : -1;
+    let mt = null;
+    if (view && typeof view.time === 'function') { try { mt = view.time(tm); } catch (e) { mt = null; } }
+    if (!finite(mt)) mt = null;
+    const Storyboard = root.Storyboard;
+    if (!away && show.sb && view && view.sb && mt !== null && Storyboard) Storyboard.under(ctx, view.sb, mt, W, H, { dim: show.dim, bg: show.bg });
+    if (show.border) {
+      ctx.fillStyle = 'rgba(255,255,255,.04)';
+      ctx.fillRect(L.ox, L.oy, 512 * L.k, 384 * L.k);
+      ctx.strokeStyle = 'rgba(255,255,255,.18)';
+      ctx.lineWidth = 1;
+      ctx.strokeRect(L.ox, L.oy, 512 * L.k, 384 * L.k);
+    }
+    let turned = false;
+    if (fp >= 0) {
+      ctx.fillStyle = 'rgba(0,0,0,' + 0.7 * Math.min(1, (t - fail.at) / 60) + ')';
+      ctx.fillRect(0, 0, W, H);
+      const q = 1 - Math.pow(1 - fp, 4);
+      ctx.save();
+      ctx.translate(W / 2, H / 2);
+      ctx.rotate(q * Math.PI / 180);
+      ctx.scale(1 - 0.15 * q, 1 - 0.15 * q);
+      ctx.translate(-W / 2, -H / 2);
+      turned = true;
+    }
+    const withMap = !away && view && view.parsed && mt !== null;
+    if (withMap) {
+      ctx.save();
+      if (area && area.mode === 'play') { ctx.beginPath(); ctx.rect(area.x, area.y, area.w, area.h); ctx.clip(); }
+      drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 0, show, null);
+      let spin = null;
+      if (skin && fol) {
+        const objs = view.parsed.objects || [];
+        const P = view.look ? view.look.preempt : 1200;
+        for (let i = view.parsed._drawFrom ? view.parsed._drawFrom.i : 0; i < objs.length && objs[i].t - P <= mt; i++) {
+          const o = objs[i];
+          if (o.kind !== 'spinner' || o.end + 200 < mt) continue;
+          const codes = modCodes(meta.mods);
+          spin = spinOf(fol.tr, o, tm, mt, speedOf(meta), view.look ? view.look.od : 5, meta.client === 'lazer',
+            codes.indexOf('RX') >= 0 || codes.indexOf('AP') >= 0);
+          break;
+        }
+      }
+      if (!mapFromLayer(ctx, o.layers, view, mt, L, show, skin, fp, area, W0, H0)) drawMap(ctx, view, mt, L, show, skin, fp, spin);
+      drawJudgements(ctx, viewer, fid, t, view, skin, L, meta, 1, show, null);
+      sliderPoints(ctx, view, mt, skin, L, meta);
+      ctx.restore();
+      if (modCodes(meta.mods).indexOf('FL') >= 0 && o.fl !== false && fol) {
+        flashlight(ctx, viewer, fid, view, mt, fol.p, meta, L, W, H, t);
+      }
+    }
+    if (!away && show.sb && view && view.sb && mt !== null && Storyboard) Storyboard.over(ctx, view.sb, mt, W, H, { dim: show.dim });
+    if (fol && !atResults) drawState(ctx, viewer, fid, t, meta, L.ox, L.oy, L.k);
+    // A skin's own layout when the player is drawn alone; the game screen draws what it lacks.
+    const layout = fol && !o.versus && !atResults && skin && fol.p.st !== 2 ? layoutOf(skin) : null;
+    let skip = null;
+    if (layout) {
+      skip = {};
+      for (const part of coversOf(layout)) {
+        skip[part] = true;
+      }
+    }
+    let row = 0;
+    for (const s of shown) {
+      const followed = s.id === fid;
+      if (followed && atResults) continue;
+      drawCursor(ctx, viewer, s.id, s.tr, t, L, W, H, o, show, followed, s.colour, skin, s.p);
+      if (show.keys !== false) {
+        if (followed) { if (!(skip && skip.keys)) drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, -1, '', show); }
+        else drawKeys(ctx, viewer, s.id, t, W, H, L.kh, s.colour, row++, (o.names && o.names[s.id]) || '#' + s.id, show);
+      }
+    }
+    for (const s of shown) {
+      if (s.id === fid ? (!away && !withMap) : shown.length <= 4) {
+        if (s.id !== fid || !away) drawJudgements(ctx, viewer, s.id, t, null, skin, L, (o.metas && o.metas[s.id]) || {}, 1, show, s.p);
+      }
+    }
+    const versus = o.versus ? drawVersus(ctx, viewer, t, o.versus, W, L.kh, false) : false;
+    if (fol) {
+      if (layout) drawLayout(ctx, viewer, fid, t, meta, W, H, skin, show, view, layout, L, (o.names && o.names[fid]) || '');
+      drawPlayerHud(ctx, viewer, fid, t, meta, W, H, L.kh, { score: !versus, versus, sk: skin, show, skip });
+      if (o.runBox && meta.run) drawRun(ctx, viewer, fid, t, meta.run, W, H, L.kh);
+    }
+    if (turned) ctx.restore();
+    if (fp >= 0) {
+      ctx.fillStyle = 'rgba(0,0,0,' + 0.5 * fp + ')';
+      ctx.fillRect(0, 0, W, H);
+      const a = 0.6 * Math.max(0, 1 - (t - fail.at) / 1000);
+      if (a > 0) {
+        ctx.globalCompositeOperation = 'lighter';
+        ctx.fillStyle = 'rgba(255,0,0,' + a + ')';
+        ctx.fillRect(0, 0, W, H);
+        ctx.globalCompositeOperation = 'source-over';
+      }
+    }
+    if (atResults) {
+      const name = (o.names && o.names[fid]) || '#' + fid;
+      drawResults(ctx, viewer, fid, t, meta, name, W, H, L.kh, view && view.parsed, finite(o.bg) ? o.bg : 0);
+    }
+    ctx.restore();
   }
 
   // ==== [exports] What the file gives ============================================================
