@@ -99,16 +99,12 @@
     return null;
   }
 
-  // A canvas of w x h: off-screen where the page has them.
-  function makeCanvas(w, h) {
-    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
-    if (root.document && typeof root.document.createElement === 'function') {
-      const c = root.document.createElement('canvas');
-      c.width = w; c.height = h;
-      return c;
-    }
-    return null;
-  }
+  // A canvas of w x h, or null: the storyboard reader's, which the page loads before this script.
+  const makeCanvas = (() => {
+    const m = root && root.Storyboard ? root.Storyboard : typeof require === 'function' ? require('./storyboard.js') : null;
+    if (!m || typeof m.makeCanvas !== 'function') throw new Error('CursorView needs Storyboard loaded first');
+    return m.makeCanvas;
+  })();
 
   // ==== [track] Track ============================================================================
   // One player's cursor samples and keys as they arrive, kept a while and read at any moment.
