@@ -17,6 +17,7 @@
 // Storyboard.over(ctx, record, t, W, H, {dim = 80}) -> true when it drew.
 // Storyboard.at(timeline, t, default), Storyboard.EASE[0..34], Storyboard.pathOf(text).
 // Storyboard.copies: the pictures copied at whole pixels (below), shared by every drawing.
+// Storyboard.makeCanvas(w, h) -> canvas | null, the canvas maker of every drawing loaded after it.
 (function (root) {
   'use strict';
 
@@ -36,6 +37,19 @@
   const MAX_ENTRIES = 2000000;
   const TINTS_PER_PICTURE = 24;
   const STEP_VALUES = { F: 1, S: 1, R: 1, MX: 1, MY: 1, M: 2, V: 2, C: 3 };
+
+  // A canvas of w x h: off-screen where the page has them, else one of the page's own; null where
+  // there is neither. The drawing scripts loaded after this one make theirs here too.
+  function makeCanvas(w, h) {
+    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
+    if (root.document && typeof root.document.createElement === 'function') {
+      const c = root.document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      return c;
+    }
+    return null;
+  }
 
   // ---- picture copies -------------------------------------------------------------------------
   // Storyboard.copies (PictureCopies): pictures drawn at a size of their own, copied at whole pixels.
@@ -94,16 +108,6 @@
       let m = map.get(key);
       if (!m) map.set(key, (m = new Map()));
       return m;
-    }
-
-    function makeCanvas(w, h) {
-      if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
-      if (root.document && typeof root.document.createElement === 'function') {
-        const c = root.document.createElement('canvas');
-        c.width = w; c.height = h;
-        return c;
-      }
-      return null;
     }
 
     // A device pixel's start and the fraction of a pixel past it, the fraction rounded to 1/step.
@@ -825,17 +829,6 @@
 
   const tints = typeof WeakMap !== 'undefined' ? new WeakMap() : null;
 
-  function makeCanvas(w, h) {
-    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
-    if (root.document && typeof root.document.createElement === 'function') {
-      const c = root.document.createElement('canvas');
-      c.width = w;
-      c.height = h;
-      return c;
-    }
-    return null;
-  }
-
   function tint(pic, colour) {
     const q = colour.map((v) => {
       const r = Math.round(v / 4) * 4;
@@ -1064,7 +1057,7 @@
     return true;
   }
 
-  const Storyboard = { parse, attach, ready, under, over, at, EASE, pathOf, copies: PictureCopies };
+  const Storyboard = { parse, attach, ready, under, over, at, EASE, pathOf, copies: PictureCopies, makeCanvas };
   if (typeof module !== 'undefined' && module.exports) module.exports = Storyboard;
   else root.Storyboard = Storyboard;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

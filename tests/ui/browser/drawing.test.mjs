@@ -18,7 +18,7 @@ async function page(browser) {
   const errors = [];
   p.on('pageerror', (e) => errors.push(String(e)));
   await p.setContent('<!doctype html><html><body style="margin:0;background:#000"></body></html>');
-  for (const name of ['mods.js', 'osumap.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
+  for (const name of ['mods.js', 'osumap.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await p.addScriptTag({ content: script(name) });
   return { p, errors };
 }
 

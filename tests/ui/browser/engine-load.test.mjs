@@ -14,7 +14,7 @@ test('the engine loads in the page and judges a replay there', async () => {
   const browser = await launchChromium();
   try {
     const { page, errors } = await blankPage(browser);
-    for (const name of ['mods.js', 'osumap.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await page.addScriptTag({ content: script(name) });
+    for (const name of ['mods.js', 'osumap.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']) await page.addScriptTag({ content: script(name) });
     const osr = readFileSync(join(root, 'tests', 'fixtures', 'pairs', 'sliders_and_jumps.osr')).toString('base64');
     const map = readFileSync(join(root, 'tests', 'fixtures', 'pairs', 'sliders_and_jumps.osu'), 'utf8');
     const got = await page.evaluate(({ osr, map }) => {

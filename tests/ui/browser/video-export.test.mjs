@@ -188,7 +188,7 @@ test('motion blur: a frame is the average of four moments a quarter frame apart'
 });
 
 test('a match recording side by side, drawn by the recording player and the replay drawing: every frame, each pane drawn, its combo break heard', async () => {
-  const { p, errors } = await page(['mods.js', 'osumap.js', 'cursor-codec.js', 'cursor-view.js', 'cursor-replay.js', 'spectate-audio.js']);
+  const { p, errors } = await page(['mods.js', 'osumap.js', 'storyboard.js', 'cursor-codec.js', 'cursor-view.js', 'cursor-replay.js', 'spectate-audio.js']);
   try {
     // Ann's combo of 25 breaks 2.5 s in: seen 4 s into the video, where the made-up
     // "combobreak" must sound (no song: the map is not to be had).

@@ -9,7 +9,7 @@ import { startPages, createBus, openChromiumPage, testPage, REPO } from '../../f
 
 const require = createRequire(import.meta.url);
 const Codec = require(join(REPO, 'ui', 'cursor-codec.js'));
-const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js',
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js',
   'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
 const T0 = 1_700_000_000_000;
 let browser, pages, bus, page;

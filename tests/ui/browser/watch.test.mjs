@@ -8,7 +8,7 @@ import { startPages, createBus, openChromiumPage, testPage } from '../../fakes/p
 import { startService } from '../../fakes/service.mjs';
 import { watchState } from '../../fakes/service-watch.mjs';
 
-const SCRIPTS = ['i18n.js', 'config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js',
+const SCRIPTS = ['i18n.js', 'config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js',
   'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
 const BODY = '<section id="tab-watch"><div id="watch-body"></div></section><section id="tab-stream"><div id="stream-body"></div></section><b id="stream-badge"></b>';
 const OFFSET = 250000;

@@ -10,7 +10,7 @@ import { createBus, openWindow, SharedStorage, flush, REPO } from '../../fakes/p
 
 const require = createRequire(import.meta.url);
 const Codec = require(join(REPO, 'ui', 'cursor-codec.js'));
-const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
 const T0 = 1_700_000_000_000;
 const HOSTILE = '<img src=x onerror=alert(1)>\'';
 

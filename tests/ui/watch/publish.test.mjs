@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { createBus, openWindow, SharedStorage, FakeClock, flush, framesOnTimers } from '../../fakes/pages.mjs';
 import { sentBody } from './sent.mjs';
 
-const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'cursor-view.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
 
 async function rig({ me = { id: 5, username: 'Pub' }, answers = {}, lang = '' } = {}) {
   const clock = new FakeClock();

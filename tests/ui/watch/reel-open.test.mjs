@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { createBus, openWindow, SharedStorage, flush, REPO, framesOnTimers } from '../../fakes/pages.mjs';
 
 const FIX = join(REPO, 'tests', 'fixtures', 'pairs');
-const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
   'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'run-reel.js', 'reel-view.js', 'spectate.js'];
 const osr = readFileSync(join(FIX, 'slider.osr'));
 const osu = readFileSync(join(FIX, 'slider.osu'), 'utf8');

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { createBus, openWindow, SharedStorage, FakeClock, flush, REPO, framesOnTimers } from '../../fakes/pages.mjs';
 
 const FIX = join(REPO, 'tests', 'fixtures');
-const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
   'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
 const pair = (name) => ({ osr: readFileSync(join(FIX, 'pairs', name + '.osr')), osu: readFileSync(join(FIX, 'pairs', name + '.osu'), 'utf8') });
 

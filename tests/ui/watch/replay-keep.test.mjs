@@ -9,7 +9,7 @@ import { createBus, openWindow, SharedStorage, flush, REPO, framesOnTimers } fro
 
 const OSR = readFileSync(join(REPO, 'tests', 'fixtures', 'pairs', 'slider.osr'));
 const OSU = readFileSync(join(REPO, 'tests', 'fixtures', 'pairs', 'slider.osu'), 'utf8');
-const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'osr.js', 'cursor-view.js', 'osr-play.js', 'spectate-audio.js',
   'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
 
 // uploads: the answers of upload_replay_bytes in turn ({ status, body } or a thrown text).

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
 import { sentBody } from './sent.mjs';
 
-const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js', 'together.js'];
+const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'cursor-view.js', 'spectate-audio.js', 'cursor-replay.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js', 'together.js'];
 const T0 = 1_700_000_000_000;
 
 function recording(ms) {

@@ -8,7 +8,7 @@ import { openWindow, FakeClock, flush, framesOnTimers } from '../../fakes/pages.
 function rig() {
   const clock = new FakeClock();
   const sockets = [];
-  const page = openWindow({ clock, scripts: ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'cursor-view.js', 'watch-live.js'],
+  const page = openWindow({ clock, scripts: ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'cursor-view.js', 'watch-live.js'],
     html: '<div id="wt-hero"></div><div id="wt-follow"></div><div id="sp-rows"></div>',
     before(win) {
       framesOnTimers(win);
