@@ -119,12 +119,17 @@
         ws.onclose = (e) => { if (this.ws === ws) this.closed(e && e.code, e && e.reason); };
       }
 
-      closed(code, reason) {
-        this.log('socket closed (' + (code == null ? '' : code) + ' ' + (reason || '') + ')');
+      // The socket is gone: nothing is signed in on it and no kick waits for it.
+      forget() {
         this.ws = null;
         this.ready = false;
         for (const k of this.kicks) this.o.clearTimeout(k);
         this.kicks = [];
+      }
+
+      closed(code, reason) {
+        this.log('socket closed (' + (code == null ? '' : code) + ' ' + (reason || '') + ')');
+        this.forget();
         if (!this.wanted()) return;
         const wait = Math.min(15000, 1000 * Math.pow(2, this.retry));
         this.retry++;
@@ -192,10 +197,7 @@
         this.reT = null;
         const ws = this.ws;
         if (!ws) return;
-        this.ws = null;
-        this.ready = false;
-        for (const k of this.kicks) this.o.clearTimeout(k);
-        this.kicks = [];
+        this.forget();
         try { ws.close(); } catch (e) { /* already closed */ }
         this.log('socket closed (1000 nothing is watched or sent)');
       }
