@@ -657,11 +657,6 @@ let popup = () => {};
     if (s < 129600) return Math.round(s / 3600) + ' h ago';
     return Math.round(s / 86400) + ' d ago';
   };
-  const avatar = (e) => {
-    const src = e && e.avatar_url ? String(e.avatar_url)
-      : ((window.CONFIG && CONFIG.AVATAR_URL) || 'https://a.ppy.sh') + '/' + encodeURIComponent(String(e ? e.user_id : ''));
-    return '<img class="av" alt="" loading="lazy" src="' + esc(src) + '">';
-  };
   const appTag = (e) => {
     const n = Number(e && e.app_plays) || 0;
     if (!n) return '';
@@ -724,13 +719,13 @@ let popup = () => {};
     const place = (e) => {
       if (!e) return '<div class="pod empty"></div>';
       return '<div class="pod pod-' + esc(String(e.rank)) + (isMe(e, mine) ? ' me' : '') + '" data-run="' + esc(e.run_id)
-        + '" title="See this run play by play"><span class="pod-rank">#' + esc(String(e.rank)) + '</span>' + avatar(e)
+        + '" title="See this run play by play"><span class="pod-rank">#' + esc(String(e.rank)) + '</span>' + U.avatarImg(e)
         + '<span class="pod-name">' + U.flag(e.country) + '<b>' + esc(e.username) + '</b>' + appTag(e) + '</span>'
         + '<span class="val">' + esc(value(e, timed)) + '</span><span class="gap">' + esc(gap(e, lead, timed)) + '</span></div>';
     };
     podium.innerHTML = runs.length ? place(runs[1]) + place(runs[0]) + place(runs[2]) : '';
     const row = (e) => '<div class="lb-row' + (isMe(e, mine) ? ' me' : '') + '" data-run="' + esc(e.run_id)
-      + '" title="See this run play by play"><span class="lb-rank">#' + esc(String(e.rank)) + '</span>' + avatar(e)
+      + '" title="See this run play by play"><span class="lb-rank">#' + esc(String(e.rank)) + '</span>' + U.avatarImg(e)
       + U.flag(e.country) + '<b>' + esc(e.username) + '</b>' + appTag(e) + '<span class="hint">'
       + esc(plural(Number(e.maps) || 0, ' map', ' maps')) + ' · ' + esc(age(e.at)) + '</span><span class="gap">'
       + esc(gap(e, lead, timed)) + '</span><span class="val">' + esc(value(e, timed)) + '</span></div>';
@@ -765,7 +760,7 @@ let popup = () => {};
     box.innerHTML = runs.map((e) => {
       const cat = U.catFromKey(e.key);
       const pb = e.pb ? (Number(e.rank) === 1 ? ' <span class="badge wr">#1</span>' : ' <span class="badge pb">PB #' + esc(String(e.rank)) + '</span>') : '';
-      return '<div class="lb-rec" data-run="' + esc(e.run_id) + '">' + avatar(e) + U.flag(e.country) + '<b>' + esc(e.username)
+      return '<div class="lb-rec" data-run="' + esc(e.run_id) + '">' + U.avatarImg(e) + U.flag(e.country) + '<b>' + esc(e.username)
         + '</b><span class="hint">' + esc(label(cat)) + ' · ' + esc(age(e.at)) + '</span>' + pb + appTag(e)
         + '<span class="val">' + esc(value(e, cat.kind === 'timed')) + '</span></div>';
     }).join('');

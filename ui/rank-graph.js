@@ -7,6 +7,7 @@ const RankGraph = (() => {
   const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
   const L = 66, R = 12, T = 10, B = 24;
 
+  // Its own escape, not U.esc: node draws the picture from this file alone, without the shared runtime.
   const esc = (v) => String(v == null ? '' : v).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
     .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
   const group = (n) => Math.round(Number(n) || 0).toLocaleString('en-US');

@@ -8,6 +8,7 @@
 
   // One pass over the text: most hold none of the five characters and are given back as they
   // are; the others are copied once, in pieces between the characters replaced.
+  // Kept here beside U.esc: node and the pages benchmark load this file without the shared runtime.
   const esc = (v) => {
     if (v == null) return '';
     const s = typeof v === 'string' ? v : String(v);

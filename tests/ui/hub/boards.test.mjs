@@ -169,3 +169,27 @@ test('latest runs: personal bests tagged, ages rounded', async () => {
   assert.equal(h.$('#lb-recent .badge.wr').textContent, '#1');
   h.close();
 });
+
+test('a player\'s picture: an https address as it is, anything else or nothing is osu!\'s avatar of the user', async () => {
+  const cases = [
+    ['https://cdn.example/a.png?s=1&t=2', 'https://cdn.example/a.png?s=1&t=2'],
+    ['http://plain.example/a.png', 'https://a.ppy.sh/103'],
+    ['javascript:alert(1)', 'https://a.ppy.sh/104'],
+    ['data:image/png;base64,AAAA', 'https://a.ppy.sh/105'],
+    ['', 'https://a.ppy.sh/106'],
+    ['//cdn.example/a.png', 'https://a.ppy.sh/107'],
+  ];
+  const runs = [{ ...entry(1), avatar_url: 'https://cdn.example/first.png' }]
+    .concat(cases.map(([url], i) => ({ ...entry(i + 2), avatar_url: url })));
+  const h = await boardsHub({
+    'GET /api/runs/leaderboard': { runs },
+    'GET /api/runs/recent': { runs: [{ ...entry(9), key: 'target:1000:osu', avatar_url: 'javascript:x' }] },
+  });
+  await open(h);
+  const pods = Array.from(h.doc.querySelectorAll('#lb-podium .pod'));
+  const shown = pods.slice(0, 1).concat(pods.slice(2)).concat(Array.from(h.doc.querySelectorAll('#lb-list .lb-row')));
+  assert.deepEqual(shown.map((p) => p.querySelector('img.av').getAttribute('src')), cases.map(([, src]) => src));
+  assert.equal(pods[1].querySelector('img.av').getAttribute('src'), 'https://cdn.example/first.png');
+  assert.equal(h.$('#lb-recent .lb-rec img.av').getAttribute('src'), 'https://a.ppy.sh/109');
+  h.close();
+});
