@@ -506,10 +506,13 @@ const MIRELOQUIN =
     layer.appendChild(canvas);
     host.insertBefore(layer, host.firstChild);
     layers.push(layer);
+    var sun = null, sunPicture = null, sunPx = 0;
     if (season === 'summer') {
       var sunLayer = makeLayer();
-      var sun = doc.createElement('div');
+      sun = doc.createElement('div');
       sun.className = 'th-sun';
+      sunPicture = doc.createElement('div');
+      sun.appendChild(sunPicture);
       sunLayer.appendChild(sun);
       sunLayer.style.setProperty('--th-glow', col.sun.join(', '));
       host.insertBefore(sunLayer, host.firstChild);
@@ -547,6 +550,64 @@ const MIRELOQUIN =
         parts.push(spawn(kind, {}, env, true, rnd));
       }
       ask();
+    }
+
+    // The sun's light is drawn once, at its size, into an image that the style sheet turns and
+    // breathes: a software compositor moves a still image for next to nothing, where gradients
+    // under a mask (or a turning canvas) are drawn again at every frame. While the window is
+    // resized the image is drawn again only when its size is 5 % off, and one at a time.
+    var sunUrl = '', sunBusy = false;
+    function sizeSun() {
+      if (stopped || !sun || sunBusy) return;
+      var side = sun.offsetWidth || 0;
+      var px = Math.min(2048, Math.round(side * Math.min(win.devicePixelRatio || 1, 1.5)));
+      if (!px || Math.abs(px - sunPx) <= 0.05 * sunPx) return;
+      var paper = doc.createElement('canvas');
+      var g = paper.getContext ? paper.getContext('2d') : null;
+      if (!g || typeof paper.toBlob !== 'function') return;
+      paper.width = px;
+      paper.height = px;
+      drawSun(g, px, col.sun);
+      sunBusy = true;
+      sunPx = px;
+      paper.toBlob(function (blob) {
+        sunBusy = false;
+        if (!blob) sunPx = 0;
+        if (stopped || !blob) return;
+        if (sunUrl) win.URL.revokeObjectURL(sunUrl);
+        sunUrl = win.URL.createObjectURL(blob);
+        sunPicture.style.backgroundImage = 'url("' + sunUrl + '")';
+        sizeSun();
+      });
+    }
+
+    // A circle filling the picture: the glow, then the two fans of rays, each faded towards the
+    // rim. The fades are measured on the radius that reaches the picture's corners.
+    function drawSun(g, px, rgb) {
+      var c = px / 2, far = c * Math.SQRT2, deg = Math.PI / 180;
+      var tint = function (a) { return 'rgba(' + rgb.join(', ') + ', ' + a + ')'; };
+      var round = function (stops) {
+        var gr = g.createRadialGradient(c, c, 0, c, c, far);
+        stops.forEach(function (s) { gr.addColorStop(s[0], tint(s[1])); });
+        return gr;
+      };
+      g.clearRect(0, 0, px, px);
+      g.fillStyle = round([[0, 0.26], [0.4, 0.08], [0.7, 0]]);
+      g.beginPath();
+      g.arc(c, c, c, 0, 2 * Math.PI);
+      g.fill();
+      // [first ray's start, ray width, period, opacity], in degrees clockwise from the top.
+      [[2, 4, 13, 0.24], [9, 9, 23, 0.12]].forEach(function (fan) {
+        g.fillStyle = round([[0.18, fan[3]], [0.96, 0]]);
+        g.beginPath();
+        for (var a = 0; a < 360; a += fan[2]) {
+          var from = (fan[0] + a - 90) * deg, to = (fan[0] + Math.min(a + fan[1], 360) - 90) * deg;
+          g.moveTo(c, c);
+          g.arc(c, c, c, from, to);
+          g.closePath();
+        }
+        g.fill();
+      });
     }
 
     // A canvas left untouched costs the browser nothing to show again. The shooting stars'
@@ -897,18 +958,19 @@ const MIRELOQUIN =
     win.addEventListener('focus', wake);
     var observer = null;
     if (typeof win.ResizeObserver === 'function') {
-      observer = new win.ResizeObserver(resize);
+      observer = new win.ResizeObserver(function () { resize(); sizeSun(); });
       observer.observe(canvas);
-    } else {
-      win.addEventListener('resize', resize);
+      if (sun) observer.observe(sun);
     }
     // A change of screen scale changes the pixel ratio without resizing the canvas.
-    win.addEventListener('resize', resize);
+    function rescale() { resize(); sizeSun(); }
+    win.addEventListener('resize', rescale);
 
     if (kind === 'star') {
       meteors = startWeather(host, theme, { season: 'meteor', calm: calm, random: rnd });
     }
     resize();
+    sizeSun();
     // Summer on a light page has only its sun: the empty canvas is put away for good.
     if (!kind) park(true);
 
@@ -925,10 +987,12 @@ const MIRELOQUIN =
         calmTimer = 0;
         doc.removeEventListener('visibilitychange', wake);
         win.removeEventListener('focus', wake);
-        win.removeEventListener('resize', resize);
+        win.removeEventListener('resize', rescale);
         if (observer) observer.disconnect();
         layers.forEach(function (l) { if (l.parentNode) l.parentNode.removeChild(l); });
         if (meteors) meteors.stop();
+        if (sunUrl) win.URL.revokeObjectURL(sunUrl);
+        sunUrl = '';
         parts.length = 0;
         drops.length = 0;
       },

@@ -1,7 +1,9 @@
 // The chat dock under load, in headless Chromium: 50 group tabs of 200 lines each (10,000 lines
 // with links and map and score cards); while the open tab takes 10,000 new lines in bursts of 20
 // (a live:msg and the feed's answer each), wheel events scroll its log for 20 s. Reference, in the
-// same run: the same scrolling over a static copy of the final log. Prints the long tasks over
+// same run: the same scrolling over a static copy of the final dock (its markup and its style
+// sheet, the log scrolled to its end) on a page without the dock's script, so that nothing
+// but the scrolling runs there. Prints the long tasks over
 // 50 ms (count, total, longest) and the p50/p95 frame intervals of both.
 // Targets: p95 at most 1.5x the reference's, the longest task at most 2x the reference's.
 //   node tests/bench/dock_scroll.mjs [seconds, default 20]
@@ -102,7 +104,7 @@ function figures(name, r) {
 }
 
 async function scroll(page, ms) {
-  const box = await page.evaluate(() => { const r = document.querySelector('.dk-log, .static-log').getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+  const box = await page.evaluate(() => { const r = document.querySelector('.dk-log').getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
   await page.mouse.move(box.x, box.y);
   const end = Date.now() + ms;
   let dir = -1, n = 0;
@@ -115,7 +117,10 @@ async function scroll(page, ms) {
 
 const pages = await startPages({
   config: { TOSU_WS: 'ws://127.0.0.1:9/ws', BACKEND_URL: 'http://127.0.0.1:9', AVATAR_URL: 'http://127.0.0.1:9/a', COVER_URL: 'http://127.0.0.1:9/c' },
-  pages: { '/dock.html': testPage(['config.js', 'shared.js', 'bench-fake.js', 'together.js', 'dock.js', 'bench-measure.js'], PAGE) },
+  pages: {
+    '/dock.html': testPage(['config.js', 'shared.js', 'bench-fake.js', 'together.js', 'dock.js', 'bench-measure.js'], PAGE),
+    '/static.html': testPage(['config.js', 'shared.js', 'bench-measure.js'], PAGE),
+  },
   files: { '/bench-fake.js': FAKE, '/bench-measure.js': MEASURE },
 });
 const browser = await launchChromium({ viewport: { width: 1280, height: 800 } });
@@ -138,18 +143,32 @@ try {
     }, gap);
   }), [ms, bursts]);
   const a = await traced(page, async () => { await scroll(page, ms); return live; });
-  const finalHtml = await page.evaluate(() => document.querySelector('.dk-log').innerHTML);
+  const final = await page.evaluate(() => ({
+    html: document.getElementById('dock').innerHTML,
+    css: document.getElementById('dock-css').textContent,
+    lines: document.querySelectorAll('.dk-log [data-dk-line]').length,
+  }));
   await page.close();
 
+  // The same markup and style sheet, the same number of lines, on a page where no script of
+  // the dock runs (the dock's own page would go on loading its 50 tabs and redrawing them).
   const ref = await browser.newPage();
-  await ref.goto(pages.origin + '/dock.html?static');
-  await ref.evaluate((html) => {
-    document.getElementById('dock').outerHTML = '<div class="dk-log static-log" style="height:520px;overflow:auto">' + html + '</div>';
-  }, finalHtml);
+  await ref.goto(pages.origin + '/static.html');
+  const refLines = await ref.evaluate(({ html, css }) => {
+    const st = document.createElement('style');
+    st.textContent = css;
+    document.head.appendChild(st);
+    document.getElementById('dock').innerHTML = html;
+    const log = document.querySelector('.dk-log');
+    log.scrollTop = log.scrollHeight;
+    return document.querySelectorAll('.dk-log [data-dk-line]').length;
+  }, final);
+  if (refLines !== final.lines) throw new Error(`the reference has ${refLines} lines, the dock ${final.lines}`);
+  await ref.waitForTimeout(500);
   const b = ref.evaluate((ms) => window.__measure(ms), ms);
   const r = await traced(ref, async () => { await scroll(ref, ms); return b; });
   await ref.close();
-  console.log(`dock scroll for ${SECONDS} s: 50 tabs x 200 lines; 10,000 new lines in bursts of 20 on the open tab`);
+  console.log(`dock scroll for ${SECONDS} s: 50 tabs x 200 lines; 10,000 new lines in bursts of 20 on the open tab; ${final.lines} lines shown at the end`);
   const x = figures('live', a);
   const y = figures('reference', r);
   console.log(`p95 ${(x.p95 / (y.p95 || 1)).toFixed(2)}x the reference (target <= 1.5x); longest task ${(x.longest / (y.longest || 1)).toFixed(2)}x (target <= 2x)`);

@@ -87,6 +87,51 @@ test('every effect on a dark and a light theme draws behind the cards at 1280x80
   }
 });
 
+test("summer's sun: its light in the top-right corner, turning and breathing, drawn once", async () => {
+  for (const theme of ['summer', 'summer-light']) {
+    const page = await open({ theme, theme_fx: 'summer' });
+    // The sun alone: the fireflies' canvas and the cards put away.
+    await page.addStyleTag({ content: '.card, .rp-thumb { visibility: hidden } .th-fx:not(:has(.th-sun)) { display: none }' });
+    await page.waitForFunction(() => /^url\("blob:/.test(document.querySelector('.th-sun > div').style.backgroundImage));
+    const info = await page.evaluate(() => {
+      const sun = document.querySelector('.th-sun'), picture = sun.firstElementChild;
+      return {
+        names: document.getAnimations().map((a) => a.animationName + ' ' + (a.effect.target === sun ? 'sun' : a.effect.target === picture ? 'picture' : '?')).sort(),
+        masks: [sun, picture].map((e) => getComputedStyle(e).maskImage || getComputedStyle(e).webkitMaskImage),
+        canvases: sun.querySelectorAll('canvas').length,
+      };
+    });
+    assert.deepEqual(info.names, ['th-breathe sun', 'th-turn picture'], theme);
+    assert.deepEqual(info.masks, ['none', 'none'], theme);
+    assert.equal(info.canvases, 0, theme);
+    // The page at two moments of its animations: the same still picture, turned and breathing.
+    const at = async (ms) => {
+      await page.evaluate((t) => { for (const a of document.getAnimations()) { a.pause(); a.currentTime = t; } }, ms);
+      await page.waitForTimeout(100);
+      return decodePng(await page.screenshot({ clip: { x: 640, y: 0, width: 640, height: 560 } }));
+    };
+    const bg = (await page.evaluate(() => getComputedStyle(document.querySelector('.shell')).backgroundColor)).match(/\d+/g).map(Number);
+    const lit = (shot) => {
+      let n = 0;
+      for (let i = 0; i < shot.data.length; i += 4) if (Math.abs(shot.data[i] - bg[0]) + Math.abs(shot.data[i + 1] - bg[1]) + Math.abs(shot.data[i + 2] - bg[2]) > 12) n++;
+      return n;
+    };
+    const a = await at(0), b = await at(20000), c = await at(20000);
+    assert.ok(lit(a) > 20000 && lit(b) > 20000, `${theme}: the light shows (${lit(a)}, ${lit(b)} pixels)`);
+    let moved = 0, same = 0;
+    for (let i = 0; i < a.data.length; i += 4) {
+      if (Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) > 12) moved++;
+      if (b.data[i] !== c.data[i]) same++;
+    }
+    assert.ok(moved > 5000, `${theme}: the rays moved (${moved} pixels)`);
+    assert.equal(same, 0, `${theme}: a moment looks the same each time`);
+    // Far from the corner there is no light.
+    const far = decodePng(await page.screenshot({ clip: { x: 0, y: 600, width: 400, height: 200 } }));
+    assert.equal(lit(far), 0, theme);
+    await page.close();
+  }
+});
+
 test('the cards cover the weather: their pixels stay the card colour', async () => {
   const page = await open({ theme: 'midnight', theme_fx: 'confetti' });
   await page.waitForFunction(() => Theme.weather.frames > 3);
