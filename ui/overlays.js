@@ -155,6 +155,7 @@ const round4 = (v) => { const n = Number(v); return Number.isFinite(n) ? Math.ro
 
 // Whether two values read the same as JSON texts, without writing the texts for the common
 // case of two strings, two booleans or two finite numbers.
+const hasOwn = (o, key) => Object.prototype.hasOwnProperty.call(o, key);
 function sameAsJson(a, b) {
   const t = typeof a;
   if (t === typeof b && (t === 'string' || t === 'boolean' || (t === 'number' && Number.isFinite(a) && Number.isFinite(b)))) return a === b;
@@ -169,11 +170,13 @@ function packLayout(snap) {
     if (!isObj(cfg[label])) continue;
     const c = cfg[label];
     const o = isObj(s.opts && s.opts[label]) ? s.opts[label] : {};
-    const defaults = Object.assign({}, Opts.base, Opts.defaults[label] || {});
+    // The base options under the label's own defaults, looked up without merging them per call.
+    const own = Opts.defaults[label] || {};
+    const defaultOf = (key) => (hasOwn(own, key) ? own[key] : hasOwn(Opts.base, key) ? Opts.base[key] : ({})[key]);
     const changes = {};
     for (const key of Object.keys(o)) {
       if (key === 'screens' && o.show !== 'custom') continue;
-      if (sameAsJson(o[key], defaults[key])) continue;
+      if (sameAsJson(o[key], defaultOf(key))) continue;
       let v = o[key];
       if (typeof v === 'string' && v.trim() !== '' && Number.isFinite(Number(v))) v = Number(v);
       changes[key] = v;
