@@ -153,6 +153,15 @@ async function snapshotLayout() {
 
 const round4 = (v) => { const n = Number(v); return Number.isFinite(n) ? Math.round(n * 1e4) / 1e4 : 0; };
 
+// Whether two values read the same as JSON texts, without writing the texts for the common
+// case of two strings, two booleans or two finite numbers.
+const hasOwn = (o, key) => Object.prototype.hasOwnProperty.call(o, key);
+function sameAsJson(a, b) {
+  const t = typeof a;
+  if (t === typeof b && (t === 'string' || t === 'boolean' || (t === 'number' && Number.isFinite(a) && Number.isFinite(b)))) return a === b;
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
 function packLayout(snap) {
   const s = snap || {};
   const cfg = isObj(s.cfg) ? s.cfg : {};
@@ -161,11 +170,13 @@ function packLayout(snap) {
     if (!isObj(cfg[label])) continue;
     const c = cfg[label];
     const o = isObj(s.opts && s.opts[label]) ? s.opts[label] : {};
-    const defaults = Object.assign({}, Opts.base, Opts.defaults[label] || {});
+    // The base options under the label's own defaults, looked up without merging them per call.
+    const own = Opts.defaults[label] || {};
+    const defaultOf = (key) => (hasOwn(own, key) ? own[key] : hasOwn(Opts.base, key) ? Opts.base[key] : ({})[key]);
     const changes = {};
     for (const key of Object.keys(o)) {
       if (key === 'screens' && o.show !== 'custom') continue;
-      if (JSON.stringify(o[key]) === JSON.stringify(defaults[key])) continue;
+      if (sameAsJson(o[key], defaultOf(key))) continue;
       let v = o[key];
       if (typeof v === 'string' && v.trim() !== '' && Number.isFinite(Number(v))) v = Number(v);
       changes[key] = v;
@@ -305,23 +316,383 @@ function fromUrl64(text) {
   const std = text.replace(/-/g, '+').replace(/_/g, '/');
   return base64ToBytes(std + '='.repeat((4 - (std.length % 4)) % 4));
 }
-async function streamBytes(bytes, stream) {
-  const writer = stream.writable.getWriter();
-  writer.write(bytes).catch(() => {});
-  writer.close().catch(() => {});
-  const reader = stream.readable.getReader();
-  const chunks = [];
-  let total = 0;
-  for (;;) {
-    const { value, done } = await reader.read();
-    if (done) break;
-    total += value.length;
-    chunks.push(value);
+// Raw DEFLATE in script, both ways, synchronous: a code is a few hundred bytes, and the page's
+// compression streams cost a round trip through the platform's worker threads for each of them.
+// The writer makes one block over LZ77 matches (hash chains, one step of lazy matching), with its
+// own Huffman codes, the fixed ones or the bytes stored, whichever is shortest; any DEFLATE reader
+// takes its output. The reader takes every valid stream
+// (stored, fixed and dynamic blocks) and refuses damaged ones with a text saying what is wrong.
+const DEFLATE_LEN_BASE = [3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258];
+const DEFLATE_LEN_EXTRA = [0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0];
+const DEFLATE_DIST_BASE = [1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073,
+  4097, 6145, 8193, 12289, 16385, 24577];
+const DEFLATE_DIST_EXTRA = [0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13];
+const DEFLATE_CL_ORDER = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15];
+const DEFLATE_FIXED_LIT = Array.from({ length: 288 }, (_, s) => (s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8));
+const DEFLATE_FIXED_DIST = new Array(30).fill(5);
+// Small tables are plain arrays: a typed array of a few hundred entries costs an allocation
+// outside the heap, and the garbage collector's time with it, on every code.
+const deflateZeros = (n) => new Array(n).fill(0);
+const deflateDamaged = (why) => new Error('The DEFLATE stream is damaged: ' + why);
+
+// A canonical Huffman code from its code lengths, for reading: the count of codes of each length
+// and the symbols in code order. Over-full codes are refused; an incomplete one only when it is
+// the single one-bit code a writer sends for a tree of one symbol (`loose` takes any incomplete
+// code: the fixed distance code leaves two of its 32 codes unused).
+function huffmanOf(lengths, what, loose) {
+  const count = deflateZeros(16);
+  for (let s = 0; s < lengths.length; s++) count[lengths[s]]++;
+  let left = 1;
+  for (let len = 1; len <= 15; len++) {
+    left = left * 2 - count[len];
+    if (left < 0) throw deflateDamaged('its ' + what + ' code is over-subscribed');
   }
-  const out = new Uint8Array(total);
-  let at = 0;
-  for (const c of chunks) { out.set(c, at); at += c.length; }
-  return out;
+  const used = lengths.length - count[0];
+  if (left > 0 && used > 0 && !loose && !(used === 1 && count[1] === 1 && what !== 'code-length')) throw deflateDamaged('its ' + what + ' code is incomplete');
+  const offs = deflateZeros(16);
+  for (let len = 1; len < 15; len++) offs[len + 1] = offs[len] + count[len];
+  const symbols = deflateZeros(Math.max(used, 1));
+  for (let s = 0; s < lengths.length; s++) if (lengths[s]) symbols[offs[lengths[s]]++] = s;
+  count[0] = 0;
+  return { count, symbols, used };
+}
+
+function inflateRaw(bytes, limit) {
+  let pos = 0, bitBuf = 0, bitCnt = 0;
+  const need = (n) => {
+    while (bitCnt < n) {
+      if (pos >= bytes.length) throw deflateDamaged('it ends too early');
+      bitBuf |= bytes[pos++] << bitCnt;
+      bitCnt += 8;
+    }
+  };
+  const bits = (n) => {
+    if (n === 0) return 0;
+    need(n);
+    const v = bitBuf & ((1 << n) - 1);
+    bitBuf >>>= n;
+    bitCnt -= n;
+    return v;
+  };
+  const decode = (h) => {
+    let code = 0, first = 0, index = 0;
+    for (let len = 1; len <= 15; len++) {
+      code |= bits(1);
+      const c = h.count[len];
+      if (code - first < c) return h.symbols[index + code - first];
+      index += c;
+      first = (first + c) << 1;
+      code <<= 1;
+    }
+    throw deflateDamaged('it holds a code its tables do not have');
+  };
+  let out = new Uint8Array(Math.min(limit, Math.max(1024, bytes.length * 8)));
+  let size = 0;
+  const room = (n) => {
+    if (size + n <= out.length) return true;
+    if (size + n > limit) return false;
+    const grown = new Uint8Array(Math.min(limit, Math.max(out.length * 2, size + n)));
+    grown.set(out.subarray(0, size));
+    out = grown;
+    return true;
+  };
+  let fixed = null;
+  for (;;) {
+    const last = bits(1);
+    const type = bits(2);
+    if (type === 0) {
+      bitBuf = 0;
+      bitCnt = 0;
+      if (pos + 4 > bytes.length) throw deflateDamaged('it ends too early');
+      const len = bytes[pos] | (bytes[pos + 1] << 8);
+      const nlen = bytes[pos + 2] | (bytes[pos + 3] << 8);
+      pos += 4;
+      if (len !== (~nlen & 0xffff)) throw deflateDamaged('a stored block\'s length does not match its check');
+      if (pos + len > bytes.length) throw deflateDamaged('it ends too early');
+      if (!room(len)) return null;
+      out.set(bytes.subarray(pos, pos + len), size);
+      size += len;
+      pos += len;
+    } else if (type === 1 || type === 2) {
+      let lit, dist;
+      if (type === 1) {
+        if (!fixed) {
+          fixed = { lit: huffmanOf(DEFLATE_FIXED_LIT, 'length'), dist: huffmanOf(DEFLATE_FIXED_DIST, 'distance', true) };
+        }
+        ({ lit, dist } = fixed);
+      } else {
+        const nlen = bits(5) + 257, ndist = bits(5) + 1, ncode = bits(4) + 4;
+        if (nlen > 286 || ndist > 30) throw deflateDamaged('it counts too many length or distance codes');
+        const cl = deflateZeros(19);
+        for (let i = 0; i < ncode; i++) cl[DEFLATE_CL_ORDER[i]] = bits(3);
+        const clCode = huffmanOf(cl, 'code-length');
+        if (clCode.used === 0) throw deflateDamaged('its code-length code is empty');
+        const lengths = deflateZeros(nlen + ndist);
+        for (let i = 0; i < nlen + ndist;) {
+          const sym = decode(clCode);
+          if (sym < 16) { lengths[i++] = sym; continue; }
+          let repeat, value = 0;
+          if (sym === 16) {
+            if (i === 0) throw deflateDamaged('it repeats a code length before the first');
+            value = lengths[i - 1];
+            repeat = 3 + bits(2);
+          } else repeat = sym === 17 ? 3 + bits(3) : 11 + bits(7);
+          if (i + repeat > nlen + ndist) throw deflateDamaged('its code lengths run past their count');
+          lengths.fill(value, i, i + repeat);
+          i += repeat;
+        }
+        if (lengths[256] === 0) throw deflateDamaged('its block has no end code');
+        lit = huffmanOf(lengths.slice(0, nlen), 'length');
+        dist = huffmanOf(lengths.slice(nlen), 'distance');
+      }
+      for (;;) {
+        const sym = decode(lit);
+        if (sym < 256) {
+          if (!room(1)) return null;
+          out[size++] = sym;
+        } else if (sym === 256) break;
+        else {
+          const li = sym - 257;
+          if (li >= 29) throw deflateDamaged('it holds a length code that does not exist');
+          const len = DEFLATE_LEN_BASE[li] + bits(DEFLATE_LEN_EXTRA[li]);
+          const di = decode(dist);
+          if (di >= 30) throw deflateDamaged('it holds a distance code that does not exist');
+          const d = DEFLATE_DIST_BASE[di] + bits(DEFLATE_DIST_EXTRA[di]);
+          if (d > size) throw deflateDamaged('it points back before its start');
+          if (!room(len)) return null;
+          for (let k = 0; k < len; k++, size++) out[size] = out[size - d];
+        }
+      }
+    } else throw deflateDamaged('it holds a block of an unknown type');
+    if (last) return out.subarray(0, size);
+  }
+}
+
+// Code lengths of at most `max` bits for the frequencies: Huffman's tree, and when it comes out
+// too deep, again over flattened frequencies. At least two symbols get a code (a reader wants
+// one bit even for a tree of one symbol).
+function huffmanLengths(freq, max) {
+  const f = freq.slice();
+  let used = 0;
+  for (const x of f) if (x) used++;
+  for (let s = 0; used < 2 && s < f.length; s++) if (!f[s]) { f[s] = 1; used++; }
+  for (;;) {
+    const lengths = deflateZeros(f.length);
+    // Two queues: the leaves sorted by weight, and the joined nodes, which come out in weight order.
+    const leaves = [];
+    for (let s = 0; s < f.length; s++) if (f[s]) leaves.push(s);
+    leaves.sort((a, b) => f[a] - f[b] || a - b);
+    const weight = [], kidA = [], kidB = [];
+    for (const s of leaves) { weight.push(f[s]); kidA.push(-1); kidB.push(s); }
+    let li = 0, ni = leaves.length;
+    const take = () => (li < leaves.length && (ni >= weight.length || weight[li] <= weight[ni]) ? li++ : ni++);
+    for (let joins = leaves.length - 1; joins > 0; joins--) {
+      const a = take(), b = take();
+      weight.push(weight[a] + weight[b]); kidA.push(a); kidB.push(b);
+    }
+    const depth = deflateZeros(weight.length);
+    let deepest = 0;
+    for (let k = weight.length - 1; k >= leaves.length; k--) {
+      depth[kidA[k]] = depth[kidB[k]] = depth[k] + 1;
+    }
+    for (let k = 0; k < leaves.length; k++) {
+      lengths[kidB[k]] = depth[k];
+      if (depth[k] > deepest) deepest = depth[k];
+    }
+    if (deepest <= max) return lengths;
+    for (let s = 0; s < f.length; s++) if (f[s]) f[s] = (f[s] >> 1) | 1;
+  }
+}
+// The canonical codes of the lengths, bit-reversed for a writer that fills bytes from the low bit.
+function huffmanCodes(lengths) {
+  const count = deflateZeros(16), next = deflateZeros(16);
+  for (let s = 0; s < lengths.length; s++) count[lengths[s]]++;
+  count[0] = 0;
+  for (let len = 1, code = 0; len <= 15; len++) { code = (code + count[len - 1]) << 1; next[len] = code; }
+  const codes = deflateZeros(lengths.length);
+  for (let s = 0; s < lengths.length; s++) {
+    const len = lengths[s];
+    if (!len) continue;
+    let c = next[len]++, r = 0;
+    for (let i = 0; i < len; i++) { r = (r << 1) | (c & 1); c >>= 1; }
+    codes[s] = r;
+  }
+  return codes;
+}
+
+// Length (3 to 258) to its code's index; distance less one to its code's index, directly below
+// 256 and at 256 + (distance - 1) / 128 above, as both grow by powers of two up there.
+let deflateIndexes = null;
+function deflateIndexTables() {
+  if (deflateIndexes) return deflateIndexes;
+  const lenIndex = new Uint8Array(259), distIndex = new Uint8Array(512);
+  for (let k = 0; k < 29; k++) lenIndex.fill(k, DEFLATE_LEN_BASE[k], k < 28 ? DEFLATE_LEN_BASE[k + 1] : 259);
+  lenIndex[258] = 28;
+  for (let k = 0; k < 30; k++) {
+    const lo = DEFLATE_DIST_BASE[k] - 1, hi = k < 29 ? DEFLATE_DIST_BASE[k + 1] - 1 : 32768;
+    for (let d = lo; d < hi; d++) distIndex[d < 256 ? d : 256 + (d >> 7)] = k;
+  }
+  deflateIndexes = { lenIndex, distIndex };
+  return deflateIndexes;
+}
+
+// The LZ77 pass's arrays, kept between codes up to 64 KiB of input (larger ones get their own).
+let deflateKept = null;
+function deflateScratch(n) {
+  if (deflateKept && deflateKept.size > n) return deflateKept;
+  const size = Math.max(n + 1, 4096);
+  const made = {
+    size, lits: new Uint16Array(size), lens: new Uint16Array(size), dists: new Uint16Array(size),
+    lenIdx: new Uint8Array(size), distIdx: new Uint8Array(size), prev: new Int32Array(size), heads: new Int32Array(1 << 15),
+  };
+  if (size <= 65536) deflateKept = made;
+  return made;
+}
+let deflateFixed = null;
+const deflateFixedCodes = () => deflateFixed || (deflateFixed = { lit: huffmanCodes(DEFLATE_FIXED_LIT), dist: huffmanCodes(DEFLATE_FIXED_DIST) });
+
+function deflateRaw(bytes) {
+  const n = bytes.length;
+  // LZ77: a literal is its byte; a match is 256 + its length's index with the length and distance.
+  const { lits, lens, dists, lenIdx, distIdx, prev, heads } = deflateScratch(n);
+  let count = 0;
+  // A hash table about the input's size: filling 32768 heads would cost more than a code itself.
+  let hashBits = 8;
+  while (hashBits < 15 && 1 << hashBits < n) hashBits++;
+  const hashMask = (1 << hashBits) - 1;
+  const head = heads.subarray(0, 1 << hashBits).fill(-1);
+  const hashAt = (i) => ((bytes[i] << 10) ^ (bytes[i + 1] << 5) ^ bytes[i + 2] ^ (bytes[i] >> 3)) & hashMask;
+  const insert = (i) => { if (i + 2 < n) { const h = hashAt(i); prev[i] = head[h]; head[h] = i; } };
+  let mLen = 0, mDist = 0;
+  const longest = (i) => {
+    let best = 0, bestDist = 0, chain = 128;
+    const max = Math.min(258, n - i);
+    if (max >= 3) {
+      for (let j = head[hashAt(i)]; j >= 0 && i - j <= 32768 && chain-- > 0; j = prev[j]) {
+        if (bytes[j + best] !== bytes[i + best]) continue;
+        let l = 0;
+        while (l < max && bytes[j + l] === bytes[i + l]) l++;
+        if (l > best) { best = l; bestDist = i - j; if (l >= 128) break; }
+      }
+    }
+    if (best < 3) best = 0;
+    mLen = best;
+    mDist = bestDist;
+  };
+  let i = 0;
+  if (n) longest(0);
+  while (i < n) {
+    const len = mLen, dist = mDist;
+    insert(i);
+    if (len) {
+      // One step of laziness: a longer match one byte on sends this byte as a literal. A match
+      // of 16 bytes or more is taken as it is.
+      if (i + 1 < n && len < 16) longest(i + 1); else mLen = 0;
+      if (mLen > len) { lits[count++] = bytes[i]; i++; continue; }
+      lits[count] = 256; lens[count] = len; dists[count++] = dist;
+      for (let k = 1; k < len; k++) insert(i + k);
+      i += len;
+    } else {
+      lits[count++] = bytes[i];
+      i++;
+    }
+    if (i < n) longest(i);
+  }
+  const { lenIndex, distIndex } = deflateIndexTables();
+  const litFreq = deflateZeros(286), distFreq = deflateZeros(30);
+  let extraBits = 0;
+  for (let k = 0; k < count; k++) {
+    if (lits[k] < 256) { litFreq[lits[k]]++; continue; }
+    const d = dists[k] - 1;
+    const li = lenIdx[k] = lenIndex[lens[k]], di = distIdx[k] = d < 256 ? distIndex[d] : distIndex[256 + (d >> 7)];
+    litFreq[257 + li]++;
+    distFreq[di]++;
+    extraBits += DEFLATE_LEN_EXTRA[li] + DEFLATE_DIST_EXTRA[di];
+  }
+  litFreq[256] = 1;
+  const litLen = huffmanLengths(litFreq, 15), distLen = huffmanLengths(distFreq, 15);
+  let nlen = 286, ndist = 30;
+  while (nlen > 257 && !litLen[nlen - 1]) nlen--;
+  while (ndist > 1 && !distLen[ndist - 1]) ndist--;
+  // The code lengths, run-length coded with 16 (repeat the last 3-6 times), 17 and 18 (zeros).
+  const all = litLen.slice(0, nlen).concat(distLen.slice(0, ndist));
+  const runs = [];
+  for (let k = 0; k < all.length;) {
+    const v = all[k];
+    let r = 1;
+    while (k + r < all.length && all[k + r] === v) r++;
+    let left = r;
+    if (v === 0) {
+      while (left >= 11) { const c = Math.min(left, 138); runs.push(18, c - 11, 7); left -= c; }
+      if (left >= 3) { runs.push(17, left - 3, 3); left = 0; }
+    } else {
+      runs.push(v, 0, 0);
+      left--;
+      while (left >= 3) { const c = Math.min(left, 6); runs.push(16, c - 3, 2); left -= c; }
+    }
+    while (left-- > 0) runs.push(v, 0, 0);
+    k += r;
+  }
+  const clFreq = deflateZeros(19);
+  for (let k = 0; k < runs.length; k += 3) clFreq[runs[k]]++;
+  const clLen = huffmanLengths(clFreq, 7);
+  let ncode = 19;
+  while (ncode > 4 && !clLen[DEFLATE_CL_ORDER[ncode - 1]]) ncode--;
+
+  // The block form that comes out shortest: these codes, the fixed ones, or the bytes stored.
+  const fixedLit = (s) => (s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8);
+  let dynamicBits = 17 + 3 * ncode + extraBits, fixedBits = 3 + extraBits;
+  for (let k = 0; k < runs.length; k += 3) dynamicBits += clLen[runs[k]] + runs[k + 2];
+  for (let sym = 0; sym < 286; sym++) { dynamicBits += litFreq[sym] * litLen[sym]; fixedBits += litFreq[sym] * fixedLit(sym); }
+  for (let d = 0; d < 30; d++) { dynamicBits += distFreq[d] * distLen[d]; fixedBits += distFreq[d] * 5; }
+  const storedBytes = n + 5 * Math.max(1, Math.ceil(n / 65535));
+  if (storedBytes * 8 < Math.min(dynamicBits, fixedBits)) {
+    const out = new Uint8Array(storedBytes);
+    let at = 0;
+    for (let from = 0; from < n || at === 0; from += 65535) {
+      const len = Math.min(65535, n - from);
+      out[at] = from + len >= n ? 1 : 0;
+      out[at + 1] = len & 0xff; out[at + 2] = len >> 8; out[at + 3] = ~len & 0xff; out[at + 4] = (~len >> 8) & 0xff;
+      out.set(bytes.subarray(from, from + len), at + 5);
+      at += 5 + len;
+    }
+    return out;
+  }
+  const fixed = fixedBits <= dynamicBits;
+  const litLens = fixed ? DEFLATE_FIXED_LIT : litLen, distLens = fixed ? DEFLATE_FIXED_DIST : distLen;
+  const litCode = fixed ? deflateFixedCodes().lit : huffmanCodes(litLens), distCode = fixed ? deflateFixedCodes().dist : huffmanCodes(distLens);
+
+  const out = new Uint8Array(((fixed ? fixedBits : dynamicBits) + 7 >> 3) + 8);
+  let at = 0, buf = 0, cnt = 0;
+  const put = (v, len) => {
+    buf |= v << cnt;
+    cnt += len;
+    while (cnt >= 8) { out[at++] = buf & 0xff; buf >>>= 8; cnt -= 8; }
+  };
+  put(1, 1);
+  if (fixed) put(1, 2);
+  else {
+    put(2, 2);
+    put(nlen - 257, 5);
+    put(ndist - 1, 5);
+    put(ncode - 4, 4);
+    for (let k = 0; k < ncode; k++) put(clLen[DEFLATE_CL_ORDER[k]], 3);
+    const clCode = huffmanCodes(clLen);
+    for (let k = 0; k < runs.length; k += 3) { put(clCode[runs[k]], clLen[runs[k]]); if (runs[k + 2]) put(runs[k + 1], runs[k + 2]); }
+  }
+  for (let k = 0; k < count; k++) {
+    const lit = lits[k];
+    if (lit < 256) { put(litCode[lit], litLens[lit]); continue; }
+    const li = lenIdx[k], di = distIdx[k];
+    put(litCode[257 + li], litLens[257 + li]);
+    if (DEFLATE_LEN_EXTRA[li]) put(lens[k] - DEFLATE_LEN_BASE[li], DEFLATE_LEN_EXTRA[li]);
+    put(distCode[di], distLens[di]);
+    if (DEFLATE_DIST_EXTRA[di]) put(dists[k] - DEFLATE_DIST_BASE[di], DEFLATE_DIST_EXTRA[di]);
+  }
+  put(litCode[256], litLens[256]);
+  if (cnt) put(0, 8 - cnt);
+  if (at > out.length) throw new Error('The DEFLATE writer miscounted its block');
+  return out.subarray(0, at);
 }
 const utf8 = (bytes) => new TextDecoder('utf-8', { fatal: true }).decode(bytes);
 
@@ -329,7 +700,7 @@ async function layoutToCode(snap) {
   const json = new TextEncoder().encode(JSON.stringify(packLayout(snap)));
   let packed = null;
   try {
-    packed = await streamBytes(json, new CompressionStream('deflate-raw'));
+    packed = deflateRaw(json);
   } catch (e) { packed = null; }
   if (packed) return 'OSUL2:' + toUrl64(bytesToBase64(packed));
   return 'OSUL3:' + toUrl64(bytesToBase64(json));
@@ -350,7 +721,7 @@ async function codeToLayout(code) {
     };
   }
   if (text.startsWith('OSUL2:')) {
-    const raw = await inflateWithin(fromUrl64(body), 'deflate-raw', INFLATE_MAX);
+    const raw = inflateRaw(fromUrl64(body), INFLATE_MAX);
     if (!raw) throw new Error(DAMAGED);
     return unpackLayout(JSON.parse(utf8(raw)));
   }

@@ -74,6 +74,16 @@ bool at_or_after(const struct timespec& t, const struct timespec& cutoff) {
     return t.tv_sec > cutoff.tv_sec || (t.tv_sec == cutoff.tv_sec && t.tv_nsec >= cutoff.tv_nsec);
 }
 
+// The name as text at the end of `out`: copied as it is when it is ASCII, as almost every name
+// of the store is.
+void append_text(std::string& out, const char* name) {
+    const std::size_t len = std::strlen(name);
+    if (std::all_of(name, name + len, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        out.append(name, len);
+    else
+        out += platform::utf8_lossy(std::string_view(name, len));
+}
+
 std::string join_text(const fs::path& folder, const char* name) {
     return path_text(folder / name);
 }
@@ -148,13 +158,17 @@ std::vector<bool> StoreVerdicts::are_replays(const std::vector<StoreFile>& files
                                              const ForEach& each) {
     std::vector<bool> yes(files.size(), false);
     std::vector<std::size_t> unknown;
+    std::vector<Verdict*> slots;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (auto it = verdicts_.find(files[i].path); it != verdicts_.end())
-                yes[i] = it->second;
-            else
+            Verdict& v = verdicts_.try_emplace(files[i].path, Verdict::pending).first->second;
+            if (v == Verdict::pending) {
                 unknown.push_back(i);
+                slots.push_back(&v);
+            } else {
+                yes[i] = v == Verdict::replay;
+            }
         }
     }
     if (unknown.empty()) return yes;
@@ -163,9 +177,9 @@ std::vector<bool> StoreVerdicts::are_replays(const std::vector<StoreFile>& files
     std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t k = 0; k < unknown.size(); ++k) {
         if (heads[k] == OsrHead::unsure) continue;
-        const auto it =
-            verdicts_.emplace(files[unknown[k]].path, heads[k] == OsrHead::replay).first;
-        yes[unknown[k]] = it->second;
+        if (*slots[k] == Verdict::pending)
+            *slots[k] = heads[k] == OsrHead::replay ? Verdict::replay : Verdict::other;
+        yes[unknown[k]] = *slots[k] == Verdict::replay;
     }
     return yes;
 }
@@ -292,7 +306,10 @@ std::string recent_replays_scan(const std::vector<RecentReplayFolder>& folders,
                                         const std::function<void(std::size_t)>& body) {
             readers.run(n, body);
         };
+        // Kept from folder to folder, so that a name or path costs no allocation once the
+        // strings have grown to a store name's length.
         std::vector<std::string> names, paths;
+        std::size_t count = 0;
         std::vector<struct stat> stats;
         std::vector<StoreFile> files;
         // Level one (0..f) is never pruned: its folders' times say nothing of the files deeper.
@@ -311,8 +328,7 @@ std::string recent_replays_scan(const std::vector<RecentReplayFolder>& folders,
                 const std::string two_path = one_path + "/" + platform::utf8_lossy(second) + "/";
                 // The folder's candidates first (readdir's names last only until its next
                 // call), then their verdicts in one go.
-                names.clear();
-                paths.clear();
+                count = 0;
                 stats.clear();
                 while (const char* third = two.next()) {
                     struct stat file {};
@@ -320,16 +336,22 @@ std::string recent_replays_scan(const std::vector<RecentReplayFolder>& folders,
                         !at_or_after(file.st_mtim, cutoff) || file.st_size < 100 ||
                         static_cast<std::uint64_t>(file.st_size) > REPLAY_MAX_BYTES)
                         continue;
-                    names.emplace_back(third);
-                    paths.push_back(two_path + platform::utf8_lossy(third));
+                    if (count == names.size()) {
+                        names.emplace_back();
+                        paths.emplace_back();
+                    }
+                    names[count].assign(third);
+                    paths[count].assign(two_path);
+                    append_text(paths[count], third);
+                    ++count;
                     stats.push_back(file);
                 }
-                if (names.empty()) continue;
+                if (count == 0) continue;
                 files.clear();
-                for (std::size_t i = 0; i < names.size(); ++i)
+                for (std::size_t i = 0; i < count; ++i)
                     files.push_back({paths[i], two.fd(), names[i].c_str()});
                 const std::vector<bool> yes = verdicts.are_replays(files, each);
-                for (std::size_t i = 0; i < names.size(); ++i) {
+                for (std::size_t i = 0; i < count; ++i) {
                     if (!yes[i]) continue;
                     found.push_back({std::move(paths[i]), ms_since_1970(stats[i].st_mtim),
                                      static_cast<std::uint64_t>(stats[i].st_size), true, true});

@@ -76,9 +76,13 @@ class StoreVerdicts {
                                   const ForEach& each = for_each_in_turn);
 
   private:
+    // `pending`: met by a scan whose read has not answered yet (or could not read the file);
+    // the file counts as unknown until a verdict replaces it. A scan takes its place in the map
+    // with one lookup, and keeps it for the verdict (a map's elements stay where they are).
+    enum class Verdict : unsigned char { pending, replay, other };
     HeadReader reader_;
     std::mutex mutex_;
-    std::unordered_map<std::string, bool> verdicts_;
+    std::unordered_map<std::string, Verdict> verdicts_;
 };
 
 inline constexpr std::int64_t STORE_WINDOW_SECONDS = 5'184'000;  // 60 days

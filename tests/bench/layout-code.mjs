@@ -24,18 +24,25 @@ const fromDefault = p.page.run(`(() => {
 })()`);
 w.__snaps = { Default: fromDefault, 'full 28': full };
 
-// Code and JSON round trips timed in turns: 15 rounds of ROUNDS/10 calls each, after 20 calls
-// of both, and the median round of each. A mean over one long block swung with the machine's
-// load, since each code round trip waits on the compression streams' threads.
+// Code and JSON round trips timed in turns: 15 rounds of each, after a warm-up, and the median
+// round of each. Every round lasts about ROUND_MS whichever side it times (the calls per round
+// are counted from the warm-up): on a loaded machine a round of a few calls slips between two
+// preemptions that a longer round cannot escape, which made the cheaper side look cheaper still.
+const ROUND_MS = 20;
 async function timePair(a, b) {
-  for (let i = 0; i < 20; i++) { await a(); await b(); }
-  const per = Math.max(1, Math.round(ROUNDS / 10));
+  const per = [];
+  for (const fn of [a, b]) {
+    let calls = 0;
+    const t0 = process.hrtime.bigint();
+    while (calls < 20 || Number(process.hrtime.bigint() - t0) / 1e6 < ROUND_MS) { await fn(); calls++; }
+    per.push(Math.max(1, Math.round(calls * ROUND_MS / (Number(process.hrtime.bigint() - t0) / 1e6)), Math.round(ROUNDS / 10)));
+  }
   const ta = [], tb = [];
   for (let r = 0; r < 15; r++) {
-    for (const [fn, out] of [[a, ta], [b, tb]]) {
+    for (const [fn, out, n] of [[a, ta, per[0]], [b, tb, per[1]]]) {
       const t0 = process.hrtime.bigint();
-      for (let i = 0; i < per; i++) await fn();
-      out.push(Number(process.hrtime.bigint() - t0) / 1e6 / per);
+      for (let i = 0; i < n; i++) await fn();
+      out.push(Number(process.hrtime.bigint() - t0) / 1e6 / n);
     }
   }
   const median = (xs) => xs.slice().sort((x, y) => x - y)[Math.floor(xs.length / 2)];

@@ -3,7 +3,9 @@
 //    verdicts yet) and warm, against a bare walk that lists and stats every level;
 //  - a video's assembly through the pieces and the finish, against writing its bytes once and
 //    copying them once.
-//   replay_bench [MiB of video, 1024 by default] [folder, the system's temporary one by default]
+//   replay_bench [MiB of video, 1024 by default, 0 for none]
+//                [folder, the system's temporary one by default]
+//   REPLAY_BENCH_COLD=n adds n cold scans after the figures, for a profiler.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,7 +96,8 @@ void scan_figures(const fs::path& root) {
     };
     bare_walk(store);  // the same page cache for every figure
     double bare = 1e9, cold = 1e9, warm = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    // The best of seven rounds taken in turns: on a shared machine one round swings by 2x.
+    for (int round = 0; round < 7; ++round) {
         bare = std::min(bare, time_it([&] { bare_walk(store); }));
         replay::StoreVerdicts verdicts;
         cold = std::min(cold, time_it([&] { replay::recent_replays_scan({}, store, 300, now, verdicts); }));
@@ -103,6 +106,13 @@ void scan_figures(const fs::path& root) {
     std::printf("scan: bare walk %.1f ms, recent_replays(300) cold %.1f ms (%.2fx, target 3), "
                 "warm %.1f ms (%.2fx, target 1.5)\n",
                 bare * 1e3, cold * 1e3, cold / bare, warm * 1e3, warm / bare);
+    // REPLAY_BENCH_COLD=n: n more cold scans after the figures, for a profiler to look at.
+    if (const char* more = std::getenv("REPLAY_BENCH_COLD")) {
+        for (long i = std::strtol(more, nullptr, 10); i > 0; --i) {
+            replay::StoreVerdicts verdicts;
+            replay::recent_replays_scan({}, store, 300, now, verdicts);
+        }
+    }
 }
 
 void assembly_figures(const fs::path& root, std::size_t mebibytes) {
@@ -151,7 +161,7 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(tmpl.data())) return 1;
     const fs::path root = tmpl;
     scan_figures(root / "lazer");
-    assembly_figures(root / "video", mebibytes);
+    if (mebibytes >= 4) assembly_figures(root / "video", mebibytes);  // 0: the scan alone
     fs::remove_all(root);
     return 0;
 }

@@ -295,6 +295,110 @@ TEST(RecentReplays, AScanNeverWaitsOnAnothersRead) {
     EXPECT_EQ(paths_of(other.get()), (std::vector<std::string>{quick.string()}));
 }
 
+// What the scan answered before its store walk was reworked, on one tree holding every kind of
+// entry: osu!stable's and the exports' files, store files of every window and kind, names that
+// are not UTF-8 and full hashes, a folder full enough that its heads are read several at a time.
+// Every time differs, so the answer does not depend on the listing's order.
+TEST(RecentReplays, TheSameAnswerAsBeforeColdAndWarm) {
+    Store s;
+    const long long cutoff = NOW - STORE_WINDOW_SECONDS;
+    const fs::path r = s.t / "osu!" / "Data" / "r", exports = s.t / "lazer" / "exports";
+    write_file(r / "a.osr", "x");
+    write_file(r / "b.OsR", replay_bytes(300));
+    write_file(r / "c.osrec", "x");
+    fs::create_directory(r / "d.osr");
+    write_file(exports / "e.osr", replay_bytes(150));
+    write_file(exports / "f.osr.bak", replay_bytes(150));
+    set_mtime(r / "a.osr", NOW - 700);
+    set_mtime(r / "b.OsR", NOW - 10);
+    set_mtime(r / "d.osr", NOW - 650);
+    set_mtime(exports / "e.osr", NOW - 20, 999'999'999);
+    const std::string hash(64, '7');
+    s.put("a", "a1", hash, replay_bytes(100), cutoff);
+    s.put("a", "a1", "old", replay_bytes(200), cutoff - 1);
+    s.put("a", "a1", "small", replay_bytes(99), NOW - 30);
+    s.put("a", "a1", "png", std::string(500, 'p'), NOW - 31);
+    s.put("a", "a1", "taiko", replay_bytes(120).replace(0, 1, 1, '\x01'), NOW - 32);
+    s.put("a", "a1", std::string("bad\xff") + "name", replay_bytes(140), NOW - 33);
+    s.put("b", "b2", "in_old_folder", replay_bytes(300), NOW - 1);
+    fs::create_directories(s.files / "c" / "c3" / "sub");
+    ::symlink((s.files / "a" / "a1" / hash).c_str(), (s.files / "c" / "c3" / "link").c_str());
+    write_file(s.files / "loose", replay_bytes(200));
+    for (int i = 0; i < 40; ++i)
+        s.put("f", "f" + std::to_string(i % 2), "h" + std::to_string(i),
+              i % 4 == 1 ? std::string(130 + i, 'q') : replay_bytes(130 + i), NOW - 100 - i);
+    for (const char* f : {"a/a1", "c/c3", "f/f0", "f/f1"}) set_mtime(s.files / f, NOW);
+    set_mtime(s.files / "b" / "b2", cutoff - 1);
+    set_mtime(s.files / "c" / "c3" / "sub", NOW);
+    const std::vector<RecentReplayFolder> folders{{r, false}, {exports, true}};
+    StoreVerdicts verdicts;
+    std::string cold = recent_replays_scan(folders, s.files, 300, {NOW, 0}, verdicts);
+    std::string warm = recent_replays_scan(folders, s.files, 300, {NOW, 0}, verdicts);
+    std::string few = recent_replays_scan(folders, s.files, 5, {NOW, 0}, verdicts);
+    for (std::string* text : {&cold, &warm, &few})
+        for (std::size_t at; (at = text->find(s.t.path().string())) != std::string::npos;)
+            text->replace(at, s.t.path().string().size(), "<t>");
+    // The old scan's answer: path under the tree, milliseconds before NOW, size, lazer, store.
+    struct Row {
+        const char* path;
+        long long ms_before;
+        int size;
+        bool lazer, store;
+    };
+    const std::vector<Row> before{
+        {"/osu!/Data/r/b.OsR", 10000, 300, false, false},
+        {"/lazer/exports/e.osr", 19001, 150, true, false},
+        {"/lazer/files/a/a1/taiko", 32000, 120, true, true},
+        {"/lazer/files/a/a1/bad\xEF\xBF\xBDname", 33000, 140, true, true},
+        {"/lazer/files/f/f0/h0", 100000, 130, true, true},
+        {"/lazer/files/f/f0/h2", 102000, 132, true, true},
+        {"/lazer/files/f/f1/h3", 103000, 133, true, true},
+        {"/lazer/files/f/f0/h4", 104000, 134, true, true},
+        {"/lazer/files/f/f0/h6", 106000, 136, true, true},
+        {"/lazer/files/f/f1/h7", 107000, 137, true, true},
+        {"/lazer/files/f/f0/h8", 108000, 138, true, true},
+        {"/lazer/files/f/f0/h10", 110000, 140, true, true},
+        {"/lazer/files/f/f1/h11", 111000, 141, true, true},
+        {"/lazer/files/f/f0/h12", 112000, 142, true, true},
+        {"/lazer/files/f/f0/h14", 114000, 144, true, true},
+        {"/lazer/files/f/f1/h15", 115000, 145, true, true},
+        {"/lazer/files/f/f0/h16", 116000, 146, true, true},
+        {"/lazer/files/f/f0/h18", 118000, 148, true, true},
+        {"/lazer/files/f/f1/h19", 119000, 149, true, true},
+        {"/lazer/files/f/f0/h20", 120000, 150, true, true},
+        {"/lazer/files/f/f0/h22", 122000, 152, true, true},
+        {"/lazer/files/f/f1/h23", 123000, 153, true, true},
+        {"/lazer/files/f/f0/h24", 124000, 154, true, true},
+        {"/lazer/files/f/f0/h26", 126000, 156, true, true},
+        {"/lazer/files/f/f1/h27", 127000, 157, true, true},
+        {"/lazer/files/f/f0/h28", 128000, 158, true, true},
+        {"/lazer/files/f/f0/h30", 130000, 160, true, true},
+        {"/lazer/files/f/f1/h31", 131000, 161, true, true},
+        {"/lazer/files/f/f0/h32", 132000, 162, true, true},
+        {"/lazer/files/f/f0/h34", 134000, 164, true, true},
+        {"/lazer/files/f/f1/h35", 135000, 165, true, true},
+        {"/lazer/files/f/f0/h36", 136000, 166, true, true},
+        {"/lazer/files/f/f0/h38", 138000, 168, true, true},
+        {"/lazer/files/f/f1/h39", 139000, 169, true, true},
+        {"/osu!/Data/r/a.osr", 700000, 1, false, false},
+        {"/lazer/files/a/a1/7777777777777777777777777777777777777777777777777777777777777777", 5184000000, 100, true, true},
+    };
+    std::string want = "[";
+    for (const Row& row : before) {
+        if (want.size() > 1) want += ',';
+        want += "{\"path\":\"<t>" + std::string(row.path) + "\",\"ms\":" +
+                std::to_string(NOW * 1000 - row.ms_before) + ",\"size\":" + std::to_string(row.size) +
+                ",\"lazer\":" + (row.lazer ? "true" : "false") + ",\"store\":" +
+                (row.store ? "true" : "false") + "}";
+        if (&row == &before[4]) {
+            EXPECT_EQ(few, want + "]");
+        }
+    }
+    want += "]";
+    EXPECT_EQ(cold, want);
+    EXPECT_EQ(warm, want);
+}
+
 TEST(FindNewReplays, NewerThanOldestFirst) {
     TempFolder t;
     const fs::path exe = t / "osu!" / "osu!.exe";

@@ -3,7 +3,7 @@
 // screen it is used on.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { deflateRawSync } from 'node:zlib';
+import { constants, deflateRawSync, inflateRawSync } from 'node:zlib';
 import { openLayoutPage, codeOf } from './layout-page.mjs';
 import { startService } from '../../fakes/service.mjs';
 
@@ -31,7 +31,7 @@ test('packing: defaults pack as three numbers, option changes against the defaul
   p.close();
 });
 
-test('the three forms read back; a code from a page without compression is OSUL3 and still reads', async () => {
+test('the three forms read back; a page without the platform\'s compression still writes OSUL2, and OSUL3 when its writer fails', async () => {
   const packed = { live: [1, 0.5, 0.25, 1.5, { acc: false }], run: [0, 0.1, 0.2], _g: { t0: 1, gh: 1080 } };
   const want = {
     cfg: { live: { enabled: true, fx: 0.5, fy: 0.25, mon: null }, run: { enabled: false, fx: 0.1, fy: 0.2, mon: null } },
@@ -51,7 +51,13 @@ test('the three forms read back; a code from a page without compression is OSUL3
   assert.match(code, /^OSUL2:[A-Za-z0-9_-]+$/);
   assert.deepEqual((await p.call(`codeToLayout(${JSON.stringify(code)})`)).opts.live, { style: 'neon', acc: false });
   p.close();
+  // The page compresses in script: without the web view's streams the code is still OSUL2,
+  // and the platform's own inflater reads it.
   const bare = openLayoutPage({ compression: false });
+  const code2 = await bare.call(`layoutToCode(${JSON.stringify(s)})`);
+  assert.match(code2, /^OSUL2:[A-Za-z0-9_-]+$/);
+  assert.deepEqual(JSON.parse(inflateRawSync(Buffer.from(code2.slice(6), 'base64url')).toString('utf8')).live, [1, 0.5, 0.25, 1.5, { style: 'neon', acc: false }]);
+  bare.page.run('window.deflateRaw = () => { throw new Error("no memory"); }');
   const code3 = await bare.call(`layoutToCode(${JSON.stringify(s)})`);
   assert.match(code3, /^OSUL3:[A-Za-z0-9_-]+$/);
   assert.deepEqual((await bare.call(`codeToLayout(${JSON.stringify(code3)})`)).scales.live, '1.5');
@@ -100,7 +106,9 @@ test('damaged and foreign codes are refused with their texts and change nothing'
     ['plain words', 'hello there, friend', 'That is not a layout code'],
     ['base64url with a stranger', 'OSUL2:ab$cd', /base64url/],
     ['standard base64 broken', 'OSUL1:%%%', /./],
-    ['not a DEFLATE stream', codeOf.raw2(Buffer.from([0xff, 0xff, 0xff, 0xff, 0x00, 0x01])), /./],
+    ['not a DEFLATE stream', codeOf.raw2(Buffer.from([0xff, 0xff, 0xff, 0xff, 0x00, 0x01])), 'The DEFLATE stream is damaged: it holds a block of an unknown type'],
+    ['a DEFLATE stream cut short', codeOf.raw2(deflateRawSync(Buffer.from('{"live":[1,0,0]}')).subarray(0, 6)), 'The DEFLATE stream is damaged: it ends too early'],
+    ['a stored block failing its length check', codeOf.raw2(Buffer.from([0x01, 0x02, 0x00, 0xfd, 0xfe, 0x7b, 0x7d])), "The DEFLATE stream is damaged: a stored block's length does not match its check"],
     ['DEFLATE of no JSON', codeOf.v2('{"live": [1, 0,'), /JSON|Unexpected/],
     ['OSUL3 of no JSON', 'OSUL3:' + Buffer.from('nope').toString('base64url'), /JSON|Unexpected/],
     ['a snapshot without cfg', codeOf.v1({ opts: {} }), 'The code is damaged'],
@@ -116,6 +124,99 @@ test('damaged and foreign codes are refused with their texts and change nothing'
   }
   assert.deepEqual(p.cfgs, []);
   assert.equal(p.storage.data.get('opts_live'), '{"acc":false}');
+  p.close();
+});
+
+// The page's own inflater and deflater against the platform's streams, the reader codes had
+// before: the same bytes out of every code the platform's DEFLATE writes, at every setting, and
+// codes written here that the platform's inflater reads back to the packed layout.
+const defaultSnap = `(() => {
+  const opts = {}, scales = {};
+  for (const l of Object.keys(WIDGET_INFO)) { opts[l] = Object.assign(Opts.get(l), DEFAULT_LAYOUT.opts[l] || {}); scales[l] = DEFAULT_LAYOUT.scales[l] || null; }
+  return { cfg: DEFAULT_LAYOUT.cfg, opts, scales, boardUi: null, screenMap: null, game: { w: 1920, h: 1080 } };
+})()`;
+const fullSnap = `(() => {
+  const cfg = {}, opts = {}, scales = {};
+  Object.keys(WIDGET_INFO).forEach((l, i) => {
+    cfg[l] = { enabled: i % 2 === 0, fx: (i * 0.0371) % 1, fy: (i * 0.0533) % 1, ax: i % 3 / 2, ay: (i + 1) % 3 / 2, mon: null };
+    opts[l] = Object.assign(Opts.get(l), { style: OV_STYLES[i % 7][0], alpha: 40 + i, width: 300 + i * 10, textc: '#a0b0c0', show: 'custom', screens: ['select', 'playing'] });
+    scales[l] = String(1 + i / 100);
+  });
+  return { cfg, opts, scales, boardUi: { expanded: true }, screenMap: { select: [4, 5] }, game: { w: 2560, h: 1440 } };
+})()`;
+const ZLIB_SETTINGS = [
+  ['default', {}], ['stored', { level: 0 }], ['fastest', { level: 1 }], ['best', { level: 9 }], ['fixed codes', { strategy: constants.Z_FIXED }],
+  ['Huffman only', { strategy: constants.Z_HUFFMAN_ONLY }], ['runs', { strategy: constants.Z_RLE }], ['small window', { windowBits: 9, memLevel: 1 }],
+];
+// The inflated bytes by the page's reader and by the platform's, as texts or {error}.
+async function bothInflate(p, bytes) {
+  p.page.window.__bytes = new p.page.window.Uint8Array(bytes);
+  const mine = await p.call('(() => { const r = inflateRaw(__bytes, INFLATE_MAX); return r && Array.from(r).join(); })()');
+  const old = await p.call('inflateWithin(__bytes, "deflate-raw", INFLATE_MAX).then((r) => r && Array.from(r).join())');
+  return [mine, old];
+}
+
+test('codes the platform writes read as its own inflater reads them; codes written here read in it', async () => {
+  const p = openLayoutPage();
+  const packs = [
+    await p.call(`JSON.stringify(packLayout(${defaultSnap}))`),
+    await p.call(`JSON.stringify(packLayout(${fullSnap}))`),
+    JSON.stringify({ live: [1, 0.5, 0.25, 1, { note: 'Zażółć gęślą jaźń ✓', acc: false }], _g: { t0: 1, gh: 1080 } }),
+    '{}',
+  ];
+  for (const text of packs) {
+    for (const [name, opts] of ZLIB_SETTINGS) {
+      const code = 'OSUL2:' + deflateRawSync(Buffer.from(text, 'utf8'), opts).toString('base64url');
+      const mine = await p.call(`codeToLayout(${JSON.stringify(code)})`);
+      const old = await p.call(`inflateWithin(fromUrl64(${JSON.stringify(code.slice(6))}), 'deflate-raw', INFLATE_MAX).then((r) => unpackLayout(JSON.parse(utf8(r))))`);
+      assert.deepEqual(mine, old, name + ' ' + text.slice(0, 40));
+      assert.ok(mine.cfg && !mine.error, name);
+    }
+  }
+  for (const expr of [defaultSnap, fullSnap, JSON.stringify(snap({ cfg: { live: { enabled: true, fx: 0.5, fy: 0.5 } } }))]) {
+    const code = await p.call(`layoutToCode(${expr})`);
+    const text = await p.call(`JSON.stringify(packLayout(${expr}))`);
+    const bytes = Buffer.from(code.slice(6), 'base64url');
+    assert.equal(inflateRawSync(bytes).toString('utf8'), text);
+    // As short as the platform's own code, give or take a few bytes.
+    assert.ok(bytes.length <= deflateRawSync(Buffer.from(text, 'utf8')).length * 1.05 + 4, `${bytes.length} bytes for ${text.length}`);
+    assert.deepEqual(await p.call(`codeToLayout(${JSON.stringify(code)})`), await p.call(`unpackLayout(${text})`));
+  }
+  // Beyond one window (distances up to 32 KiB, matches up to 258 bytes) and at the size bound.
+  const big = JSON.stringify(Array.from({ length: 30000 }, (_, i) => ({ i, s: 'x'.repeat(i % 300), h: (i * 2654435761 >>> 0).toString(36) })));
+  p.page.window.__big = big;
+  const out = await p.call('(() => Array.from(deflateRaw(new TextEncoder().encode(__big))).join())()');
+  assert.equal(inflateRawSync(Buffer.from(out.split(',').map(Number))).toString('utf8'), big);
+  for (const size of [1024 * 1024, 1024 * 1024 + 1]) {
+    const [mine, old] = await bothInflate(p, deflateRawSync(Buffer.alloc(size, 0x61)));
+    assert.deepEqual(mine, old, String(size));
+    assert.equal(mine === null, size > 1024 * 1024);
+  }
+  p.close();
+});
+
+test('damaged DEFLATE streams: refused wherever the platform\'s inflater refuses them, saying what is wrong', async () => {
+  const p = openLayoutPage();
+  const text = Buffer.from(await p.call(`JSON.stringify(packLayout(${defaultSnap}))`), 'utf8');
+  let seed = 7;
+  const random = (n) => { seed = (seed * 1103515245 + 12345) >>> 0; return (seed >>> 8) % n; };
+  for (const [name, opts] of ZLIB_SETTINGS.slice(0, 5)) {
+    const good = deflateRawSync(text, opts);
+    // Cut short anywhere: the platform refuses, the page says the stream ends too early.
+    for (let len = 0; len < good.length; len += name === 'stored' ? 97 : 1) {
+      const [mine, old] = await bothInflate(p, good.subarray(0, len));
+      assert.ok(old && old.error, `${name} cut at ${len}: the platform refuses it`);
+      assert.deepEqual(mine, { error: 'The DEFLATE stream is damaged: it ends too early' }, `${name} cut at ${len}`);
+    }
+    // Flipped bits: refused by both, or the same bytes from both.
+    for (let k = 0; k < 150; k++) {
+      const bad = Buffer.from(good);
+      for (let f = 0; f <= k % 3; f++) bad[random(bad.length)] ^= 1 << random(8);
+      const [mine, old] = await bothInflate(p, bad);
+      if (old && old.error) assert.match(mine.error, /^The DEFLATE stream is damaged: \w/, `${name} flip ${k}`);
+      else assert.deepEqual(mine, old, `${name} flip ${k}`);
+    }
+  }
   p.close();
 });
 
