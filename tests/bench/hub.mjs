@@ -33,7 +33,7 @@ function pageFiles(dir) {
 const commands = {
   hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
   set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,
-  overlay_env: () => null, perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
+  perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
   smooth_mode_get: () => true, toast_overlay: () => null, backend_request: () => ({ status: 503, body: '{}' }),
 };
 // The empty page carries the same tab buttons, so that the clicks do the same work on its side.
