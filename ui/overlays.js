@@ -537,9 +537,10 @@ let renderControls = () => Promise.resolve();
   const redraw = () => { const b = box(); if (b) return renderControls(b); return Promise.resolve(); };
 
   // Every size is read before any tag moves: one layout for all the tags, not one per tag.
-  function placeTags() {
+  // only: the stages to place in (all of them when absent).
+  function placeTags(only) {
     const spots = [];
-    for (const stage of stages) {
+    for (const stage of only || stages) {
       if (!stage.isConnected) continue;
       const sw = stage.clientWidth, sh = stage.clientHeight;
       for (const tag of stage.querySelectorAll('.ovp-tag')) {
@@ -552,7 +553,12 @@ let renderControls = () => Promise.resolve();
       if (tag.style.top !== top) tag.style.top = top;
     }
   }
-  const resizeObserver = typeof ResizeObserver === 'function' ? new ResizeObserver(() => placeTags()) : null;
+  // A stage that went out of sight (its tab hidden) keeps its tags where they were: nothing is
+  // measured then, which would lay out the page that is coming into sight.
+  const resizeObserver = typeof ResizeObserver === 'function' ? new ResizeObserver((entries) => {
+    const seen = entries.filter((e) => e.contentRect && e.contentRect.width > 0 && e.contentRect.height > 0 && stages.includes(e.target)).map((e) => e.target);
+    if (seen.length) placeTags(seen);
+  }) : null;
 
   function hotkeyButton(name, all) {
     const text = capturing === name ? 'press keys…' : all[name] ? all[name] : 'none';
@@ -705,7 +711,7 @@ let renderControls = () => Promise.resolve();
     if (kept && kept.html === h && kept.gen === drawGen && target.firstElementChild === kept.first) {
       wire(target);
       stages = kept.stages;
-      if (typeof requestAnimationFrame === 'function') requestAnimationFrame(placeTags);
+      if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => placeTags());
       else placeTags();
       return;
     }
@@ -715,7 +721,7 @@ let renderControls = () => Promise.resolve();
     drawn.set(target, { html: h, gen: drawGen, first: target.firstElementChild, stages });
     if (resizeObserver) for (const s of stages) resizeObserver.observe(s);
     placeTags();
-    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(placeTags);
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => placeTags());
   };
 
   // ---------------------------------------------------------------- what the controls do
