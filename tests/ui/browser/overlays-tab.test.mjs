@@ -1,6 +1,7 @@
 // The Overlays tab's two pictures in Chromium: each tag sits with its anchor point at its
 // overlay's spot inside its stage (kept inside at the edges), on the first visit, on a later visit
-// after the spots moved elsewhere, and when the window changes size.
+// after the spots moved elsewhere, and when the window changes size; the rows far down the list
+// drawn and working once scrolled to.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchChromium, until } from '../../fakes/chromium.mjs';
@@ -43,14 +44,10 @@ function assertPlaced(tags, spots, what) {
   }
 }
 
-test('tags at their overlays\' spots: first visit, a later one after they moved, a resized window', async () => {
-  // A middle anchor, the right edge growing leftwards, the bottom-right corner, and one past the
-  // edge that is kept inside.
-  const first = { live: [0.5, 0.5, 0.5, 0.5], run: [1, 0, 1, 0], keys: [1, 1, 1, 1], pp: [0.98, 0.02, 0, 0] };
-  const moved = { live: [0, 0, 0, 0], run: [0.3, 0.7, 0.5, 1], keys: [0.6, 0.4, 0, 0.5], pp: [0.02, 0.98, 1, 1] };
-  const state = { cfg: layout(first) };
+async function openHub(state) {
   const bus = createBus({ version: '3.6.31', commands: {
-    hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null, set_force_exclusive: () => null,
+    hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_force_exclusive: () => null,
+    set_widget_enabled: (a) => { state.cfg[a.label].enabled = a.enabled; return null; },
     set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null, overlay_env: () => ({ w: 1920, h: 1080 }),
     perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }), smooth_mode_get: () => true, toast_overlay: () => null,
     get_overlay_cfg: () => state.cfg, cfg_was_saved: () => true, backend_request: () => ({ status: 503, body: '{}' }),
@@ -58,10 +55,21 @@ test('tags at their overlays\' spots: first visit, a later one after they moved,
   const problems = [];
   const page = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank', setup: async (p) => {
     p.on('pageerror', (e) => problems.push(String(e)));
-    await p.addInitScript(() => { try { localStorage.setItem('setup_done', '1'); localStorage.setItem('layout_inited', '1'); } catch (e) { /* another document */ } });
+    await p.addInitScript(() => { try { localStorage.setItem('setup_done', '1'); localStorage.setItem('layout_inited', '1');
+      for (const k of ['mig_board_screens', 'mig_board_split', 'mig_boardplay_default']) localStorage.setItem(k, '1'); } catch (e) { /* another document */ } });
   } });
   await page.goto(pages.origin + '/hub.html');
   await page.waitForFunction(() => document.readyState === 'complete');
+  return { page, bus, problems };
+}
+
+test('tags at their overlays\' spots: first visit, a later one after they moved, a resized window', async () => {
+  // A middle anchor, the right edge growing leftwards, the bottom-right corner, and one past the
+  // edge that is kept inside.
+  const first = { live: [0.5, 0.5, 0.5, 0.5], run: [1, 0, 1, 0], keys: [1, 1, 1, 1], pp: [0.98, 0.02, 0, 0] };
+  const moved = { live: [0, 0, 0, 0], run: [0.3, 0.7, 0.5, 1], keys: [0.6, 0.4, 0, 0.5], pp: [0.02, 0.98, 1, 1] };
+  const state = { cfg: layout(first) };
+  const { page, bus, problems } = await openHub(state);
   const visit = async () => {
     await page.click('.tab[data-tab="overlays"]');
     await until(async () => (await placed(page)).length === 4, 'the tags drawn');
@@ -78,6 +86,27 @@ test('tags at their overlays\' spots: first visit, a later one after they moved,
   const resized = await placed(page);
   assert.ok(resized[0].sw < 500, 'the stage is smaller');
   assertPlaced(resized, moved, 'resized');
+  assert.deepEqual(problems, []);
+  await page.close();
+  bus.close();
+});
+
+test('the rows far below the pictures: drawn where they are scrolled to, and their switches work', async () => {
+  const state = { cfg: layout({ boardplay: [0, 0.16, 0, 0], live: [0.8, 0.2, 0, 0] }) };
+  const { page, bus, problems } = await openHub(state);
+  await page.click('.tab[data-tab="overlays"]');
+  await until(() => page.$('.ov-row[data-l="boardplay"]'), 'the rows drawn');
+  await page.$eval('.ov-row[data-l="boardplay"]', (r) => r.scrollIntoView({ block: 'center' }));
+  const row = await page.$eval('.ov-row[data-l="boardplay"]', (r) => {
+    const b = r.getBoundingClientRect(), t = r.querySelector('.ov-name b').getBoundingClientRect();
+    return { inView: b.top >= 0 && b.bottom <= innerHeight, h: b.height, title: t.height, hit: document.elementFromPoint(t.left + 2, t.top + t.height / 2) === r.querySelector('.ov-name b') };
+  });
+  assert.ok(row.inView && row.h > 20 && row.title > 8 && row.hit, JSON.stringify(row));
+  const before = bus.callsOf('set_widget_enabled').length;
+  await page.click('.ov-row[data-l="boardplay"] .switch');
+  await until(() => bus.callsOf('set_widget_enabled').length > before, 'the switch sent');
+  assert.deepEqual(bus.callsOf('set_widget_enabled').slice(before).map((c) => c.args), [{ label: 'boardplay', enabled: false }]);
+  assert.ok(await page.$eval('.ov-row[data-l="boardplay"]', (r) => r.classList.contains('off')));
   assert.deepEqual(problems, []);
   await page.close();
   bus.close();
