@@ -829,6 +829,11 @@ let renderControls = () => Promise.resolve();
   let typing = false;
   let registered = [];
   const wired = new WeakSet();
+  // Per box: the markup drawn into it last, the element it began with and its stages; drawGen
+  // changes when the language does, which words every drawing anew.
+  const drawn = new WeakMap();
+  let drawGen = 0;
+  window.addEventListener('langchange', () => { drawGen++; });
   let stages = [];
   let lastCfg = {};
   let shownScreenW = 1920;
@@ -902,18 +907,29 @@ let renderControls = () => Promise.resolve();
   const box = () => window.__ovBox || find('#ov-controls');
   const redraw = () => { const b = box(); if (b) return renderControls(b); return Promise.resolve(); };
 
-  function placeTags() {
-    for (const stage of stages) {
+  // Every size is read before any tag moves: one layout for all the tags, not one per tag.
+  // only: the stages to place in (all of them when absent).
+  function placeTags(only) {
+    const spots = [];
+    for (const stage of only || stages) {
       if (!stage.isConnected) continue;
       const sw = stage.clientWidth, sh = stage.clientHeight;
       for (const tag of stage.querySelectorAll('.ovp-tag')) {
         const c = lastCfg[tag.getAttribute('data-l')] || {};
-        tag.style.left = Anchor.edge(Number(c.fx), Number(c.ax), tag.offsetWidth, sw) + 'px';
-        tag.style.top = Anchor.edge(Number(c.fy), Number(c.ay), tag.offsetHeight, sh) + 'px';
+        spots.push([tag, Anchor.edge(Number(c.fx), Number(c.ax), tag.offsetWidth, sw) + 'px', Anchor.edge(Number(c.fy), Number(c.ay), tag.offsetHeight, sh) + 'px']);
       }
     }
+    for (const [tag, left, top] of spots) {
+      if (tag.style.left !== left) tag.style.left = left;
+      if (tag.style.top !== top) tag.style.top = top;
+    }
   }
-  const resizeObserver = typeof ResizeObserver === 'function' ? new ResizeObserver(() => placeTags()) : null;
+  // A stage that went out of sight (its tab hidden) keeps its tags where they were: nothing is
+  // measured then, which would lay out the page that is coming into sight.
+  const resizeObserver = typeof ResizeObserver === 'function' ? new ResizeObserver((entries) => {
+    const seen = entries.filter((e) => e.contentRect && e.contentRect.width > 0 && e.contentRect.height > 0 && stages.includes(e.target)).map((e) => e.target);
+    if (seen.length) placeTags(seen);
+  }) : null;
 
   function hotkeyButton(name, all) {
     const text = capturing === name ? 'press keys…' : all[name] ? all[name] : 'none';
@@ -1060,12 +1076,23 @@ let renderControls = () => Promise.resolve();
       if (!members.length) continue;
       h += '<div class="ov-group" data-cat="' + key + '"><h4>' + esc(name) + '</h4>' + members.map((l) => rowHtml(l, cfg, all, adv)).join('') + '</div>';
     }
+    // A visit that finds the box as it was drawn last (the same controls, nothing touched in it
+    // since) keeps it: only the tags move to the layout's spots when the frame is drawn.
+    const kept = drawn.get(target);
+    if (kept && kept.html === h && kept.gen === drawGen && target.firstElementChild === kept.first) {
+      wire(target);
+      stages = kept.stages;
+      if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => placeTags());
+      else placeTags();
+      return;
+    }
     target.innerHTML = h;
     wire(target);
     stages = Array.from(target.querySelectorAll('.ov-stage'));
+    drawn.set(target, { html: h, gen: drawGen, first: target.firstElementChild, stages });
     if (resizeObserver) for (const s of stages) resizeObserver.observe(s);
     placeTags();
-    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(placeTags);
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => placeTags());
   };
 
   // ---------------------------------------------------------------- what the controls do
@@ -1219,9 +1246,12 @@ let renderControls = () => Promise.resolve();
     redraw();
   }
 
+  // Anything the player does in the box may leave it unlike its drawing (a typed name, a code,
+  // a message, an unfolded section): the next draw then draws it whole again.
   function wire(target) {
     if (wired.has(target)) return;
     wired.add(target);
+    for (const kind of ['click', 'change', 'input', 'submit', 'toggle']) target.addEventListener(kind, () => { drawn.delete(target); }, true);
     target.addEventListener('click', (e) => { onClick(target, e); });
     target.addEventListener('change', (e) => onChange(target, e));
     target.addEventListener('input', (e) => onInput(target, e));

@@ -33,7 +33,7 @@ function pageFiles(dir) {
 const commands = {
   hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
   set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,
-  overlay_env: () => null, perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
+  perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
   smooth_mode_get: () => true, toast_overlay: () => null, backend_request: () => ({ status: 503, body: '{}' }),
 };
 // The empty page carries the same tab buttons, so that the clicks do the same work on its side.
@@ -49,7 +49,7 @@ async function measure(path) {
   const page = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank' });
   await page.addInitScript(() => {
     window.__longTasks = [];
-    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longTasks.push(e.duration); })
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longTasks.push([e.startTime, e.duration]); })
       .observe({ type: 'longtask', buffered: true });
   });
   await page.goto(pages.origin + path + '?t=' + Math.random());
@@ -57,12 +57,17 @@ async function measure(path) {
   const fcp = await page.evaluate(() => performance.getEntriesByName('first-contentful-paint')[0].startTime);
   await page.waitForTimeout(300);
   await page.evaluate(() => { window.__longTasks.length = 0; });
-  const tabs = await page.$$eval('.tab', (list) => list.map((t, i) => (t.offsetParent ? i : -1)).filter((i) => i >= 0));
-  for (const i of tabs) {
-    await page.evaluate((n) => document.querySelectorAll('.tab')[n].click(), i);
+  const tabs = await page.$$eval('.tab', (list) => list.map((t, i) => (t.offsetParent ? [i, t.dataset.tab || String(i)] : null)).filter(Boolean));
+  const clicks = [];
+  for (const [i, name] of tabs) {
+    clicks.push([await page.evaluate((n) => { const at = performance.now(); document.querySelectorAll('.tab')[n].click(); return at; }, i), name]);
     await page.waitForTimeout(120);
   }
-  const long = await page.evaluate(() => window.__longTasks.slice());
+  // Each long task is put down to the tab clicked last before it began.
+  const long = (await page.evaluate(() => window.__longTasks.slice())).map(([at, ms]) => {
+    const by = clicks.filter(([t]) => t <= at + 1).pop();
+    return { ms, tab: by ? by[1] : 'before' };
+  });
   await page.close();
   bus.close();
   return { fcp, long, tabs: tabs.length };
@@ -124,7 +129,11 @@ const fmt = (xs) => xs.map((x) => x.toFixed(0)).join(' ');
 console.log(`first contentful paint, median of ${RUNS}: hub.html ${median(hub).toFixed(1)} ms, empty page ${median(empty).toFixed(1)} ms, ratio ${ratio.toFixed(2)} (target <= 4)`);
 console.log(`  hub runs: ${fmt(hub)}`);
 console.log(`  empty runs: ${fmt(empty)}`);
-console.log(`long tasks (> 50 ms) while clicking ${tabCount} tabs, ${RUNS} rounds: hub ${hubLong.length} [${fmt(hubLong)}], empty ${emptyLong.length} [${fmt(emptyLong)}] (target: none beyond the empty page's)`);
+const msOf = (list) => list.map((t) => t.ms);
+console.log(`long tasks (> 50 ms) while clicking ${tabCount} tabs, ${RUNS} rounds: hub ${hubLong.length} [${fmt(msOf(hubLong))}], empty ${emptyLong.length} [${fmt(msOf(emptyLong))}] (target: none beyond the empty page's)`);
+const byTab = new Map();
+for (const t of hubLong) byTab.set(t.tab, (byTab.get(t.tab) || []).concat(t.ms));
+if (byTab.size) console.log('  hub, by the tab clicked: ' + [...byTab].map(([tab, ms]) => `${tab} ${fmt(ms)}`).join('; '));
 const cpuHub = [], cpuEmpty = [];
 for (let i = 0; i < TRACED; i++) {
   cpuEmpty.push(await traced('/empty.html'));

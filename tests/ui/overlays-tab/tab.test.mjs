@@ -251,3 +251,47 @@ test('the room picker lists the rooms escaped and draws again when the run keeps
   assert.equal(h.$('[data-room]').value, 'R-2');
   h.close();
 });
+
+// What the box shows, with what its inputs hold (a typed value is no attribute) and which sections are open.
+const shown = (h) => ({
+  html: box(h).innerHTML,
+  fields: Array.from(box(h).querySelectorAll('input, select'), (f) => (f.type === 'checkbox' ? f.checked : f.value)),
+  open: Array.from(box(h).querySelectorAll('details'), (d) => d.open),
+});
+test('a later visit of the tab shows what a fresh drawing shows, whatever happened since the last one', async () => {
+  const cases = [
+    ['nothing changed', () => {}, layout({ live: { enabled: true } })],
+    ['the layout changed elsewhere', (h, state) => { state.cfg = layout({ run: { enabled: true }, keys: { enabled: true } }); }, layout({ run: { enabled: true }, keys: { enabled: true } })],
+    ['a name typed and the sharing opened', (h) => {
+      const name = h.$('[data-lay-name]');
+      name.value = 'half typed';
+      name.dispatchEvent(new h.win.Event('input', { bubbles: true }));
+      const share = h.$('.ov-share');
+      share.open = true;
+      share.dispatchEvent(new h.win.Event('toggle'));
+    }, layout({ live: { enabled: true } })],
+    ['a switch the program refused', async (h) => {
+      const on = h.$('.ov-row[data-l="live"] [data-on]');
+      on.checked = false;
+      on.dispatchEvent(new h.win.Event('change', { bubbles: true }));
+      await h.clock.tick(10);
+      assert.ok(h.$('.ov-row[data-l="live"]').classList.contains('off'));
+    }, layout({ live: { enabled: true } })],
+  ];
+  for (const [what, between, after] of cases) {
+    const state = { cfg: layout({ live: { enabled: true } }) };
+    const commands = { get_overlay_cfg: () => state.cfg, set_widget_enabled: () => { throw 'the overlay did not answer'; } };
+    const h = await tab({ commands });
+    h.$('.tab[data-tab="home"]').click();
+    await between(h, state);
+    h.$('.tab[data-tab="overlays"]').click();
+    await h.clock.tick(100);
+    h.win.__stepFrames();
+    const fresh = await tab({ commands: { get_overlay_cfg: () => after } });
+    assert.deepEqual(shown(h), shown(fresh), what);
+    assert.ok(!shown(h).fields.includes('half typed'), what);
+    assert.deepEqual(h.errors, [], what);
+    h.close();
+    fresh.close();
+  }
+});
