@@ -344,7 +344,7 @@ const dockOpen = (() => {
   const changed = () => { D.ver += 1; };
 
   function drawLog() {
-    if (!root) return;
+    if (!root || !root.querySelector('.dk')) return;
     const log = $('.dk-log');
     const input = $('.dk-input');
     const form = $('.dk-form');
@@ -399,7 +399,13 @@ const dockOpen = (() => {
     }
     put('.dk-together', h);
   }
-  function draw() { skeleton(); drawTabs(); drawLog(); drawPanel(); }
+  // The Chat pane is hidden at load: its markup and styles are made when it first shows (its tab's
+  // click draws it, and so does opening a conversation); until then only the unread badge is kept.
+  const unseen = () => { const pane = root && root.closest('section.pane'); return !!pane && pane.hidden && !root.querySelector('.dk'); };
+  function draw() {
+    if (unseen()) { drawTabs(); return; }
+    skeleton(); drawTabs(); drawLog(); drawPanel();
+  }
 
   // ---- fetching ---------------------------------------------------------------------------------------------------
   function lineOf(tab, x) {

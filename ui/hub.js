@@ -60,7 +60,13 @@ let popup = () => {};
     const name = tab.getAttribute('data-tab');
     storeSet('hub_tab', name);
     for (const t of allTabs()) t.classList.toggle('active', t === tab);
-    for (const pane of $$('section.pane')) pane.hidden = pane.id !== 'tab-' + name;
+    // A pane shown again after being hidden hears `pane-shown`: a tab script that draws a hidden
+    // pane of the hub only when it first shows waits for it.
+    for (const pane of $$('section.pane')) {
+      const was = pane.hidden;
+      pane.hidden = pane.id !== 'tab-' + name;
+      if (was && !pane.hidden) pane.dispatchEvent(new Event('pane-shown'));
+    }
     if (name === 'boards') loadBoards();
     else if (name === 'rooms') loadRooms();
     else if (name === 'account') drawAccount();

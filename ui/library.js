@@ -549,5 +549,8 @@
     refresh: load, draw, own, packRec, unpackRec, openFile, openBytes, show,
     get state() { return st; },
   };
-  draw();
+  // The Replays pane is hidden at load: it is drawn when it first shows.
+  const pane = body.closest('section.pane');
+  if (pane && pane.hidden) pane.addEventListener('pane-shown', () => draw(), { once: true });
+  else draw();
 })();

@@ -554,7 +554,7 @@
 
   function tell() {
     for (const fn of Array.from(listeners)) {
-      try { fn(OsuSkin.current); } catch (e) { /* one listener's fault stops no other */ }
+      try { fn(current); } catch (e) { /* one listener's fault stops no other */ }
     }
   }
 
@@ -571,9 +571,9 @@
 
   function use(skin) {
     chosen = true;
-    OsuSkin.current = skin || null;
+    current = skin || null;
     tell();
-    return remember(OsuSkin.current);
+    return remember(current);
   }
 
   async function useDefault() {
@@ -581,9 +581,9 @@
     if (root.indexedDB) {
       try { await store((s) => s.delete(KEY)); } catch (e) { /* nothing remembered to forget */ }
     }
-    OsuSkin.current = await loadDefault();
+    current = await loadDefault();
     tell();
-    return OsuSkin.current;
+    return current;
   }
 
   async function load(file) {
@@ -609,10 +609,10 @@
       skin = await loadDefault();
     }
     if (!chosen) {
-      OsuSkin.current = skin;
+      current = skin;
       tell();
     }
-    return OsuSkin.current;
+    return current;
   }
 
   function picker(classes) {
@@ -678,12 +678,21 @@
   }
 
   const OsuSkin = {
-    current: null,
-    ready: null,
     use, useDefault, load, onChange, picker, defaultBytes, fromOsk, build,
     listZip, readZip, parseIni, settings,
   };
-  OsuSkin.ready = root.indexedDB && root.document ? start() : Promise.resolve(null);
+  // The remembered skin is read, and its pictures decoded, when something first asks for it (a
+  // replay drawn, a skin picker shown, `ready` awaited), not at every page's load: the default
+  // skin alone decodes to some 19 MiB of pictures, which a page that never draws one never needs.
+  let current = null;
+  let started = null;
+  const begin = () => started || (started = root.indexedDB && root.document ? start() : Promise.resolve(null));
+  Object.defineProperty(OsuSkin, 'current', {
+    enumerable: true,
+    get() { begin(); return current; },
+    set(skin) { current = skin; },
+  });
+  Object.defineProperty(OsuSkin, 'ready', { enumerable: true, get: begin });
 
   if (typeof module !== 'undefined' && module.exports) module.exports = OsuSkin;
   else root.OsuSkin = OsuSkin;

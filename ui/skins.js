@@ -643,8 +643,17 @@
   };
   root.Skins = Skins;
   if (root.OsuSkin) {
-    OsuSkin.onChange((skin) => { withExtras(skin); sendSkin(skin); });
-    Promise.resolve(OsuSkin.ready).then(async (skin) => {
+    // The remembered skin loads when something first needs it, not here: what follows its
+    // loading waits for the first skin the page is told of.
+    let told = false;
+    OsuSkin.onChange((skin) => {
+      withExtras(skin);
+      sendSkin(skin);
+      if (told) return;
+      told = true;
+      Promise.resolve(OsuSkin.ready).then(firstSkin).catch(() => {});
+    });
+    const firstSkin = async (skin) => {
       withExtras(skin);
       if (get('skin_auto') !== '1' || get('skin_choice') || !skin || skin.isDefault) return;
       set('skin_auto', 'default');
@@ -653,7 +662,7 @@
         const cur = (list || []).find((i) => i.current);
         if (cur && cur.path === get('skin_path')) await useDefault();
       } catch (e) { /* left as it is */ }
-    }).catch(() => {});
+    };
     setTimeout(() => { sendOsuSkin(); setInterval(sendOsuSkin, 20000); }, 3000);
   }
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -5,7 +5,8 @@
 // Wall times on a shared, busy machine swing with its load, so the main thread's own CPU time
 // from the navigation to the first contentful paint is also taken from a Chromium trace, with
 // what it went to; that figure holds still under load and shows what the page does before it
-// paints.
+// paints. The same traces then give, up to the load event, each script's top-level time, the
+// time of its handlers and timers, and the style and layout its reads forced.
 //   node tests/bench/hub.mjs [runs, default 10] [--ui <folder>]
 // --ui serves the pages' scripts, styles and markup from another folder (an export of an older
 // commit, say) in place of ui/, to compare two versions on the same machine at the same time.
@@ -89,7 +90,7 @@ async function traced(path) {
   const done = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
   await cdp.send('Tracing.start', { categories: 'devtools.timeline,disabled-by-default-devtools.timeline,loading,v8', transferMode: 'ReportEvents' });
   await page.goto(pages.origin + path + '?t=' + Math.random());
-  await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0);
+  await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0 && document.readyState === 'complete');
   await page.waitForTimeout(100);
   await cdp.send('Tracing.end');
   await done;
@@ -109,6 +110,33 @@ async function traced(path) {
     if (!kind || e.ts < openUntil) continue;
     openUntil = e.ts + e.dur;
     out[kind] = (out[kind] || 0) + cpu;
+  }
+  // Up to the load event: each script's own time (its top level, and every handler and timer of
+  // its functions, by the script the called function lives in), and the style and layout the
+  // scripts forced by reading the page (style or layout inside a script's run), by script.
+  const mark = (name) => events.find((e) => e.pid === fcp.pid && e.name === name && e.ts >= from);
+  const dcl = mark('MarkDOMContent'), load = mark('MarkLoad');
+  const until = load ? load.ts : fcp.ts;
+  out.dcl = dcl ? (dcl.ts - from) / 1000 : 0;
+  out.load = load ? (load.ts - from) / 1000 : 0;
+  out.fcpAt = (fcp.ts - from) / 1000;
+  out.topLevel = {};
+  out.later = {};
+  out.forced = {};
+  let script = null, scriptEnd = -1;
+  for (const e of main) {
+    if (e.ts < from || e.ts > until) continue;
+    const cpu = (e.tdur ?? e.dur) / 1000;
+    if (e.ts >= scriptEnd && (e.name === 'EvaluateScript' || e.name === 'FunctionCall' || e.name === 'TimerFire')) {
+      const d = e.args?.data || {};
+      const url = d.url || d.scriptName || '';
+      script = url ? url.replace(/^.*\//, '').replace(/\?.*$/, '') : '(inline)';
+      scriptEnd = e.ts + e.dur;
+      const into = e.name === 'EvaluateScript' ? out.topLevel : out.later;
+      into[script] = (into[script] || 0) + cpu;
+    } else if (e.ts < scriptEnd && (e.name === 'UpdateLayoutTree' || e.name === 'Layout')) {
+      out.forced[script] = (out.forced[script] || 0) + cpu;
+    }
   }
   return out;
 }
@@ -144,5 +172,16 @@ const split = (list) => ['scripts', 'html', 'css', 'style+layout', 'paint'].map(
 console.log(`main-thread CPU from navigation to first contentful paint, median of ${TRACED} traced loads: hub.html ${med(cpuHub, 'total').toFixed(1)} ms, empty page ${med(cpuEmpty, 'total').toFixed(1)} ms, ratio ${(med(cpuHub, 'total') / med(cpuEmpty, 'total')).toFixed(2)}`);
 console.log(`  hub.html: ${split(cpuHub)}`);
 console.log(`  empty page: ${split(cpuEmpty)}`);
+console.log(`  hub.html from its navigation's commit, median: first contentful paint ${med(cpuHub, 'fcpAt').toFixed(0)} ms, DOMContentLoaded ${med(cpuHub, 'dcl').toFixed(0)} ms, load ${med(cpuHub, 'load').toFixed(0)} ms`);
+const perKey = (list, field) => {
+  const keys = new Set(list.flatMap((x) => Object.keys(x[field])));
+  return [...keys].map((k) => [k, median(list.map((x) => x[field][k] || 0))]).filter(([, v]) => v >= 0.5).sort((a, b) => b[1] - a[1]);
+};
+const listed = (field, n) => perKey(cpuHub, field).slice(0, n).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', ');
+const sumOf = (field) => median(cpuHub.map((x) => Object.values(x[field]).reduce((a, b) => a + b, 0)));
+console.log(`  hub.html main-thread CPU up to load, median ms: the scripts' top levels ${sumOf('topLevel').toFixed(1)} in all, the most: ${listed('topLevel', 20)}`);
+console.log(`  their handlers and timers up to load (by the script the function lives in) ${sumOf('later').toFixed(1)} in all, the most: ${listed('later', 12)}`);
+const forced = perKey(cpuHub, 'forced');
+console.log(`  style and layout forced by scripts' reads up to load (median ms): ${forced.length ? forced.map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', ') : 'none'}`);
 await browser.close();
 await pages.close();

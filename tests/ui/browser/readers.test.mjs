@@ -232,7 +232,23 @@ test('the chosen skin comes back after a reload; plain stays plain; no record lo
   await page.close();
 });
 
-test('the default skin is fetched once, after load, and tried again after a failure', async () => {
+test('no skin is fetched or decoded until something asks for it; then the remembered one, the default here', async () => {
+  defaultStatus = 200;
+  defaultFetches = 0;
+  const page = await pageWithoutSkin();
+  await page.waitForFunction(() => document.readyState === 'complete');
+  await page.waitForTimeout(300);
+  assert.equal(defaultFetches, 0, 'nothing fetched at load');
+  // A drawer's first read of the current skin starts the loading and finds none yet.
+  assert.equal(await page.evaluate(() => OsuSkin.current), null);
+  const told = await page.evaluate(() => new Promise((resolve) => OsuSkin.onChange((skin) => resolve([skin.name, skin.isDefault, skin.el('hitcircle').w]))));
+  assert.deepEqual(told, ['House Default', true, 64 / 2]);
+  assert.deepEqual(await page.evaluate(async () => [(await OsuSkin.ready) === OsuSkin.current, OsuSkin.current.name]), [true, 'House Default']);
+  assert.equal(defaultFetches, 1);
+  await page.close();
+});
+
+test('the default skin is fetched once, when first asked for, and tried again after a failure', async () => {
   defaultStatus = 500;
   defaultFetches = 0;
   const page = await freshPage();
