@@ -947,11 +947,12 @@
   env.encodeSound = encodeSound;
 
   // Silence fed after `length` samples of sound. WebKitGTK's AAC encoder keeps only whole packets
-  // of 1024 samples, dropping the part-filled last one at its flush; an encoder holding a
-  // packet's look-ahead drops one more. So the sound goes on, silent, to one whole packet past
-  // its last: the packets kept hold all of it, and the MP4's edit list ends it at `length`.
-  // Opus is not fed on: its track has no such end.
-  function tailOf(aac, length) { return aac ? (1024 - length % 1024) % 1024 + 1024 : 0; }
+  // of 1024 samples, dropping the part-filled last one at its flush, and its packets lag the
+  // sound by the encoder's delay (1600 samples measured here; AAC encoders go up to 2048). So the
+  // sound goes on, silent, to a whole packet and then 2048 samples past its end: the packets kept
+  // hold all of it, and the MP4's edit list ends it at `length`. Opus is not fed on: its track
+  // has no such end.
+  function tailOf(aac, length) { return aac ? (1024 - length % 1024) % 1024 + 2048 : 0; }
 
   // The AAC encoder's priming (the samples it puts before the sound, 1024 or 2048 as encoders
   // go), which the MP4's edit list cuts: known only when the encoder says it, by stamping its

@@ -189,7 +189,7 @@ const countMixes = () => run(app, 'hub', `
 const mixes = () => run(app, 'hub', 'return window.__mixes.n');
 
 // Its picture ends inside its last frame and its sound inside a packet: both must go on to the
-// frame's end (WebKitGTK's AAC encoder drops a part-filled last packet).
+// frame's end (WebKitGTK's AAC encoder drops a part-filled last packet and lags 1600 samples).
 test('"For Discord" of the whole replay: under 10 MB, its sound and picture of one length', async () => {
   const made = await exportOnce(null, async () => {}, 900000);
   const size = statSync(made.file).size;

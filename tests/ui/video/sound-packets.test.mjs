@@ -31,8 +31,8 @@ const buffer = (n) => { const ch = new Float32Array(n); return { length: n, numb
 
 test('packets stamped as their block get their own lengths, so the sound is as long as fed', async () => {
   const cases = [
-    // AAC-LC: frames of 1024, fed on in silence to 49152 samples.
-    { aac: true, bytes: Uint8Array.of(0x21, 0, 0), each: 1024, packets: 48 },
+    // AAC-LC: frames of 1024, fed on in silence to 50176 samples.
+    { aac: true, bytes: Uint8Array.of(0x21, 0, 0), each: 1024, packets: 49 },
     // Opus CELT 20 ms (config 31, one frame): 960 samples each, fed no further than the sound.
     { aac: false, bytes: Uint8Array.of(0xf8, 1, 2), each: 960, packets: 50 },
   ];
@@ -83,13 +83,13 @@ function primingEncoder(priming, first) {
 test('the AAC priming is cut only as the encoder stamps it; stamped at 0, or Opus, there is no cut and nothing is decoded', async () => {
   const cases = [
     // [encoder's priming, its first packet's time in µs, codec, skip written, packets]: AAC's
-    // 9600 samples are fed on in silence to 11264.
-    [1024, -21333, 'mp4a.40.2', 1024, 12],
-    [2048, -42667, 'mp4a.40.2', 2048, 13],
-    [2048, 0, 'mp4a.40.2', 0, 13],
-    [0, 0, 'mp4a.40.2', 0, 11],
+    // 9600 samples are fed on in silence to 12288.
+    [1024, -21333, 'mp4a.40.2', 1024, 13],
+    [2048, -42667, 'mp4a.40.2', 2048, 14],
+    [2048, 0, 'mp4a.40.2', 0, 14],
+    [0, 0, 'mp4a.40.2', 0, 12],
     [2048, -42667, 'opus', 0, 12],
-    [2048, -1e6, 'mp4a.40.2', 0, 13],
+    [2048, -1e6, 'mp4a.40.2', 0, 14],
   ];
   for (const [priming, first, codec, skip, packets] of cases) {
     primingEncoder(priming, first);
@@ -114,11 +114,12 @@ test('the sound lasts as long as the picture\'s whole frames, and the packets an
     assert.equal(frameCount({ from: 5000, to: 5000 + ms }, fps), n, `${ms} ms at ${fps} fps`);
     assert.equal(soundFrames(n, fps), want);
     assert.equal(frames(want / 48000), want, 'the mix is made exactly that long');
-    // WebKitGTK's encoder keeps whole packets only: the sound's last part-filled one is still there.
+    // WebKitGTK's encoder keeps whole packets only, and they lag the sound by 1600 samples: the
+    // sound's end is still in them.
     blockStamping(true, Uint8Array.of(0x21, 0, 0), 1024);
     const out = await encodeSound(buffer(want), 96000, null);
     const held = out.samples.length * 1024;
-    assert.ok(held >= want && held <= want + 2048, `${held} samples held for ${want}`);
+    assert.ok(held >= want + 1600 && held <= want + 3072, `${held} samples held for ${want}`);
     assert.equal(out.length, want, 'the MP4 ends the sound there');
   }
 });
