@@ -551,9 +551,14 @@
   }
 
   // Draws, encodes and uploads every frame of the part; returns the file's head and media size.
+  // The picture's frames, and the sound's samples that last as long (to the nearest sample at
+  // 144 fps, exactly at the other rates).
+  function frameCount(part, fps) { return Math.max(1, Math.ceil((part.to - part.from) / 1000 * fps)); }
+  function soundFrames(n, fps) { return Math.max(1, Math.round(n * RATE / fps)); }
+
   async function picture(pl, pick, part, paint, audio, id, progress, signal) {
     const fps = pl.fps;
-    const n = Math.max(1, Math.ceil((part.to - part.from) / 1000 * fps));
+    const n = frameCount(part, fps);
     const video = { codec: pick.entry, width: pl.w, height: pl.h, timescale: TIMESCALE, description: null };
     const w = muxer().writer(video, audio);
     const up = uploader(id, (body, o) => env.invoke('video_part', body, o));
@@ -723,7 +728,9 @@
     // A long sound is mixed while it is encoded: the progress shown is the further of the two.
     let heard = 0;
     const sound = (x) => { if (x > heard) tell(heard = x, 'sound'); };
-    const buffer = await abortable(env.mix(src, part.from, secs, (x) => sound(0.03 + 0.82 * x), signal), signal);
+    // The sound lasts as long as the picture's whole frames, a little past the part's end.
+    const heardSecs = soundFrames(frameCount(part, pl.fps), pl.fps) / RATE;
+    const buffer = await abortable(env.mix(src, part.from, heardSecs, (x) => sound(0.03 + 0.82 * x), signal), signal);
     const audio = await abortable(env.encodeSound(buffer, pl.abps, (x) => sound(0.85 + 0.15 * x), signal, codec), signal);
     const drop = (id) => Promise.resolve().then(() => env.invoke('video_drop', { id })).catch(() => {});
     for (let attempt = 1; ; attempt++) {
@@ -916,6 +923,13 @@
         }
         base += part.length;
       }
+      // Silence after the end, so that what the encoder loses at its flush is silence.
+      const tail = tailOf(aac, base);
+      if (tail) {
+        const data = new env.AudioData({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: tail, numberOfChannels: 2,
+          timestamp: Math.round(base * 1000000 / RATE), data: new Float32Array(tail * 2) });
+        try { enc.encode(data); } finally { data.close(); }
+      }
       await enc.flush();
       if (err) throw err;
     } finally {
@@ -931,6 +945,14 @@
     return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples, skip, length: base };
   }
   env.encodeSound = encodeSound;
+
+  // Silence fed after `length` samples of sound. WebKitGTK's AAC encoder keeps only whole packets
+  // of 1024 samples, dropping the part-filled last one at its flush, and its packets lag the
+  // sound by the encoder's delay (1600 samples measured here; AAC encoders go up to 2048). So the
+  // sound goes on, silent, to a whole packet and then 2048 samples past its end: the packets kept
+  // hold all of it, and the MP4's edit list ends it at `length`. Opus is not fed on: its track
+  // has no such end.
+  function tailOf(aac, length) { return aac ? (1024 - length % 1024) % 1024 + 2048 : 0; }
 
   // The AAC encoder's priming (the samples it puts before the sound, 1024 or 2048 as encoders
   // go), which the MP4's edit list cuts: known only when the encoder says it, by stamping its
@@ -2064,7 +2086,8 @@
   env.mix = mix;
 
   // The frame count of a sound buffer for a video of secs seconds.
-  function frames(secs) { return Math.max(1, Math.ceil(secs * RATE)); }
+  // Whole samples in secs, a float's last-digit noise aside (3606 / 30 × 48000 is 5769600).
+  function frames(secs) { return Math.max(1, Math.ceil(secs * RATE - 1e-6)); }
 
   function sizeText(mb) {
     const mib = mb * 1000000 / 1048576;
@@ -2088,7 +2111,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, recorder, valueAt, played, chunkEdges, set chunk(n) { CHUNK = n > 0 ? Math.max(1, Math.round(n / 38400)) * 38400 : 2880000; }, get chunk() { return CHUNK; }, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, recorder, tailOf, frameCount, soundFrames, valueAt, played, chunkEdges, set chunk(n) { CHUNK = n > 0 ? Math.max(1, Math.round(n / 38400)) * 38400 : 2880000; }, get chunk() { return CHUNK; }, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else if (root.__APP__ && root.CursorView && root.OsrPlay && root.Mp4Mux) {
     // Without the page interface, the drawing and the writer there is nothing a video can be made with.

@@ -134,8 +134,8 @@ function checkFile({ file, ms: part, shown }) {
     assert.ok(Math.abs(Number(p.video.duration) - ms / 1000) <= frame + 1e-6, `video ${p.video.duration} s for a part of ${ms} ms`);
     assert.equal(Number(p.video.nb_frames), Math.ceil(ms / 1000 * fps));
   }
-  // The sound is exactly as long as the picture, give or take the encoder's last packet.
-  assert.ok(Math.abs(Number(p.audio.duration) - Number(p.video.duration)) < 0.05, `sound ${p.audio.duration} s`);
+  // The sound is exactly as long as the picture (the edit list's whole milliseconds aside).
+  assert.ok(Math.abs(Number(p.audio.duration) - Number(p.video.duration)) < 0.002, `sound ${p.audio.duration} s, picture ${p.video.duration} s`);
   assert.equal(Number(p.audio.sample_rate), 48000);
   assert.equal(p.audio.channels, 2);
   return p;
@@ -188,11 +188,9 @@ const countMixes = () => run(app, 'hub', `
   return true`);
 const mixes = () => run(app, 'hub', 'return window.__mixes.n');
 
-// Open: on the 120.2 s replay the sound ends 51 ms before the picture (5,632 AAC packets, 2,432
-// samples short of the mix's length): the encoder's last packets or the last minute's mix come
-// out short, not yet told apart.
-test('"For Discord" of the whole replay: under 10 MB, its sound and picture of one length',
-  { todo: 'the sound ends about 51 ms before the picture' }, async () => {
+// Its picture ends inside its last frame and its sound inside a packet: both must go on to the
+// frame's end (WebKitGTK's AAC encoder drops a part-filled last packet and lags 1600 samples).
+test('"For Discord" of the whole replay: under 10 MB, its sound and picture of one length', async () => {
   const made = await exportOnce(null, async () => {}, 900000);
   const size = statSync(made.file).size;
   assert.ok(size < 10e6 && size > 0.85 * 9.5e6 * 0.96, `${size} bytes: under 10 MB and near the plan`);
@@ -252,10 +250,15 @@ test('Cancel while the sound is mixed: back to the choices at once, the mix stop
       return x.step !== 'work' || (x.phase === 'Mixing the sound…' && (await mixes()) >= 3) ? x : null;
     }, { what: 'the sound under way', timeout: 240000, interval: 100 });
     assert.equal(mid.step, 'work', JSON.stringify(mid));
-    const t0 = Date.now();
-    await run(app, 'hub', 'document.querySelector("#vx-host [data-act=cancel]").click(); return true');
-    await waitFor(async () => (await step()).step === 'choose', { what: 'back to the choices', timeout: 5000, interval: 50 });
-    assert.ok(Date.now() - t0 < 1000, `back after ${Date.now() - t0} ms`);
+    // Timed in the page: the test's own round trips to it take seconds on a busy machine.
+    const back = await run(app, 'hub', `
+      const t0 = performance.now();
+      document.querySelector('#vx-host [data-act=cancel]').click();
+      const choosing = () => { const el = document.querySelector('#vx-host .rv'); return !!el && !el.querySelector('.rv-work, .rv-done'); };
+      while (!choosing() && performance.now() - t0 < 5000) await new Promise((r) => setTimeout(r, 10));
+      return choosing() ? performance.now() - t0 : null`);
+    assert.ok(back != null && back < 1000, `back to the choices after ${back} ms`);
+    assert.equal((await step()).step, 'choose');
     assert.equal(await run(app, 'hub', 'return __replayVideo.busy'), false);
     const seen = await mixes();
     await new Promise((r) => setTimeout(r, 4000));

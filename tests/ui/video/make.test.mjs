@@ -167,10 +167,14 @@ test('the sound encoder: AAC when offered, else Opus; 200 ms blocks; durations i
     const mono = { length: 20000, numberOfChannels: 1, getChannelData: () => left };
     const out = await RV.internals.encodeSound(mono, 96000, null);
     assert.equal(out.codec, codec);
-    assert.deepEqual(fed.map((d) => [d.numberOfFrames, d.timestamp]), [[9600, 0], [9600, 200000], [800, 400000]]);
+    // AAC goes on in silence to a whole packet past the sound's last; the sound's length stays 20000.
+    const tail = codec === 'mp4a' ? [[2528, 416667]] : [];
+    assert.deepEqual(fed.map((d) => [d.numberOfFrames, d.timestamp]), [[9600, 0], [9600, 200000], [800, 400000], ...tail]);
     assert.deepEqual(Array.from(fed[2].data.subarray(795, 805)), new Array(10).fill(0.25), 'mono given twice');
-    assert.deepEqual(out.samples.map((s) => s.dur), [fallback, 9600, 800]);
-    assert.deepEqual([...out.description], [3]);
+    if (tail.length) assert.ok(fed[3].data.every((x) => x === 0), 'the tail is silence');
+    assert.deepEqual(out.samples.map((s) => s.dur), [fallback, 9600, 800, ...tail.map((t) => t[0])]);
+    assert.equal(out.length, 20000);
+    assert.deepEqual([...out.description], [fed.length], 'the last description reported');
   }
 });
 

@@ -165,19 +165,26 @@ test('Best quality measures its size 300 ms after a change; a skin change measur
   // The measurement itself is covered with the encoder; here only when it starts and what shows.
   env.ask = async () => ({ supported: true });
   env.painter = async () => { measured.push(Date.now()); throw new Error('no canvas here'); };
+  // Times are read off the clock, not slept: on a busy machine a sleep overruns its length.
+  const until = async (k) => { for (let i = 0; i < 200 && measured.length < k; i++) await new Promise((r) => setTimeout(r, 10)); };
+  // The Best quality button's own size is measured from the panel's opening on.
+  const t0 = Date.now();
   RV.open(stub(), host);
   $('[data-preset="best"]').click();
   assert.match($('[data-preset="best"] small').textContent, /measuring…$/);
   assert.match($('.vx-sum').textContent, /measuring the size…/);
-  await new Promise((r) => setTimeout(r, 150));
-  assert.equal(measured.length, 0, 'not before 300 ms');
-  await new Promise((r) => setTimeout(r, 250));
+  await until(1);
   assert.equal(measured.length, 1);
+  assert.ok(measured[0] - t0 >= 295, `measured ${measured[0] - t0} ms after the panel opened, not before 300 ms`);
   assert.match($('.vx-sum').textContent, /about \d/, 'a failed measurement shows the estimate');
+  const t1 = Date.now();
   onSkin();
   assert.match($('.vx-sum').textContent, /measuring the size…/);
-  await new Promise((r) => setTimeout(r, 400));
+  await until(2);
   assert.equal(measured.length, 2);
+  assert.ok(measured[1] - t1 >= 295, `measured again ${measured[1] - t1} ms after the skin changed`);
+  await new Promise((r) => setTimeout(r, 400));
+  assert.equal(measured.length, 2, 'once for one change');
   RV.close();
   delete globalThis.OsuSkin;
   localStorage.clear();

@@ -8,14 +8,17 @@ const require = createRequire(import.meta.url);
 const RV = require('../../../ui/replay-video.js');
 const { env, encodeSound, packetLength } = RV.internals;
 
-// An encoder that answers each 200 ms block with the given packets, all stamped as the block.
-function blockStamping(aac, packets) {
+// An encoder as WebKitGTK's: each block fed is answered with the whole packets (of `each`
+// samples) it completes, all stamped with the block's own time and length; the part-filled last
+// packet is dropped at the flush.
+function blockStamping(aac, bytes, each) {
   env.AudioEncoder = class {
     static async isConfigSupported(cfg) { return { supported: cfg.codec === (aac ? 'mp4a.40.2' : 'opus') }; }
-    constructor({ output }) { this.output = output; this.encodeQueueSize = 0; }
+    constructor({ output }) { this.output = output; this.encodeQueueSize = 0; this.fed = 0; this.out = 0; }
     configure() {}
     encode(d) {
-      for (const bytes of packets) {
+      this.fed += d.numberOfFrames;
+      for (; this.out < Math.floor(this.fed / each); this.out++) {
         this.output({ byteLength: bytes.length, timestamp: d.timestamp, duration: d.numberOfFrames * 1e6 / 48000, copyTo(x) { x.set(bytes); } }, {});
       }
     }
@@ -28,18 +31,17 @@ const buffer = (n) => { const ch = new Float32Array(n); return { length: n, numb
 
 test('packets stamped as their block get their own lengths, so the sound is as long as fed', async () => {
   const cases = [
-    // AAC-LC: about nine frames of 1024 per block.
-    { aac: true, packets: new Array(9).fill(Uint8Array.of(0x21, 0, 0)), each: 1024 },
-    // Opus CELT 20 ms (config 31, one frame): ten a block, 960 samples each.
-    { aac: false, packets: new Array(10).fill(Uint8Array.of(0xf8, 1, 2)), each: 960 },
+    // AAC-LC: frames of 1024, fed on in silence to 50176 samples.
+    { aac: true, bytes: Uint8Array.of(0x21, 0, 0), each: 1024, packets: 49 },
+    // Opus CELT 20 ms (config 31, one frame): 960 samples each, fed no further than the sound.
+    { aac: false, bytes: Uint8Array.of(0xf8, 1, 2), each: 960, packets: 50 },
   ];
   for (const c of cases) {
-    blockStamping(c.aac, c.packets);
+    blockStamping(c.aac, c.bytes, c.each);
     const out = await encodeSound(buffer(48000), 96000, null);
-    assert.equal(out.samples.length, 5 * c.packets.length);
+    assert.equal(out.samples.length, c.packets);
     assert.deepEqual([...new Set(out.samples.map((s) => s.dur))], [c.each], c.aac ? 'AAC' : 'Opus');
-    const total = out.samples.reduce((a, s) => a + s.dur, 0);
-    assert.ok(Math.abs(total - 48000) <= 1024 * 5, `${total} samples for 48000 fed`);
+    assert.equal(out.length, 48000);
   }
 });
 
@@ -80,19 +82,44 @@ function primingEncoder(priming, first) {
 
 test('the AAC priming is cut only as the encoder stamps it; stamped at 0, or Opus, there is no cut and nothing is decoded', async () => {
   const cases = [
-    // [encoder's priming, its first packet's time in µs, codec, skip written]
-    [1024, -21333, 'mp4a.40.2', 1024],
-    [2048, -42667, 'mp4a.40.2', 2048],
-    [2048, 0, 'mp4a.40.2', 0],
-    [0, 0, 'mp4a.40.2', 0],
-    [2048, -42667, 'opus', 0],
-    [2048, -1e6, 'mp4a.40.2', 0],
+    // [encoder's priming, its first packet's time in µs, codec, skip written, packets]: AAC's
+    // 9600 samples are fed on in silence to 12288.
+    [1024, -21333, 'mp4a.40.2', 1024, 13],
+    [2048, -42667, 'mp4a.40.2', 2048, 14],
+    [2048, 0, 'mp4a.40.2', 0, 14],
+    [0, 0, 'mp4a.40.2', 0, 12],
+    [2048, -42667, 'opus', 0, 12],
+    [2048, -1e6, 'mp4a.40.2', 0, 14],
   ];
-  for (const [priming, first, codec, skip] of cases) {
+  for (const [priming, first, codec, skip, packets] of cases) {
     primingEncoder(priming, first);
     const out = await encodeSound(buffer(9600), 96000, null, null, codec);
     assert.equal(out.skip, skip, `${priming} ${first} ${codec}`);
-    assert.equal(out.samples.length, Math.ceil((9600 + priming) / 1024), 'every packet kept, the priming\'s included');
+    assert.equal(out.samples.length, packets, 'every packet kept, the priming\'s included');
   }
   env.AudioDecoder = undefined;
+});
+
+test('the sound lasts as long as the picture\'s whole frames, and the packets an encoder keeps hold all of it', async () => {
+  const { soundFrames, frameCount, frames } = RV.internals;
+  const cases = [
+    // [part in ms, fps, frames drawn, sound samples]
+    [120200, 30, 3606, 5769600], // the whole fixture replay: 3606 / 30 × 48000 in floats is 5769600.000000001
+    [120170, 30, 3606, 5769600], // a part ending inside its last frame: the sound goes on to the frame's end
+    [2000, 60, 120, 96000],
+    [1001, 144, 145, 48333], // 333⅓ samples a frame: to the nearest sample
+    [10, 30, 1, 1600],
+  ];
+  for (const [ms, fps, n, want] of cases) {
+    assert.equal(frameCount({ from: 5000, to: 5000 + ms }, fps), n, `${ms} ms at ${fps} fps`);
+    assert.equal(soundFrames(n, fps), want);
+    assert.equal(frames(want / 48000), want, 'the mix is made exactly that long');
+    // WebKitGTK's encoder keeps whole packets only, and they lag the sound by 1600 samples: the
+    // sound's end is still in them.
+    blockStamping(true, Uint8Array.of(0x21, 0, 0), 1024);
+    const out = await encodeSound(buffer(want), 96000, null);
+    const held = out.samples.length * 1024;
+    assert.ok(held >= want + 1600 && held <= want + 3072, `${held} samples held for ${want}`);
+    assert.equal(out.length, want, 'the MP4 ends the sound there');
+  }
 });
