@@ -301,16 +301,13 @@
 
   // ---- pictures -------------------------------------------------------------------------------
 
-  function canvas(w, h) {
-    if (typeof root.OffscreenCanvas === 'function') return new root.OffscreenCanvas(w, h);
-    if (root.document && root.document.createElement) {
-      const c = root.document.createElement('canvas');
-      c.width = w;
-      c.height = h;
-      return c;
-    }
-    return null;
-  }
+  // The canvas maker and the tint of every drawing: the storyboard reader's, which the page loads
+  // before this script.
+  const { makeCanvas: canvas, paintTinted } = (() => {
+    const m = root && root.Storyboard ? root.Storyboard : typeof require === 'function' ? require('./storyboard.js') : null;
+    if (!m || typeof m.makeCanvas !== 'function' || typeof m.paintTinted !== 'function') throw new Error('OsuSkin needs Storyboard loaded first');
+    return m;
+  })();
 
   function makePicture(img, s) {
     const tints = new Map();
@@ -322,13 +319,7 @@
         if (hit) return hit;
         const c = canvas(img.width, img.height);
         if (!c) return img;
-        const g = c.getContext('2d');
-        g.drawImage(img, 0, 0);
-        g.globalCompositeOperation = 'multiply';
-        g.fillStyle = colour;
-        g.fillRect(0, 0, img.width, img.height);
-        g.globalCompositeOperation = 'destination-in';
-        g.drawImage(img, 0, 0);
+        paintTinted(c.getContext('2d'), img, colour, img.width, img.height);
         tints.set(colour, c);
         return c;
       },

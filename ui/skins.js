@@ -383,13 +383,7 @@
     c.height = img.naturalHeight || img.height || 1;
     const g = c.getContext('2d');
     if (!g) return c;
-    g.drawImage(img, 0, 0);
-    g.globalCompositeOperation = 'multiply';
-    g.fillStyle = colour;
-    g.fillRect(0, 0, c.width, c.height);
-    g.globalCompositeOperation = 'destination-in';
-    g.drawImage(img, 0, 0);
-    g.globalCompositeOperation = 'source-over';
+    root.Storyboard.paintTinted(g, img, colour, c.width, c.height);
     return c;
   }
   function drawThumb(canvas, parts) {

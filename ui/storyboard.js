@@ -18,6 +18,8 @@
 // Storyboard.at(timeline, t, default), Storyboard.EASE[0..34], Storyboard.pathOf(text).
 // Storyboard.copies: the pictures copied at whole pixels (below), shared by every drawing.
 // Storyboard.makeCanvas(w, h) -> canvas | null, the canvas maker of every drawing loaded after it.
+// Storyboard.paintTinted(g, pic, colour, w, h): pic multiplied by a colour and cut to its own shape,
+//   painted on a fresh canvas's context; the one tint of every drawing loaded after it.
 (function (root) {
   'use strict';
 
@@ -49,6 +51,19 @@
       return c;
     }
     return null;
+  }
+
+  // The picture multiplied by the colour (any canvas colour text), cut to its own shape, painted on
+  // g, the context of a fresh w x h canvas. Compositing only: a picture that taints the canvas (a
+  // service picture) is tinted too, though its pixels cannot be read back.
+  function paintTinted(g, pic, colour, w, h) {
+    g.drawImage(pic, 0, 0);
+    g.globalCompositeOperation = 'multiply';
+    g.fillStyle = colour;
+    g.fillRect(0, 0, w, h);
+    g.globalCompositeOperation = 'destination-in';
+    g.drawImage(pic, 0, 0);
+    g.globalCompositeOperation = 'source-over';
   }
 
   // ---- picture copies -------------------------------------------------------------------------
@@ -845,12 +860,7 @@
     if (!canvas) return pic;
     const g = canvas.getContext('2d');
     if (!g) return pic;
-    g.drawImage(pic, 0, 0);
-    g.globalCompositeOperation = 'multiply';
-    g.fillStyle = 'rgb(' + key + ')';
-    g.fillRect(0, 0, pic.width, pic.height);
-    g.globalCompositeOperation = 'destination-in';
-    g.drawImage(pic, 0, 0);
+    paintTinted(g, pic, 'rgb(' + key + ')', pic.width, pic.height);
     if (cache.size >= TINTS_PER_PICTURE) cache.delete(cache.keys().next().value);
     cache.set(key, canvas);
     return canvas;
@@ -1057,7 +1067,7 @@
     return true;
   }
 
-  const Storyboard = { parse, attach, ready, under, over, at, EASE, pathOf, copies: PictureCopies, makeCanvas };
+  const Storyboard = { parse, attach, ready, under, over, at, EASE, pathOf, copies: PictureCopies, makeCanvas, paintTinted };
   if (typeof module !== 'undefined' && module.exports) module.exports = Storyboard;
   else root.Storyboard = Storyboard;
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -13,25 +13,12 @@
   const errText = (e) => String((e && e.message) || e);
   const OSU = 'https://osu.ppy.sh';
 
-  // The grade of a replay file: osu!lazer's own when it has one, else osu!stable's rule.
+  // The grade of a replay file: osu!lazer's own when it has one, else osu!stable's rule; the
+  // replay cards' reading, which the page loads before this script.
   function grade(rp) {
-    const own = rp && rp.lazer && rp.lazer.rank;
-    if (own) {
-      const g = String(own);
-      return { g: g === 'XH' || g === 'X' ? 'SS' : g === 'SH' ? 'S' : g, silver: /H$/.test(g) };
-    }
-    const n3 = rp.n300 || 0, n1 = rp.n100 || 0, n5 = rp.n50 || 0, m = rp.nmiss || 0;
-    const n = n3 + n1 + n5 + m;
-    const p = n ? n3 / n : 0;
-    const hdfl = /HD|FL/.test(String(rp.modsText || ''));
-    let g;
-    if (p === 1) g = 'SS';
-    else if (p > 0.9 && n5 / n <= 0.01 && !m) g = 'S';
-    else if ((p > 0.8 && !m) || p > 0.9) g = 'A';
-    else if ((p > 0.7 && !m) || p > 0.8) g = 'B';
-    else if (p > 0.6) g = 'C';
-    else g = 'D';
-    return { g, silver: hdfl && (g === 'SS' || g === 'S') };
+    const r = rp || {};
+    const cards = typeof ReplayCards !== 'undefined' ? ReplayCards : typeof require === 'function' ? require('./replay-cards.js') : null;
+    return cards.gradeOf({ rank: r.lazer && r.lazer.rank ? r.lazer.rank : null, n300: r.n300, n100: r.n100, n50: r.n50, nmiss: r.nmiss, mods: r.modsText });
   }
 
   const msOf = (v) => (num(v) ? v : typeof v === 'string' && v ? Date.parse(v) : NaN);

@@ -12,6 +12,7 @@
 #include "platform/child_process.h"
 #include "platform/atomic_write.h"
 #include "platform/os_error.h"
+#include "platform/key_locks.h"
 #include "platform/text.h"
 
 namespace online {
@@ -20,30 +21,9 @@ std::mutex MIRROR_FETCH_LOCK;
 
 namespace {
 
-// One lock per song name while its fetch runs; entries go when nobody holds them.
-class NameLocks {
-public:
-    std::shared_ptr<std::mutex> get(const std::string& name) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        for (auto it = locks_.begin(); it != locks_.end();) {
-            it = it->second.expired() ? locks_.erase(it) : std::next(it);
-        }
-        auto& weak = locks_[name];
-        auto lock = weak.lock();
-        if (!lock) {
-            lock = std::make_shared<std::mutex>();
-            weak = lock;
-        }
-        return lock;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<std::string, std::weak_ptr<std::mutex>> locks_;
-};
-
-NameLocks& song_locks() {
-    static NameLocks locks;
+// One lock per song name while its fetch runs.
+platform::KeyLocks<std::string>& song_locks() {
+    static platform::KeyLocks<std::string> locks;
     return locks;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "osu/text.h"
+#include "platform/key_locks.h"
 #include "platform/os_error.h"
 
 namespace osu {
@@ -43,16 +44,8 @@ bool read_at(int fd, std::uint64_t offset, std::size_t size, std::string& out) {
 
 // One lock per set id, so a second download of a set waits and then finds the first's file.
 std::shared_ptr<std::mutex> set_lock(std::uint64_t set_id) {
-    static std::mutex guard;
-    static std::map<std::uint64_t, std::weak_ptr<std::mutex>> locks;
-    std::lock_guard hold(guard);
-    auto& slot = locks[set_id];
-    auto lock = slot.lock();
-    if (!lock) {
-        lock = std::make_shared<std::mutex>();
-        slot = lock;
-    }
-    return lock;
+    static platform::KeyLocks<std::uint64_t> locks;
+    return locks.get(set_id);
 }
 
 }  // namespace

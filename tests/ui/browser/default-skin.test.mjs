@@ -49,6 +49,7 @@ test('in Chromium: the reader finds every picture, @2x twice the 1x, and decodes
   const browser = await launchChromium();
   try {
     const { page, errors } = await blankPage(browser);
+    await page.addScriptTag({ content: readFileSync(join(root, 'ui', 'storyboard.js'), 'utf8') });
     await page.addScriptTag({ content: readFileSync(join(root, 'ui', 'osuskin.js'), 'utf8') });
     const got = await page.evaluate(async ({ b64, WANTED, SOUNDS }) => {
       const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));

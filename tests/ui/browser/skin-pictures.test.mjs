@@ -18,6 +18,7 @@ test('tinted and drawThumb work on pictures from another origin', async () => {
   const browser = await launchChromium();
   try {
     const { page, errors } = await blankPage(browser);
+    await page.addScriptTag({ content: readFileSync(join(root, 'ui', 'storyboard.js'), 'utf8') });
     await page.addScriptTag({ content: readFileSync(join(root, 'ui', 'skins.js'), 'utf8') });
     const got = await page.evaluate(async (src) => {
       const img = new Image();

@@ -39,7 +39,7 @@ export function openSkins({ routes = {}, commands = {}, fetches = {}, storage = 
   const fetched = [];
   const page = openWindow({
     bus, clock, storage: new SharedStorage(storage), config: { BACKEND_URL: BASE, FLAG_URL: '', AVATAR_URL: '', COVER_URL: '' },
-    scripts: ['config.js', 'shared.js', ...scripts], html,
+    scripts: ['config.js', 'shared.js', 'storyboard.js', ...scripts], html,
     before(win) {
       if (reader) win.OsuSkin = reader;
       // What jsdom lacks of the browser's and the program's web view has.

@@ -9,7 +9,7 @@ const opened = [];
 test.after(() => { for (const p of opened) p.close(); });
 
 function rig(answers = {}) {
-  const page = openWindow({ scripts: ['config.js', 'shared.js', 'watch-about.js'] });
+  const page = openWindow({ scripts: ['config.js', 'shared.js', 'replay-cards.js', 'watch-about.js'] });
   opened.push(page);
   const calls = [], played = [], seeks = [], toasts = [];
   const A = page.window.WatchAbout;
