@@ -613,8 +613,11 @@
   }
   // Every 2 s of video: the bytes written so far against the plan, and the rate to ask so that the
   // rest lands on budget, from how the last stretch answered the rate asked. Null between checks.
+  const AIM = 0.98;
   function budgetLoop(pl, n, first) {
-    const fps = pl.fps, every = 2 * fps, plan = pl.vbps / 8 * n / fps;
+    // Aimed a little under the plan: the loop lands a few tenths of a per cent over what it aims at,
+    // and the file is promised at most its plan.
+    const fps = pl.fps, every = 2 * fps, plan = AIM * pl.vbps / 8 * n / fps;
     let asked = first, markF = 0, markB = 0;
     return (f, bytes) => {
       if (f === 0 || f % every !== 0 || n - f < fps / 2) return null;
