@@ -24,7 +24,10 @@ const BARE = {
   'markers of the feature pages': ['ys-k1', 'ys-k2', 'ys-own', 'sc-title', 'lib-head', 'ly-filters', 'ses', 'pane-chat', 'dk-menu-box',
     'dk-tabs', 'dk-share', 'dk-replybar', 'dk-picker-box', 'dk-input', 'dk-film', 'wn', 'sg-lead', 'sg-upload', 'sg-file', 'sg-search',
     'sg-sort', 'sg-status', 'sg-more', 'sg-by', 'sg-facts', 'sg-played', 'sg-signin', 'sg-dim', 'sg-line', 'storage-lead', 'storage-status',
-    'storage-rows', 'storage-more', 'ov-pic', 'ov-lays', 'ov-share', 'ov-sub', 'ov-key', 'ov-ig-line', 'rs-top', 'lv-canvas', 'quiet'],
+    'storage-rows', 'storage-more', 'ov-pic', 'ov-lays', 'ov-share', 'ov-sub', 'ov-key', 'ov-ig-line', 'rs-top', 'lv-canvas', 'quiet',
+    // The Watch tab's row of a player in a play (its look is .lv's, its "Live" is in .lv-state); the
+    // chat dock's dot of the same name has rules only once the dock is first opened.
+    'playing'],
   // Styled inline by the script that makes it (the agreement dialog's dim layer).
   'styled inline': ['consent-layer'],
 };
