@@ -107,8 +107,9 @@ test('the dock: a live line of an unknown group opens its tab; a failed send kee
   const h = await openHub();
   svc.push('/ws', { t: 'msg', conv: 'party:G7' });
   svc.push('/ws', { t: 'n', n: { id: 78, kind: 'mention', actor: { id: 7, username: EVIL }, data: { title: EVIL, text: EVIL } } });
-  await until(() => h.page.evaluate(() => !!document.querySelector('[data-dk-tab="party:G7"]')), 'the tab');
+  // The Chat pane makes its markup when it first shows: the group's tab is there once it does.
   await h.page.evaluate(() => { document.querySelector('.tab[data-tab="chat"]').click(); });
+  await until(() => h.page.evaluate(() => !!document.querySelector('[data-dk-tab="party:G7"]')), 'the tab');
   await h.page.click('[data-dk-tab="party:G7"]');
   await until(() => h.page.evaluate(() => document.querySelectorAll('.dk-log [data-dk-line]').length === 1), 'the line');
   await h.page.fill('.dk-input', 'hello there');
