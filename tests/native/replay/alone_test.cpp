@@ -5,6 +5,7 @@
 
 #include "fakes/native/osu_folders.h"
 #include "native/shell/calls.h"
+#include "native/shell/row_calls.h"
 #include "native/shell/fake_host.h"
 #include "replay/install.h"
 #include "shell/dispatcher.h"
@@ -31,16 +32,9 @@ class ReplayAlone : public ::testing::Test {
         rows = joins.take_rows();
     }
     std::shared_ptr<Answer> call(std::string name, json payload) {
-        Dispatcher d(host, std::make_shared<SharedState>(), rows);
-        auto a = std::make_shared<Answer>();
-        d.dispatch(json_call(std::move(name), std::move(payload)), recorder(a));
-        host.run_all();
-        return a;
+        return call_rows(host, std::make_shared<SharedState>(), rows, json_call(std::move(name), std::move(payload)));
     }
-    static json text_json(const Answer& a) {
-        if (const auto* j = std::get_if<framework::JsonText>(&a.reply)) return json::parse(j->text);
-        return value_of(a);
-    }
+    static json text_json(const Answer& a) { return answer_json(a); }
     fakes::TempFolder t;
     fakes::EnvScope env;
     Neighbours slots;

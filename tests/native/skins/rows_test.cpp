@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "native/shell/calls.h"
+#include "native/shell/row_calls.h"
 #include "native/shell/fake_host.h"
 #include "shell/dispatcher.h"
 #include "shell/joins.h"
@@ -40,17 +41,8 @@ class SkinRows : public ::testing::Test {
         joins.join("skins", skins::install);
         rows = joins.take_rows();
     }
-    std::shared_ptr<Answer> call(framework::CommandCall c) {
-        Dispatcher d(host, sh, rows);
-        auto a = std::make_shared<Answer>();
-        d.dispatch(std::move(c), recorder(a));
-        host.run_all();
-        return a;
-    }
-    static json text_json(const Answer& a) {
-        if (const auto* j = std::get_if<framework::JsonText>(&a.reply)) return json::parse(j->text);
-        return value_of(a);
-    }
+    std::shared_ptr<Answer> call(framework::CommandCall c) { return call_rows(host, sh, rows, std::move(c)); }
+    static json text_json(const Answer& a) { return answer_json(a); }
     fakes::TempFolder t;
     fakes::EnvScope env;
     Neighbours slots;
