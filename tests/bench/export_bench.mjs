@@ -15,7 +15,8 @@
 // asserts nothing.
 //
 //   MIRELOQUIN_BIN=build/mireloquin MIRELOQUIN_FAKE_TRAY_HOST=build/mireloquin_fake_tray_host \
-//   /work/wt/isolated node tests/bench/export_bench.mjs [seconds, default 60] [presets, default discord,nitro,best]
+//   node tests/bench/export_bench.mjs [seconds, default 60] [presets, default discord,nitro,best]
+// (it starts the real program under Xvfb: run it alone, or in a network and /tmp of its own)
 import { spawnSync, execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { join, dirname } from 'node:path';
