@@ -3,14 +3,8 @@
 // answers the text of a part not built.
 #include <gtest/gtest.h>
 
-#include "native/shell/calls.h"
-#include "native/shell/row_calls.h"
-#include "native/shell/fake_host.h"
-#include "shell/dispatcher.h"
-#include "shell/joins.h"
-#include "skin_test_kit.h"
+#include "skin_rows_kit.h"
 #include "skins/install.h"
-#include "skins/stored_zip.h"
 
 namespace {
 
@@ -19,32 +13,12 @@ using namespace shell::testing;
 using skins_test::file_at;
 using skins_test::folder_at;
 
-class SkinsAlone : public ::testing::Test {
+class SkinsAlone : public skins_test::SkinRowsOn {
   protected:
     SkinsAlone()
-        : env({{"LOCALAPPDATA", (t / "local").string()},
-               {"APPDATA", (t / "roaming").string()},
-               {"USERPROFILE", (t / "home").string()},
-               {"XDG_CACHE_HOME", (t / "cache").string()}}) {
-        fakes::StableFolder stable(t / "local/osu!");
-        fakes::write_file(t / "local/osu!/osu!.player.cfg", "Skin = Mine\n");
-        file_at(t / "local/osu!/Skins/Mine/skin.ini", "[General]", 100);
-        folder_at(t / "local/osu!/Skins/Mine", 100);
-        file_at(t / "home/Downloads/Got.osk", skins::write_stored_zip({{"skin.ini", "x"}}), 200);
-        host.add_window("hub");
-        host.data = t / "data";
-        Joins joins(all_commands(), slots);
-        joins.join("skins", skins::install);
-        rows = joins.take_rows();
-    }
-    std::shared_ptr<Answer> call(framework::CommandCall c) { return call_rows(host, sh, rows, std::move(c)); }
-    static json text_json(const Answer& a) { return answer_json(a); }
-    fakes::TempFolder t;
-    fakes::EnvScope env;
-    Neighbours slots;
-    FakeHost host;
-    std::shared_ptr<SharedState> sh = std::make_shared<SharedState>();
-    std::vector<CommandRow> rows;
+        : SkinRowsOn([](Joins& j) {
+            j.join("skins", skins::install);
+          }) {}
 };
 
 TEST_F(SkinsAlone, OnlyDownloadsAreListedAndNoSkinIsInUse) {

@@ -2,16 +2,10 @@
 // osu!'s folders found from the environment, and answers in the shape the pages read.
 #include <gtest/gtest.h>
 
-#include "native/shell/calls.h"
-#include "native/shell/row_calls.h"
-#include "native/shell/fake_host.h"
-#include "shell/dispatcher.h"
-#include "shell/joins.h"
-#include "skin_test_kit.h"
+#include "skin_rows_kit.h"
 #include "online/install.h"
 #include "osu/install.h"
 #include "skins/install.h"
-#include "skins/stored_zip.h"
 
 namespace {
 
@@ -21,34 +15,14 @@ namespace fs = std::filesystem;
 using skins_test::file_at;
 using skins_test::folder_at;
 
-class SkinRows : public ::testing::Test {
+class SkinRows : public skins_test::SkinRowsOn {
   protected:
     SkinRows()
-        : env({{"LOCALAPPDATA", (t / "local").string()},
-               {"APPDATA", (t / "roaming").string()},
-               {"USERPROFILE", (t / "home").string()},
-               {"XDG_CACHE_HOME", (t / "cache").string()}}) {
-        fakes::StableFolder stable(t / "local/osu!");
-        fakes::write_file(t / "local/osu!/osu!.player.cfg", "Skin = Mine\n");
-        file_at(t / "local/osu!/Skins/Mine/skin.ini", "[General]", 100);
-        folder_at(t / "local/osu!/Skins/Mine", 100);
-        file_at(t / "home/Downloads/Got.osk", skins::write_stored_zip({{"skin.ini", "x"}}), 200);
-        host.add_window("hub");
-        host.data = t / "data";
-        Joins joins(all_commands(), slots);
-        joins.join("osu", osu::install);
-        joins.join("online", online::install);
-        joins.join("skins", skins::install);
-        rows = joins.take_rows();
-    }
-    std::shared_ptr<Answer> call(framework::CommandCall c) { return call_rows(host, sh, rows, std::move(c)); }
-    static json text_json(const Answer& a) { return answer_json(a); }
-    fakes::TempFolder t;
-    fakes::EnvScope env;
-    Neighbours slots;
-    FakeHost host;
-    std::shared_ptr<SharedState> sh = std::make_shared<SharedState>();
-    std::vector<CommandRow> rows;
+        : SkinRowsOn([](Joins& j) {
+            j.join("osu", osu::install);
+            j.join("online", online::install);
+            j.join("skins", skins::install);
+          }) {}
 };
 
 TEST_F(SkinRows, ListPackAndNowFindOsuStableAndDownloads) {
