@@ -3,6 +3,7 @@
 // changes, from a fixed seed.
 import { createRequire } from 'node:module';
 import { seeded } from '../fakes/seeded.js';
+import { bestInTurns } from './turns.mjs';
 const require = createRequire(import.meta.url);
 const C = require('../../ui/cursor-codec.js');
 
@@ -19,14 +20,8 @@ const batches = [];
 for (let i = 0; i < N; i += 64) batches.push(samples.slice(i, i + 64));
 const tuples = batches.map((b) => b.map((s) => [s.t, s.x, s.y, s.k]));
 
-// Each side's best of 15 rounds, the two sides taking turns round by round so that both see the
-// machine as it is at that moment (a shared machine's load comes and goes within a second).
-function pair(a, b, rounds = 15) {
-  let ba = Infinity, bb = Infinity;
-  const time = (fn) => { const t = process.hrtime.bigint(); fn(); return Number(process.hrtime.bigint() - t) / 1e9; };
-  for (let r = 0; r < rounds; r++) { ba = Math.min(ba, time(a)); bb = Math.min(bb, time(b)); }
-  return [N / ba, N / bb];
-}
+// The two sides in turns, each its best of 15 rounds (bestInTurns), as samples a second.
+const pair = (a, b) => bestInTurns(a, b).map((ms) => N / (ms / 1000));
 let packets = [], texts = [];
 const [enc, js] = pair(() => { let seq = 0; packets = batches.map((b) => C.encode(b, seq++)[0]); },
   () => { texts = tuples.map((b) => JSON.stringify(b)); });

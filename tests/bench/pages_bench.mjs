@@ -6,7 +6,7 @@
 //   same fields through the same escape and formatters (target: at most 3 times).
 // Prints the figures and ratios; nothing is asserted.   node tests/bench/pages_bench.mjs [rounds]
 import { createRequire } from 'node:module';
-import { performance } from 'node:perf_hooks';
+import { bestInTurns } from './turns.mjs';
 
 const require = createRequire(import.meta.url);
 const Patterns = require('../../ui/patterns.js');
@@ -39,18 +39,8 @@ const plays = Array.from({ length: 200 }, (_, i) => {
     events: Array.from({ length: 400 }, () => [Math.floor(rand() * last), Math.floor(rand() * 4)]) };
 });
 
-// Each figure is the best of its rounds after one round that lets the engine compile the code;
-// a figure and its reference take turns round by round, so both are timed on the machine as it
-// is at that moment (a shared machine's load comes and goes within a second).
-function pair(a, b) {
-  a(); b();
-  let ba = Infinity, bb = Infinity;
-  for (let r = 0; r < ROUNDS; r++) {
-    let t0 = performance.now(); a(); ba = Math.min(ba, performance.now() - t0);
-    t0 = performance.now(); b(); bb = Math.min(bb, performance.now() - t0);
-  }
-  return [ba, bb];
-}
+// Each figure and its reference are timed in turns, each keeping its best (bestInTurns).
+const pair = (a, b) => bestInTurns(a, b, ROUNDS);
 let sink = 0;
 const [report, loop] = pair(() => { sink += Patterns.report({ plays, maps }).analysed; }, () => {
   let acc = 0;
