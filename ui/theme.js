@@ -970,7 +970,9 @@ const MIRELOQUIN =
       meteors = startWeather(host, theme, { season: 'meteor', calm: calm, random: rnd });
     }
     resize();
-    sizeSun();
+    // The observer's first report draws the sun once the page is laid out; reading its size here
+    // would lay the page out at once, in the middle of its start.
+    if (!observer) sizeSun();
     // Summer on a light page has only its sun: the empty canvas is put away for good.
     if (!kind) park(true);
 
