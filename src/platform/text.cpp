@@ -59,10 +59,13 @@ std::size_t utf8_decode(std::string_view text, char32_t& code_point) {
     return valid ? n : 0;
 }
 
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
+void append_utf8_lossy(std::string& out, std::string_view bytes) {
     while (!bytes.empty()) {
+        std::size_t ascii = 0;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+        out.append(bytes.substr(0, ascii));
+        bytes.remove_prefix(ascii);
+        if (bytes.empty()) break;
         bool valid = false;
         char32_t cp = 0;
         const std::size_t n = sequence_at(bytes, &valid, &cp);
@@ -72,6 +75,12 @@ std::string utf8_lossy(std::string_view bytes) {
             out.append("\xEF\xBF\xBD");
         bytes.remove_prefix(n);
     }
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    append_utf8_lossy(out, bytes);
     return out;
 }
 

@@ -20,6 +20,10 @@ std::size_t utf8_decode(std::string_view text, char32_t& code_point);
 // The bytes as valid UTF-8, each invalid sequence (maximal subpart) replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// utf8_lossy's text appended to `out`, runs of ASCII copied at once: a caller that builds many
+// names in one kept string allocates nothing once it has grown.
+void append_utf8_lossy(std::string& out, std::string_view bytes);
+
 // True when the bytes are valid UTF-8 as they stand.
 bool utf8_valid(std::string_view bytes);
 

@@ -74,16 +74,6 @@ bool at_or_after(const struct timespec& t, const struct timespec& cutoff) {
     return t.tv_sec > cutoff.tv_sec || (t.tv_sec == cutoff.tv_sec && t.tv_nsec >= cutoff.tv_nsec);
 }
 
-// The name as text at the end of `out`: copied as it is when it is ASCII, as almost every name
-// of the store is.
-void append_text(std::string& out, const char* name) {
-    const std::size_t len = std::strlen(name);
-    if (std::all_of(name, name + len, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        out.append(name, len);
-    else
-        out += platform::utf8_lossy(std::string_view(name, len));
-}
-
 std::string join_text(const fs::path& folder, const char* name) {
     return path_text(folder / name);
 }
@@ -342,7 +332,7 @@ std::string recent_replays_scan(const std::vector<RecentReplayFolder>& folders,
                     }
                     names[count].assign(third);
                     paths[count].assign(two_path);
-                    append_text(paths[count], third);
+                    platform::append_utf8_lossy(paths[count], third);
                     ++count;
                     stats.push_back(file);
                 }
