@@ -28,7 +28,7 @@ const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
 const osbText = readFileSync(fixture('storyboards', 'loop-count.osb'), 'utf8');
 const { osr } = buildPlay(OsuMap.parse(mapText));
 
-const { page, errors, close } = await openBenchPage(['config.js', 'mods.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js'],
+const { page, errors, close } = await openBenchPage(['config.js', 'mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js'],
   { '/bench/play.osr': Buffer.from(osr) });
 try {
   const out = await page.evaluate(async ({ mapText, osbText, FRAMES }) => {

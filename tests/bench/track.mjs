@@ -25,7 +25,7 @@ if (!existsSync(SKIN)) {
 }
 const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
 
-const { page, errors, close } = await openBenchPage(['config.js', 'mods.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']);
+const { page, errors, close } = await openBenchPage(['config.js', 'mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js']);
 try {
   const out = await page.evaluate(async ({ mapText, ROUNDS }) => {
     const skin = await OsuSkin.fromOsk(new Uint8Array(await (await fetch('/skins/default.osk')).arrayBuffer()));

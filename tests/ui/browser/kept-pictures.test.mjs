@@ -19,7 +19,7 @@ const { mapText } = await import(join(root, 'tests', 'ui', 'engine', 'play-build
 let browser, p, errors;
 test.before(async () => {
   browser = await launchChromium();
-  ({ page: p, errors } = await scriptPage(browser, ['mods.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
+  ({ page: p, errors } = await scriptPage(browser, ['mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
   await p.addScriptTag({ content: SOFT_PICTURE });
   await p.addScriptTag({ content: OVER_BLACK });
   // A small skin of soft pictures drawn here (@2x, so every picture is scaled) read by the skin

@@ -14,7 +14,7 @@ const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
 const { mapText } = await import(join(root, 'tests', 'ui', 'engine', 'play-builder.js'));
 
 const PAGE = `<!doctype html><html><head><meta charset="utf-8"><link rel="stylesheet" href="/fonts.css"></head><body>
-${['mods.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
+${['mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
 </body></html>`;
 
 let server, browser, p;

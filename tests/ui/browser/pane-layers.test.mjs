@@ -22,7 +22,7 @@ const MAP = mapText({
 let browser, p, errors;
 test.before(async () => {
   browser = await launchChromium();
-  ({ page: p, errors } = await scriptPage(browser, ['mods.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js']));
+  ({ page: p, errors } = await scriptPage(browser, ['mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js']));
   await p.evaluate((text) => {
     const parsed = OsuMap.parse(text);
     window.PARSED = parsed;

@@ -18,7 +18,7 @@ let browser, p, bodies, errors, bodyErrors;
 test.before(async () => {
   browser = await launchChromium();
   ({ page: p, errors } = await scriptPage(browser, ['storyboard.js']));
-  ({ page: bodies, errors: bodyErrors } = await scriptPage(browser, ['mods.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
+  ({ page: bodies, errors: bodyErrors } = await scriptPage(browser, ['mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
   await bodies.addScriptTag({ content: OVER_BLACK });
   await p.evaluate(() => {
     const Copies = Storyboard.copies;

@@ -43,7 +43,7 @@ const MAP = mapText({ ar: 5, rows: ['100,100,4000,5,0', '200,120,4400,1,0', '300
 
 const PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>scenes</title>
 <link rel="stylesheet" href="/fonts.css"></head><body style="margin:0;background:#000">
-${['config.js', 'mods.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
+${['config.js', 'mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js'].map((s) => `<script src="/${s}"></script>`).join('\n')}
 </body></html>`;
 
 // Renders one scene in the page; answers a PNG data URL. Each pass draws the scene afresh (a new

@@ -15,7 +15,7 @@ const mapText = readFileSync(join(root, 'tests', 'fixtures', 'maps', '2785319.os
 let browser, p, errors;
 test.before(async () => {
   browser = await launchChromium();
-  ({ page: p, errors } = await scriptPage(browser, ['mods.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
+  ({ page: p, errors } = await scriptPage(browser, ['mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js']));
   await p.evaluate((mapText) => {
     window.mapText0 = mapText;
     // Two copies of the map: the first keeps its sliders' track pictures from frame to frame, the
@@ -133,7 +133,7 @@ test('a kept track after seeks, a part shrinking and growing again, and a new co
 
 test('a track painted on the canvas of a slider gone by looks as on a new one; the slider it was taken from paints its own again', async () => {
   // A page of its own: the canvases kept for tracks start empty.
-  const { page, errors: own } = await scriptPage(browser, ['mods.js', 'osumap.js', 'osuskin.js', 'storyboard.js', 'cursor-view.js', 'osr.js', 'osr-play.js']);
+  const { page, errors: own } = await scriptPage(browser, ['mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js']);
   const r = await page.evaluate((mapText) => {
     const map = OsuMap.parse(mapText);
     const lk = OsuMap.look(map, '');
