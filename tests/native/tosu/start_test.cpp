@@ -250,7 +250,11 @@ TEST(TosuProcess, StartTimeOfThisProcessAndNoneForAnEndedOne) {
 TEST(TosuProcess, LaunchRunsInTheFolderInItsOwnSessionWithTheDefaultSignals) {
     TempFolder t;
     const auto script = t.write("tosu",
-                                "#!/bin/sh\npwd > where\ngrep -E '^Sig(Blk|Ign):' /proc/$$/status > signals\n"
+                                "#!/bin/sh\npwd > where\n"
+                                // Read by the shell itself: a child run to read it can see the
+                                // mask the shell holds only while it starts that child.
+                                "while read -r k v; do case $k in SigBlk:|SigIgn:) echo \"$k $v\";; "
+                                "esac; done < /proc/$$/status > signals\n"
                                 "ps -o sid= -p $$ > sid.part && mv sid.part sid\n");
     fs::permissions(script, fs::perms::owner_all);
     // What a caller of ours may have: SIGPIPE ignored and SIGUSR1 blocked on this thread.
