@@ -12,67 +12,61 @@
 
   const n0 = (v) => { const x = Number(v); return Number.isFinite(x) ? x : 0; };
 
-  // The gap before each object i >= 1 (none when either side is a spinner): the time from the end
-  // of object i - 1 to the start of object i, and the distance from where i - 1 ends (a slider with
-  // an odd number of slides at its path's last point, with an even number back at its head) to i.
-  // Kept in flat arrays that are reused from map to map (every call fills the first n before it
-  // reads them, and nothing keeps them): a session's maps are walked without new memory each.
-  let gapMs = new Float64Array(0), gapPx = new Float64Array(0), gapHas = new Uint8Array(0);
-  function gaps(objs) {
-    const n = objs.length;
-    if (gapHas.length < n) {
-      const size = Math.max(n, gapHas.length * 2);
-      gapMs = new Float64Array(size); gapPx = new Float64Array(size); gapHas = new Uint8Array(size);
-    }
-    const ms = gapMs, px = gapPx, has = gapHas;
-    if (n) has[0] = 0;
-    for (let i = 1; i < n; i++) {
-      const a = objs[i - 1], b = objs[i];
-      if (!a || !b || a.kind === 'spinner' || b.kind === 'spinner') { has[i] = 0; continue; }
-      let ex = n0(a.x), ey = n0(a.y);
-      if (a.kind === 'slider' && Array.isArray(a.path) && a.path.length) {
-        const slides = Math.max(1, Math.floor(n0(a.slides)) || 1);
-        const p = slides % 2 === 1 ? a.path[a.path.length - 1] : a.path[0];
-        ex = n0(p.x); ey = n0(p.y);
-      }
-      ms[i] = n0(b.t) - n0(a.end != null ? a.end : a.t);
-      const dx = n0(b.x) - ex, dy = n0(b.y) - ey;
-      px[i] = Math.sqrt(dx * dx + dy * dy);
-      has[i] = 1;
-    }
-    return { ms, px, has };
-  }
-
   // Kind codes, in the order of KINDS, then spinners.
   const CODE = { stream: 0, burst: 1, jump: 2, slider: 3, other: 4, spinner: 5 };
   const NAMES = KINDS.concat('spinner');
 
-  // Each object's kind as its code: runs of three or more notes close in time and space are
-  // bursts (five or more: streams), a note reached by a long, fast move a jump, the remaining
-  // sliders sliders. One pass over the gaps, no text per object.
+  // Each object's kind as its code, in one pass over the objects. The gap before object i >= 1
+  // (none when either side is a spinner) is the time from the end of object i - 1 to the start of
+  // object i and the distance from where i - 1 ends (a slider with an odd number of slides at its
+  // path's last point, with an even number back at its head) to i. Runs of three or more notes
+  // close in time and space are bursts (five or more: streams); a note outside such a run reached
+  // by a long, fast move is a jump, a slider outside one a slider. Each object gets the code it
+  // has outside a run as it is read, and a run's notes are overwritten when the run ends.
+  // The codes live in one array reused from map to map: the answer holds until the next call.
+  let codes = new Uint8Array(0);
   function classifyCodes(objs) {
     const n = objs.length;
-    const code = new Uint8Array(n).fill(CODE.other);
-    for (let i = 0; i < n; i++) if (objs[i].kind === 'spinner') code[i] = CODE.spinner;
-    const g = gaps(objs);
+    if (codes.length < n) codes = new Uint8Array(Math.max(n, codes.length * 2));
+    const code = codes;
     let start = 0;
-    for (let i = 1; i <= n; i++) {
-      if (i < n && g.has[i] && g.ms[i] > 0 && g.ms[i] <= STREAM_MS && g.px[i] <= STREAM_PX) continue;
-      const len = i - start;
-      if (len >= 3) code.fill(len >= 5 ? CODE.stream : CODE.burst, start, i);
-      start = i;
+    let a = null, aSpinner = true;
+    for (let i = 0; i < n; i++) {
+      const b = objs[i];
+      const bSpinner = b.kind === 'spinner';
+      let near = false, jump = false;
+      if (i > 0 && a && b && !aSpinner && !bSpinner) {
+        let ex = n0(a.x), ey = n0(a.y);
+        if (a.kind === 'slider' && Array.isArray(a.path) && a.path.length) {
+          const slides = Math.max(1, Math.floor(n0(a.slides)) || 1);
+          const p = slides % 2 === 1 ? a.path[a.path.length - 1] : a.path[0];
+          ex = n0(p.x); ey = n0(p.y);
+        }
+        const ms = n0(b.t) - n0(a.end != null ? a.end : a.t);
+        const dx = n0(b.x) - ex, dy = n0(b.y) - ey;
+        const px = Math.sqrt(dx * dx + dy * dy);
+        if (ms > 0) {
+          near = ms <= STREAM_MS && px <= STREAM_PX;
+          jump = px >= JUMP_PX && px / ms >= JUMP_SPEED;
+        }
+      }
+      if (!near) {
+        if (i - start >= 3) code.fill(i - start >= 5 ? CODE.stream : CODE.burst, start, i);
+        start = i;
+      }
+      code[i] = bSpinner ? CODE.spinner : jump ? CODE.jump : b.kind === 'slider' ? CODE.slider : CODE.other;
+      a = b; aSpinner = bSpinner;
     }
-    for (let i = 1; i < n; i++) {
-      if (code[i] !== CODE.other || !g.has[i] || !(g.ms[i] > 0)) continue;
-      if (g.px[i] >= JUMP_PX && g.px[i] / g.ms[i] >= JUMP_SPEED) code[i] = CODE.jump;
-    }
-    for (let i = 0; i < n; i++) if (code[i] === CODE.other && objs[i].kind === 'slider') code[i] = CODE.slider;
+    if (n - start >= 3) code.fill(n - start >= 5 ? CODE.stream : CODE.burst, start, n);
     return code;
   }
 
   function classify(map) {
     const objs = map && Array.isArray(map.objects) ? map.objects : [];
-    return Array.from(classifyCodes(objs), (c) => NAMES[c]);
+    const code = classifyCodes(objs);
+    const out = new Array(objs.length);
+    for (let i = 0; i < out.length; i++) out[i] = NAMES[code[i]];
+    return out;
   }
 
   // Flat arrays of an object list's times, built once per list and remembered beside it (derived
@@ -178,22 +172,23 @@
     return { notes: per(), misses: per(), n100: per(), n50: per(), sliderbreaks: 0, unplaced: 0 };
   }
 
-  // Per map, once: the kinds and, per kind, how many notes come before each index, so a play's
-  // notes up to the time it reached cost one binary search.
+  // Per map: the kinds and, per kind, how many notes come before each index, so a play's notes up
+  // to the time it reached cost one binary search. Both live in arrays reused from map to map, so
+  // a map's plays are counted before the next map is prepared.
+  let prefixes = new Int32Array(0);
   function prepare(map) {
     const objs = map && Array.isArray(map.objects) ? map.objects : [];
     const code = classifyCodes(objs);
     const n = objs.length;
+    if (prefixes.length < (n + 1) * 5) prefixes = new Int32Array(Math.max((n + 1) * 5, prefixes.length * 2));
     // prefix[i * 5 + k]: notes of kind k before index i.
-    const prefix = new Int32Array((n + 1) * 5);
-    for (let i = 0, at = 0; i < n; i++, at += 5) {
-      prefix[at + 5] = prefix[at];
-      prefix[at + 6] = prefix[at + 1];
-      prefix[at + 7] = prefix[at + 2];
-      prefix[at + 8] = prefix[at + 3];
-      prefix[at + 9] = prefix[at + 4];
+    const prefix = prefixes;
+    let s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    prefix[0] = 0; prefix[1] = 0; prefix[2] = 0; prefix[3] = 0; prefix[4] = 0;
+    for (let i = 0, at = 5; i < n; i++, at += 5) {
       const c = code[i];
-      if (c < 5) prefix[at + 5 + c] += 1;
+      if (c === 0) s0++; else if (c === 1) s1++; else if (c === 2) s2++; else if (c === 3) s3++; else if (c === 4) s4++;
+      prefix[at] = s0; prefix[at + 1] = s1; prefix[at + 2] = s2; prefix[at + 3] = s3; prefix[at + 4] = s4;
     }
     const ix = indexOf(objs);
     return { objs, code, prefix, T: ix.T, ix };
@@ -325,18 +320,26 @@
     }
     if (w > 0) { out.bias = sb / w; out.early = se / w; out.late = sl / w; }
 
+    // Plays are counted map by map, in the order the maps first appear: the counts are sums, so
+    // the order does not change them, and each map is prepared once into the same arrays.
     const acc = new Int32Array(22);
-    const kindCache = new Map();
+    const byMap = new Map();
     for (const p of plays) {
       const map = Object.prototype.hasOwnProperty.call(maps, p.beatmap_id) ? maps[p.beatmap_id] : null;
       if (!map || !Array.isArray(map.objects) || !Array.isArray(p.events)) continue;
-      const objs = map.objects;
-      if (!kindCache.has(map)) kindCache.set(map, prepare(map));
-      const first = objs.length ? n0(objs[0].t) : 0;
-      const last = p.length_ms != null && n0(p.length_ms) ? n0(p.length_ms) : objs.length ? n0(objs[objs.length - 1].end) : 0;
-      const reached = p.outcome === 'pass' ? null : first + n0(p.progress) * Math.max(0, last - first);
-      countPlayInto(kindCache.get(map), p.events, reached, acc);
-      out.analysed += 1;
+      const list = byMap.get(map);
+      if (list) list.push(p); else byMap.set(map, [p]);
+    }
+    for (const [map, list] of byMap) {
+      const prep = prepare(map);
+      const objs = prep.objs;
+      for (const p of list) {
+        const first = objs.length ? n0(objs[0].t) : 0;
+        const last = p.length_ms != null && n0(p.length_ms) ? n0(p.length_ms) : objs.length ? n0(objs[objs.length - 1].end) : 0;
+        const reached = p.outcome === 'pass' ? null : first + n0(p.progress) * Math.max(0, last - first);
+        countPlayInto(prep, p.events, reached, acc);
+        out.analysed += 1;
+      }
     }
     const totals = countsOf(acc);
     out.kinds = { notes: totals.notes, misses: totals.misses, n100: totals.n100, n50: totals.n50, sliderbreaks: totals.sliderbreaks };

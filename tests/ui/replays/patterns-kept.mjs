@@ -10,17 +10,16 @@ const require = createRequire(import.meta.url);
 const MAPS = new URL('../../fixtures/maps/', import.meta.url);
 export const KEPT = new URL('../../fixtures/patterns/kept.json', import.meta.url);
 
-export function analyse(Patterns, OsuMap) {
+// The fixture maps that parse with objects, and a seeded session of plays over them.
+export function session(OsuMap) {
   let seed = 11;
   const rand = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
   const maps = {};
-  const kinds = {};
   for (const name of readdirSync(MAPS).filter((f) => f.endsWith('.osu')).sort()) {
     let map;
     try { map = OsuMap.parse(readFileSync(new URL(name, MAPS), 'utf8')); } catch (e) { continue; }
     if (!map || !Array.isArray(map.objects) || !map.objects.length) continue;
     maps[name] = map;
-    kinds[name] = Patterns.classify(map);
   }
   const names = Object.keys(maps);
   const plays = [];
@@ -37,6 +36,14 @@ export function analyse(Patterns, OsuMap) {
     plays.push({ beatmap_id: name, outcome: i % 3 ? 'pass' : 'fail', progress: rand(), pp: i, score: i, n300: 500, n100: 20, n50: 2,
       ur: 90 + (i % 7), hit_mean: -2, hit_early: -9, hit_late: 8, started_at: i * 1000, ended_at: i * 1000 + 900, duration_ms: 900, events });
   }
+  return { maps, plays };
+}
+
+export function analyse(Patterns, OsuMap) {
+  const { maps, plays } = session(OsuMap);
+  const names = Object.keys(maps);
+  const kinds = {};
+  for (const name of names) kinds[name] = Patterns.classify(maps[name]);
   const placed = names.map((name) => Patterns.playPatterns(maps[name], plays.find((p) => p.beatmap_id === name).events, null));
   return { kinds, placed, report: Patterns.report({ plays, maps }) };
 }
