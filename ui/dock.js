@@ -7,7 +7,8 @@ const dockOpen = (() => {
   const obj = (v) => (v && typeof v === 'object' ? v : {});
   const str = (v) => (v == null ? '' : String(v));
   const enc = (v) => encodeURIComponent(str(v));
-  const group = (v) => Math.round(Number(v) || 0).toLocaleString('en-US');
+  const GROUPING = new Intl.NumberFormat('en-US');
+  const group = (v) => GROUPING.format(Math.round(Number(v) || 0));
   const REACTIONS = ['👍', '❤️', '😂', '🔥', '😮', '🎉'];
   const KIND_ORDER = { party: 0, room: 1, dm: 2 };
   const MAX_LINES = 200;
@@ -39,7 +40,7 @@ const dockOpen = (() => {
     typing: new Map(), reply: null, edit: null, react: null, pings: [], friends: null, friendsAt: 0, dmLast: null,
     follow: true, allBusy: false, lastAll: 0, typedAt: 0, cards: new Map(), menu: null, picker: null,
     act: { items: null, following: 0, live: 0, at: 0 }, panelSeq: 0, lastHtml: {},
-    ver: 0, shown: null,
+    ver: 0, shown: null, putTop: -1,
   };
   const keyOf = (t) => t.k + ':' + t.id;
   const convOf = (t) => (t.k === 'party' ? 'party:' + t.id : t.k === 'dm' ? 'dm:' + t.id : '');
@@ -58,14 +59,16 @@ const dockOpen = (() => {
     if (document.getElementById('dock-css')) return;
     const st = document.createElement('style');
     st.id = 'dock-css';
-    st.textContent = '.dk{display:grid;grid-template-columns:230px 1fr auto;gap:10px;height:100%;min-height:420px}'
+    // The row is as tall as the dock and no taller, so that the log scrolls inside it instead
+    // of growing with its lines.
+    st.textContent = '.dk{display:grid;grid-template-columns:230px 1fr auto;grid-template-rows:minmax(0,1fr);gap:10px;height:100%;min-height:420px}'
       + '.dk-left{display:flex;flex-direction:column;gap:4px;overflow:auto}.dk-new{text-align:left}'
       + '.dk-h{font-size:11px;text-transform:uppercase;color:var(--muted);margin:8px 0 2px}'
       + '.dk-tab{display:flex;align-items:center;gap:6px;padding:5px 6px;border-radius:8px;cursor:pointer;width:100%;text-align:left;background:none;border:0;color:inherit}'
       + '.dk-tab.on{background:var(--panel2,rgba(255,255,255,.06))}.dk-tab .dk-n{margin-left:auto;background:var(--accent);color:#fff;border-radius:9px;padding:0 6px;font-size:11px}'
       + '.dk-tab.off{opacity:.55}.dk-av{width:22px;height:22px;border-radius:50%}.dk-dot{width:8px;height:8px;border-radius:50%;background:#777}'
       + '.dk-dot.online{background:#5fd38d}.dk-dot.playing{background:#6cb6ff}.dk-dot.dnd{background:#ff6b6b}.dk-dot.brb{background:#ffd15c}'
-      + '.dk-mid{display:flex;flex-direction:column;min-width:0}.dk-log{flex:1;overflow:auto;padding:4px 2px;min-height:200px}'
+      + '.dk-mid{display:flex;flex-direction:column;min-width:0;min-height:0}.dk-log{flex:1;overflow:auto;padding:4px 2px;min-height:200px}'
       // A line out of sight is neither laid out nor painted: lines that come and go at the ends
       // cost the lines on screen only. Its last size is kept while it is away.
       + '.dk-line{display:flex;gap:8px;padding:3px 0;position:relative;content-visibility:auto;contain-intrinsic-size:auto 44px}.dk-line.hl{background:rgba(255,200,0,.12)}.dk-body{min-width:0;flex:1}'
@@ -90,14 +93,31 @@ const dockOpen = (() => {
       + '<button type="submit" class="btn primary">Send</button></form></div>'
       + '<aside class="dk-side" hidden></aside></div>';
     const log = root.querySelector('.dk-log');
-    log.addEventListener('scroll', () => { D.follow = log.scrollHeight - log.scrollTop - log.clientHeight <= 60; });
-    root.addEventListener('load', () => { if (D.follow) toEnd(); }, true);
+    // Only a step up leaves the end. The dock's own scroll to the end, and the engine keeping the
+    // view on the lines shown while the ones in view take their height, move the log down from
+    // where the dock put it, and by the time their event comes the lines may have grown under it.
+    log.addEventListener('scroll', () => {
+      if (D.follow && D.putTop >= 0 && log.scrollTop >= D.putTop) return;
+      D.follow = log.scrollHeight - log.scrollTop - log.clientHeight <= 60;
+      D.putTop = D.follow ? log.scrollTop : -1;
+    });
+    root.addEventListener('load', () => { if (D.follow) later({ end: true }); }, true);
     root.querySelector('.dk-form').addEventListener('submit', (e) => { e.preventDefault(); submit(); });
     root.querySelector('.dk-input').addEventListener('input', typed);
     root.addEventListener('click', onClick);
     root.addEventListener('keydown', (e) => { if (e.key === 'Escape' && D.edit) { D.edit = null; changed(); drawLog(); } });
   }
-  const $ = (sel) => (root ? root.querySelector(sel) : null);
+  // The skeleton's pieces are looked up once: a search from the root walks the whole log.
+  const FIXED = new Set(['.dk-log', '.dk-input', '.dk-form', '.dk-tabs', '.dk-foot', '.dk-share', '.dk-replybar', '.dk-together', '.dk-side',
+    '.dk-fail', '.dk-menu-box', '.dk-picker-box', '[data-dk-film]']);
+  const pieces = new Map();
+  const $ = (sel) => {
+    if (!root) return null;
+    if (!FIXED.has(sel)) return root.querySelector(sel);
+    let el = pieces.get(sel);
+    if (!el || !el.isConnected) { el = root.querySelector(sel); if (el) pieces.set(sel, el); else pieces.delete(sel); }
+    return el;
+  };
   // Rewrites a piece only when its markup changed, so focus, menus and scroll survive redraws.
   function put(sel, html) {
     const el = $(sel);
@@ -105,7 +125,27 @@ const dockOpen = (() => {
     if (D.lastHtml[sel] !== html) { el.innerHTML = html; D.lastHtml[sel] = html; }
     return el;
   }
-  function toEnd() { const log = $('.dk-log'); if (log) log.scrollTop = log.scrollHeight; }
+  // Lines out of sight are laid out at a guessed height; once the end brings them into sight they
+  // take their own and the end moves on, so the log follows it for the next frames too.
+  const settle = { frame: 0, left: 0, quiet: 0 };
+  function toEnd() {
+    const log = $('.dk-log');
+    if (!log) return;
+    log.scrollTop = log.scrollHeight;
+    D.putTop = log.scrollTop;
+    if (typeof requestAnimationFrame !== 'function') return;
+    settle.left = 30;
+    settle.quiet = 0;
+    if (!settle.frame) settle.frame = requestAnimationFrame(settled);
+  }
+  // Until the end has stayed put for three frames (at most 30).
+  function settled() {
+    settle.frame = 0;
+    const log = $('.dk-log');
+    if (!log || !D.follow || D.active === 'act:') return;
+    if (log.scrollHeight - log.scrollTop - log.clientHeight > 1) { log.scrollTop = log.scrollHeight; D.putTop = log.scrollTop; settle.quiet = 0; } else settle.quiet += 1;
+    if (--settle.left > 0 && settle.quiet < 3) settle.frame = requestAnimationFrame(settled);
+  }
 
   // ---- the tab list ------------------------------------------------------------------------------------------
   function statusOf(p) {
@@ -222,9 +262,13 @@ const dockOpen = (() => {
     if (!c) { askCard(kind, id); return '<div class="dk-card">' + (kind === 'b' ? 'Loading map…' : 'Loading score…') + '</div>'; }
     if (c.state === 'loading') return '<div class="dk-card">' + (kind === 'b' ? 'Loading map…' : 'Loading score…') + '</div>';
     if (c.state === 'missing') return '<div class="dk-card">' + (kind === 'b' ? 'Map not found' : 'Score not found') + '</div>';
-    const d = c.data;
+    if (c.html == null) c.html = cardHtml(kind, c.data);
+    return c.html;
+  }
+  // A filled card's markup, made once per card: many lines link the same map or score.
+  function cardHtml(kind, d) {
     const bg = cover(d.beatmapset_id);
-    const head = bg ? '<img class="dk-cover" alt="" src="' + esc(bg) + '">' : '';
+    const head = bg ? '<img class="dk-cover" alt="" loading="lazy" decoding="async" src="' + esc(bg) + '">' : '';
     if (kind === 's') {
       return '<div class="dk-card">' + head + '<div><b data-no-i18n>' + esc(str(d.player)) + "</b>'s score</div><div data-no-i18n>" + esc(str(d.artist) + ' - ' + str(d.title) + ' [' + str(d.version) + ']')
         + '</div><div>' + scoreBits(d) + '</div>' + osuButtons(d, true) + '</div>';
@@ -238,7 +282,7 @@ const dockOpen = (() => {
     api(kind === 'b' ? '/api/beatmaps/' + enc(id) + '/card' : '/api/scores/' + enc(id) + '/card')
       .then((d) => { D.cards.set(key, d && typeof d === 'object' ? { state: 'ok', data: d } : { state: 'missing' }); })
       .catch(() => { D.cards.set(key, { state: 'missing' }); })
-      .then(() => { changed(); drawLog(); });
+      .then(() => { changed(); later({ log: true }); });
   }
   function replayCard(l, tab) {
     const d = obj(l.data);
@@ -249,11 +293,12 @@ const dockOpen = (() => {
     const bg = cover(d.set);
     const conv = convOf(tab);
     const canTogether = conv && window.Together && typeof Together.start === 'function';
-    return '<div class="dk-card">' + (bg ? '<img class="dk-cover" alt="" src="' + esc(bg) + '">' : '') + '<div>' + (clip ? 'a clip' : 'a replay')
+    return '<div class="dk-card">' + (bg ? '<img class="dk-cover" alt="" loading="lazy" decoding="async" src="' + esc(bg) + '">' : '') + '<div>' + (clip ? 'a clip' : 'a replay')
       + (d.player ? ' · <span data-no-i18n>' + esc(d.player) + '</span>' : '') + '</div><div data-no-i18n>' + esc(clip ? clip + ' · ' + map : map) + '</div>'
       + '<button type="button" class="btn sm" data-dk-watch="' + esc(kind) + '" data-dk-id="' + esc(id) + '" data-dk-key="' + esc(key == null ? '' : key) + '">▶ Watch</button>'
       + (canTogether ? ' <button type="button" class="btn ghost sm" data-dk-together="' + esc(l.id) + '">Watch together</button>' : '') + '</div>';
   }
+  // Pictures of lines out of sight are fetched when they come into view.
   function lineHtml(l, tab) {
     const time = '<span class="dk-time">' + hm(l.at) + '</span>';
     const who = '<b class="dk-name" data-dk-prof="' + esc(l.uid) + '"' + tag(l.uid) + ' data-no-i18n>' + esc(l.who) + '</b>';
@@ -292,7 +337,7 @@ const dockOpen = (() => {
             + c.maps.map((id) => linkCard('b', id)).join('') + c.scores.map((id) => linkCard('s', id)).join('');
         }
         if (l.kind === 'replay' && !l.deleted) body += replayCard(l, tab);
-        return '<div class="dk-line" data-dk-line="' + esc(l.id) + '"><img class="dk-av" alt="" data-dk-prof="' + esc(l.uid) + '" src="' + esc(avatar(l.uid)) + '">'
+        return '<div class="dk-line" data-dk-line="' + esc(l.id) + '"><img class="dk-av" alt="" loading="lazy" decoding="async" data-dk-prof="' + esc(l.uid) + '" src="' + esc(avatar(l.uid)) + '">'
           + '<div class="dk-body">' + quote + who + time + body + reactions(l, tab) + '</div>' + actions(l, tab) + '</div>';
       }
     }
@@ -319,29 +364,98 @@ const dockOpen = (() => {
       + '" data-dk-emoji="' + esc(e) + '" data-dk-for="' + esc(l.id) + '">' + esc(e) + ' ' + r[e].length + '</button>').join('') + '</div>';
   }
 
-  // A line's markup is kept until something it shows changes (D.ver: reactions, edits, cards,
-  // the player's name, the clock of the 20 s redraw); lines come and go at the ends, so the log
-  // takes new lines and loses old ones without being written again whole.
+  // A line's markup is kept until something it shows may have changed (D.ver: reactions, edits,
+  // cards, the player's name, the clock of the 20 s redraw); then it is made again, and only the
+  // lines whose markup differs are written. Lines come and go at the ends, so the log takes new
+  // lines and loses old ones without being written again whole.
   function cached(l, tab) {
     if (l._v !== D.ver || l._k !== keyOf(tab)) { l._h = lineHtml(l, tab); l._v = D.ver; l._k = keyOf(tab); }
     return l._h;
   }
+  // The same line, or the same line fetched again (a changed line comes as a new object).
+  const same = (a, b) => a === b || (!!a && !!b && a.id != null && a.kind !== 'sys' && b.kind !== 'sys' && String(a.id) === String(b.id));
+  const scratch = document.createElement('template');
+  function nodeOf(html) {
+    scratch.innerHTML = html;
+    const c = scratch.content;
+    return c.childNodes.length === 1 && c.firstChild.nodeType === 1 ? c.firstChild : null;
+  }
+  // The line at the top of the view and how far below the log's top it stands, so that the view
+  // can be kept on it while older lines leave above it.
+  function topLine(log, from) {
+    const kids = log.children;
+    const top = log.getBoundingClientRect().top;
+    let lo = from, hi = kids.length - 1;
+    if (lo > hi) return null;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (kids[mid].getBoundingClientRect().bottom <= top) lo = mid + 1; else hi = mid;
+    }
+    return { el: kids[lo], at: kids[lo].getBoundingClientRect().top - top };
+  }
   function patchLog(log, tab, msgs) {
     const sh = D.shown;
-    if (!sh || sh.key !== keyOf(tab) || sh.ver !== D.ver || log.children.length !== sh.lines.length) return false;
+    if (!sh || sh.key !== keyOf(tab) || log.children.length !== sh.lines.length) return false;
     let cut = 0;
-    while (cut < sh.lines.length && sh.lines[cut] !== msgs[0]) cut++;
+    while (cut < sh.lines.length && !same(sh.lines[cut], msgs[0])) cut++;
     const keep = sh.lines.length - cut;
     if (keep > msgs.length) return false;
-    for (let i = 0; i < keep; i++) if (msgs[i] !== sh.lines[cut + i]) return false;
-    for (let i = 0; i < cut; i++) log.firstElementChild.remove();
+    for (let i = 0; i < keep; i++) if (!same(msgs[i], sh.lines[cut + i])) return false;
+    const fresh = [];
+    if (sh.ver !== D.ver) {
+      for (let i = 0; i < keep; i++) {
+        const l = msgs[i];
+        const before = sh.lines[cut + i] === l ? l._h : undefined;
+        const h = cached(l, tab);
+        if (h === before) continue;
+        const node = nodeOf(h);
+        if (!node) return false;
+        fresh.push([log.children[cut + i], node]);
+      }
+    }
+    // Older lines leave above the view while the player reads further up: the view stays on the
+    // line it shows (not every engine anchors the scroll by itself).
+    const anchor = cut && !D.follow ? topLine(log, cut) : null;
+    for (const [old, node] of fresh) old.replaceWith(node);
+    if (cut) {
+      const r = document.createRange();
+      r.setStartBefore(log.firstElementChild);
+      r.setEndAfter(log.children[cut - 1]);
+      r.deleteContents();
+    }
     const add = msgs.slice(keep);
     if (add.length) log.insertAdjacentHTML('beforeend', add.map((l) => cached(l, tab)).join(''));
+    if (anchor && anchor.el.isConnected) {
+      const moved = anchor.el.getBoundingClientRect().top - log.getBoundingClientRect().top - anchor.at;
+      if (moved) log.scrollTop += moved;
+    }
     sh.lines = msgs.slice();
+    sh.ver = D.ver;
     D.lastHtml['.dk-log'] = null;
     return true;
   }
   const changed = () => { D.ver += 1; };
+  // What the live link brings, cards filled and pictures loaded are drawn at the next frame, once
+  // for all that came since the last one: the log is written, read and scrolled there only. A
+  // hidden window may get no frames, so a timer draws too.
+  const due = { tabs: false, log: false, panel: false, end: false, frame: 0, timer: 0 };
+  function flush() {
+    if (due.frame && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(due.frame);
+    clearTimeout(due.timer);
+    due.frame = 0;
+    due.timer = 0;
+    const { tabs, log, panel, end } = due;
+    due.tabs = due.log = due.panel = due.end = false;
+    if (tabs) drawTabs();
+    if (log) drawLog(); else if (end && D.follow) toEnd();
+    if (panel) drawPanel();
+  }
+  function later(what) {
+    for (const k of ['tabs', 'log', 'panel', 'end']) if (what[k]) due[k] = true;
+    if (due.timer) return;
+    if (typeof requestAnimationFrame === 'function') due.frame = requestAnimationFrame(flush);
+    due.timer = setTimeout(flush, 250);
+  }
 
   function drawLog() {
     if (!root || !root.querySelector('.dk')) return;
@@ -488,7 +602,7 @@ const dockOpen = (() => {
         any = any || changed;
       }
     } finally { D.allBusy = false; }
-    if (any) { drawTabs(); drawLog(); }
+    if (any) later({ tabs: true, log: true });
   }
   async function refetchLines(tab, ids) {
     if (tab.k === 'room') return;
@@ -506,7 +620,7 @@ const dockOpen = (() => {
       }
     }
     changed();
-    if (keyOf(tab) === D.active) drawLog();
+    if (keyOf(tab) === D.active) later({ log: true });
   }
 
   // ---- tabs -------------------------------------------------------------------------------------------------------
@@ -578,17 +692,13 @@ const dockOpen = (() => {
       store();
       await fetchTab(tab);
       data(tab).ready = true;
-      drawTabs();
+      later({ tabs: true });
       return;
     }
     if (d.upd != null && d.upd !== '') { refetchLines(tab, [d.upd]); return; }
     const changed = await fetchTab(tab);
-    if (changed) {
-      if (keyOf(tab) === D.active) data(tab).unread = 0;
-      drawTabs();
-      drawLog();
-    }
-    if (tab.k === 'party' && keyOf(tab) === D.active) drawPanel();
+    if (changed && keyOf(tab) === D.active) data(tab).unread = 0;
+    later({ tabs: changed, log: changed, panel: tab.k === 'party' && keyOf(tab) === D.active });
   });
 
   // ---- typing, pings -------------------------------------------------------------------------------------------------
@@ -1128,7 +1238,7 @@ const dockOpen = (() => {
   setInterval(seed, 5000);
   setInterval(() => { if (visible() && (!liveUp() || Date.now() - D.lastAll >= 30000)) fetchAll(); }, 3500);
   setInterval(dmScan, 5000);
-  setInterval(() => { if (Auth.token && visible()) { changed(); drawLog(); } }, 20000);
+  setInterval(() => { if (Auth.token && visible()) { changed(); later({ log: true }); } }, 20000);
   setInterval(() => { if (visible() && onChatPage()) { drawPanel(); friendsList(true).then(drawTabs); } }, 20000);
   setInterval(() => { if (visible() && onChatPage()) loadActivity(false); }, 30000);
   setTimeout(() => { friendsList(true).then(drawTabs); }, 1500);

@@ -2,7 +2,7 @@
 // lines, changed lines, the line limit, commands, sending, typing, pings and the side panel.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createBus, openWindow, SharedStorage, FakeClock, flush } from '../../fakes/pages.mjs';
+import { createBus, openWindow, SharedStorage, FakeClock, flush, framesOnTimers } from '../../fakes/pages.mjs';
 import { service } from './live-page.mjs';
 
 const PAGE = '<button class="tab" data-tab="chat">Chat <b id="chat-badge" hidden></b></button><button class="tab" data-tab="rooms">Rooms</button>'
@@ -65,6 +65,7 @@ async function openDock({ storage = {}, before = null, setup = null } = {}) {
     scripts: ['config.js', 'shared.js', 'together.js', 'dock.js'],
     config: { BACKEND_URL: 'http://svc.test', AVATAR_URL: 'https://avatars.test', COVER_URL: 'https://covers.test' },
     before(win) {
+      framesOnTimers(win);
       win.__say = (t, bad) => said.push([t, !!bad]);
       win.__liveUp = true;
       win.confirm = () => true;
