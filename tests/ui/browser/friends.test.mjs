@@ -128,6 +128,33 @@ test('the dock: a live line of an unknown group opens its tab; a failed send kee
   await h.page.close();
 });
 
+test('a long conversation scrolls in the dock\'s own log: the hub\'s column stays put and the input in view', async () => {
+  const items = Array.from({ length: 160 }, (_, i) => ({ id: i + 1, kind: 'chat', text: 'line ' + (i + 1), user: { id: 7, username: 'Ria' }, at: Date.now() - (160 - i) * 1000 }));
+  svc.reply('GET /api/parties/L1', [{ status: 200, body: { code: 'L1', title: 'Long', members: [{ id: 7, username: 'Ria' }] }, times: Infinity }]);
+  svc.reply('GET /api/parties/L1/items', [{ status: 200, body: { items, last_id: 160 } }, { status: 200, body: { items: [], last_id: 160 }, times: Infinity }]);
+  const h = await openHub();
+  svc.push('/ws', { t: 'msg', conv: 'party:L1' });
+  await h.page.evaluate(() => { document.querySelector('.tab[data-tab="chat"]').click(); });
+  await until(() => h.page.evaluate(() => !!document.querySelector('[data-dk-tab="party:L1"]')), 'the tab');
+  await h.page.click('[data-dk-tab="party:L1"]');
+  await until(() => h.page.evaluate(() => document.querySelectorAll('.dk-log [data-dk-line]').length === 160), 'the lines');
+  // Followed to its end once the lines have their heights.
+  await until(() => h.page.evaluate(() => {
+    const log = document.querySelector('.dk-log');
+    return log.scrollHeight - log.clientHeight - log.scrollTop < 2;
+  }), 'the log at its end');
+  const seen = await h.page.evaluate(() => {
+    const log = document.querySelector('.dk-log');
+    const main = document.querySelector('main');
+    const input = document.querySelector('.dk-input').getBoundingClientRect();
+    return { logScrolls: log.scrollHeight > log.clientHeight + 100, mainScrolls: main.scrollHeight > main.clientHeight + 1,
+      inputInView: input.bottom <= innerHeight && input.top >= 0 };
+  });
+  assert.deepEqual(seen, { logScrolls: true, mainScrolls: false, inputInView: true });
+  assert.deepEqual(h.problems, []);
+  await h.page.close();
+});
+
 test('a name in a font of the web-font service shows in its fallback family while the service is out of reach', async () => {
   const h = await openHub();
   const violations = [];
