@@ -978,12 +978,13 @@
   // look-ahead, 1024 to about 2112 as encoders go; 1600 with the one WebKitGTK picks here), which
   // the MP4's edit list cuts so that the first sample fed plays with the first picture. Where the
   // encoder does not stamp it, the delay of the encoder this PC picked is measured once per
-  // process and bitrate: a burst of noise is encoded with the export's own configuration, wrapped
+  // process and bitrate: a short sweep is encoded with the export's own configuration, wrapped
   // as an ADTS stream, decoded by the platform's file decoder (decodeAudioData; WebKitGTK's
   // AudioDecoder has crashed the web process) and found again by correlation. A measurement that
   // fails or takes over PROBE_MS leaves the sound uncut (it may then play a few tens of ms late),
   // and the debug log says so.
-  const MAX_DELAY = 4096, PROBE_AT = 4800, PROBE_MS = 3000;
+  const MAX_DELAY = 4096, PROBE_AT = 4800;
+  let PROBE_MS = 5000;
   const delays = new Map();
   function aacDelay(bitrate) {
     let p = delays.get(bitrate);
@@ -2261,7 +2262,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, recorder, tailOf, frameCount, soundFrames, valueAt, played, chunkEdges, set chunk(n) { CHUNK = n > 0 ? Math.max(1, Math.round(n / 38400)) * 38400 : 2880000; }, get chunk() { return CHUNK; }, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; delays.clear(); }, adtsOf, delayIn, probeBurst, aacDelay, PROBE_AT, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, recorder, tailOf, frameCount, soundFrames, valueAt, played, chunkEdges, set chunk(n) { CHUNK = n > 0 ? Math.max(1, Math.round(n / 38400)) * 38400 : 2880000; }, get chunk() { return CHUNK; }, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; delays.clear(); }, adtsOf, delayIn, probeBurst, aacDelay, PROBE_AT, set probeMs(n) { PROBE_MS = n; }, get probeMs() { return PROBE_MS; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else if (root.__APP__ && root.CursorView && root.OsrPlay && root.Mp4Mux) {
     // Without the page interface, the drawing and the writer there is nothing a video can be made with.

@@ -184,7 +184,7 @@ test('the AAC delay: as the encoder stamps it, else measured once by decoding a 
   }
 });
 
-test('the delay is measured once per bitrate, with the export\'s configuration, and a failure is not asked again', async () => {
+test('the delay is measured once per bitrate, with the export\'s configuration; a probe that does not answer is given up; a failure is not asked again', async () => {
   const invoke = env.invoke, decodeAudio = env.decodeAudio;
   try {
     RV.internals.resetProbe();
@@ -199,6 +199,17 @@ test('the delay is measured once per bitrate, with the export\'s configuration, 
     assert.equal(asked.length, 2, 'one probe for each bitrate');
     assert.deepEqual(configs.map((c) => c.bitrate), [96000, 96000, 96000, 64000, 64000], 'the probe encodes as the export does');
     assert.ok(configs.every((c) => c.codec === 'mp4a.40.2' && c.sampleRate === 48000 && c.numberOfChannels === 2));
+    // A decoder that never answers: the export goes on after the guard, uncut, and says so.
+    RV.internals.resetProbe();
+    const guard = RV.internals.probeMs, lines = [];
+    env.invoke = async (cmd, body) => { if (cmd === 'debug_log') lines.push(body.line); };
+    env.decodeAudio = () => new Promise(() => {});
+    RV.internals.probeMs = 50;
+    try {
+      assert.equal((await encodeSound(buffer(9600), 96000, null, null, 'mp4a.40.2')).skip, 0);
+    } finally { RV.internals.probeMs = guard; }
+    await new Promise((r) => setTimeout(r, 0));
+    assert.match(lines.join('\n'), /could not be measured \(no answer in 50 ms\)/);
     RV.internals.resetProbe();
     let tries = 0;
     env.decodeAudio = async () => { tries++; throw new Error('EncodingError'); };
