@@ -535,6 +535,14 @@
     ask: async (cfg) => { await primeAudio(); return root.VideoEncoder.isConfigSupported(cfg); },
     invoke: (cmd, body, o) => root.__APP__.core.invoke(cmd, body, o),
     mix: null, painter: null, encodeSound: null, hitBufs, probeRate,
+    measureDelay: (bitrate) => measureDelay(bitrate),
+    // The platform's file decoder, at the export's rate (no resampling).
+    decodeAudio: (bytes) => {
+      const OAC = env.OfflineAudioContext || root.OfflineAudioContext;
+      if (typeof OAC !== 'function') return Promise.reject(new Error('no offline audio context'));
+      return new OAC(2, 1, RATE).decodeAudioData(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+    },
+    log: (line) => { Promise.resolve().then(() => env.invoke('debug_log', { line })).catch(() => {}); },
   };
   // The sound encoder is looked up when asked for, so a page without one (or with it taken away)
   // is told so.
@@ -944,7 +952,7 @@
       for (const x of samples) x.dur = packetLength(aac, x.data);
     }
     if (tell) tell(1);
-    const skip = primingOf(aac, stamps);
+    const skip = aac ? primingOf(aac, stamps) || await abortable(aacDelay(bitrate), signal) : 0;
     return { codec: aac ? 'mp4a' : 'Opus', sampleRate: RATE, channels: 2, bitrate, description, samples, skip, length: base };
   }
   env.encodeSound = encodeSound;
@@ -957,16 +965,156 @@
   // has no such end.
   function tailOf(aac, length) { return aac ? (1024 - length % 1024) % 1024 + 2048 : 0; }
 
-  // The AAC encoder's priming (the samples it puts before the sound, 1024 or 2048 as encoders
-  // go), which the MP4's edit list cuts: known only when the encoder says it, by stamping its
-  // first packet before the first fed sample. WebKitGTK stamps it at 0, so there is no cut and
-  // the sound may start a packet or two (21-43 ms) late. The priming is never measured by
-  // decoding: WebKitGTK's AudioDecoder has crashed the web process.
+  // The AAC encoder's priming as its first packet's stamp says it (stamped before the first fed
+  // sample by that much); 0 when it says nothing (WebKitGTK stamps it at 0).
   function primingOf(aac, stamps) {
     const t = stamps.length ? stamps[0] : 0;
     if (!aac || !Number.isFinite(t) || t >= 0) return 0;
     const skip = Math.round(-t * RATE / 1000000);
-    return skip < 4096 ? skip : 0;
+    return skip < MAX_DELAY ? skip : 0;
+  }
+
+  // The AAC encoder's delay: the samples a decoder puts out before the first one fed (priming and
+  // look-ahead, 1024 to about 2112 as encoders go; 1600 with the one WebKitGTK picks here), which
+  // the MP4's edit list cuts so that the first sample fed plays with the first picture. Where the
+  // encoder does not stamp it, the delay of the encoder this PC picked is measured once per
+  // process and bitrate: a short sweep is encoded with the export's own configuration, wrapped
+  // as an ADTS stream, decoded by the platform's file decoder (decodeAudioData; WebKitGTK's
+  // AudioDecoder has crashed the web process) and found again by correlation. A measurement that
+  // fails or takes over PROBE_MS leaves the sound uncut (it may then play a few tens of ms late),
+  // and the debug log says so.
+  const MAX_DELAY = 4096, PROBE_AT = 4800;
+  let PROBE_MS = 5000;
+  const delays = new Map();
+  function aacDelay(bitrate) {
+    let p = delays.get(bitrate);
+    if (!p) {
+      let timer;
+      const late = new Promise((resolve, reject) => { timer = setTimeout(() => reject(new Error('no answer in ' + PROBE_MS + ' ms')), PROBE_MS); });
+      const t0 = Date.now();
+      p = Promise.race([Promise.resolve().then(() => env.measureDelay(bitrate)), late])
+        .finally(() => clearTimeout(timer))
+        .then((n) => {
+          env.log(`Video export: the AAC encoder delays the sound ${n} samples at ${bitrate} bit/s (measured in ${Date.now() - t0} ms); the edit list cuts them.`);
+          return n;
+        }, (e) => {
+          env.log(`Video export: the AAC encoder's delay could not be measured (${(e && e.message) || e}); no edit list cuts it, the sound may play late.`);
+          return 0;
+        });
+      delays.set(bitrate, p);
+    }
+    return p;
+  }
+
+  // The probe's burst: 10 ms of a Hann-windowed sweep from 300 Hz to 6 kHz, well inside what any
+  // AAC encoder keeps, whose correlation has one sharp peak.
+  function probeBurst() {
+    const n = 480, x = new Float32Array(n), f0 = 300, f1 = 6000, T = n / RATE;
+    for (let i = 0; i < n; i++) {
+      const t = i / RATE;
+      x[i] = 0.6 * Math.sin(2 * Math.PI * (f0 * t + (f1 - f0) * t * t / (2 * T))) * (0.5 - 0.5 * Math.cos(2 * Math.PI * (i + 0.5) / n));
+    }
+    return x;
+  }
+
+  // Encodes the burst at PROBE_AT in one block as the export feeds its own (then the same silent
+  // tail), decodes the packets and returns the delay in samples.
+  async function measureDelay(bitrate) {
+    const A = env.AudioEncoder, AD = env.AudioData;
+    if (typeof A !== 'function' || typeof AD !== 'function') throw new Error('no sound encoder');
+    if (typeof env.decodeAudio !== 'function') throw new Error('no sound file decoder');
+    await primeAudio();
+    const burst = probeBurst();
+    const packets = [];
+    let description = null, err = null;
+    const enc = new A({
+      output(chunk, meta) {
+        const d = meta && meta.decoderConfig && meta.decoderConfig.description;
+        if (d) description = copyOf(d);
+        const data = new Uint8Array(chunk.byteLength);
+        chunk.copyTo(data);
+        packets.push(data);
+      },
+      error(e) { err = e || new Error('the sound encoder failed'); },
+    });
+    try {
+      enc.configure({ codec: 'mp4a.40.2', sampleRate: RATE, numberOfChannels: 2, bitrate });
+      const feed = (from, k, fill) => {
+        const planes = new Float32Array(k * 2);
+        if (fill) { planes.set(burst, PROBE_AT); planes.set(burst, k + PROBE_AT); }
+        const data = new AD({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: k, numberOfChannels: 2,
+          timestamp: Math.round(from * 1000000 / RATE), data: planes });
+        try { enc.encode(data); } finally { data.close(); }
+      };
+      feed(0, BLOCK, true);
+      feed(BLOCK, tailOf(true, BLOCK), false);
+      await enc.flush();
+    } finally {
+      try { enc.close(); } catch { /* closed by its error */ }
+    }
+    if (err) throw err;
+    if (!packets.length) throw new Error('the encoder gave no packets');
+    return delayIn(await env.decodeAudio(adtsOf(packets, description)), packets.length, burst);
+  }
+
+  // AAC packets as an ADTS stream (a 7-byte header before each, no checksum), its profile, rate
+  // and channels taken from the AudioSpecificConfig (AAC-LC at 48 kHz, stereo without one).
+  function adtsOf(packets, description) {
+    const d = description ? (description instanceof Uint8Array ? description : copyOf(description)) : null;
+    let object = 2, freq = 3, chans = 2;
+    if (d && d.length >= 2) {
+      object = d[0] >> 3;
+      freq = ((d[0] & 7) << 1) | (d[1] >> 7);
+      chans = (d[1] >> 3) & 15;
+    }
+    if (object < 1 || object > 4 || freq > 12 || chans < 1 || chans > 7) throw new Error('a stream ADTS cannot carry');
+    let len = 0;
+    for (const p of packets) len += p.length + 7;
+    const out = new Uint8Array(len);
+    let at = 0;
+    for (const p of packets) {
+      const n = p.length + 7;
+      if (n > 0x1FFF) throw new Error('a packet too long for ADTS');
+      out[at] = 0xFF;
+      out[at + 1] = 0xF1;
+      out[at + 2] = ((object - 1) << 6) | (freq << 2) | (chans >> 2);
+      out[at + 3] = ((chans & 3) << 6) | (n >> 11);
+      out[at + 4] = (n >> 3) & 0xFF;
+      out[at + 5] = ((n & 7) << 5) | 0x1F;
+      out[at + 6] = 0xFC;
+      out.set(p, at + 7);
+      at += n;
+    }
+    return out;
+  }
+
+  // Where the decoded burst lies, less where it was fed: the lag of the highest normalised
+  // correlation, which must be clear (at least 0.8) and within MAX_DELAY samples. A decoder puts
+  // out every packet's 1024 samples; one that leaves out its first packet or two (as some do, the
+  // first being mostly priming) has moved the burst that much earlier.
+  function delayIn(buf, packets, burst) {
+    if (!buf || buf.sampleRate !== RATE || !(buf.length > 0)) throw new Error('the decoder gave no sound at ' + RATE + ' Hz');
+    const cut = packets * 1024 - buf.length;
+    if (cut < 0 || cut % 1024 || cut > 2048) throw new Error(`the decoder gave ${buf.length} samples for ${packets} packets`);
+    const x = new Float32Array(buf.length);
+    for (let c = 0; c < buf.numberOfChannels; c++) {
+      const ch = buf.getChannelData(c);
+      for (let i = 0; i < x.length; i++) x[i] += ch[i] / buf.numberOfChannels;
+    }
+    const L = burst.length;
+    let e = 0;
+    for (let i = 0; i < L; i++) e += burst[i] * burst[i];
+    let best = -1, score = 0;
+    for (let lag = 0; lag <= PROBE_AT + MAX_DELAY && lag + L <= x.length; lag++) {
+      let s = 0, q = 0;
+      for (let i = 0; i < L; i++) { const v = x[lag + i]; s += v * burst[i]; q += v * v; }
+      const r = q > 0 ? s / Math.sqrt(q * e) : 0;
+      if (r > score) { score = r; best = lag; }
+    }
+    if (best < 0 || score < 0.8) throw new Error('the burst was not found in the decoded sound (correlation ' + score.toFixed(2) + ')');
+    const delay = best + cut - PROBE_AT;
+    if (delay < 0 || delay >= MAX_DELAY) throw new Error('a delay of ' + delay + ' samples');
+    return delay;
   }
 
   // Samples (at 48 kHz) in one encoded packet: an AAC-LC frame is always 1024; an Opus packet
@@ -2114,7 +2262,7 @@
   };
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = Object.assign(api, {
-      internals: { env, mix, recorder, tailOf, frameCount, soundFrames, valueAt, played, chunkEdges, set chunk(n) { CHUNK = n > 0 ? Math.max(1, Math.round(n / 38400)) * 38400 : 2880000; }, get chunk() { return CHUNK; }, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
+      internals: { env, mix, recorder, tailOf, frameCount, soundFrames, valueAt, played, chunkEdges, set chunk(n) { CHUNK = n > 0 ? Math.max(1, Math.round(n / 38400)) * 38400 : 2880000; }, get chunk() { return CHUNK; }, spsRate, avccSps, frameRateSeen, soundCodec, budgetLoop, NO_SOUND, NO_FIT, resetProbe: () => { rateSeen = null; delays.clear(); }, adtsOf, delayIn, probeBurst, aacDelay, PROBE_AT, set probeMs(n) { PROBE_MS = n; }, get probeMs() { return PROBE_MS; }, mixOsr, songOf, hitBufs, osrHits, playerOf, mapOf, osrFork, measure, songBytes, rateOf, whole, painter, backdrop, overlay, cover, covers, picture, encodeSound, packetLength, encoderFor, frameAt, sampleOf, measureStarts, measureEstimate, newId, retryRate, comboBreaks, frames, nextTask, QP, BLUR, TIMESCALE, TOO_BIG, NO_ENCODER },
     });
   } else if (root.__APP__ && root.CursorView && root.OsrPlay && root.Mp4Mux) {
     // Without the page interface, the drawing and the writer there is nothing a video can be made with.

@@ -146,7 +146,13 @@ async function exportOne(app, preset) {
 // The sound's offset against the picture: white from frame 30 (0.5 s at 60 fps), a click at 0.5 s.
 async function syncOffset(app) {
   await run(app, 'hub', `
-    const job = window.__syncJob = { done: false };
+    const job = window.__syncJob = { done: false, said: [] };
+    // What the export says of the sound encoder's delay (its first export measures it).
+    const core = window.__APP__.core, invoke = core.invoke;
+    core.invoke = function (cmd, body, ...a) {
+      if (cmd === 'debug_log' && body && /^Video export:/.test(body.line)) job.said.push(body.line);
+      return invoke.call(this, cmd, body, ...a);
+    };
     const src = {
       name: 'sync check', choices: [], title: () => ({}), whole: () => ({ from: 0, to: 2000 }), busy: () => 0,
       ready: async () => {}, sids: () => [0],
@@ -167,9 +173,11 @@ async function syncOffset(app) {
       },
     };
     __replayVideo.make(src, 'best', { res: '720', fps: 60, title: false, clip: [0, 1] }, null, null)
-      .then((v) => { job.video = v; job.done = true; }, (e) => { job.error = String(e && e.message || e); });
+      .then((v) => { job.video = v; }, (e) => { job.error = String(e && e.message || e); })
+      .finally(() => { core.invoke = invoke; setTimeout(() => { job.done = true; }, 0); });
     return true`);
   const job = await settle(app, '__syncJob', 600000);
+  for (const line of job.said) console.log('  ' + line);
   const file = job.video.path;
   const gray = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:v', '-vf', 'scale=32:18', '-f', 'rawvideo', '-pix_fmt', 'gray', '-'], { maxBuffer: 1 << 26 });
   let white = -1;

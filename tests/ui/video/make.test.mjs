@@ -145,19 +145,21 @@ test('cancelling, an encoder error and a failed piece stop the run and drop its 
 
 test('the sound encoder: AAC when offered, else Opus; 200 ms blocks; durations in samples', async () => {
   for (const [aacOk, codec, fallback] of [[true, 'mp4a', 1024], [false, 'Opus', 960], ['throw', 'Opus', 960]]) {
+    // The export's own encoder is the first made (an AAC one is followed by the delay's probe).
     const fed = [];
+    let made = 0;
     env.AudioEncoder = class {
       static async isConfigSupported(cfg) {
         if (cfg.codec === 'opus') return { supported: true };
         if (aacOk === 'throw') throw new Error('no');
         return { supported: aacOk && cfg.codec === 'mp4a.40.2' };
       }
-      constructor({ output }) { this.output = output; this.encodeQueueSize = 0; }
+      constructor({ output }) { this.output = output; this.encodeQueueSize = 0; this.fed = made++ ? [] : fed; }
       configure(cfg) { this.cfg = cfg; }
       encode(d) {
-        fed.push(d);
-        this.output({ byteLength: 4, duration: fed.length === 1 ? 0 : d.numberOfFrames * 1e6 / 48000, copyTo(x) { x.fill(1); } },
-          { decoderConfig: { description: Uint8Array.of(fed.length) } });
+        this.fed.push(d);
+        this.output({ byteLength: 4, duration: this.fed.length === 1 ? 0 : d.numberOfFrames * 1e6 / 48000, copyTo(x) { x.fill(1); } },
+          { decoderConfig: { description: Uint8Array.of(this.fed.length) } });
       }
       async flush() {}
       close() {}
