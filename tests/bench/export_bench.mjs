@@ -17,6 +17,8 @@
 //   MIRELOQUIN_BIN=build/mireloquin MIRELOQUIN_FAKE_TRAY_HOST=build/mireloquin_fake_tray_host \
 //   node tests/bench/export_bench.mjs [seconds, default 60] [presets, default discord,nitro,best]
 // (it starts the real program under Xvfb: run it alone, or in a network and /tmp of its own)
+// With EXPORT_BENCH_PROFILE=1 every 2D context method is timed during the export and the costliest
+// are printed per preset (time, calls; the timing itself adds about a microsecond a call).
 import { spawnSync, execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { join, dirname } from 'node:path';
@@ -36,6 +38,7 @@ process.env.MIRELOQUIN_FAKE_TRAY_HOST ||= join(ROOT, 'build/mireloquin_fake_tray
 const SECS = Number(process.argv[2]) || 60;
 const PRESETS = (process.argv[3] || 'discord,nitro,best').split(',');
 const OPTS = { res: '720', fps: 60 };
+const PROFILE = !!process.env.EXPORT_BENCH_PROFILE;
 
 const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
 const map = OsuMap.parse(mapText);
@@ -69,7 +72,24 @@ async function exportOne(app, preset) {
       const t = performance.now();
       return Promise.resolve(invoke.call(this, cmd, ...a)).finally(() => { job.stage.upload += performance.now() - t; });
     };
-    const undo = () => { P.configure = configure; P.encode = encode; CV.draw = cvDraw; for (const [proto, di] of C2) proto.drawImage = di; core.invoke = invoke; };
+    // Every method of both 2D contexts timed by name (over the drawImage timing above).
+    const methods = [];
+    if (${PROFILE}) {
+      job.calls = {};
+      for (const [proto] of C2) {
+        for (const name of Object.getOwnPropertyNames(proto)) {
+          const fn = Object.getOwnPropertyDescriptor(proto, name).value;
+          if (typeof fn !== 'function' || name === 'constructor') continue;
+          methods.push([proto, name, fn]);
+          const key = proto.constructor.name.replace('RenderingContext2D', '') + '.' + name;
+          proto[name] = function (...a) {
+            const t = performance.now();
+            try { return fn.apply(this, a); } finally { const e = job.calls[key] ||= [0, 0]; e[0] += performance.now() - t; e[1]++; }
+          };
+        }
+      }
+    }
+    const undo = () => { for (const [proto, name, fn] of methods) proto[name] = fn; P.configure = configure; P.encode = encode; CV.draw = cvDraw; for (const [proto, di] of C2) proto.drawImage = di; core.invoke = invoke; };
     const RV = __replayVideo, src = RV.osrSource(__vx.o);
     const w = src.whole(RV.DEFAULTS), len = w.to - w.from;
     const at = Math.min(0.25, Math.max(0, 1 - ${SECS * 1000} / len));
@@ -138,6 +158,10 @@ async function exportOne(app, preset) {
   console.log(`  size ${(size / 1e6).toFixed(2)} MB against the plan ${ex.plan.est.toFixed(2)} MB: ${sizeRatio.toFixed(3)} (target 0.85-1.0) ${met(sizeRatio >= 0.85 && sizeRatio <= 1.0)}`);
   console.log(`  export ${sec(ex.ms)} (${(ex.ms / 1000 / ex.secs).toFixed(2)}× real time): sound ${sec(ph.picture - ph.sound)}, picture ${sec(picture)} ` +
     `[replay drawing ${sec(st.draw)}, laying pictures ${sec(st.lay)}, encoder calls ${sec(st.encode)}, waiting on the encoder and the rest ${sec(rest)}; upload ${sec(st.upload)} beside it], save ${sec(ex.ms - ph.save)}`);
+  if (ex.calls) {
+    const top = Object.entries(ex.calls).sort((a, b) => b[1][0] - a[1][0]).slice(0, 12);
+    console.log('  2D calls: ' + top.map(([k, [ms, n]]) => `${k} ${sec(ms)} (${n})`).join(', '));
+  }
   console.log(`  encoder alone ${sec(alone.ms)}: export ratio ${encRatio.toFixed(2)} (target ≤ 2) ${met(encRatio <= 2)}`);
   console.log(`  ffmpeg ${sec(ffMs)}: export ratio ${ffRatio.toFixed(2)} (target ≤ 3) ${met(ffRatio <= 3)}; ffmpeg ${args.slice(2, -3).join(' ')}`);
   return { preset, sizeRatio, encRatio, ffRatio };
