@@ -171,7 +171,10 @@ try {
   console.log(`dock scroll for ${SECONDS} s: 50 tabs x 200 lines; 10,000 new lines in bursts of 20 on the open tab; ${final.lines} lines shown at the end`);
   const x = figures('live', a);
   const y = figures('reference', r);
-  console.log(`p95 ${(x.p95 / (y.p95 || 1)).toFixed(2)}x the reference (target <= 1.5x); longest task ${(x.longest / (y.longest || 1)).toFixed(2)}x (target <= 2x)`);
+  // Long tasks are only those over 50 ms: a reference without one gives no ratio to set against.
+  const longest = y.longest ? `longest task ${(x.longest / y.longest).toFixed(2)}x (target <= 2x)`
+    : `longest task ${x.longest.toFixed(0)} ms, the reference none over 50 ms (no ratio)`;
+  console.log(`p95 ${(x.p95 / (y.p95 || 1)).toFixed(2)}x the reference (target <= 1.5x); ${longest}`);
 } finally {
   await browser.close();
   await pages.close();
