@@ -1,7 +1,9 @@
 // Draws the two pictures the layout editor shows behind the overlays when osu! is not on screen:
 // a song selection (ui/backdrop-menu.jpg) and a map being played (ui/backdrop-play.jpg), both
 // baseline JPEG, 2000 x 1125, three colour components. The scenes are drawn from shapes here so
-// that the pictures are our own.
+// that the pictures are our own. The hub's Overlays tab shows the same two scenes a quarter of
+// the size: for it, copies scaled down to 1024 x 576 (ui/backdrop-menu-small.jpg,
+// ui/backdrop-play-small.jpg), a quarter of the pixels to decode.
 //
 //   g++ -std=c++20 -O2 tools/make_backdrops.cpp -ljpeg -o /tmp/make_backdrops && /tmp/make_backdrops ui
 // jpeglib.h needs size_t and FILE declared before it.
@@ -92,7 +94,31 @@ struct Canvas {
             }
         }
     }
-    bool write(const std::string& path) const {
+    bool write(const std::string& path) const { return write_jpeg(path, px, W, H); }
+    // The picture scaled down to w x h, each pixel the mean of the area of the source it covers.
+    bool write_scaled(const std::string& path, int w, int h) const {
+        std::vector<Rgb> out(static_cast<size_t>(w) * h, Rgb{0, 0, 0});
+        const float sx = static_cast<float>(W) / w, sy = static_cast<float>(H) / h;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const float x0 = x * sx, x1 = x0 + sx, y0 = y * sy, y1 = y0 + sy;
+                Rgb sum{0, 0, 0};
+                float area = 0;
+                for (int v = static_cast<int>(y0); v < std::min(static_cast<int>(std::ceil(y1)), H); ++v) {
+                    const float wy = std::min(y1, v + 1.0f) - std::max(y0, static_cast<float>(v));
+                    for (int u = static_cast<int>(x0); u < std::min(static_cast<int>(std::ceil(x1)), W); ++u) {
+                        const float wgt = wy * (std::min(x1, u + 1.0f) - std::max(x0, static_cast<float>(u)));
+                        const Rgb& c = px[static_cast<size_t>(v) * W + u];
+                        sum = {sum.r + c.r * wgt, sum.g + c.g * wgt, sum.b + c.b * wgt};
+                        area += wgt;
+                    }
+                }
+                out[static_cast<size_t>(y) * w + x] = {sum.r / area, sum.g / area, sum.b / area};
+            }
+        }
+        return write_jpeg(path, out, w, h);
+    }
+    static bool write_jpeg(const std::string& path, const std::vector<Rgb>& pixels, int width, int height) {
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) return false;
         jpeg_compress_struct cinfo{};
@@ -100,18 +126,18 @@ struct Canvas {
         cinfo.err = jpeg_std_error(&jerr);
         jpeg_create_compress(&cinfo);
         jpeg_stdio_dest(&cinfo, f);
-        cinfo.image_width = W;
-        cinfo.image_height = H;
+        cinfo.image_width = static_cast<JDIMENSION>(width);
+        cinfo.image_height = static_cast<JDIMENSION>(height);
         cinfo.input_components = 3;
         cinfo.in_color_space = JCS_RGB;
         jpeg_set_defaults(&cinfo);
         jpeg_set_quality(&cinfo, 88, TRUE);
         jpeg_start_compress(&cinfo, TRUE);
-        std::vector<JSAMPLE> row(static_cast<size_t>(W) * 3);
+        std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
         while (cinfo.next_scanline < cinfo.image_height) {
             const int y = static_cast<int>(cinfo.next_scanline);
-            for (int x = 0; x < W; ++x) {
-                const Rgb& c = px[static_cast<size_t>(y) * W + x];
+            for (int x = 0; x < width; ++x) {
+                const Rgb& c = pixels[static_cast<size_t>(y) * width + x];
                 row[x * 3] = static_cast<JSAMPLE>(std::clamp(std::lround(c.r), 0L, 255L));
                 row[x * 3 + 1] = static_cast<JSAMPLE>(std::clamp(std::lround(c.g), 0L, 255L));
                 row[x * 3 + 2] = static_cast<JSAMPLE>(std::clamp(std::lround(c.b), 0L, 255L));
@@ -215,7 +241,8 @@ int main(int argc, char** argv) {
     song_select(menu);
     Canvas play;
     gameplay(play);
-    if (!menu.write(dir + "/backdrop-menu.jpg") || !play.write(dir + "/backdrop-play.jpg")) {
+    if (!menu.write(dir + "/backdrop-menu.jpg") || !play.write(dir + "/backdrop-play.jpg")
+        || !menu.write_scaled(dir + "/backdrop-menu-small.jpg", 1024, 576) || !play.write_scaled(dir + "/backdrop-play-small.jpg", 1024, 576)) {
         std::fprintf(stderr, "cannot write the pictures in %s\n", dir.c_str());
         return 1;
     }

@@ -1328,8 +1328,27 @@ let renderControls = () => Promise.resolve();
   appListen('edit-mode', (e) => { editing = !!(e && e.payload); });
   registerHotkeys();
 
+  // The two pictures behind the tab's stages are fetched while the hub has nothing else to do
+  // once it has loaded, and decoded off the main thread: the tab's first show then paints them
+  // from memory instead of taking in and decoding 100 KB of picture in its own frame. The
+  // pictures are held here so that they stay in the page's memory.
+  const backdrops = [];
+  function warmBackdrops() {
+    if (backdrops.length || typeof Image !== 'function') return;
+    for (const name of ['backdrop-play-small.jpg', 'backdrop-menu-small.jpg']) {
+      const img = new Image();
+      img.decoding = 'async';
+      img.src = name;
+      backdrops.push(img);
+      if (typeof img.decode === 'function') img.decode().catch(() => { /* drawn when shown, as any background */ });
+    }
+  }
+  const whenIdle = () => (typeof requestIdleCallback === 'function' ? requestIdleCallback(warmBackdrops, { timeout: 4000 }) : setTimeout(warmBackdrops, 1500));
+  if (document.readyState === 'complete') whenIdle();
+  else window.addEventListener('load', whenIdle, { once: true });
+
   const tabButton = document.querySelector('.tab[data-tab="overlays"]');
-  if (tabButton) tabButton.addEventListener('click', () => { const b = find('#ov-controls'); if (b) renderControls(b); });
+  if (tabButton) tabButton.addEventListener('click', () => { warmBackdrops(); const b = find('#ov-controls'); if (b) renderControls(b); });
   const again = find('#ov-setup-again');
   if (again) again.addEventListener('click', () => startWizard());
 

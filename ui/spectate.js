@@ -579,6 +579,7 @@
       share.on = share.vis !== 'nobody' && p.status !== 'invisible';
       if (share.on && !conn.wantPub) goIdle();
       if (!share.on && was && conn.wantPub.startsWith('user:')) unpublish();
+      if (share.on && me.id) Lists.ready();
       if (Lists.ownChat) Lists.ownChat.setChannel(share.on && me.id ? 'user:' + me.id : '', { mod: true });
       StreamPage.drawStream();
     }
@@ -832,6 +833,11 @@
     const lists = { friendIds: [], friendsAt: 0, friends: [], top: [], everyone: [], total: 0, runners: [], matches: [], readAt: 0, n: 48, q: '' };
     const watch = { code: '', ch: '', entry: null, viewer: null, follow: 'all', src: 0, soundId: 0, metas: {}, names: {}, colors: {}, viewers: 0, title: '', raf: 0, numT: 0, lastPaint: 0 };
     let watchChat = null, ownChat = null, reqs = null;
+    // What the tab makes only once it is first needed (its style sheet, its two chat boxes), set
+    // by Start: made by the first show of the Watch or Stream pane, the first theater, the first
+    // player watched or the player's own stream going on, whichever comes first.
+    let making = null;
+    function ready() { if (making) { const f = making; making = null; f(); } }
 
     const tab = () => { const v = store.get('watch_filter'); return ['everyone', 'friends', 'matches', 'runs'].includes(v) ? v : 'everyone'; };
     const sortBy = () => { const v = store.get('watch_sort'); return SORTS.some((s) => s[0] === v) ? v : 'watchers'; };
@@ -998,7 +1004,7 @@
       TEAM, STATUS, lists, watch, get ownChat() { return ownChat; }, set ownChat(v) { ownChat = v; },
       get reqs() { return reqs; }, set reqs(v) { reqs = v; },
       get watchChat() { return watchChat; }, set watchChat(v) { watchChat = v; }, shown, readLists,
-      kindOf, mapLine, drawList,
+      kindOf, mapLine, drawList, ready, set making(f) { making = f; },
     };
   })();
 
@@ -1030,6 +1036,7 @@
       watch.viewer = new V.Viewer({ clock: () => conn.serverNow(), minDelay: 300, delay: 700 });
       if (entry.player) { watch.follow = entry.player.id; watch.src = entry.player.id; watch.soundId = entry.player.id; }
       else if (followId) { watch.follow = followId; watch.src = followId; watch.soundId = followId; }
+      Lists.ready();
       if (Lists.watchChat) Lists.watchChat.setChannel(watch.ch, { mod: entry.player && entry.player.id === me.id });
       if (Lists.reqs) { if (entry.player) Lists.reqs.show(entry.player.id); else Lists.reqs.hide(); }
       conn.wantSubs.clear();
@@ -1326,6 +1333,7 @@
     function openTheater(mode, page = false) {
       page = !!(page && W.WatchAbout);
       if (th.el && th.mode === mode && th.page === page) return;
+      Lists.ready();
       if (th.el) th.el.remove();
       th.mode = mode;
       th.page = page;
@@ -3237,22 +3245,9 @@
       const mt = e.target.closest('[data-watch]');
       if (mt) W.__spectate.watch(mt.dataset.watch);
     }
-    function start() {
+    // The style sheet and the chat boxes: 10 to 17 ms that the hub's start does without.
+    function makeOnce() {
       style();
-      const body = byId('watch-body');
-      if (body) {
-        body.addEventListener('click', onListClick);
-        let qT = null;
-        body.addEventListener('input', (e) => {
-          if (e.target.matches('#wt-tools input[type=search]')) { W.clearTimeout(qT); qT = W.setTimeout(() => { lists.q = e.target.value.trim().slice(0, 30); readLists(); }, 250); }
-        });
-        body.addEventListener('change', (e) => {
-          if (e.target.matches('#wt-tools select')) { store.set('watch_sort', e.target.value); readLists(); }
-          else if (e.target.matches('#wt-tools .wt-live')) { store.set('watch_live', e.target.checked ? '1' : '0'); readLists(); }
-        });
-      }
-      for (const t of document.querySelectorAll('.tab[data-tab="watch"]')) t.addEventListener('click', () => readLists());
-      for (const t of document.querySelectorAll('.tab[data-tab="stream"], #watch-stream')) t.addEventListener('click', () => loadStream(true));
       if (W.SpectateChat) {
         const holder = document.createElement('div');
         Lists.watchChat = W.SpectateChat.create(holder, { send: (m) => conn.wsSend(m), me: () => me.id,
@@ -3267,6 +3262,28 @@
           share.ownEl = Lists.ownChat.el;
         }
       }
+    }
+    function start() {
+      Lists.making = makeOnce;
+      for (const id of ['tab-watch', 'tab-stream']) {
+        const pane = byId(id);
+        if (pane && !pane.hidden) Lists.ready();
+        else if (pane) pane.addEventListener('pane-shown', () => { Lists.ready(); if (share.ownEl && !share.ownEl.parentNode) StreamPage.drawStream(); }, { once: true });
+      }
+      const body = byId('watch-body');
+      if (body) {
+        body.addEventListener('click', onListClick);
+        let qT = null;
+        body.addEventListener('input', (e) => {
+          if (e.target.matches('#wt-tools input[type=search]')) { W.clearTimeout(qT); qT = W.setTimeout(() => { lists.q = e.target.value.trim().slice(0, 30); readLists(); }, 250); }
+        });
+        body.addEventListener('change', (e) => {
+          if (e.target.matches('#wt-tools select')) { store.set('watch_sort', e.target.value); readLists(); }
+          else if (e.target.matches('#wt-tools .wt-live')) { store.set('watch_live', e.target.checked ? '1' : '0'); readLists(); }
+        });
+      }
+      for (const t of document.querySelectorAll('.tab[data-tab="watch"]')) t.addEventListener('click', () => readLists());
+      for (const t of document.querySelectorAll('.tab[data-tab="stream"], #watch-stream')) t.addEventListener('click', () => loadStream(true));
       if (W.StreamReqs) Lists.reqs = W.StreamReqs.create({ api, me: () => me.id, toast: say });
       if (W.Skins && typeof W.Skins.onLook === 'function') { try { W.Skins.onLook(() => drawTheater()); } catch (e) { /* not landed */ } }
       const channel = (id) => {

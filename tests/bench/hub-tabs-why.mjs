@@ -2,17 +2,38 @@
 // click (first show, then a second click later), the main thread's tasks over 30 ms with what
 // they did inside (scripts by function, style, layout with the script that forced it, paint,
 // picture decoding). A tool to find long tasks, beside hub.mjs which counts them.
-//   node tests/bench/hub-tabs-why.mjs [rounds, default 1]
+//   node tests/bench/hub-tabs-why.mjs [rounds, default 1] [--js] [--tab <data-tab>] [--ui <folder>]
+// --tab traces that one tab alone (its first show from Home, then again after Home); --ui serves
+// the pages' scripts, styles and markup from another folder (an export of an older commit), as in
+// hub.mjs, to set two versions side by side.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { extname, join, relative } from 'node:path';
 import { launchChromium } from '../fakes/chromium.mjs';
 import { createBus, startPages, openChromiumPage } from '../fakes/pages.mjs';
-const ROUNDS = Number(process.argv[2]) || 1;
+const args = process.argv.slice(2);
+const option = (name) => { const at = args.indexOf(name); return at >= 0 ? args.splice(at, 2)[1] : null; };
+const onlyTab = option('--tab');
+const otherUi = option('--ui');
+const ROUNDS = Number(args.find((a) => /^\d+$/.test(a))) || 1;
+function pageFiles(dir) {
+  const out = {};
+  const walk = (d) => {
+    for (const name of readdirSync(d)) {
+      const p = join(d, name);
+      if (statSync(p).isDirectory()) walk(p);
+      else if (['.js', '.css', '.html'].includes(extname(p)) && name !== 'config.js') out['/' + relative(dir, p).split('\\').join('/')] = readFileSync(p);
+    }
+  };
+  walk(dir);
+  return out;
+}
 const commands = {
   hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
   set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,
   perf_usage: () => ({ ready: true, app: null, tosu: null, overlay: null, obs: null }),
   smooth_mode_get: () => true, toast_overlay: () => null, backend_request: () => ({ status: 503, body: '{}' }),
 };
-const pages = await startPages({ config: { TOSU_WS: 'ws://127.0.0.1:9/ws', BACKEND_URL: 'http://127.0.0.1:9' } });
+const pages = await startPages({ config: { TOSU_WS: 'ws://127.0.0.1:9/ws', BACKEND_URL: 'http://127.0.0.1:9' }, files: otherUi ? pageFiles(otherUi) : {} });
 const browser = await launchChromium({ viewport: { width: 1280, height: 800 } });
 const CATS = 'devtools.timeline,disabled-by-default-devtools.timeline,disabled-by-default-devtools.timeline.stack,v8.execute,blink,cc';
 
@@ -39,8 +60,12 @@ async function clickTraced(page, cdp, i) {
   cdp.off('Tracing.dataCollected', onData);
   const mark = events.find((e) => e.name === 'EventDispatch' && e.args && e.args.data && e.args.data.type === 'click');
   const main = events.filter((e) => mark && e.pid === mark.pid && e.tid === mark.tid && e.ph === 'X').sort((a, b) => a.ts - b.ts || b.dur - a.dur);
-  const tasks = main.filter((e) => e.name === 'RunTask' && e.dur > 30000);
+  const all = main.filter((e) => e.name === 'RunTask' && e.ts >= mark.ts - 1000);
+  const tasks = all.filter((e) => e.dur > 30000);
   const out = [];
+  // On a busy machine wall times follow the load: the main thread's own CPU time holds still.
+  out.cpu = all.reduce((sum, e) => sum + (e.tdur ?? e.dur) / 1000, 0);
+  out.longest = all.reduce((most, e) => Math.max(most, (e.tdur ?? e.dur) / 1000), 0);
   for (const t of tasks) {
     const inside = main.filter((e) => e !== t && e.ts >= t.ts && e.ts + e.dur <= t.ts + t.dur + 1);
     const parts = new Map();
@@ -57,7 +82,7 @@ async function clickTraced(page, cdp, i) {
       parts.set(key, p);
       if (!nested) openUntil = e.ts + e.dur;
     }
-    out.push({ at: ((t.ts - mark.ts) / 1000).toFixed(0), ms: (t.dur / 1000).toFixed(0),
+    out.push({ at: ((t.ts - mark.ts) / 1000).toFixed(0), ms: (t.dur / 1000).toFixed(0), cpu: ((t.tdur ?? t.dur) / 1000).toFixed(0),
       parts: [...parts].filter(([, p]) => p.ms >= 3).sort((a, b) => b[1].ms - a[1].ms).slice(0, 14) });
   }
   return out;
@@ -95,15 +120,23 @@ async function clickProfiled(page, cdp, i) {
   return { self: top(self), total: top(total) };
 }
 
-if (process.argv.includes('--js')) {
+// The tabs to click: every shown one, or the one named by --tab.
+const shownTabs = (tabs) => (onlyTab ? tabs.filter(([, name]) => name === onlyTab) : tabs);
+async function backHome(page) {
+  await page.evaluate(() => document.querySelector('.tab[data-tab="home"]').click());
+  await page.waitForTimeout(400);
+}
+
+if (args.includes('--js')) {
   const bus = createBus({ commands, version: '3.6.31' });
   const page = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank' });
   await page.goto(pages.origin + '/hub.html?t=' + Math.random());
   await page.waitForTimeout(1500);
   const cdp = await browser.context.newCDPSession(page);
   await cdp.send('Profiler.enable');
-  const tabs = await page.$$eval('.tab', (list) => list.map((t, i) => (t.offsetParent ? [i, t.dataset.tab] : null)).filter(Boolean));
+  const tabs = shownTabs(await page.$$eval('.tab', (list) => list.map((t, i) => (t.offsetParent ? [i, t.dataset.tab] : null)).filter(Boolean)));
   for (const pass of ['first', 'again']) {
+    if (onlyTab) await backHome(page);
     for (const [i, tab] of tabs) {
       const p = await clickProfiled(page, cdp, i);
       console.log(`${pass} ${tab}:\n  self: ${p.self.join(' | ')}\n  total: ${p.total.join(' | ')}`);
@@ -121,13 +154,15 @@ for (let r = 0; r < ROUNDS; r++) {
   await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0);
   await page.waitForTimeout(1500);
   const cdp = await browser.context.newCDPSession(page);
-  const tabs = await page.$$eval('.tab', (list) => list.map((t, i) => (t.offsetParent ? [i, t.dataset.tab] : null)).filter(Boolean));
+  const tabs = shownTabs(await page.$$eval('.tab', (list) => list.map((t, i) => (t.offsetParent ? [i, t.dataset.tab] : null)).filter(Boolean)));
   for (const pass of ['first', 'again']) {
+    if (onlyTab) await backHome(page);
     for (const [i, name] of tabs) {
       const tasks = await clickTraced(page, cdp, i);
+      console.log(`${pass} ${name}: main thread CPU ${tasks.cpu.toFixed(1)} ms in the 400 ms from the click, the most in one task ${tasks.longest.toFixed(1)} ms`);
       if (!tasks.length) { console.log(`${pass} ${name}: no task over 30 ms`); continue; }
       for (const t of tasks) {
-        console.log(`${pass} ${name}: task ${t.ms} ms at +${t.at} ms`);
+        console.log(`${pass} ${name}: task ${t.ms} ms (main thread CPU ${t.cpu} ms) at +${t.at} ms`);
         for (const [k, p] of t.parts) console.log(`    ${p.ms.toFixed(1).padStart(6)} ms x${p.n} ${k}`);
       }
     }

@@ -123,13 +123,15 @@ function unreachable(page) {
   });
 }
 
-// Classes set in the window that no rule of its style sheets names.
+// Classes set in the window that no rule of its style sheets names, hidden panes left out: a
+// pane's styles may come with its first show (the scene that shows it checks them).
 function unstyledClasses(page) {
   return page.evaluate(() => {
     const styled = new Set();
     const walk = (rules) => { for (const r of rules) { if (r.selectorText) for (const m of r.selectorText.matchAll(/\.(-?[_a-zA-Z][\w-]*)/g)) styled.add(m[1]); if (r.cssRules) walk(r.cssRules); } };
     for (const sheet of document.styleSheets) { try { walk(sheet.cssRules); } catch (e) { /* not ours */ } }
-    return [...new Set([...document.querySelectorAll('[class]')].flatMap((e) => [...e.classList]))].filter((c) => !styled.has(c));
+    const set = [...document.querySelectorAll('[class]')].filter((e) => !e.closest('.pane[hidden]'));
+    return [...new Set(set.flatMap((e) => [...e.classList]))].filter((c) => !styled.has(c));
   });
 }
 

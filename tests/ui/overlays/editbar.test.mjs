@@ -225,9 +225,9 @@ test('backdrop: play on "play", menu for anything else and on entering edit mode
   bus.close();
 });
 
-test('backdrop pictures: baseline JPEG, 2000 x 1125, three components', async () => {
+test('backdrop pictures: baseline JPEG, 2000 x 1125 (the Overlays tab\'s copies 1024 x 576), three components', async () => {
   const { readFileSync } = await import('node:fs');
-  for (const name of ['backdrop-menu.jpg', 'backdrop-play.jpg']) {
+  for (const [name, w, h] of [['backdrop-menu.jpg', 2000, 1125], ['backdrop-play.jpg', 2000, 1125], ['backdrop-menu-small.jpg', 1024, 576], ['backdrop-play-small.jpg', 1024, 576]]) {
     const b = readFileSync(new URL('../../../ui/' + name, import.meta.url));
     assert.equal(b.readUInt16BE(0), 0xffd8, name);
     let at = 2, sof = null;
@@ -239,6 +239,6 @@ test('backdrop pictures: baseline JPEG, 2000 x 1125, three components', async ()
     }
     assert.ok(sof, name);
     assert.equal(sof.marker, 0xffc0, name + ' is baseline');
-    assert.deepEqual([b.readUInt16BE(sof.at + 7), b.readUInt16BE(sof.at + 5), b[sof.at + 9]], [2000, 1125, 3], name);
+    assert.deepEqual([b.readUInt16BE(sof.at + 7), b.readUInt16BE(sof.at + 5), b[sof.at + 9]], [w, h, 3], name);
   }
 });

@@ -9,7 +9,7 @@ import { sentBody } from './sent.mjs';
 
 const SCRIPTS = ['config.js', 'mods.js', 'shared.js', 'cursor-codec.js', 'osumap.js', 'storyboard.js', 'cursor-view.js', 'spectate-chat.js', 'stream-reqs.js', 'modrules.js', 'spectate.js'];
 
-async function rig({ me = { id: 5, username: 'Pub' }, answers = {}, lang = '' } = {}) {
+async function rig({ me = { id: 5, username: 'Pub' }, answers = {}, lang = '', hidden = false } = {}) {
   const clock = new FakeClock();
   const sockets = [];
   const requests = [];
@@ -27,7 +27,8 @@ async function rig({ me = { id: 5, username: 'Pub' }, answers = {}, lang = '' } 
   const said = [];
   const page = openWindow({ bus, clock, storage: new SharedStorage(lang ? { token: 'tk', lang } : { token: 'tk' }), config: { BACKEND_URL: 'http://svc.test' },
     scripts: lang ? ['i18n.js', ...SCRIPTS] : SCRIPTS,
-    html: '<section id="tab-watch"><div id="watch-body"></div></section><section id="tab-stream"><div id="stream-body"></div></section><b id="stream-badge"></b>',
+    html: '<section id="tab-watch"' + (hidden ? ' hidden' : '') + '><div id="watch-body"></div></section><section id="tab-stream"' + (hidden ? ' hidden' : '')
+      + '><div id="stream-body"></div></section><b id="stream-badge"></b>',
     before(win) {
       win.__say = (t, b) => said.push([t, !!b]);
       framesOnTimers(win);
@@ -196,6 +197,48 @@ test('chat lines of the own channel merge into one pop-up every 2.5 s, titled by
   const pops = r.bus.sent('notice-push').map((e) => e.payload);
   assert.deepEqual(pops.slice(1).map((p) => [p.id, p.title, p.text, p.ttl]), [['sp-c5', 'C (+2 more)', 'last <b>', 7000]]);
   r.bus.close();
+});
+
+test('the panes hidden at load: their style sheet and chat boxes come with their first show, or with the own stream going on, as a load with them shown makes them', async () => {
+  // Off, the player's stream opens no socket: nothing comes to chat on.
+  const chatLine = (r, mid) => { if (r.sockets.length) r.say({ t: 'chat', ch: 'user:5', mid, uid: 7, name: 'A', text: 'hi ' + mid, at: 0 }); };
+  const up = async (r) => { await r.clock.tick(100); if (r.sockets.length) await r.ready(); };
+  const looks = (r) => {
+    const d = r.page.document;
+    return { style: d.getElementById('sp-style') && d.getElementById('sp-style').textContent, stream: d.getElementById('stream-body').innerHTML,
+      boxes: d.querySelectorAll('.sc').length, logged: Array.from(d.querySelectorAll('.ys-own .sc-log .sc-line'), (x) => x.textContent) };
+  };
+  const show = async (r, id) => {
+    const pane = r.page.document.getElementById(id);
+    pane.hidden = false;
+    pane.dispatchEvent(new r.w.Event('pane-shown'));
+    await r.clock.tick(10);
+  };
+  for (const [presence, madeAtLoad] of [[{ spectate: false, status: 'online' }, false], [{ spectate: true, status: 'online' }, true]]) {
+    const answers = { '/api/me/presence': presence, '/api/me/stream': { chat: true } };
+    const shown = await rig({ answers });
+    await up(shown);
+    const r = await rig({ answers, hidden: true });
+    await up(r);
+    assert.equal(r.sockets.length, shown.sockets.length);
+    const before = looks(r);
+    assert.equal(r.w.__spectate.state.share.on, madeAtLoad);
+    if (madeAtLoad) assert.deepEqual(before, looks(shown), 'the stream on: made with it, before a pane shows');
+    else assert.deepEqual([before.style, before.boxes], [null, 0], 'nothing made before a pane shows');
+    // Lines of the own chat reach its box from the moment the stream is on, seen or not.
+    chatLine(shown, 1); chatLine(r, 1);
+    await shown.clock.tick(10); await r.clock.tick(10);
+    await show(r, 'tab-watch');
+    assert.equal(looks(r).style, looks(shown).style, JSON.stringify(presence));
+    await show(r, 'tab-stream');
+    chatLine(shown, 2); chatLine(r, 2);
+    await shown.clock.tick(3000); await r.clock.tick(3000);
+    assert.deepEqual(looks(r), looks(shown), JSON.stringify(presence));
+    assert.equal(looks(r).boxes, 1, 'the own chat in the stream page, the watch chat kept aside');
+    assert.deepEqual(r.bus.sent('notice-push').map((e) => e.payload.text), shown.bus.sent('notice-push').map((e) => e.payload.text));
+    shown.bus.close();
+    r.bus.close();
+  }
 });
 
 test('the stream page: mutes with their time left, slow mode saved, the keys kept only in pairs', async () => {
