@@ -52,6 +52,13 @@ TEST(ProcessList, NamesFollowAnExecAndEndedProcessesGo) {
     EXPECT_FALSE(p->parent);  // not read by a names-only refresh
     list->refresh();
     p = find(*list, pid);
+    // The kernel counts a process's resident pages in batches: right after its exec the count
+    // read may still be 0 for a moment.
+    for (int i = 0; i < 250 && p && p->memory_bytes == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        list->refresh();
+        p = find(*list, pid);
+    }
     ASSERT_TRUE(p);
     EXPECT_EQ(p->parent, std::optional<std::uint32_t>(static_cast<std::uint32_t>(::getpid())));
     EXPECT_GT(p->memory_bytes, 0u);
