@@ -7,8 +7,10 @@ const dockOpen = (() => {
   const obj = (v) => (v && typeof v === 'object' ? v : {});
   const str = (v) => (v == null ? '' : String(v));
   const enc = (v) => encodeURIComponent(str(v));
-  const GROUPING = new Intl.NumberFormat('en-US');
-  const group = (v) => GROUPING.format(Math.round(Number(v) || 0));
+  // Made on the first card drawn: an engine's first number format readies its locale data, some
+  // tens of ms the hub's load need not wait for.
+  let grouping = null;
+  const group = (v) => (grouping || (grouping = new Intl.NumberFormat('en-US'))).format(Math.round(Number(v) || 0));
   const REACTIONS = ['👍', '❤️', '😂', '🔥', '😮', '🎉'];
   const KIND_ORDER = { party: 0, room: 1, dm: 2 };
   const MAX_LINES = 200;

@@ -892,6 +892,16 @@
   env.painter = painter;
 
   // The mixed sound, encoded: AAC-LC where the platform has it, else Opus, fed 200 ms at a time.
+  // A sound encoder's packet as its own bytes; `described` is given a copy of the decoder's
+  // configuration when the encoder hands one with it.
+  function packetOf(chunk, meta, described) {
+    const d = meta && meta.decoderConfig && meta.decoderConfig.description;
+    if (d) described(copyOf(d));
+    const data = new Uint8Array(chunk.byteLength);
+    chunk.copyTo(data);
+    return data;
+  }
+
   async function encodeSound(buffer, bitrate, tell, signal, chosen) {
     const A = env.AudioEncoder;
     const codec = chosen || await soundCodec(bitrate);
@@ -900,10 +910,7 @@
     let description = null, err = null, base = 0;
     const enc = new A({
       output(chunk, meta) {
-        const d = meta && meta.decoderConfig && meta.decoderConfig.description;
-        if (d) description = copyOf(d);
-        const data = new Uint8Array(chunk.byteLength);
-        chunk.copyTo(data);
+        const data = packetOf(chunk, meta, (d) => { description = d; });
         const dur = Math.round((chunk.duration || 0) * RATE / 1000000) || (aac ? 1024 : 960);
         samples.push({ data, dur });
         stamps.push(chunk.timestamp);
@@ -1028,13 +1035,7 @@
     const packets = [];
     let description = null, err = null;
     const enc = new A({
-      output(chunk, meta) {
-        const d = meta && meta.decoderConfig && meta.decoderConfig.description;
-        if (d) description = copyOf(d);
-        const data = new Uint8Array(chunk.byteLength);
-        chunk.copyTo(data);
-        packets.push(data);
-      },
+      output(chunk, meta) { packets.push(packetOf(chunk, meta, (d) => { description = d; })); },
       error(e) { err = e || new Error('the sound encoder failed'); },
     });
     try {

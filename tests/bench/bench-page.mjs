@@ -6,6 +6,8 @@
 // it answers the median and p95 of each, in ms.
 import { launchChromium } from '../fakes/chromium.mjs';
 import { startPages } from '../fakes/pages.mjs';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { extname, join, relative } from 'node:path';
 
 const TURNS = `window.benchTurns = (cases, frames) => {
   const stats = (list) => {
@@ -61,4 +63,19 @@ export function mainThreadSelfTimes(events, most = 8) {
   const by = new Map();
   for (const e of mine) by.set(e.name, (by.get(e.name) || 0) + e.self / 1000);
   return [...by].sort((a, b) => b[1] - a[1]).slice(0, most).map(([k, v]) => k + ' ' + v.toFixed(0) + ' ms').join(', ');
+}
+
+// Another tree's pages (its scripts, style sheets and pages, config.js left to the server), as the
+// files a page server answers with, to run a benchmark against that tree's pages.
+export function pageFiles(dir) {
+  const out = {};
+  const walk = (d) => {
+    for (const name of readdirSync(d)) {
+      const p = join(d, name);
+      if (statSync(p).isDirectory()) walk(p);
+      else if (['.js', '.css', '.html'].includes(extname(p)) && name !== 'config.js') out['/' + relative(dir, p).split('\\').join('/')] = readFileSync(p);
+    }
+  };
+  walk(dir);
+  return out;
 }

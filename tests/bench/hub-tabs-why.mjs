@@ -6,27 +6,14 @@
 // --tab traces that one tab alone (its first show from Home, then again after Home); --ui serves
 // the pages' scripts, styles and markup from another folder (an export of an older commit), as in
 // hub.mjs, to set two versions side by side.
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { extname, join, relative } from 'node:path';
 import { launchChromium } from '../fakes/chromium.mjs';
 import { createBus, startPages, openChromiumPage } from '../fakes/pages.mjs';
+import { pageFiles } from './bench-page.mjs';
 const args = process.argv.slice(2);
 const option = (name) => { const at = args.indexOf(name); return at >= 0 ? args.splice(at, 2)[1] : null; };
 const onlyTab = option('--tab');
 const otherUi = option('--ui');
 const ROUNDS = Number(args.find((a) => /^\d+$/.test(a))) || 1;
-function pageFiles(dir) {
-  const out = {};
-  const walk = (d) => {
-    for (const name of readdirSync(d)) {
-      const p = join(d, name);
-      if (statSync(p).isDirectory()) walk(p);
-      else if (['.js', '.css', '.html'].includes(extname(p)) && name !== 'config.js') out['/' + relative(dir, p).split('\\').join('/')] = readFileSync(p);
-    }
-  };
-  walk(dir);
-  return out;
-}
 const commands = {
   hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
   set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,

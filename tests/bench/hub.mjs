@@ -10,27 +10,14 @@
 //   node tests/bench/hub.mjs [runs, default 10] [--ui <folder>]
 // --ui serves the pages' scripts, styles and markup from another folder (an export of an older
 // commit, say) in place of ui/, to compare two versions on the same machine at the same time.
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { extname, join, relative } from 'node:path';
 import { launchChromium } from '../fakes/chromium.mjs';
 import { createBus, startPages, openChromiumPage } from '../fakes/pages.mjs';
+import { pageFiles } from './bench-page.mjs';
 const args = process.argv.slice(2);
 const uiAt = args.indexOf('--ui');
 const otherUi = uiAt >= 0 ? args.splice(uiAt, 2)[1] : null;
 const RUNS = Number(args[0]) || 10;
 const TRACED = Math.max(3, Math.round(RUNS / 2));
-function pageFiles(dir) {
-  const out = {};
-  const walk = (d) => {
-    for (const name of readdirSync(d)) {
-      const p = join(d, name);
-      if (statSync(p).isDirectory()) walk(p);
-      else if (['.js', '.css', '.html'].includes(extname(p)) && name !== 'config.js') out['/' + relative(dir, p).split('\\').join('/')] = readFileSync(p);
-    }
-  };
-  walk(dir);
-  return out;
-}
 const commands = {
   hub_mode: () => 'window', close_hub: () => null, banner_show: () => true, set_widget_enabled: () => null,
   set_force_exclusive: () => null, set_fullscreen_hub: () => null, set_hub_key: (a) => a.key, update_check: () => null,
