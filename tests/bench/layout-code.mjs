@@ -3,25 +3,13 @@
 // same snapshot in the same run (target: at most 25x), and how long the OSUL2 code is against the
 // snapshot's JSON (target: at most 0.25). Prints the figures, met or missed; asserts nothing.
 //   node tests/bench/layout-code.mjs [rounds, default 200]
-import { openLayoutPage } from '../ui/overlays-tab/layout-page.mjs';
+import { openLayoutPage, DEFAULT_SNAP, FULL_SNAP } from '../ui/overlays-tab/layout-page.mjs';
 
 const ROUNDS = Number(process.argv[2]) || 200;
 const p = openLayoutPage();
 const w = p.page.window;
-const full = p.page.run(`(() => {
-  const cfg = {}, opts = {}, scales = {};
-  Object.keys(WIDGET_INFO).forEach((l, i) => {
-    cfg[l] = { enabled: i % 2 === 0, fx: (i * 0.0371) % 1, fy: (i * 0.0533) % 1, ax: i % 3 / 2, ay: (i + 1) % 3 / 2, mon: null };
-    opts[l] = Object.assign(Opts.get(l), { style: OV_STYLES[i % 7][0], alpha: 40 + i, width: 300 + i * 10, textc: '#a0b0c0', show: 'custom', screens: ['select', 'playing'] });
-    scales[l] = String(1 + i / 100);
-  });
-  return { cfg, opts, scales, boardUi: { expanded: true }, screenMap: { select: [4, 5] }, game: { w: 2560, h: 1440 } };
-})()`);
-const fromDefault = p.page.run(`(() => {
-  const opts = {}, scales = {};
-  for (const l of Object.keys(WIDGET_INFO)) { opts[l] = Object.assign(Opts.get(l), DEFAULT_LAYOUT.opts[l] || {}); scales[l] = DEFAULT_LAYOUT.scales[l] || null; }
-  return { cfg: DEFAULT_LAYOUT.cfg, opts, scales, boardUi: null, screenMap: null, game: { w: 1920, h: 1080 } };
-})()`);
+const full = p.page.run(FULL_SNAP);
+const fromDefault = p.page.run(DEFAULT_SNAP);
 w.__snaps = { Default: fromDefault, 'full 28': full };
 
 // Code and JSON round trips timed in turns: 15 rounds of each, after a warm-up, and the median

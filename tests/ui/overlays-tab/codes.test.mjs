@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { constants, deflateRawSync, inflateRawSync } from 'node:zlib';
-import { openLayoutPage, codeOf } from './layout-page.mjs';
+import { openLayoutPage, codeOf, DEFAULT_SNAP, FULL_SNAP } from './layout-page.mjs';
 import { startService } from '../../fakes/service.mjs';
 
 const snap = (over = {}) => ({ cfg: {}, opts: {}, scales: {}, boardUi: null, screenMap: null, game: { w: 1920, h: 1080 }, ...over });
@@ -130,20 +130,6 @@ test('damaged and foreign codes are refused with their texts and change nothing'
 // The page's own inflater and deflater against the platform's streams, the reader codes had
 // before: the same bytes out of every code the platform's DEFLATE writes, at every setting, and
 // codes written here that the platform's inflater reads back to the packed layout.
-const defaultSnap = `(() => {
-  const opts = {}, scales = {};
-  for (const l of Object.keys(WIDGET_INFO)) { opts[l] = Object.assign(Opts.get(l), DEFAULT_LAYOUT.opts[l] || {}); scales[l] = DEFAULT_LAYOUT.scales[l] || null; }
-  return { cfg: DEFAULT_LAYOUT.cfg, opts, scales, boardUi: null, screenMap: null, game: { w: 1920, h: 1080 } };
-})()`;
-const fullSnap = `(() => {
-  const cfg = {}, opts = {}, scales = {};
-  Object.keys(WIDGET_INFO).forEach((l, i) => {
-    cfg[l] = { enabled: i % 2 === 0, fx: (i * 0.0371) % 1, fy: (i * 0.0533) % 1, ax: i % 3 / 2, ay: (i + 1) % 3 / 2, mon: null };
-    opts[l] = Object.assign(Opts.get(l), { style: OV_STYLES[i % 7][0], alpha: 40 + i, width: 300 + i * 10, textc: '#a0b0c0', show: 'custom', screens: ['select', 'playing'] });
-    scales[l] = String(1 + i / 100);
-  });
-  return { cfg, opts, scales, boardUi: { expanded: true }, screenMap: { select: [4, 5] }, game: { w: 2560, h: 1440 } };
-})()`;
 const ZLIB_SETTINGS = [
   ['default', {}], ['stored', { level: 0 }], ['fastest', { level: 1 }], ['best', { level: 9 }], ['fixed codes', { strategy: constants.Z_FIXED }],
   ['Huffman only', { strategy: constants.Z_HUFFMAN_ONLY }], ['runs', { strategy: constants.Z_RLE }], ['small window', { windowBits: 9, memLevel: 1 }],
@@ -159,8 +145,8 @@ async function bothInflate(p, bytes) {
 test('codes the platform writes read as its own inflater reads them; codes written here read in it', async () => {
   const p = openLayoutPage();
   const packs = [
-    await p.call(`JSON.stringify(packLayout(${defaultSnap}))`),
-    await p.call(`JSON.stringify(packLayout(${fullSnap}))`),
+    await p.call(`JSON.stringify(packLayout(${DEFAULT_SNAP}))`),
+    await p.call(`JSON.stringify(packLayout(${FULL_SNAP}))`),
     JSON.stringify({ live: [1, 0.5, 0.25, 1, { note: 'Zażółć gęślą jaźń ✓', acc: false }], _g: { t0: 1, gh: 1080 } }),
     '{}',
   ];
@@ -173,7 +159,7 @@ test('codes the platform writes read as its own inflater reads them; codes writt
       assert.ok(mine.cfg && !mine.error, name);
     }
   }
-  for (const expr of [defaultSnap, fullSnap, JSON.stringify(snap({ cfg: { live: { enabled: true, fx: 0.5, fy: 0.5 } } }))]) {
+  for (const expr of [DEFAULT_SNAP, FULL_SNAP, JSON.stringify(snap({ cfg: { live: { enabled: true, fx: 0.5, fy: 0.5 } } }))]) {
     const code = await p.call(`layoutToCode(${expr})`);
     const text = await p.call(`JSON.stringify(packLayout(${expr}))`);
     const bytes = Buffer.from(code.slice(6), 'base64url');
@@ -197,7 +183,7 @@ test('codes the platform writes read as its own inflater reads them; codes writt
 
 test('damaged DEFLATE streams: refused wherever the platform\'s inflater refuses them, saying what is wrong', async () => {
   const p = openLayoutPage();
-  const text = Buffer.from(await p.call(`JSON.stringify(packLayout(${defaultSnap}))`), 'utf8');
+  const text = Buffer.from(await p.call(`JSON.stringify(packLayout(${DEFAULT_SNAP}))`), 'utf8');
   let seed = 7;
   const random = (n) => { seed = (seed * 1103515245 + 12345) >>> 0; return (seed >>> 8) % n; };
   for (const [name, opts] of ZLIB_SETTINGS.slice(0, 5)) {

@@ -48,3 +48,20 @@ export const codeOf = {
   raw2: (bytes) => 'OSUL2:' + url64(bytes),
 };
 export { flush };
+
+// Two snapshots as expressions for the page: the built-in "Default" layout with every overlay's
+// options, and all 28 overlays placed and with options changed everywhere.
+export const DEFAULT_SNAP = `(() => {
+  const opts = {}, scales = {};
+  for (const l of Object.keys(WIDGET_INFO)) { opts[l] = Object.assign(Opts.get(l), DEFAULT_LAYOUT.opts[l] || {}); scales[l] = DEFAULT_LAYOUT.scales[l] || null; }
+  return { cfg: DEFAULT_LAYOUT.cfg, opts, scales, boardUi: null, screenMap: null, game: { w: 1920, h: 1080 } };
+})()`;
+export const FULL_SNAP = `(() => {
+  const cfg = {}, opts = {}, scales = {};
+  Object.keys(WIDGET_INFO).forEach((l, i) => {
+    cfg[l] = { enabled: i % 2 === 0, fx: (i * 0.0371) % 1, fy: (i * 0.0533) % 1, ax: i % 3 / 2, ay: (i + 1) % 3 / 2, mon: null };
+    opts[l] = Object.assign(Opts.get(l), { style: OV_STYLES[i % 7][0], alpha: 40 + i, width: 300 + i * 10, textc: '#a0b0c0', show: 'custom', screens: ['select', 'playing'] });
+    scales[l] = String(1 + i / 100);
+  });
+  return { cfg, opts, scales, boardUi: { expanded: true }, screenMap: { select: [4, 5] }, game: { w: 2560, h: 1440 } };
+})()`;
