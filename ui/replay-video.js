@@ -902,6 +902,14 @@
     return data;
   }
 
+  // Hands k stereo samples (planar: the left channel's, then the right's) from sample `at` on to
+  // the sound encoder.
+  function encodePlanes(enc, planes, k, at) {
+    const data = new env.AudioData({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: k, numberOfChannels: 2,
+      timestamp: Math.round(at * 1000000 / RATE), data: planes });
+    try { enc.encode(data); } finally { data.close(); }
+  }
+
   async function encodeSound(buffer, bitrate, tell, signal, chosen) {
     const A = env.AudioEncoder;
     const codec = chosen || await soundCodec(bitrate);
@@ -931,9 +939,7 @@
           const planes = new Float32Array(k * 2);
           planes.set(left.subarray(i, i + k), 0);
           planes.set(right.subarray(i, i + k), k);
-          const data = new env.AudioData({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: k, numberOfChannels: 2,
-            timestamp: Math.round(at * 1000000 / RATE), data: planes });
-          try { enc.encode(data); } finally { data.close(); }
+          encodePlanes(enc, planes, k, at);
           if (++blocks % 100 === 0) {
             if (tell) tell(at / buffer.length);
             while (enc.encodeQueueSize > 50 && !err) await nextTask();
@@ -943,11 +949,7 @@
       }
       // Silence after the end, so that what the encoder loses at its flush is silence.
       const tail = tailOf(aac, base);
-      if (tail) {
-        const data = new env.AudioData({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: tail, numberOfChannels: 2,
-          timestamp: Math.round(base * 1000000 / RATE), data: new Float32Array(tail * 2) });
-        try { enc.encode(data); } finally { data.close(); }
-      }
+      if (tail) encodePlanes(enc, new Float32Array(tail * 2), tail, base);
       await enc.flush();
       if (err) throw err;
     } finally {
@@ -1027,8 +1029,8 @@
   // Encodes the burst at PROBE_AT in one block as the export feeds its own (then the same silent
   // tail), decodes the packets and returns the delay in samples.
   async function measureDelay(bitrate) {
-    const A = env.AudioEncoder, AD = env.AudioData;
-    if (typeof A !== 'function' || typeof AD !== 'function') throw new Error('no sound encoder');
+    const A = env.AudioEncoder;
+    if (typeof A !== 'function' || typeof env.AudioData !== 'function') throw new Error('no sound encoder');
     if (typeof env.decodeAudio !== 'function') throw new Error('no sound file decoder');
     await primeAudio();
     const burst = probeBurst();
@@ -1040,15 +1042,12 @@
     });
     try {
       enc.configure({ codec: 'mp4a.40.2', sampleRate: RATE, numberOfChannels: 2, bitrate });
-      const feed = (from, k, fill) => {
-        const planes = new Float32Array(k * 2);
-        if (fill) { planes.set(burst, PROBE_AT); planes.set(burst, k + PROBE_AT); }
-        const data = new AD({ format: 'f32-planar', sampleRate: RATE, numberOfFrames: k, numberOfChannels: 2,
-          timestamp: Math.round(from * 1000000 / RATE), data: planes });
-        try { enc.encode(data); } finally { data.close(); }
-      };
-      feed(0, BLOCK, true);
-      feed(BLOCK, tailOf(true, BLOCK), false);
+      const planes = new Float32Array(BLOCK * 2);
+      planes.set(burst, PROBE_AT);
+      planes.set(burst, BLOCK + PROBE_AT);
+      encodePlanes(enc, planes, BLOCK, 0);
+      const tail = tailOf(true, BLOCK);
+      encodePlanes(enc, new Float32Array(tail * 2), tail, BLOCK);
       await enc.flush();
     } finally {
       try { enc.close(); } catch { /* closed by its error */ }
