@@ -3920,6 +3920,17 @@
       if (fonts && typeof fonts.load === 'function') { try { fonts.load('350 16px Unbounded').catch(() => {}); } catch (e) { /* drawn in the fallback face */ } }
     }
 
+    // The faces the viewer writes in, loaded (the Latin part of each): text drawn before its face
+    // has loaded shows the fallback face, and a canvas that set its font then goes on showing it, so
+    // frames that are kept (the video export's) wait for this first. False without the page's font
+    // list or when a face fails.
+    const FACES = ['350 16px Unbounded', '400 16px "DM Sans"', '600 16px "Bricolage Grotesque"'];
+    function fontsReady() {
+      const fonts = root.document && root.document.fonts;
+      if (!fonts || typeof fonts.load !== 'function') return Promise.resolve(false);
+      return Promise.all(FACES.map((f) => fonts.load(f))).then((got) => got.every((list) => list && list.length > 0), () => false);
+    }
+
     // A colour setting: "#rgb", "#rrggbb" or "#rrggbbaa", else the default.
     function colourSetting(v, dflt) {
       if (typeof v !== 'string') return dflt;
@@ -4655,7 +4666,7 @@
       }
     }
 
-    return { lazerMods, drawLayout };
+    return { lazerMods, drawLayout, fontsReady };
   })();
 
   // ==== [panes] Matches and panes ================================================================
@@ -5131,7 +5142,7 @@
   const { drawResults } = Results;
   const { runName, runClock, runKey, runBoard, drawRun } = Runs;
   const { layoutOf, coversOf, placed, attrOf, busyOf, skinText, overlayText } = SkinLayouts;
-  const { lazerMods, drawLayout } = SkinLayoutDrawing;
+  const { lazerMods, drawLayout, fontsReady } = SkinLayoutDrawing;
   const { sides, drawVersus, split, paneAt } = Panes;
   const { draw } = Picture;
 
@@ -5144,7 +5155,7 @@
     pic, picText, frameAt, popOf, seeded, snakeOf, ticksOf, ease, roll,
     drawSkinned, sliderPoints, skinVersion, trackPicture, skinHealth,
     easings: { outQuad, outQuint, inQuad, outElasticHalf },
-    layoutOf, coversOf, drawLayout, placed, lazerMods, attrOf, busyOf, skinText, overlayText,
+    layoutOf, coversOf, drawLayout, placed, lazerMods, attrOf, busyOf, skinText, overlayText, fontsReady,
   };
 
   if (typeof module === 'object' && module && module.exports) module.exports = CursorView;

@@ -845,9 +845,18 @@
     g.restore();
   }
 
-  // Draws frame f of the part as the theater shows it, with View's choices.
+  // Draws frame f of the part as the theater shows it, with View's choices. The viewer's faces
+  // are loaded first (given up after FONT_WAIT ms): a canvas that sets its font before the face
+  // has loaded keeps the fallback face for the whole video.
+  const FONT_WAIT = 3000;
   async function painter(src, part, pl, opts) {
     await src.ready(part.from, part.to);
+    const CV = root.CursorView;
+    if (CV && typeof CV.fontsReady === 'function') {
+      let timer = null;
+      await Promise.race([CV.fontsReady(), new Promise((r) => { timer = setTimeout(r, FONT_WAIT); })]);
+      clearTimeout(timer);
+    }
     const fork = src.fork();
     const view = root.ViewOpts;
     const show = view && view.show ? view.show() : undefined;

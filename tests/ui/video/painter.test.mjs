@@ -108,3 +108,53 @@ test('backgrounds: covers fetched once, seven held, failures and full dim give b
   assert.ok(covers.size <= 7);
   delete globalThis.CONFIG;
 });
+
+test('the painter waits for the viewer\'s faces before its canvases are made, at most 3 s', async (t) => {
+  const plan = { w: 320, h: 180, fps: 60 };
+  const part = { from: 0, to: 1000 };
+  globalThis.ViewOpts = { v: { bg: false, dim: 0, blur: false }, show: () => ({}) };
+  const made = [];
+  env.canvas = (w, h) => { made.push([w, h]); return fakeCanvas(w, h); };
+  let loaded;
+  globalThis.CursorView = { fontsReady: () => new Promise((r) => { loaded = r; }) };
+  let done = false;
+  const p = painter(source([]), part, plan, { title: false }).then((x) => { done = true; return x; });
+  for (let i = 0; i < 5; i++) await new Promise((r) => setImmediate(r));
+  assert.equal(done, false, 'not before the faces');
+  assert.deepEqual(made, []);
+  loaded(true);
+  (await p).draw(0);
+  assert.ok(made.length > 0);
+  // A face that never comes: drawn in the fallback after the wait.
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  globalThis.CursorView = { fontsReady: () => new Promise(() => {}) };
+  done = false;
+  const q = painter(source([]), part, plan, { title: false }).then((x) => { done = true; return x; });
+  for (let i = 0; i < 5; i++) await new Promise((r) => setImmediate(r));
+  t.mock.timers.tick(2999);
+  for (let i = 0; i < 5; i++) await new Promise((r) => setImmediate(r));
+  assert.equal(done, false);
+  t.mock.timers.tick(1);
+  await q;
+  t.mock.timers.reset();
+  env.canvas = fakeCanvas;
+  delete globalThis.CursorView;
+  delete globalThis.ViewOpts;
+});
+
+test('the viewer\'s faces: ready once each of the three has loaded, not without a font list or with one missing', async () => {
+  const CV = require('../../../ui/cursor-view.js');
+  const asked = [];
+  const cases = [
+    ['no font list', null, false],
+    ['all three', (f) => [{ family: f }], true],
+    ['one not declared', (f) => (f.includes('Bricolage') ? [] : [{ family: f }]), false],
+    ['a face fails', (f) => (f.includes('DM Sans') ? Promise.reject(new Error('network')) : [{ family: f }]), false],
+  ];
+  for (const [name, load, want] of cases) {
+    globalThis.document = load ? { fonts: { load: async (f) => { asked.push(f); return load(f); } } } : {};
+    assert.equal(await CV.fontsReady(), want, name);
+  }
+  delete globalThis.document;
+  assert.deepEqual(asked.slice(0, 3), ['350 16px Unbounded', '400 16px "DM Sans"', '600 16px "Bricolage Grotesque"']);
+});
