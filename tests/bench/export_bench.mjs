@@ -19,6 +19,9 @@
 // (it starts the real program under Xvfb: run it alone, or in a network and /tmp of its own)
 // With EXPORT_BENCH_PROFILE=1 every 2D context method is timed during the export and the costliest
 // are printed per preset (time, calls; the timing itself adds about a microsecond a call).
+// WEBKIT_* variables in the benchmark's environment reach the program (the harness's
+// WEBKIT_DISABLE_COMPOSITING_MODE=1 included: "0" turns WebKit's compositing back on), to compare
+// the web process's canvas paths.
 import { spawnSync, execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { join, dirname } from 'node:path';
@@ -226,11 +229,12 @@ videoFolders(s);
 try {
   const song = tone(s.root, Math.ceil(map.objects.at(-1).end / 1000) + 2);
   await s.start({ trayHost: !!process.env.MIRELOQUIN_FAKE_TRAY_HOST });
-  const app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
+  const webkit = Object.fromEntries(Object.entries(process.env).filter(([k]) => k.startsWith('WEBKIT_')));
+  const app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url, ...webkit });
   await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__replayVideo && !!window.OsrPlay'),
     { what: 'hub page', timeout: 180000 });
   await replayState(app, { osr, mapText, song, info: { artist: 'Tone', title: 'Four-forty', version: 'Hz', beatmap_id: 1, beatmapset_id: 2785319 } });
-  console.log(`export_bench: ${SECS} s of 2785319.osu at 720p60; load ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  console.log(`export_bench: ${SECS} s of 2785319.osu at 720p60${Object.keys(webkit).length ? ' with ' + Object.entries(webkit).map(([k, v]) => k + '=' + v).join(' ') : ''}; load ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   await syncOffset(app);
   for (const preset of PRESETS) await exportOne(app, preset);
   console.log(`\nload at the end ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
