@@ -1,0 +1,114 @@
+// Whether the export's frames could be drawn apart, in workers: a built play of 2785319.osu at
+// 1280×720 in the default skin, drawn from 30 s on in the hub of the real program under Xvfb.
+//   1. in order on the page, every frame, twice (the second run with the page's pictures kept);
+//   2. on the page again, but only every Nth frame for real and the others into a 1×1 canvas of
+//      the same reported size (the viewer keeps state from frame to frame: eased HUD values, the
+//      score's roll, the health marker's bulge, the flashlight's follow, counts of kept pictures);
+//   3. in a worker (an OffscreenCanvas, the same scripts, skin bytes and faces), every frame and
+//      every Nth frame.
+// Prints how many of the frames drawn for real equal the page's (a hash of all pixels) and the
+// time of a real and of a 1×1 frame: the 1×1 frame is what a worker drawing every Nth frame pays
+// for each frame it leaves to the others. Asserts nothing.
+//   MIRELOQUIN_BIN=build/mireloquin MIRELOQUIN_FAKE_TRAY_HOST=build/mireloquin_fake_tray_host \
+//   node tests/bench/export_frames.mjs [frames, default 360] [N, default 4]
+// (it starts the real program under Xvfb: run it alone, or in a network and /tmp of its own)
+import { readFileSync } from 'node:fs';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+import { Session, run, waitFor } from '../e2e/harness.mjs';
+import { startService } from '../fakes/service.mjs';
+
+const require = createRequire(import.meta.url);
+const { OsuMap, fixture } = require('../ui/engine/load.js');
+const { buildPlay } = require('../ui/engine/play-builder.js');
+const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const BIN = process.env.MIRELOQUIN_BIN || join(ROOT, 'build/mireloquin');
+process.env.MIRELOQUIN_FAKE_TRAY_HOST ||= join(ROOT, 'build/mireloquin_fake_tray_host');
+const F = Number(process.argv[2]) || 360, N = Number(process.argv[3]) || 4, R = 1;
+const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
+const { osr } = buildPlay(OsuMap.parse(mapText));
+
+// Runs on the page and in the worker alike.
+const common = `
+  const FONTS = [['Unbounded', 'unbounded-latin.woff2', '200 900'], ['DM Sans', 'dmsans-latin.woff2', '100 1000'], ['Bricolage Grotesque', 'bricolage-latin.woff2', '200 800']];
+  const hash = (g) => { const d = g.getImageData(0, 0, 1280, 720).data; let h = 2166136261 >>> 0; for (let i = 0; i < d.length; i++) { h ^= d[i]; h = Math.imul(h, 16777619) >>> 0; } return h; };
+  async function frames(osrB64, mapText, F, N, R, everyNth, skinBytes) {
+    const rp = Osr.parse(Uint8Array.from(atob(osrB64), (c) => c.charCodeAt(0)));
+    const skin = await OsuSkin.fromOsk(skinBytes);
+    await CursorView.layoutOf.ready(skin);
+    const parsed = OsuMap.parse(mapText);
+    const fp = new OsrPlay.Player(rp, parsed, { id: 1 });
+    const map = { parsed, mods: fp.mods || '', look: OsuMap.look(parsed, fp.mods || ''), rate: fp.rate, time: (t) => fp.mapTime(t), judged: fp.judged, sb: null };
+    const c = new OffscreenCanvas(1280, 720), g = c.getContext('2d');
+    const tiny = new OffscreenCanvas(1, 1), tg = tiny.getContext('2d');
+    const holder = { width: 1280, height: 720, getContext: () => tg };
+    const out = { hashes: {}, real: 0, nReal: 0, other: 0, nOther: 0 };
+    for (let f = 0; f < F; f++) {
+      const t = 30000 + f * 1000 / 60;
+      // As the export's player steps.
+      if (t < fp.pos && fp.pos - t <= 200) fp.pos = Math.max(0, t); else fp.seek(t);
+      const opts = { only: fp.id, names: { [fp.id]: 'Rin' }, colors: { [fp.id]: '#ff66aa' }, map, metas: fp.metas, skin };
+      const mine = f % N === R, real = mine || !everyNth;
+      const t0 = performance.now();
+      CursorView.draw(real ? c : holder, fp.viewer, opts);
+      (real ? g : tg).getImageData(0, 0, 1, 1);
+      const dt = performance.now() - t0;
+      if (real) { out.real += dt; out.nReal++; } else { out.other += dt; out.nOther++; }
+      if (mine) out.hashes[f] = hash(g);
+    }
+    return out;
+  }`;
+
+const svc = await startService();
+const s = new Session();
+try {
+  await s.start({ trayHost: !!process.env.MIRELOQUIN_FAKE_TRAY_HOST });
+  const app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
+  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.OsrPlay && !!window.Osr'), { what: 'hub page', timeout: 180000 });
+  console.log(`export_frames: ${F} frames of 2785319.osu at 1280×720, every ${N}th drawn apart; load ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+  const args = `${JSON.stringify(Buffer.from(osr).toString('base64'))}, ${JSON.stringify(mapText)}, ${F}, ${N}, ${R}`;
+  await run(app, 'hub', `window.__frames = {};
+    ${common}
+    (async () => {
+      if (CursorView.fontsReady) await CursorView.fontsReady();
+      else await Promise.all(['350 16px Unbounded', '400 16px "DM Sans"', '600 16px "Bricolage Grotesque"'].map((f) => document.fonts.load(f)));
+      const skinBytes = new Uint8Array(await (await fetch('/skins/default.osk')).arrayBuffer());
+      const r = window.__frames;
+      r.page = await frames(${args}, false, skinBytes);
+      r.again = await frames(${args}, false, skinBytes);
+      r.nth = await frames(${args}, true, skinBytes);
+      const scripts = ['mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js'].map((n) => new URL(n, location.href).href);
+      const fontBase = new URL('fonts/', location.href).href;
+      // mods.js attaches itself to window only.
+      const src = 'self.window = self;\\n' + ${JSON.stringify(common)} + '\\n' +
+        'onmessage = async (e) => { try { importScripts(...e.data.scripts);' +
+        ' for (const [fam, file, w] of FONTS) { const ff = new FontFace(fam, "url(" + e.data.fontBase + file + ")", { weight: w }); await ff.load(); self.fonts.add(ff); }' +
+        ' const a = e.data.args; const all = await frames(a[0], a[1], a[2], a[3], a[4], false, e.data.skinBytes); const nth = await frames(a[0], a[1], a[2], a[3], a[4], true, e.data.skinBytes); postMessage({ all, nth });' +
+        ' } catch (err) { postMessage({ err: String(err && err.stack || err) }); } };';
+      const w = new Worker(URL.createObjectURL(new Blob([src], { type: 'text/javascript' })));
+      w.onerror = (e) => { r.worker = { err: 'the worker failed: ' + e.message }; };
+      w.onmessage = (e) => { r.worker = e.data; w.terminate(); };
+      w.postMessage({ scripts, fontBase, skinBytes, args: [${args}] });
+    })().catch((e) => { window.__frames.err = String(e && e.stack || e); });
+    return true`);
+  const r = await waitFor(() => run(app, 'hub', 'const r = window.__frames; return r.err || r.worker ? r : null'), { what: 'the frames', timeout: 900000, interval: 1000 });
+  if (r.err) throw new Error(r.err);
+  const same = (a, b) => {
+    const ks = Object.keys(a.hashes), bad = ks.filter((k) => a.hashes[k] !== b.hashes[k]);
+    return `${ks.length - bad.length} of ${ks.length} equal the page's` + (bad.length ? ` (not frames ${bad.slice(0, 8).join(', ')}${bad.length > 8 ? ', …' : ''})` : '');
+  };
+  const ms = (o) => `${(o.real / o.nReal).toFixed(2)} ms a frame` + (o.nOther ? `, ${(o.other / o.nOther).toFixed(2)} ms a 1×1 frame (${(o.other / o.nOther / (o.real / o.nReal)).toFixed(2)} of a real one)` : '');
+  console.log(`page, in order:            ${ms(r.page)}`);
+  console.log(`page, in order again:      ${ms(r.again)}; ${same(r.page, r.again)}`);
+  console.log(`page, every ${N}th:           ${ms(r.nth)}; ${same(r.again, r.nth)}`);
+  if (r.worker.err) console.log('worker: ' + r.worker.err);
+  else {
+    console.log(`worker, in order:          ${ms(r.worker.all)}; ${same(r.again, r.worker.all)}`);
+    console.log(`worker, every ${N}th:         ${ms(r.worker.nth)}; ${same(r.again, r.worker.nth)}`);
+  }
+  console.log(`load at the end ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+} finally {
+  await s.stop();
+  await svc.close();
+}
