@@ -783,6 +783,17 @@
     return c;
   }
 
+  // The canvases a frame is made on: each frame is read back (as a VideoFrame), so they are asked
+  // for as canvases read often, before anything else takes their context. Where WebKit composites
+  // its pages a canvas is otherwise drawn with GL, and on a software GL every call costs ten to
+  // forty times what it costs on a canvas in memory (measured with tests/bench/export_bench.mjs
+  // and WEBKIT_DISABLE_COMPOSITING_MODE=0); without compositing both are the same canvas.
+  function frameCanvas(w, h) {
+    const c = canvas(w, h);
+    if (typeof c.getContext === 'function') c.getContext('2d', { willReadFrequently: true });
+    return c;
+  }
+
   // Map covers, fetched once per set and held decoded; a failure is held as none.
   const covers = new Map();
   function cover(sid) {
@@ -801,7 +812,7 @@
 
   // The background a set's moments stand on: its cover over black, dimmed; black when off.
   async function backdrop(sid, w, h, on, dim) {
-    const c = canvas(w, h);
+    const c = frameCanvas(w, h);
     const g = c.getContext('2d');
     g.fillStyle = '#000';
     g.fillRect(0, 0, w, h);
@@ -865,9 +876,9 @@
     const sids = [0];
     for (const sid of (src.sids ? src.sids(part.from, part.to) : []) || []) if (!sids.includes(sid)) sids.push(sid);
     for (const sid of sids) bgs.set(sid, await backdrop(sid, pl.w, pl.h, v.bg, v.dim));
-    const out = canvas(pl.w, pl.h), g = out.getContext('2d');
-    const layer = canvas(pl.w, pl.h);
-    const scratch = v.blur ? canvas(pl.w, pl.h) : null;
+    const out = frameCanvas(pl.w, pl.h), g = out.getContext('2d');
+    const layer = frameCanvas(pl.w, pl.h);
+    const scratch = v.blur ? frameCanvas(pl.w, pl.h) : null;
     const card = opts.title !== false && src.title ? src.title() : null;
     const timeOf = (f) => part.from + f * 1000 / pl.fps;
     let last = -2;

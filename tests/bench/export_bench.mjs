@@ -111,7 +111,8 @@ async function exportOne(app, preset) {
   await run(app, 'hub', `
     const ex = window.__exportJob, job = window.__encoderJob = { done: false, bytes: 0 };
     const first = ex.cfgs[0].cfg, { width: w, height: h, framerate: fps } = first;
-    const c = new OffscreenCanvas(w, h), g = c.getContext('2d');
+    // A canvas of the export's kind (read back every frame: in memory where WebKit composites).
+    const c = new OffscreenCanvas(w, h), g = c.getContext('2d', { willReadFrequently: true });
     let err = null;
     const enc = new VideoEncoder({ output(chunk) { job.bytes += chunk.byteLength; }, error(e) { err = e; } });
     const dequeued = () => new Promise((r) => { const t = setTimeout(done, 40); function done() { clearTimeout(t); enc.removeEventListener('dequeue', done); r(); } enc.addEventListener('dequeue', done); });

@@ -23,7 +23,7 @@ function fakeCanvas(w, h) {
     roundRect(x, y, bw, bh, r) { c.ops.push(['rect', x, y, bw, bh, r]); },
     fillText(s, x, y, max) { c.ops.push(['text', s, this.font, this.fillStyle, y, max, this.globalAlpha]); },
   };
-  c.getContext = () => g;
+  c.getContext = (kind, o) => { if (!c.asked) c.asked = o || {}; return g; };
   return c;
 }
 env.canvas = fakeCanvas;
@@ -125,6 +125,8 @@ test('the painter waits for the viewer\'s faces before its canvases are made, at
   loaded(true);
   (await p).draw(0);
   assert.ok(made.length > 0);
+  // Each frame is read back: its canvases are asked for as such before the viewer draws on them.
+  assert.equal((await p).canvas.asked.willReadFrequently, true);
   // A face that never comes: drawn in the fallback after the wait.
   t.mock.timers.enable({ apis: ['setTimeout'] });
   globalThis.CursorView = { fontsReady: () => new Promise(() => {}) };
