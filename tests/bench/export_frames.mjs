@@ -3,7 +3,8 @@
 //   1. in order on the page, every frame, twice (the second run with the page's pictures kept);
 //   2. on the page again, but only every Nth frame for real and the others into a 1×1 canvas of
 //      the same reported size (the viewer keeps state from frame to frame: eased HUD values, the
-//      score's roll, the health marker's bulge, the flashlight's follow, counts of kept pictures);
+//      score's roll, the health marker's bulge, the flashlight's follow, counts of kept pictures),
+//      and once more with the others into a context that draws nothing (what the script costs);
 //   3. in a worker (an OffscreenCanvas, the same scripts, skin bytes and faces), every frame and
 //      every Nth frame.
 // Prints how many of the frames drawn for real equal the page's (a hash of all pixels) and the
@@ -42,7 +43,38 @@ const common = `
     const map = { parsed, mods: fp.mods || '', look: OsuMap.look(parsed, fp.mods || ''), rate: fp.rate, time: (t) => fp.mapTime(t), judged: fp.judged, sb: null };
     const c = new OffscreenCanvas(1280, 720), g = c.getContext('2d');
     const tiny = new OffscreenCanvas(1, 1), tg = tiny.getContext('2d');
-    const holder = { width: 1280, height: 720, getContext: () => tg };
+    // Or a context that draws nothing: it keeps the transform and the state it is given, measures
+    // text and makes gradients and patterns with the 1×1 one.
+    const stub = (() => {
+      let m = new DOMMatrix(), stack = [];
+      const state = { globalAlpha: 1, globalCompositeOperation: 'source-over', font: '10px sans-serif', fillStyle: '#000', strokeStyle: '#000', lineWidth: 1, textAlign: 'start', textBaseline: 'alphabetic', filter: 'none', imageSmoothingEnabled: true, imageSmoothingQuality: 'low', lineCap: 'butt', lineJoin: 'miter', shadowBlur: 0, shadowColor: 'rgba(0,0,0,0)', lineDashOffset: 0, miterLimit: 10, direction: 'inherit', letterSpacing: '0px' };
+      const own = {
+        canvas: null,
+        save() { stack.push([m, Object.assign({}, state)]); },
+        restore() { const x = stack.pop(); if (x) { m = x[0]; Object.assign(state, x[1]); } },
+        getTransform() { return DOMMatrix.fromMatrix(m); },
+        setTransform(a, b, c, d, e, f) { m = typeof a === 'object' ? DOMMatrix.fromMatrix(a) : new DOMMatrix([a, b, c, d, e, f]); },
+        resetTransform() { m = new DOMMatrix(); },
+        transform(a, b, c, d, e, f) { m = m.multiply(new DOMMatrix([a, b, c, d, e, f])); },
+        translate(x, y) { m = m.translate(x, y); },
+        scale(x, y) { m = m.scale(x, y); },
+        rotate(r) { m = m.rotate(r * 180 / Math.PI); },
+        measureText(t) { tg.font = state.font; return tg.measureText(t); },
+        createLinearGradient(...a) { return tg.createLinearGradient(...a); },
+        createRadialGradient(...a) { return tg.createRadialGradient(...a); },
+        createConicGradient(...a) { return tg.createConicGradient(...a); },
+        createPattern(...a) { return tg.createPattern(...a); },
+        getLineDash() { return []; },
+        isPointInPath() { return false; },
+        getImageData(x, y, w, h) { return new ImageData(Math.max(1, w), Math.max(1, h)); },
+      };
+      return new Proxy(own, {
+        get(t, k) { if (k in t) return t[k]; if (k in state) return state[k]; return () => {}; },
+        set(t, k, v) { state[k] = v; return true; },
+        has() { return true; },
+      });
+    })();
+    const holder = { width: 1280, height: 720, getContext: () => (everyNth === 'stub' ? stub : tg) };
     const out = { hashes: {}, real: 0, nReal: 0, other: 0, nOther: 0 };
     for (let f = 0; f < F; f++) {
       const t = 30000 + f * 1000 / 60;
@@ -52,7 +84,7 @@ const common = `
       const mine = f % N === R, real = mine || !everyNth;
       const t0 = performance.now();
       CursorView.draw(real ? c : holder, fp.viewer, opts);
-      (real ? g : tg).getImageData(0, 0, 1, 1);
+      if (real) g.getImageData(0, 0, 1, 1); else if (everyNth !== 'stub') tg.getImageData(0, 0, 1, 1);
       const dt = performance.now() - t0;
       if (real) { out.real += dt; out.nReal++; } else { out.other += dt; out.nOther++; }
       if (mine) out.hashes[f] = hash(g);
@@ -78,6 +110,7 @@ try {
       r.page = await frames(${args}, false, skinBytes);
       r.again = await frames(${args}, false, skinBytes);
       r.nth = await frames(${args}, true, skinBytes);
+      r.stub = await frames(${args}, 'stub', skinBytes);
       const scripts = ['mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js'].map((n) => new URL(n, location.href).href);
       const fontBase = new URL('fonts/', location.href).href;
       // mods.js attaches itself to window only.
@@ -102,6 +135,7 @@ try {
   console.log(`page, in order:            ${ms(r.page)}`);
   console.log(`page, in order again:      ${ms(r.again)}; ${same(r.page, r.again)}`);
   console.log(`page, every ${N}th:           ${ms(r.nth)}; ${same(r.again, r.nth)}`);
+  console.log(`page, every ${N}th, the others into a context that draws nothing: ${ms(r.stub).replace('1×1 frame', 'frame drawing nothing')}; ${same(r.again, r.stub)}`);
   if (r.worker.err) console.log('worker: ' + r.worker.err);
   else {
     console.log(`worker, in order:          ${ms(r.worker.all)}; ${same(r.again, r.worker.all)}`);
