@@ -84,14 +84,20 @@ function everyPageLoaded(app) {
   }, { what: 'every start-up page', timeout: 90000 });
 }
 
+// With MIRELOQUIN_OTHER_BIN, that build's cold start is taken in the same rounds, between the
+// program's and the bare program's, so the two builds meet the same load.
 async function coldStarts(s) {
-  const ours = [], bare = [];
-  for (let i = 0; i < RUNS; i++) {
-    const app = await s.launch(BIN);
+  const ours = [], other = [], bare = [];
+  const hubLoaded = async (bin, into) => {
+    const app = await s.launch(bin);
     const loaded = await waitFor(() => run(app, 'hub', HUB_LOADED), { interval: 5, what: 'hub', timeout: 90000 });
-    ours.push(loaded - app.launchedAt);
+    into.push(loaded - app.launchedAt);
     app.kill('SIGKILL');
     await app.exited;
+  };
+  for (let i = 0; i < RUNS; i++) {
+    await hubLoaded(BIN, ours);
+    if (process.env.MIRELOQUIN_OTHER_BIN) await hubLoaded(process.env.MIRELOQUIN_OTHER_BIN, other);
 
     const m = s.spawn(MINIMAL, []);
     await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
@@ -99,7 +105,7 @@ async function coldStarts(s) {
     m.kill('SIGKILL');
     await m.exited;
   }
-  return { ours: median(ours), bare: median(bare) };
+  return { ours: median(ours), other: other.length ? median(other) : 0, bare: median(bare) };
 }
 
 async function idleMemory(s) {
@@ -245,6 +251,7 @@ try {
   if (process.env.MIRELOQUIN_OTHER_BIN) printTrace(await startTrace(s, process.env.MIRELOQUIN_OTHER_BIN), process.env.MIRELOQUIN_OTHER_BIN);
   const cold = await coldStarts(s);
   console.log(`cold start to loaded page, median of ${RUNS}: program ${ms(cold.ours)}, bare WebKitGTK ${ms(cold.bare)}, ratio ${(cold.ours / cold.bare).toFixed(2)} (target <= 1.5)`);
+  if (cold.other) console.log(`  ${process.env.MIRELOQUIN_OTHER_BIN} in the same rounds: ${ms(cold.other)}, ratio ${(cold.other / cold.bare).toFixed(2)}`);
   const mem = await idleMemory(s);
   console.log(`idle PSS with web processes: program ${mem.ours.toFixed(1)} MiB, bare with ${mem.views} related views ${mem.bare.toFixed(1)} MiB, ratio ${(mem.ours / mem.bare).toFixed(2)} (target <= 1.3)`);
   console.log(`  program by process:\n${showProcesses(mem.oursBy)}\n  bare by process:\n${showProcesses(mem.bareBy)}`);
