@@ -5,12 +5,9 @@
 #include "framework/gtk/page_resources.h"
 
 #include "framework/gtk/console_capture.h"
-#include "framework/start_trace.h"
 
 #include <gdk/gdkx.h>
 #undef Status  // Xlib's macro; framework::Status is meant below
-
-#include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
@@ -330,80 +327,7 @@ WebKitUserContentManager* make_content_manager(const std::string& label) {
     return ucm;
 }
 
-// A window waiting for its page gets it when it is first shown, whatever shows it.
-void on_show_waiting(GtkWidget*, gpointer data) {
-    auto* h = static_cast<Handlers*>(data);
-    auto w = h->core->find(h->label);
-    if (!w || !w->view || w->waiting_url.empty()) return;
-    start_mark("window " + h->label + " shown before the first page loaded: its page now");
-    const std::string url = std::move(w->waiting_url);
-    w->waiting_url.clear();
-    webkit_web_view_load_uri(w->view, url.c_str());
-}
-
-// How long the other windows wait at most for the first page, should it never finish loading.
-constexpr guint first_page_wait_ms = 20000;
-// How long every start-up page stays loaded before what their loads left behind is let go.
-constexpr guint start_settle_ms = 3000;
-
-void on_first_page_load(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
-    auto* core = static_cast<AppCore*>(data);
-    if (ev != WEBKIT_LOAD_FINISHED || !core->first_page_pending) return;
-    start_mark("first page loaded: the other pages now");
-    core->release_waiting_pages();
-}
-
-gboolean on_first_page_wait_over(gpointer data) {
-    auto* core = static_cast<AppCore*>(data);
-    if (core->first_page_pending) {
-        start_mark("first page still loading: the other pages now");
-        core->release_waiting_pages();
-    }
-    return G_SOURCE_REMOVE;
-}
-
-gboolean on_start_settled(gpointer data) {
-    auto* core = static_cast<AppCore*>(data);
-    core->start_idle_source = 0;
-    core->start_pages_settled();
-    return G_SOURCE_REMOVE;
-}
-
-void on_start_page_load(WebKitWebView* view, WebKitLoadEvent ev, gpointer data) {
-    auto* core = static_cast<AppCore*>(data);
-    if (ev != WEBKIT_LOAD_FINISHED) return;
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_start_page_load), data);
-    if (core->start_pages_loading > 0 && --core->start_pages_loading == 0 && !core->start_idle_source)
-        core->start_idle_source = g_timeout_add(start_settle_ms, on_start_settled, core);
-}
-
 }  // namespace
-
-void AppCore::release_waiting_pages() {
-    first_page_pending = false;
-    std::vector<std::string> labels = std::move(waiting_pages);
-    waiting_pages.clear();
-    for (const auto& label : labels) {
-        auto w = find(label);
-        if (!w || !w->view || w->waiting_url.empty()) continue;
-        const std::string url = std::move(w->waiting_url);
-        w->waiting_url.clear();
-        ++start_pages_loading;
-        g_signal_connect(w->view, "load-changed", G_CALLBACK(on_start_page_load), this);
-        webkit_web_view_load_uri(w->view, url.c_str());
-    }
-    if (start_pages_loading == 0 && !start_idle_source) start_idle_source = g_timeout_add(start_settle_ms, on_start_settled, this);
-}
-
-void AppCore::start_pages_settled() {
-    // What the pages' loads left behind here: the decoded assets kept for the start-up pages
-    // that share them (a window made later decodes its few again) and the free memory malloc
-    // holds on to after them.
-    start_mark("start-up pages settled: kept assets dropped");
-    kept_assets.clear();
-    kept_asset_bytes = 0;
-    malloc_trim(0);
-}
 
 std::shared_ptr<WindowState> AppCore::find(const std::string& label) {
     auto it = windows.find(label);
@@ -512,19 +436,7 @@ Result<Window> AppCore::create_window_main(const WindowRecord& record) {
     }
     std::string url = record.url;
     if (!url.empty() && url[0] == '/') url.erase(0, 1);
-    const std::string page = std::string(PAGE_ORIGIN) + "/" + url;
-    if (first_page_pending && record.label != config.first_page) {
-        // The first page has the web process's one main thread to itself until it has loaded.
-        w->waiting_url = page;
-        waiting_pages.push_back(record.label);
-        g_signal_connect(win, "show", G_CALLBACK(on_show_waiting), handlers);
-    } else {
-        if (first_page_pending) {
-            g_signal_connect(view, "load-changed", G_CALLBACK(on_first_page_load), this);
-            g_timeout_add(first_page_wait_ms, on_first_page_wait_over, this);
-        }
-        webkit_web_view_load_uri(view, page.c_str());
-    }
+    webkit_web_view_load_uri(view, (std::string(PAGE_ORIGIN) + "/" + url).c_str());
     if (record.visible) gtk_widget_show(win);
     return Window(self, record.label);
 }
@@ -821,22 +733,11 @@ WINDOW_REQUEST(set_transparent(bool on), {
 })
 WINDOW_REQUEST(navigate(std::string url), {
     (void)core;
-    w.waiting_url.clear();
     if (!url.empty() && url[0] == '/') url.erase(0, 1);
     webkit_web_view_load_uri(w.view, (std::string(PAGE_ORIGIN) + "/" + url).c_str());
     return {};
 })
-WINDOW_REQUEST(reload(), {
-    (void)core;
-    if (!w.waiting_url.empty()) {
-        const std::string url = std::move(w.waiting_url);
-        w.waiting_url.clear();
-        webkit_web_view_load_uri(w.view, url.c_str());
-    } else {
-        webkit_web_view_reload(w.view);
-    }
-    return {};
-})
+WINDOW_REQUEST(reload(), { (void)core; webkit_web_view_reload(w.view); return {}; })
 WINDOW_REQUEST(eval(std::string script), {
     (void)core;
     webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
