@@ -4,7 +4,7 @@
 //   MIRELOQUIN_BIN=build/mireloquin MIRELOQUIN_PROBE=build/mireloquin_framework_probe \
 //   MIRELOQUIN_MINIMAL=build/mireloquin_minimal_webview node tests/bench/foundation.bench.mjs
 import { readFileSync, readdirSync, rmSync } from 'node:fs';
-import { Session, run, waitFor, sleep } from '../e2e/harness.mjs';
+import { Session, run, waitFor, sleep, windows } from '../e2e/harness.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN || 'build/mireloquin';
 const PROBE = process.env.MIRELOQUIN_PROBE || 'build/mireloquin_framework_probe';
@@ -67,29 +67,51 @@ function pssByProcess(root) {
 const showProcesses = (list) => list.map((p) => `    ${p.name.padEnd(16)} ${p.total.toFixed(1).padStart(6)} MiB  (`
   + Object.entries(p.parts).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', ') + ')').join('\n');
 
+// The hub's load event as the page itself timed it, in ms since 1970 (the same clock as the
+// program's trace and the harness's launch time): polling for the loaded page would add up to a
+// poll's interval and the control socket's first answer to the figure.
+const HUB_LOADED = `const nav = performance.getEntriesByType('navigation')[0];
+  return document.readyState === "complete" && location.protocol === "app:" && nav && nav.loadEventEnd > 0
+    ? performance.timeOrigin + nav.loadEventEnd : 0`;
+
+// Every start-up window's page loaded, not only the hub's: the others get theirs after it.
+function everyPageLoaded(app) {
+  return waitFor(async () => {
+    for (const w of await windows(app)) {
+      if (!(await run(app, w.label, 'return location.protocol === "app:" && document.readyState === "complete"'))) return false;
+    }
+    return true;
+  }, { what: 'every start-up page', timeout: 90000 });
+}
+
+// With MIRELOQUIN_OTHER_BIN, that build's cold start is taken in the same rounds, between the
+// program's and the bare program's, so the two builds meet the same load.
 async function coldStarts(s) {
-  const ours = [], bare = [];
-  for (let i = 0; i < RUNS; i++) {
-    const t0 = performance.now();
-    const app = await s.launch(BIN);
-    await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { interval: 5, what: 'hub', timeout: 90000 });
-    ours.push(performance.now() - t0);
+  const ours = [], other = [], bare = [];
+  const hubLoaded = async (bin, into) => {
+    const app = await s.launch(bin);
+    const loaded = await waitFor(() => run(app, 'hub', HUB_LOADED), { interval: 5, what: 'hub', timeout: 90000 });
+    into.push(loaded - app.launchedAt);
     app.kill('SIGKILL');
     await app.exited;
+  };
+  for (let i = 0; i < RUNS; i++) {
+    await hubLoaded(BIN, ours);
+    if (process.env.MIRELOQUIN_OTHER_BIN) await hubLoaded(process.env.MIRELOQUIN_OTHER_BIN, other);
 
-    const t1 = performance.now();
     const m = s.spawn(MINIMAL, []);
     await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
-    bare.push(performance.now() - t1);
+    bare.push((m.loadedAt ?? performance.timeOrigin + performance.now()) - m.launchedAt);
     m.kill('SIGKILL');
     await m.exited;
   }
-  return { ours: median(ours), bare: median(bare) };
+  return { ours: median(ours), other: other.length ? median(other) : 0, bare: median(bare) };
 }
 
 async function idleMemory(s) {
   const app = await s.launch(BIN);
   await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { what: 'hub', timeout: 90000 });
+  await everyPageLoaded(app);
   const views = (await run(app, 'hub', 'return (await window.__APP__.window.getAllWindows()).length'));
   const bare = s.spawn(MINIMAL, ['--views', String(views)]);
   await waitFor(() => bare.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
@@ -127,14 +149,18 @@ async function roundTrips(s) {
   return { ...result, hidden, shown };
 }
 
-// When the process started, in ms since 1970 (clock ticks of 10 ms since boot).
+// When the kernel started the process, in ms since 1970: its start in clock ticks of 10 ms since
+// boot, and the boot's moment as now less /proc/uptime (also 10 ms). /proc/stat's btime is whole
+// seconds, which put "exec" up to a second early; this is within about 20 ms of the harness's own
+// launch time, which the trace starts from.
 function processStart(pid) {
-  const btime = Number(readFileSync('/proc/stat', 'utf8').match(/^btime (\d+)/m)[1]);
   const ticks = Number(readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '').split(' ')[19]);
-  return btime * 1000 + ticks * 10;
+  const uptime = Number(readFileSync('/proc/uptime', 'utf8').split(' ')[0]);
+  const now = performance.timeOrigin + performance.now();
+  return now - uptime * 1000 + ticks * 10;
 }
 
-// Where one cold start's time goes, stage by stage from exec: the program's own marks (main, the
+// Where one cold start's time goes, stage by stage from the launch: the program's own marks (main, the
 // configuration, the application, the loop, each start-up window created with its page navigated,
 // the setup hook), then each start-up page's navigation, first paint, DOMContentLoaded and load
 // from its own timings, and the hub's app:// requests as the scheme handler saw them (time in the
@@ -159,17 +185,19 @@ async function startTrace(s, bin = BIN) {
     return { origin: performance.timeOrigin, dcl: nav.domContentLoadedEventEnd, load: nav.loadEventEnd,
              paint: paint['first-contentful-paint'] ?? paint['first-paint'], scripts: document.scripts.length,
              path: location.pathname };`;
+  await everyPageLoaded(app);
   await sleep(1500);
   const labels = await run(app, 'hub', 'return (await window.__APP__.window.getAllWindows()).map(w => w.label)');
   const pages = {};
   for (const label of labels) {
     try { pages[label] = await run(app, label, page); } catch { /* no page */ }
   }
-  const exec = processStart(app.pid);
+  const exec = app.launchedAt;
+  const kernelStart = processStart(app.pid);
   app.kill('SIGKILL');
   await app.exited;
   const marks = readTrace();
-  const rows = [['exec', exec]];
+  const rows = [['launched (harness, just before spawn)', exec], ['process start (kernel, 10 ms grain)', kernelStart]];
   const assets = [];
   for (const m of marks) {
     if (m.stage.startsWith('asset ')) {
@@ -195,17 +223,27 @@ async function startTrace(s, bin = BIN) {
            hubFirstAsk: hubAssets.length ? hubAssets[0].at : 0, hubLastAnswer: Math.max(0, ...hubAssets.map((a) => a.at + a.handler)) };
 }
 function printTrace(t, name) {
-  console.log(`start trace (${name}), ms from exec (exec is on the kernel's 10 ms clock):`);
+  console.log(`start trace (${name}), ms from the harness's launch:`);
   let prev = t.exec;
   for (const [stage, at] of t.rows) {
     console.log(`  ${(at - t.exec).toFixed(1).padStart(8)}  (+${(at - prev).toFixed(1).padStart(7)})  ${stage}`);
     prev = at;
   }
-  console.log(`  hub's app:// requests: ${t.hubAssets}; first asked ${ms(t.hubFirstAsk - t.exec)}, last answered ${ms(t.hubLastAnswer - t.exec)} from exec`);
+  console.log(`  hub's app:// requests: ${t.hubAssets}; first asked ${ms(t.hubFirstAsk - t.exec)}, last answered ${ms(t.hubLastAnswer - t.exec)} from launch`);
   console.log(`  every start-up page's app:// requests: ${t.allAssets}`);
 }
 
 const s = new Session();
+// Every child's launch moment, on the clock of the program's trace (ms since 1970), and the bare
+// program's "loaded" line's arrival.
+const spawnChild = s.spawn.bind(s);
+s.spawn = (...a) => {
+  const at = performance.timeOrigin + performance.now();
+  const child = spawnChild(...a);
+  child.launchedAt = at;
+  child.stdout.on('data', (d) => { if (!child.loadedAt && String(d).includes('loaded')) child.loadedAt = performance.timeOrigin + performance.now(); });
+  return child;
+};
 try {
   await s.start({ trayHost: true });
   printTrace(await startTrace(s), BIN);
@@ -213,6 +251,7 @@ try {
   if (process.env.MIRELOQUIN_OTHER_BIN) printTrace(await startTrace(s, process.env.MIRELOQUIN_OTHER_BIN), process.env.MIRELOQUIN_OTHER_BIN);
   const cold = await coldStarts(s);
   console.log(`cold start to loaded page, median of ${RUNS}: program ${ms(cold.ours)}, bare WebKitGTK ${ms(cold.bare)}, ratio ${(cold.ours / cold.bare).toFixed(2)} (target <= 1.5)`);
+  if (cold.other) console.log(`  ${process.env.MIRELOQUIN_OTHER_BIN} in the same rounds: ${ms(cold.other)}, ratio ${(cold.other / cold.bare).toFixed(2)}`);
   const mem = await idleMemory(s);
   console.log(`idle PSS with web processes: program ${mem.ours.toFixed(1)} MiB, bare with ${mem.views} related views ${mem.bare.toFixed(1)} MiB, ratio ${(mem.ours / mem.bare).toFixed(2)} (target <= 1.3)`);
   console.log(`  program by process:\n${showProcesses(mem.oursBy)}\n  bare by process:\n${showProcesses(mem.bareBy)}`);

@@ -75,7 +75,7 @@ async function traced(path) {
   const events = [];
   cdp.on('Tracing.dataCollected', (d) => { for (const e of d.value) events.push(e); });
   const done = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
-  await cdp.send('Tracing.start', { categories: 'devtools.timeline,disabled-by-default-devtools.timeline,loading,v8', transferMode: 'ReportEvents' });
+  await cdp.send('Tracing.start', { categories: 'devtools.timeline,disabled-by-default-devtools.timeline,loading,v8,cc', transferMode: 'ReportEvents' });
   await page.goto(pages.origin + path + '?t=' + Math.random());
   await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0 && document.readyState === 'complete');
   await page.waitForTimeout(100);
@@ -125,7 +125,53 @@ async function traced(path) {
       out.forced[script] = (out.forced[script] || 0) + cpu;
     }
   }
+  Object.assign(out, waits(events, fcp, main, from));
   return out;
+}
+
+// What the first contentful paint waits for, ms from the commit: the render-blocking style sheets
+// and theme.js arriving, theme.js running, the main frames up to the paint (the last of them draws
+// it), their tiles rastered on the raster threads, and the end-of-body scripts whose arrival the
+// main thread handled before the paint.
+function waits(events, fcp, main, from) {
+  const at = (ts) => (ts - from) / 1000;
+  const cpuOf = (e) => (e.tdur ?? e.dur) / 1000;
+  const requests = new Map();
+  for (const e of events) {
+    if (e.pid !== fcp.pid || !/^Resource(SendRequest|Finish)$/.test(e.name)) continue;
+    const d = e.args.data;
+    const r = requests.get(d.requestId) || {};
+    requests.set(d.requestId, r);
+    if (e.name === 'ResourceSendRequest') { r.name = d.url.replace(/^.*\//, '').replace(/\?.*$/, ''); r.blocking = d.renderBlocking === 'blocking'; }
+    else r.done = at(e.ts);
+  }
+  const list = [...requests.values()].filter((r) => r.name);
+  const sheets = list.filter((r) => r.blocking && r.name.endsWith('.css') && r.done);
+  const theme = list.find((r) => r.name === 'theme.js');
+  const run = main.find((e) => e.name === 'EvaluateScript' && /\/theme\.js/.test(e.args?.data?.url || ''));
+  const frames = main.filter((e) => e.name === 'ProxyMain::BeginMainFrame' && e.ts >= from && e.ts + e.dur <= fcp.ts);
+  const last = frames[frames.length - 1];
+  const raster = events.filter((e) => e.name === 'RasterTask' && e.pid === fcp.pid && e.ts >= from && e.ts <= fcp.ts);
+  const late = new Set(list.filter((r) => r.name.endsWith('.js') && r.name !== 'theme.js' && r.done !== undefined && r.done < at(fcp.ts)).map((r) => r.name));
+  // The main thread's tasks that took in an end-of-body script's response before the paint.
+  const arrivals = new Set(events.filter((e) => e.pid === fcp.pid && e.tid === fcp.tid && e.name === 'ResourceFinish' && e.ts >= from && e.ts <= fcp.ts)
+    .filter((e) => { const r = requests.get(e.args.data.requestId); return r && late.has(r.name); }).map((e) => e.ts));
+  let arrivalCpu = 0;
+  for (const t of main) {
+    if (t.name !== 'RunTask' || t.ts < from || t.ts > fcp.ts) continue;
+    for (const ts of arrivals) if (ts >= t.ts && ts <= t.ts + t.dur) { arrivalCpu += cpuOf(t); break; }
+  }
+  return {
+    sheetsIn: sheets.length ? Math.max(...sheets.map((r) => r.done)) : 0,
+    themeIn: theme && theme.done !== undefined ? theme.done : 0,
+    themeRun: run ? at(run.ts) : 0, themeCpu: run ? cpuOf(run) : 0,
+    frames: frames.length, firstFrame: frames.length ? at(frames[0].ts) : 0,
+    paintFrame: last ? at(last.ts) : 0, paintFrameEnd: last ? at(last.ts + last.dur) : 0, paintFrameCpu: last ? cpuOf(last) : 0,
+    framesCpu: frames.reduce((sum, f) => sum + cpuOf(f), 0),
+    rasterEnd: raster.length ? Math.max(...raster.map((e) => at(e.ts + e.dur))) : 0,
+    rasterCpu: raster.reduce((sum, e) => sum + cpuOf(e), 0), tiles: raster.length,
+    scriptsIn: late.size, arrivalCpu,
+  };
 }
 
 const hub = [], empty = [];
@@ -160,6 +206,11 @@ console.log(`main-thread CPU from navigation to first contentful paint, median o
 console.log(`  hub.html: ${split(cpuHub)}`);
 console.log(`  empty page: ${split(cpuEmpty)}`);
 console.log(`  hub.html from its navigation's commit, median: first contentful paint ${med(cpuHub, 'fcpAt').toFixed(0)} ms, DOMContentLoaded ${med(cpuHub, 'dcl').toFixed(0)} ms, load ${med(cpuHub, 'load').toFixed(0)} ms`);
+const m0 = (k) => med(cpuHub, k).toFixed(0), m1 = (k) => med(cpuHub, k).toFixed(1);
+console.log(`  what the paint waits for, median ms from the commit: style sheets in ${m0('sheetsIn')}, theme.js in ${m0('themeIn')} and run at ${m0('themeRun')} (${m1('themeCpu')} CPU);`
+  + ` ${m0('frames')} main frames from ${m0('firstFrame')}, the one that paints ${m0('paintFrame')}-${m0('paintFrameEnd')} (${m1('paintFrameCpu')} CPU, all frames ${m1('framesCpu')});`
+  + ` its tiles rastered by ${m0('rasterEnd')} (${m1('rasterCpu')} ms raster CPU on ${m0('tiles')} tiles; the empty page ${med(cpuEmpty, 'rasterCpu').toFixed(1)});`
+  + ` ${m0('scriptsIn')} of the end-of-body scripts arrived before the paint, their arrival ${m1('arrivalCpu')} ms of main-thread CPU`);
 const perKey = (list, field) => {
   const keys = new Set(list.flatMap((x) => Object.keys(x[field])));
   return [...keys].map((k) => [k, median(list.map((x) => x[field][k] || 0))]).filter(([, v]) => v >= 0.5).sort((a, b) => b[1] - a[1]);

@@ -2,7 +2,7 @@
 // native side (one per test, joining that test's windows), jsdom windows that share one storage,
 // a fake clock for page timers, an HTTP server that serves ui/ with the program's
 // content-security policy, and Chromium pages wired to the same bus.
-import { readFileSync, existsSync, statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, join, normalize, extname, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -310,6 +310,21 @@ const TYPES = {
   '.png': 'image/png', '.svg': 'image/svg+xml', '.json': 'application/json', '.woff2': 'font/woff2',
 };
 
+// The program answers its pages' files from memory; so does this server: each file of ui/ is read
+// once and kept, read again only when its size or time of change on disk differs (a file edited
+// while the server runs). null when there is no such file.
+const keptFiles = new Map();
+export function keptFile(file) {
+  let stat;
+  try { stat = statSync(file); } catch { return null; }
+  if (!stat.isFile()) return null;
+  const kept = keptFiles.get(file);
+  if (kept && kept.mtimeMs === stat.mtimeMs && kept.size === stat.size) return kept.body;
+  const body = readFileSync(file);
+  keptFiles.set(file, { mtimeMs: stat.mtimeMs, size: stat.size, body });
+  return body;
+}
+
 // Serves ui/ at the root with the program's policy. config: the CONFIG object served as
 // /config.js; pages: extra test pages, path -> html text; files: extra files, path -> text.
 export async function startPages({ config = null, pages = {}, files = {}, port = 0 } = {}) {
@@ -329,10 +344,9 @@ export async function startPages({ config = null, pages = {}, files = {}, port =
       return send(200, TYPES[extname(url.pathname)] || 'application/octet-stream', files[url.pathname]);
     }
     const file = normalize(join(UI, decodeURIComponent(url.pathname)));
-    if (!file.startsWith(UI + sep) || !existsSync(file) || !statSync(file).isFile()) {
-      return send(404, 'text/plain', 'not found');
-    }
-    return send(200, TYPES[extname(file)] || 'application/octet-stream', readFileSync(file));
+    const body = file.startsWith(UI + sep) ? keptFile(file) : null;
+    if (!body) return send(404, 'text/plain', 'not found');
+    return send(200, TYPES[extname(file)] || 'application/octet-stream', body);
   });
   await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   const origin = `http://127.0.0.1:${server.address().port}`;

@@ -406,7 +406,10 @@ Result<App> Builder::build(AppConfig config, int argc, char** argv) {
         cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
     core->context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
-    webkit_web_context_set_cache_model(core->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // Not the document viewer's model: it has no memory cache, so the scripts that WebKit's
+    // preload scanner fetched while the page parsed were dropped and asked for again, one by
+    // one, as the parser reached each (the hub's 85 twice, the second time in series).
+    webkit_web_context_set_cache_model(core->context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     start_mark("web context made");
     console_capture_prepare(core->context);
     core->register_scheme();

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { createBus, openWindow, SharedStorage, FakeClock, flush, UI } from '../../fakes/pages.mjs';
 
 const HTML = readFileSync(join(UI, 'hub.html'), 'utf8');
-export const BODY_SCRIPTS = Array.from(HTML.matchAll(/<script src="([^"]+)"><\/script>/g), (m) => m[1])
+export const BODY_SCRIPTS = Array.from(HTML.matchAll(/<script src="([^"]+)"[^>]*><\/script>/g), (m) => m[1])
   .filter((s) => s !== 'theme.js');
 const BODY = HTML.slice(HTML.indexOf('<body>') + 6, HTML.indexOf('</body>')).replace(/<script[^>]*><\/script>\s*/g, '');
 

@@ -3,12 +3,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync, mkdtempSync, rmSync, utimesSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import WebSocket from 'ws';
 import { startService, TINY_PNG } from '../../fakes/service.mjs';
 import { startTosu } from '../../fakes/tosu.mjs';
 import { mainFrame, v2From } from '../../fixtures/tosu/frames.mjs';
-import { createBus, openWindow, flush } from '../../fakes/pages.mjs';
+import { createBus, openWindow, flush, keptFile, startPages } from '../../fakes/pages.mjs';
 
 async function runAlone(t, script, env = {}) {
   const child = spawn(process.execPath, [script], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
@@ -236,4 +238,29 @@ test('tosu: a fake that finds its port taken refuses and leaves nothing that kee
   clearTimeout(stuck);
   assert.deepEqual([code, signal], [0, null], 'the process ended by itself');
   assert.equal(out.trim(), 'EADDRINUSE');
+});
+
+test('pages server: files answered from memory, a file changed on disk read again, none for what is missing', async (t) => {
+  const dir = mkdtempSync(join(tmpdir(), 'mireloquin-kept-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const file = join(dir, 'page.js');
+  writeFileSync(file, 'one');
+  assert.equal(String(keptFile(file)), 'one');
+  assert.equal(keptFile(file), keptFile(file), 'the same bytes, not read again');
+  writeFileSync(file, 'three');
+  assert.equal(String(keptFile(file)), 'three', 'a new size');
+  writeFileSync(file, 'seven');
+  utimesSync(file, new Date(), new Date(Date.now() + 5000));
+  assert.equal(String(keptFile(file)), 'seven', 'the same size, a new time of change');
+  assert.equal(keptFile(join(dir, 'missing.js')), null);
+  assert.equal(keptFile(dir), null, 'a folder is no file');
+
+  const pages = await startPages();
+  t.after(() => pages.close());
+  const hub = await fetch(pages.origin + '/hub.html');
+  assert.equal(hub.status, 200);
+  assert.equal(await hub.text(), readFileSync('ui/hub.html', 'utf8'));
+  for (const path of ['/nothing-here.js', '/fonts', '/%2e%2e/package.json']) {
+    assert.equal((await fetch(pages.origin + path)).status, 404, path);
+  }
 });
