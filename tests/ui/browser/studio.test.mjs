@@ -134,9 +134,16 @@ test('on the stage: corners never push an overlay off it, zoom between Fit and 4
   await h.page.click('.sd-menu [data-m="lock"]');
   const spot = { ...h.state.cfg.live };
   const at = await box(h.page, '.sd-item[data-l="live"]');
+  // The status line clears itself after a few seconds, which a drag on a loaded machine can
+  // outlast: every text it shows is noted from before the drag.
+  await h.page.evaluate(() => {
+    const el = document.querySelector('.sd-status');
+    window.__statusTexts = [];
+    new MutationObserver(() => window.__statusTexts.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
+  });
   await drag(h.page, mid(at), { x: mid(at).x - 200, y: mid(at).y + 40 });
   assert.deepEqual(h.state.cfg.live, spot);
-  assert.equal(await h.page.$eval('.sd-status', (e) => e.textContent), 'Live stats is locked: unlock it on the left to move it.');
+  assert.ok((await h.page.evaluate(() => window.__statusTexts)).includes('Live stats is locked: unlock it on the left to move it.'));
   // Escape: the pick, then the editor; the hub stays.
   await h.page.keyboard.press('Escape');
   await h.page.keyboard.press('Escape');
