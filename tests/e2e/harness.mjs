@@ -112,9 +112,17 @@ export class Session {
       for (const rel of readdirSync(kept)) if (rel !== 'complete') restoreStore(join(kept, rel), this.root);
       return;
     }
-    const dirs = ['appdata', 'data', 'config', 'cache'].map((d) => join(this.root, d));
-    const before = snapshotFiles(dirs);
-    const app = await this.start1(bin, [], env);
+    // That start runs in folders of its own, so nothing this test has put in place (an osu!
+    // install and its settings, say, which the hub reads as it loads) reaches the store that
+    // every later test of the build starts from, and this test's own folders stay as it left them.
+    const root = mkdtempSync(join(this.root, 'setup-'));
+    const folders = { HOME: 'home', XDG_DATA_HOME: 'data', XDG_CONFIG_HOME: 'config', XDG_CACHE_HOME: 'cache', APPDATA: 'appdata', LOCALAPPDATA: 'appdata' };
+    const own = {};
+    for (const [name, d] of Object.entries(folders)) {
+      own[name] = join(root, d);
+      mkdirSync(own[name], { recursive: true });
+    }
+    const app = await this.start1(bin, [], { ...env, ...own });
     await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && typeof storeSet === "function"'), { what: 'hub page', timeout: START_MS });
     await run(app, 'hub', `localStorage.clear(); localStorage.setItem('setup_done', '1'); localStorage.setItem('layout_inited', '1');
       return localStorage.length`);
@@ -127,14 +135,10 @@ export class Session {
       this.tray = this.spawn(process.env.MIRELOQUIN_FAKE_TRAY_HOST, []);
       await waitFor(() => this.tray.output.includes('ready'), { what: 'fake tray host' });
     }
-    // Everything else that start wrote goes back to how the test left it.
-    const after = snapshotFiles(dirs);
-    for (const [path] of after) if (!before.has(path)) rmSync(path, { force: true });
-    for (const [path, bytes] of before) {
-      mkdirSync(dirname(path), { recursive: true });
-      writeFileSync(path, bytes);
-    }
-    keepStore(kept, this.root, webviewDirs(dirs));
+    keepStore(kept, root, webviewDirs(['appdata', 'data', 'config', 'cache'].map((d) => join(root, d))));
+    rmSync(root, { recursive: true, force: true });
+    // Another test of the same build may have kept its store first: every test starts from the one kept.
+    for (const rel of readdirSync(kept)) if (rel !== 'complete') restoreStore(join(kept, rel), this.root);
   }
 
   async start1(bin, args, env) {
@@ -190,7 +194,6 @@ export class Session {
   }
 }
 
-// Every file under the folders (the web views' own storage aside): path -> bytes.
 // One kept store per program file: another build (or a rebuilt one) makes its own.
 function setupStorePath(bin) {
   const real = realpathSync(bin);
@@ -234,19 +237,6 @@ function restoreStore(slot, root) {
   mkdirSync(dirname(dest), { recursive: true });
   cpSync(join(slot, 'tree'), dest, { recursive: true });
   chmodSync(dest, 0o700);
-}
-
-function snapshotFiles(dirs) {
-  const out = new Map();
-  const walk = (d) => {
-    if (!existsSync(d)) return;
-    for (const e of readdirSync(d, { withFileTypes: true })) {
-      const p = join(d, e.name);
-      if (e.isDirectory()) { if (e.name !== 'webview') walk(p); } else if (e.isFile()) out.set(p, readFileSync(p));
-    }
-  };
-  for (const d of dirs) walk(d);
-  return out;
 }
 
 export function request(socketPath, message) {
