@@ -36,6 +36,21 @@ test('the head holds the eleven stylesheets in order and theme.js alone', () => 
   assert.equal(doc.querySelector('meta[name="viewport"]').content, 'width=device-width, initial-scale=1.0');
 });
 
+// Without these the faces are asked for only when the first layout meets their text, and the hub
+// paints and loads some 100 ms later. A preload is used only when it matches the face's own fetch
+// (a font is fetched in CORS mode): the same key as fonts.css names, and crossorigin.
+test('the head preloads the body and heading faces fonts.css names, in the mode a font is fetched', () => {
+  const css = readFileSync(join(UI, 'fonts.css'), 'utf8');
+  const faces = new Set(Array.from(css.matchAll(/url\("([^"]+)"\)/g), (m) => m[1]));
+  const preloads = Array.from(doc.head.querySelectorAll('link[rel="preload"]'));
+  assert.deepEqual(preloads.map((l) => l.getAttribute('href')), ['fonts/dmsans-latin.woff2', 'fonts/bricolage-latin.woff2']);
+  for (const l of preloads) {
+    assert.ok(faces.has(l.getAttribute('href')), l.getAttribute('href') + ' is a face of fonts.css');
+    assert.deepEqual([l.getAttribute('as'), l.getAttribute('type'), l.hasAttribute('crossorigin')], ['font', 'font/woff2', true]);
+  }
+  assert.ok(preloads.every((l) => l.compareDocumentPosition(doc.head.querySelector('link[rel="stylesheet"]')) & 4), 'before the style sheets');
+});
+
 test('the body ends with its 85 scripts in their order, each a file of ui/', () => {
   const scripts = Array.from(doc.body.querySelectorAll('script'));
   assert.deepEqual(scripts.map((s) => s.getAttribute('src')), SCRIPTS);
