@@ -15,6 +15,7 @@
 #include "config/startup_settings.h"
 #include "framework/start_trace.h"
 #include "framework/app.h"
+#include "framework/heaps.h"
 #include "framework/paths.h"
 #include "framework/program.h"
 #include "framework/test_control.h"
@@ -62,6 +63,7 @@ void* build_config(void* arg) {
 
 int main(int argc, char** argv) {
     framework::start_mark("main");
+    framework::bound_heaps();
     // 1. The flag travels with the setup hook.
     const bool overlay_always = config::overlay_always_from_env();
 
