@@ -10,6 +10,7 @@ const BIN = process.env.MIRELOQUIN_BIN || 'build/mireloquin';
 const PROBE = process.env.MIRELOQUIN_PROBE || 'build/mireloquin_framework_probe';
 const MINIMAL = process.env.MIRELOQUIN_MINIMAL || 'build/mireloquin_minimal_webview';
 const RUNS = Number(process.env.RUNS || 10);
+const IDLE_MS = 10000;
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
@@ -115,11 +116,24 @@ async function idleMemory(s) {
   const views = (await run(app, 'hub', 'return (await window.__APP__.window.getAllWindows()).length'));
   const bare = s.spawn(MINIMAL, ['--views', String(views)]);
   await waitFor(() => bare.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
-  await sleep(3000);
+  // Idle: the program lets go of its start-up copies once the pages have stopped asking (5 s).
+  await sleep(IDLE_MS);
   const result = { ours: pss(app.pid), bare: pss(bare.pid), views, oursBy: pssByProcess(app.pid), bareBy: pssByProcess(bare.pid) };
-  app.kill('SIGKILL');
+  // The bare program never shows a window, while the program shows its hub when no game runs: the
+  // same bare program again with its first view shown at the hub's size, for what showing costs.
+  const hub = await run(app, 'hub', 'return document.visibilityState === "visible" ? [innerWidth, innerHeight] : null');
   bare.kill('SIGKILL');
-  await Promise.all([app.exited, bare.exited]);
+  await bare.exited;
+  if (hub) {
+    const shown = s.spawn(MINIMAL, ['--views', String(views), '--show', String(hub[0]), String(hub[1])]);
+    await waitFor(() => shown.output.includes('loaded'), { what: 'baseline shown', timeout: 90000 });
+    await sleep(IDLE_MS);
+    Object.assign(result, { shown: pss(shown.pid), shownSize: hub, shownBy: pssByProcess(shown.pid) });
+    shown.kill('SIGKILL');
+    await shown.exited;
+  }
+  app.kill('SIGKILL');
+  await app.exited;
   return result;
 }
 
@@ -253,8 +267,12 @@ try {
   console.log(`cold start to loaded page, median of ${RUNS}: program ${ms(cold.ours)}, bare WebKitGTK ${ms(cold.bare)}, ratio ${(cold.ours / cold.bare).toFixed(2)} (target <= 1.5)`);
   if (cold.other) console.log(`  ${process.env.MIRELOQUIN_OTHER_BIN} in the same rounds: ${ms(cold.other)}, ratio ${(cold.other / cold.bare).toFixed(2)}`);
   const mem = await idleMemory(s);
-  console.log(`idle PSS with web processes: program ${mem.ours.toFixed(1)} MiB, bare with ${mem.views} related views ${mem.bare.toFixed(1)} MiB, ratio ${(mem.ours / mem.bare).toFixed(2)} (target <= 1.3)`);
+  console.log(`idle PSS with web processes, ${IDLE_MS / 1000} s after every page loaded: program ${mem.ours.toFixed(1)} MiB, bare with ${mem.views} related views ${mem.bare.toFixed(1)} MiB, ratio ${(mem.ours / mem.bare).toFixed(2)} (target <= 1.3)`);
   console.log(`  program by process:\n${showProcesses(mem.oursBy)}\n  bare by process:\n${showProcesses(mem.bareBy)}`);
+  if (mem.shown) {
+    console.log(`  the hub shown at ${mem.shownSize.join('x')}: bare with its first view shown at that size ${mem.shown.toFixed(1)} MiB, ratio ${(mem.ours / mem.shown).toFixed(2)}`);
+    console.log(showProcesses(mem.shownBy));
+  }
   const rt = await roundTrips(s);
   console.log(`10,000 round trips: invoke median ${ms(median(rt.invoke))} p99 ${ms(pct(rt.invoke, 0.99))}; fetch of an asset median ${ms(median(rt.fetches))} p99 ${ms(pct(rt.fetches, 0.99))}; ratio of medians ${(median(rt.invoke) / median(rt.fetches)).toFixed(2)} (target <= 1.5)`);
   console.log(`timer pace over 2 s: hidden ${rt.hidden} ticks, shown ${rt.shown} ticks, ratio ${(rt.hidden / rt.shown).toFixed(2)} (target >= 0.9)`);

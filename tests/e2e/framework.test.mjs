@@ -140,6 +140,32 @@ test('an asset answered again from the kept copy has the same bytes, type and po
   assert.deepEqual([missing, missingAgain], [404, 404]);
 });
 
+// Kept copies serve the start-up pages' many asks for the same files; once the pages stop asking
+// they are let go, and the next ask is decoded from the table again with the same answer.
+test('kept assets are let go once the pages stop asking, and the next answer is the same', async () => {
+  const own = new Session();
+  const trace = join(own.root, 'trace.txt');
+  try {
+    await own.start({ trayHost: false });
+    const probe = await own.launch(PROBE, [], { MIRELOQUIN_START_TRACE: trace });
+    await waitFor(() => run(probe, 'main', 'return document.readyState === "complete" && !!window.sawAppFirst'), { what: 'page load' });
+    const ask = () => run(probe, 'main', `const f = await fetch('first.js'); return [f.status, f.headers.get('content-type'), await f.text()];`);
+    const decodes = () => readFileSync(trace, 'utf8').split('\n').filter((l) => l.includes(' asset /first.js '))
+      .map((l) => Number(/ decode=([\d.]+)/.exec(l)[1]) > 0);
+    const first = await ask();
+    assert.equal(first[0], 200);
+    assert.deepEqual(await ask(), first);
+    const before = decodes();
+    assert.equal(before.at(-1), false, 'the second ask is answered from the kept copy');
+    await new Promise((r) => setTimeout(r, 8000));
+    assert.deepEqual(await ask(), first);
+    assert.deepEqual(await ask(), first);
+    assert.deepEqual(decodes().slice(before.length), [true, false], 'decoded again after the pause, then kept again');
+  } finally {
+    await own.stop();
+  }
+});
+
 test('a second launch hands its arguments and folder over and exits 0', async () => {
   await run(app, 'main', `window.second = null; await window.__APP__.event.listen('second-launch', e => window.second = e.payload); return 1`);
   const again = s.spawn(PROBE, ['probe://x', '--flag'], { spawn: { cwd: s.home } });

@@ -80,6 +80,10 @@ public:
     // Assets decoded once and answered from memory after (main; scheme.cpp).
     std::map<std::string, std::shared_ptr<GBytes>, std::less<>> kept_assets;
     std::size_t kept_asset_bytes = 0;
+    // When an asset was last asked for (monotonic µs), and the timer that lets go of the kept
+    // ones once none has been asked for a while.
+    gint64 assets_last_asked = 0;
+    guint assets_idle_timer = 0;
     // Opens an http(s) link outside the program; tests replace it.
     std::function<void(const std::string&)> open_external;
 

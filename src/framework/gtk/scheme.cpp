@@ -2,6 +2,7 @@
 // events and the page interface's framework calls. Calls run only for requests whose Origin is
 // the app's and whose web view shows the app's origin, so no other page can reach native code.
 #include <libsoup/soup.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -382,6 +383,29 @@ constexpr std::size_t inline_decode_limit = std::size_t(256) << 10;
 // Decoded assets kept for the next request of any window, up to this much in all.
 constexpr std::size_t kept_assets_limit = std::size_t(8) << 20;
 
+// Once no page has asked for an asset this long, the kept ones are let go and malloc gives the
+// freed memory back: the start-up pages have all they need by then, and a page made later
+// decodes its few files again.
+constexpr gint64 assets_idle_us = 5 * G_USEC_PER_SEC;
+
+gboolean on_assets_idle(gpointer data) {
+    auto core = static_cast<std::weak_ptr<AppCore>*>(data)->lock();
+    if (!core) return G_SOURCE_REMOVE;
+    if (g_get_monotonic_time() - core->assets_last_asked < assets_idle_us) return G_SOURCE_CONTINUE;
+    core->assets_idle_timer = 0;
+    core->kept_assets.clear();
+    core->kept_asset_bytes = 0;
+    ::malloc_trim(0);
+    return G_SOURCE_REMOVE;
+}
+
+void note_asset_asked(const std::shared_ptr<AppCore>& core) {
+    core->assets_last_asked = g_get_monotonic_time();
+    if (core->assets_idle_timer) return;
+    core->assets_idle_timer = g_timeout_add_seconds_full(G_PRIORITY_LOW, 2, on_assets_idle, new std::weak_ptr<AppCore>(core),
+                                                        [](gpointer p) { delete static_cast<std::weak_ptr<AppCore>*>(p); });
+}
+
 void answer_asset(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* req, const std::string& key,
                   std::shared_ptr<GBytes> bytes) {
     if (!bytes) return finish_text(req, 404, "not found");
@@ -400,6 +424,7 @@ std::shared_ptr<GBytes> bytes_of(std::optional<std::vector<std::uint8_t>> data) 
 
 void serve_asset(const std::shared_ptr<AppCore>& core, WebKitURISchemeRequest* req, std::string key) {
     const double asked = start_tracing() ? trace_now_ms() : 0;
+    note_asset_asked(core);
     if (auto kept = core->kept_assets.find(key); kept != core->kept_assets.end()) {
         answer_asset(core, req, key, kept->second);
         if (asked) trace_asset(req, key, asked, 0, 0, 0);
