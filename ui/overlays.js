@@ -1329,9 +1329,10 @@ let renderControls = () => Promise.resolve();
   registerHotkeys();
 
   // The two pictures behind the tab's stages are fetched while the hub has nothing else to do
-  // once it has loaded, and decoded off the main thread: the tab's first show then paints them
-  // from memory instead of taking in and decoding 100 KB of picture in its own frame. The
-  // pictures are held here so that they stay in the page's memory.
+  // once it has loaded: the tab's first show then finds them in memory instead of taking in
+  // 100 KB of picture in its own frame. They are held as the files (107 KB), not decoded: decoded
+  // they would keep 4.5 MiB of pixels in the page for the program's life, though most sessions
+  // never open the tab; the engine decodes them when the stages first paint.
   const backdrops = [];
   function warmBackdrops() {
     if (backdrops.length || typeof Image !== 'function') return;
@@ -1340,7 +1341,6 @@ let renderControls = () => Promise.resolve();
       img.decoding = 'async';
       img.src = name;
       backdrops.push(img);
-      if (typeof img.decode === 'function') img.decode().catch(() => { /* drawn when shown, as any background */ });
     }
   }
   const whenIdle = () => (typeof requestIdleCallback === 'function' ? requestIdleCallback(warmBackdrops, { timeout: 4000 }) : setTimeout(warmBackdrops, 1500));
