@@ -75,7 +75,7 @@ async function traced(path) {
   const events = [];
   cdp.on('Tracing.dataCollected', (d) => { for (const e of d.value) events.push(e); });
   const done = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
-  await cdp.send('Tracing.start', { categories: 'devtools.timeline,disabled-by-default-devtools.timeline,loading,v8,cc', transferMode: 'ReportEvents' });
+  await cdp.send('Tracing.start', { categories: 'devtools.timeline,disabled-by-default-devtools.timeline,loading,v8,cc,fonts', transferMode: 'ReportEvents' });
   await page.goto(pages.origin + path + '?t=' + Math.random());
   await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0 && document.readyState === 'complete');
   await page.waitForTimeout(100);
@@ -130,8 +130,9 @@ async function traced(path) {
 }
 
 // What the first contentful paint waits for, ms from the commit: the render-blocking style sheets
-// and theme.js arriving, theme.js running, the main frames up to the paint (the last of them draws
-// it), their tiles rastered on the raster threads, and the end-of-body scripts whose arrival the
+// and theme.js arriving, theme.js running, the web font files arriving and the main thread's
+// look-ups of the system's fonts, the main frames up to the paint (the busiest of them lays
+// the page out), their tiles rastered on the raster threads, and the end-of-body scripts whose arrival the
 // main thread handled before the paint.
 function waits(events, fcp, main, from) {
   const at = (ts) => (ts - from) / 1000;
@@ -148,9 +149,17 @@ function waits(events, fcp, main, from) {
   const list = [...requests.values()].filter((r) => r.name);
   const sheets = list.filter((r) => r.blocking && r.name.endsWith('.css') && r.done);
   const theme = list.find((r) => r.name === 'theme.js');
+  const fonts = list.filter((r) => r.name.endsWith('.woff2') && r.done !== undefined && r.done < at(fcp.ts));
+  // The main thread's waits for the system's fonts (fallbacks and render settings, each a round
+  // trip to the browser process), outermost calls only.
+  let lookupEnd = -1;
+  const lookups = main.filter((e) => e.name === 'FontCache::GetFontPlatformData' && e.ts >= from && e.ts <= fcp.ts)
+    .filter((e) => { if (e.ts < lookupEnd) return false; lookupEnd = e.ts + e.dur; return true; });
   const run = main.find((e) => e.name === 'EvaluateScript' && /\/theme\.js/.test(e.args?.data?.url || ''));
   const frames = main.filter((e) => e.name === 'ProxyMain::BeginMainFrame' && e.ts >= from && e.ts + e.dur <= fcp.ts);
-  const last = frames[frames.length - 1];
+  // The frame that lays the page out: the one with the most work (a later one before the paint's
+  // presentation is a small update of it, the web fonts or a script's change).
+  const last = frames.reduce((best, f) => (!best || cpuOf(f) > cpuOf(best) ? f : best), null);
   const raster = events.filter((e) => e.name === 'RasterTask' && e.pid === fcp.pid && e.ts >= from && e.ts <= fcp.ts);
   const late = new Set(list.filter((r) => r.name.endsWith('.js') && r.name !== 'theme.js' && r.done !== undefined && r.done < at(fcp.ts)).map((r) => r.name));
   // The main thread's tasks that took in an end-of-body script's response before the paint.
@@ -165,6 +174,8 @@ function waits(events, fcp, main, from) {
     sheetsIn: sheets.length ? Math.max(...sheets.map((r) => r.done)) : 0,
     themeIn: theme && theme.done !== undefined ? theme.done : 0,
     themeRun: run ? at(run.ts) : 0, themeCpu: run ? cpuOf(run) : 0,
+    fontsIn: fonts.length ? Math.max(...fonts.map((r) => r.done)) : 0, fontFiles: fonts.length,
+    lookups: lookups.length, lookupWall: lookups.reduce((sum, e) => sum + e.dur / 1000, 0),
     frames: frames.length, firstFrame: frames.length ? at(frames[0].ts) : 0,
     paintFrame: last ? at(last.ts) : 0, paintFrameEnd: last ? at(last.ts + last.dur) : 0, paintFrameCpu: last ? cpuOf(last) : 0,
     framesCpu: frames.reduce((sum, f) => sum + cpuOf(f), 0),
@@ -208,7 +219,8 @@ console.log(`  empty page: ${split(cpuEmpty)}`);
 console.log(`  hub.html from its navigation's commit, median: first contentful paint ${med(cpuHub, 'fcpAt').toFixed(0)} ms, DOMContentLoaded ${med(cpuHub, 'dcl').toFixed(0)} ms, load ${med(cpuHub, 'load').toFixed(0)} ms`);
 const m0 = (k) => med(cpuHub, k).toFixed(0), m1 = (k) => med(cpuHub, k).toFixed(1);
 console.log(`  what the paint waits for, median ms from the commit: style sheets in ${m0('sheetsIn')}, theme.js in ${m0('themeIn')} and run at ${m0('themeRun')} (${m1('themeCpu')} CPU);`
-  + ` ${m0('frames')} main frames from ${m0('firstFrame')}, the one that paints ${m0('paintFrame')}-${m0('paintFrameEnd')} (${m1('paintFrameCpu')} CPU, all frames ${m1('framesCpu')});`
+  + ` ${m0('fontFiles')} web font files in by ${m0('fontsIn')}; ${m0('lookups')} system font look-ups before the paint (${m1('lookupWall')} ms wall);`
+  + ` ${m0('frames')} main frames from ${m0('firstFrame')}, the one that lays the page out ${m0('paintFrame')}-${m0('paintFrameEnd')} (${m1('paintFrameCpu')} CPU, all frames ${m1('framesCpu')});`
   + ` its tiles rastered by ${m0('rasterEnd')} (${m1('rasterCpu')} ms raster CPU on ${m0('tiles')} tiles; the empty page ${med(cpuEmpty, 'rasterCpu').toFixed(1)});`
   + ` ${m0('scriptsIn')} of the end-of-body scripts arrived before the paint, their arrival ${m1('arrivalCpu')} ms of main-thread CPU`);
 const perKey = (list, field) => {
