@@ -15,10 +15,10 @@
 #include "config/startup_settings.h"
 #include "framework/start_trace.h"
 #include "framework/app.h"
-#include "framework/heaps.h"
 #include "framework/paths.h"
 #include "framework/program.h"
 #include "framework/test_control.h"
+#include "platform/heaps.h"
 #include "shell/program_hooks.h"
 
 namespace {
@@ -63,7 +63,7 @@ void* build_config(void* arg) {
 
 int main(int argc, char** argv) {
     framework::start_mark("main");
-    framework::bound_heaps();
+    platform::bound_heaps();
     // 1. The flag travels with the setup hook.
     const bool overlay_always = config::overlay_always_from_env();
 

@@ -18,6 +18,7 @@
 #include "framework/gtk/shortcuts.h"
 #include "framework/gtk/tray.h"
 #include "framework/paths.h"
+#include "platform/heaps.h"
 #include "platform/self_executable.h"
 
 namespace framework {
@@ -83,8 +84,13 @@ void AppCore::exec_restart() {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // As the user started it: the heap settings made for the web engine are the new start's to set.
+    std::vector<std::string> env_store = platform::child_environment();
+    std::vector<char*> env;
+    for (auto& e : env_store) env.push_back(e.data());
+    env.push_back(nullptr);
     std::fflush(nullptr);
-    ::execv(program_path.c_str(), args.data());
+    ::execve(program_path.c_str(), args.data(), env.data());
     std::fprintf(stderr, "mireloquin: restart failed: %s\n", std::strerror(errno));
     std::_Exit(1);
 }
@@ -92,11 +98,18 @@ void AppCore::exec_restart() {
 void open_in_browser(const std::string& uri) {
     // Only web links leave the program, one URI handed to the desktop's handler, never a shell.
     if (uri.rfind("https://", 0) != 0 && uri.rfind("http://", 0) != 0) return;
+    // The handler starts with the user's GLIBC_TUNABLES, not the heap settings made for the web engine.
+    GAppLaunchContext* context = g_app_launch_context_new();
+    if (auto user = platform::user_tunables()) {
+        if (*user) g_app_launch_context_setenv(context, "GLIBC_TUNABLES", (*user)->c_str());
+        else g_app_launch_context_unsetenv(context, "GLIBC_TUNABLES");
+    }
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), context, &error)) {
         std::fprintf(stderr, "mireloquin: cannot open %s: %s\n", uri.c_str(), error ? error->message : "");
         if (error) g_error_free(error);
     }
+    g_object_unref(context);
 }
 
 std::optional<std::string> page_path_of(const std::string& uri) {

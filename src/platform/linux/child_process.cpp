@@ -2,6 +2,7 @@
 // child's ends are moved onto 0, 1, 2, 3, ... by the spawn's file actions, which clears that flag
 // for the child alone.
 #include "platform/child_process.h"
+#include "platform/heaps.h"
 #include "platform/linux/spawn_signals.h"
 
 #include <fcntl.h>
@@ -18,7 +19,6 @@
 
 #include "platform/os_error.h"
 
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -137,24 +137,12 @@ ChildRun run_child(const ChildCommand& launch, const ChildStream& stream) {
     for (auto& a : argv_store) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // The child's environment: ours, each name of `env` replaced or added.
-    std::vector<std::string> env_store;
+    // The child's environment: ours as the user gave it, each name of `env` replaced or added.
+    std::vector<std::string> env_store = child_environment(stream.env);
     std::vector<char*> envp;
-    char** child_env = environ;
-    if (!stream.env.empty()) {
-        for (char** e = environ; *e; ++e) {
-            const std::string_view entry(*e);
-            const auto name = entry.substr(0, entry.find('='));
-            bool replaced = false;
-            for (const auto& mine : stream.env)
-                if (std::string_view(mine).substr(0, mine.find('=')) == name) replaced = true;
-            if (!replaced) env_store.emplace_back(entry);
-        }
-        for (const auto& mine : stream.env) env_store.push_back(mine);
-        for (auto& e : env_store) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        child_env = envp.data();
-    }
+    for (auto& e : env_store) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char** child_env = envp.data();
 
     pid_t pid = -1;
     const bool has_slash = launch.program.find('/') != std::string::npos;

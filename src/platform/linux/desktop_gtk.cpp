@@ -4,13 +4,22 @@
 #include <sys/stat.h>
 
 #include "platform/desktop.h"
+#include "platform/heaps.h"
 #include "platform/linux/gtk_dialogs.h"
 
 namespace platform {
 
 std::optional<std::string> open_uri(const std::string& uri) {
+    // The handler starts with the user's GLIBC_TUNABLES, not the heap settings made for the web engine.
+    GAppLaunchContext* context = g_app_launch_context_new();
+    if (auto user = user_tunables()) {
+        if (*user) g_app_launch_context_setenv(context, "GLIBC_TUNABLES", (*user)->c_str());
+        else g_app_launch_context_unsetenv(context, "GLIBC_TUNABLES");
+    }
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return take_gerror(error);
+    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
+    g_object_unref(context);
+    if (!launched) return take_gerror(error);
     return std::nullopt;
 }
 
