@@ -140,6 +140,10 @@ export async function openHubScenes() {
     // Let the pane's entrance, its first answers from the fakes and the fonts settle.
     await page.waitForTimeout(900);
     await page.evaluate(() => { for (const a of document.getAnimations()) a.finish(); });
+    // What lies above the stream card can still change height after it was first scrolled to (new
+    // words are put in the page's language a task after they are made, some answers come in late):
+    // scrolled to again once all has settled, the card stands where it ends up.
+    if (scene === 'stream-card') await page.evaluate(() => document.getElementById('ov-stream').scrollIntoView({ block: 'start' }));
     shown = scene;
     return page;
   }
