@@ -33,8 +33,10 @@ function rig(reel) {
       framesOnTimers(win);
       win.fetch = (url, o) => {
         fetches.push([url, o && o.headers && o.headers.Authorization]);
-        inFlight++; most = Math.max(most, inFlight);
-        return new Promise((r) => setTimeout(() => { inFlight--; r({ ok: true, status: 200, arrayBuffer: async () => osr.buffer.slice(osr.byteOffset, osr.byteOffset + osr.length) }); }, 30));
+        // Three at a time is the play files' rule; the next play's song fetched ahead is apart.
+        const file = String(url).includes('/reel/');
+        if (file) { inFlight++; most = Math.max(most, inFlight); }
+        return new Promise((r) => setTimeout(() => { if (file) inFlight--; r({ ok: true, status: 200, arrayBuffer: async () => osr.buffer.slice(osr.byteOffset, osr.byteOffset + osr.length) }); }, 30));
       };
     } });
   return { page, bus, fetches, texts, most: () => most };
@@ -42,9 +44,10 @@ function rig(reel) {
 const card = { id: 3, kind: 'run', title: 'Run', info: { player: { id: 5, username: 'Runner' }, kind: 'target', target_pp: 1000 } };
 const settle = async (ms) => { const end = Date.now() + ms; while (Date.now() < end) { await flush(); await new Promise((r) => setTimeout(r, 20)); } };
 
-test('the reel loads its first play, then three at a time, with the bearer token', async () => {
+test('the reel loads its first play, then three at a time, with the bearer token', async (t) => {
   const plays = Array.from({ length: 6 }, (_, i) => ({ beatmap_id: 100 + i, beatmapset_id: 9, title: 'M' + i, osr: i !== 2, pp: 10 }));
   const r = rig({ plays });
+  t.after(() => r.bus.close());
   r.page.run(`__spectateReplay.openRec({ card: ${JSON.stringify(card)} })`);
   const read = () => r.page.json('(() => { const s = __spectateReplay.state; return { segs: s.obj && s.obj.segs ? s.obj.segs.length : 0, filled: s.obj && s.obj.segs ? s.obj.segs.filter((x) => x.player).length : 0 }; })()');
   // On a busy machine the files take their time: wait for them (10 s at most), then check.
@@ -58,14 +61,13 @@ test('the reel loads its first play, then three at a time, with the bearer token
   assert.ok(r.fetches.every(([u]) => u.includes('/reel/') || u.includes('/api/map-audio/')), r.fetches.map(([u]) => u).join(' '));
   assert.ok(r.most() <= 3, 'at most three at once: ' + r.most());
   assert.ok(!r.texts.some((p) => p.includes('/data')), 'the recording is not read');
-  r.bus.close();
 });
 
-test('a reel without any play file plays the recording instead', async () => {
+test('a reel without any play file plays the recording instead', async (t) => {
   const r = rig({ plays: [{ beatmap_id: 1, osr: false }] });
+  t.after(() => r.bus.close());
   r.page.run(`__spectateReplay.openRec({ card: ${JSON.stringify(card)} })`);
   await settle(300);
   assert.ok(r.texts.some((p) => p === '/api/recordings/3/data?plain=1'));
   assert.equal(r.page.json('__spectateReplay.state.error'), 'This replay is empty: nobody had the app sending their cursor.');
-  r.bus.close();
 });
