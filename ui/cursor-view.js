@@ -5146,6 +5146,21 @@
   const { sides, drawVersus, split, paneAt } = Panes;
   const { draw } = Picture;
 
+  // The skin a drawing uses once what is read from it in the background has been read (its
+  // layout, its version): `skin` when given, else the remembered skin, read first if need be.
+  // Answers that skin, or null when there is none. Until then a frame is drawn in the plain look,
+  // so a page that draws every frame for keeps (the video export) waits on this first.
+  async function skinReady(skin) {
+    let s = skin && typeof skin === 'object' ? skin : null;
+    if (!s && root.OsuSkin) {
+      try { await root.OsuSkin.ready; } catch (e) { /* drawn without a skin */ }
+      s = root.OsuSkin.current || null;
+    }
+    if (!s) return null;
+    await Promise.all([layoutOf.ready(s), skinVersion.ready(s)]);
+    return s;
+  }
+
   const CursorView = {
     Track, StatTrack, Viewer, liveJudged,
     KEEP_MS, HOLD_GAP_MS, STALE_MS,
@@ -5155,7 +5170,7 @@
     pic, picText, frameAt, popOf, seeded, snakeOf, ticksOf, ease, roll,
     drawSkinned, sliderPoints, skinVersion, trackPicture, skinHealth,
     easings: { outQuad, outQuint, inQuad, outElasticHalf },
-    layoutOf, coversOf, drawLayout, placed, lazerMods, attrOf, busyOf, skinText, overlayText, fontsReady,
+    layoutOf, coversOf, drawLayout, placed, lazerMods, attrOf, busyOf, skinText, overlayText, fontsReady, skinReady,
   };
 
   if (typeof module === 'object' && module && module.exports) module.exports = CursorView;

@@ -857,15 +857,22 @@
   }
 
   // Draws frame f of the part as the theater shows it, with View's choices. The viewer's faces
-  // are loaded first (given up after FONT_WAIT ms): a canvas that sets its font before the face
-  // has loaded keeps the fallback face for the whole video.
-  const FONT_WAIT = 3000;
+  // and the skin it draws with are loaded first (given up after READY_WAIT ms): a canvas that sets
+  // its font before the face has loaded keeps the fallback face for the whole video, and until the
+  // skin and its layout are read the frames show the plain look.
+  const READY_WAIT = 5000;
   async function painter(src, part, pl, opts) {
     await src.ready(part.from, part.to);
     const CV = root.CursorView;
-    if (CV && typeof CV.fontsReady === 'function') {
+    const waits = [];
+    if (CV && typeof CV.fontsReady === 'function') waits.push(CV.fontsReady());
+    if (CV && typeof CV.skinReady === 'function') {
+      const lent = root.Skins && typeof root.Skins.lentSkin === 'function' ? root.Skins.lentSkin() : null;
+      waits.push(CV.skinReady(lent).catch(() => null));
+    }
+    if (waits.length) {
       let timer = null;
-      await Promise.race([CV.fontsReady(), new Promise((r) => { timer = setTimeout(r, FONT_WAIT); })]);
+      await Promise.race([Promise.all(waits), new Promise((r) => { timer = setTimeout(r, READY_WAIT); })]);
       clearTimeout(timer);
     }
     const fork = src.fork();

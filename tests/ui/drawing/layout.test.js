@@ -460,3 +460,34 @@ test('drawn: a stable skin\'s key overlay alone, where osu!lazer puts it, lit ke
   assert.deepEqual(words.map((o) => [o.text, o.fill]), [['3', 'rgb(1,2,3)'], ['K2', 'rgb(1,2,3)'], ['M1', 'rgb(1,2,3)'], ['M2', 'rgb(1,2,3)']]);
   assert.ok(!ctx.texts().includes('K1'), 'the game screen\'s own key boxes are not drawn');
 });
+
+test('the skin a drawing will use is ready once its layout is read: the one given, else the remembered one once read', async () => {
+  const argon = await OsuSkin.fromOsk(fs.readFileSync(fixture('skins', 'modified-argon-20250809.osk')));
+  assert.equal(CursorView.layoutOf(argon), null, 'not read yet');
+  assert.equal(await CursorView.skinReady(argon), argon);
+  assert.equal(CursorView.layoutOf(argon).lazer, true, 'its layout is there for the first frame');
+
+  const had = globalThis.OsuSkin;
+  try {
+    // The remembered skin is read on demand: ready resolves once it is current.
+    let remembered;
+    const classic = await OsuSkin.fromOsk(fs.readFileSync(fixture('skins', 'modified-classic-20220723.osk')));
+    const stub = { current: null, ready: new Promise((r) => { remembered = r; }) };
+    globalThis.OsuSkin = stub;
+    let got;
+    const waiting = CursorView.skinReady(null).then((s) => { got = s; });
+    for (let i = 0; i < 5; i++) await new Promise((r) => setImmediate(r));
+    assert.equal(got, undefined, 'not before the remembered skin is read');
+    stub.current = classic;
+    remembered(classic);
+    await waiting;
+    assert.equal(got, classic);
+    assert.equal(CursorView.layoutOf(classic).lazer, false, 'the remembered skin\'s layout is read too');
+    for (const [name, skinModule] of [['no skin module', undefined], ['the read fails', { current: null, ready: Promise.reject(new Error('no store')) }]]) {
+      globalThis.OsuSkin = skinModule;
+      assert.equal(await CursorView.skinReady(null), null, name);
+    }
+  } finally {
+    globalThis.OsuSkin = had;
+  }
+});

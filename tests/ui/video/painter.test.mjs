@@ -109,32 +109,46 @@ test('backgrounds: covers fetched once, seven held, failures and full dim give b
   delete globalThis.CONFIG;
 });
 
-test('the painter waits for the viewer\'s faces before its canvases are made, at most 3 s', async (t) => {
+test('the painter waits for the viewer\'s faces and the skin it draws with before its canvases are made, at most 5 s', async (t) => {
   const plan = { w: 320, h: 180, fps: 60 };
   const part = { from: 0, to: 1000 };
   globalThis.ViewOpts = { v: { bg: false, dim: 0, blur: false }, show: () => ({}) };
   const made = [];
   env.canvas = (w, h) => { made.push([w, h]); return fakeCanvas(w, h); };
-  let loaded;
-  globalThis.CursorView = { fontsReady: () => new Promise((r) => { loaded = r; }) };
-  let done = false;
-  const p = painter(source([]), part, plan, { title: false }).then((x) => { done = true; return x; });
-  for (let i = 0; i < 5; i++) await new Promise((r) => setImmediate(r));
-  assert.equal(done, false, 'not before the faces');
-  assert.deepEqual(made, []);
-  loaded(true);
-  (await p).draw(0);
-  assert.ok(made.length > 0);
-  // Each frame is read back: its canvases are asked for as such before the viewer draws on them.
-  assert.equal((await p).canvas.asked.willReadFrequently, true);
-  // A face that never comes: drawn in the fallback after the wait.
+  const settle = async () => { for (let i = 0; i < 5; i++) await new Promise((r) => setImmediate(r)); };
+  // A lent skin is the one drawn with, so it is the one waited for.
+  const lentSkin = { name: 'lent' };
+  for (const lent of [null, lentSkin]) {
+    globalThis.Skins = { lentSkin: () => lent };
+    let faces, skin;
+    const asked = [];
+    globalThis.CursorView = {
+      fontsReady: () => new Promise((r) => { faces = r; }),
+      skinReady: (s) => { asked.push(s); return new Promise((r) => { skin = r; }); },
+    };
+    made.length = 0;
+    let done = false;
+    const p = painter(source([]), part, plan, { title: false }).then((x) => { done = true; return x; });
+    await settle();
+    assert.deepEqual(asked, [lent]);
+    faces(true);
+    await settle();
+    assert.equal(done, false, 'the faces alone are not enough');
+    assert.deepEqual(made, []);
+    skin(lent);
+    (await p).draw(0);
+    assert.ok(made.length > 0);
+    // Each frame is read back: its canvases are asked for as such before the viewer draws on them.
+    assert.equal((await p).canvas.asked.willReadFrequently, true);
+  }
+  // A face or a skin that never comes: drawn as things are after the wait.
   t.mock.timers.enable({ apis: ['setTimeout'] });
-  globalThis.CursorView = { fontsReady: () => new Promise(() => {}) };
-  done = false;
+  globalThis.CursorView = { fontsReady: () => Promise.resolve(true), skinReady: () => new Promise(() => {}) };
+  let done = false;
   const q = painter(source([]), part, plan, { title: false }).then((x) => { done = true; return x; });
-  for (let i = 0; i < 5; i++) await new Promise((r) => setImmediate(r));
-  t.mock.timers.tick(2999);
-  for (let i = 0; i < 5; i++) await new Promise((r) => setImmediate(r));
+  await settle();
+  t.mock.timers.tick(4999);
+  await settle();
   assert.equal(done, false);
   t.mock.timers.tick(1);
   await q;
@@ -142,6 +156,7 @@ test('the painter waits for the viewer\'s faces before its canvases are made, at
   env.canvas = fakeCanvas;
   delete globalThis.CursorView;
   delete globalThis.ViewOpts;
+  delete globalThis.Skins;
 });
 
 test('the viewer\'s faces: ready once each of the three has loaded, not without a font list or with one missing', async () => {
