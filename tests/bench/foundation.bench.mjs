@@ -128,7 +128,8 @@ async function idleMemory(s) {
     const shown = s.spawn(MINIMAL, ['--views', String(views), '--show', String(hub[0]), String(hub[1])]);
     await waitFor(() => shown.output.includes('loaded'), { what: 'baseline shown', timeout: 90000 });
     await sleep(IDLE_MS);
-    Object.assign(result, { shown: pss(shown.pid), shownSize: hub, shownBy: pssByProcess(shown.pid) });
+    // The program measured again beside it: libraries' pages are shared with whatever else maps them.
+    Object.assign(result, { shown: pss(shown.pid), oursBeside: pss(app.pid), shownSize: hub, shownBy: pssByProcess(shown.pid) });
     shown.kill('SIGKILL');
     await shown.exited;
   }
@@ -270,7 +271,7 @@ try {
   console.log(`idle PSS with web processes, ${IDLE_MS / 1000} s after every page loaded: program ${mem.ours.toFixed(1)} MiB, bare with ${mem.views} related views ${mem.bare.toFixed(1)} MiB, ratio ${(mem.ours / mem.bare).toFixed(2)} (target <= 1.3)`);
   console.log(`  program by process:\n${showProcesses(mem.oursBy)}\n  bare by process:\n${showProcesses(mem.bareBy)}`);
   if (mem.shown) {
-    console.log(`  the hub shown at ${mem.shownSize.join('x')}: bare with its first view shown at that size ${mem.shown.toFixed(1)} MiB, ratio ${(mem.ours / mem.shown).toFixed(2)}`);
+    console.log(`  the hub shown at ${mem.shownSize.join('x')}: bare with its first view shown at that size ${mem.shown.toFixed(1)} MiB, the program beside it ${mem.oursBeside.toFixed(1)} MiB, ratio ${(mem.oursBeside / mem.shown).toFixed(2)}`);
     console.log(showProcesses(mem.shownBy));
   }
   const rt = await roundTrips(s);
