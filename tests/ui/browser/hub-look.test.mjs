@@ -15,12 +15,13 @@ before(async () => {
 });
 after(async () => { await pages.close(); });
 
-// The hub in its panel mode, for a player past the first-run setup (whose wizard dims the panel).
-async function openHub(browser) {
+// The hub in its panel mode, for a player past the first-run setup, or on the first run, whose
+// wizard dims the panel.
+async function openHub(browser, { firstRun = false } = {}) {
   const bus = createBus({ version: '3.6.31', commands: { hub_mode: () => 'overlay', perf_usage: () => ({ ready: true }) } });
-  const page = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank', setup: (p) => p.addInitScript(() => {
-    try { localStorage.setItem('setup_done', '1'); localStorage.setItem('layout_inited', '1'); } catch (e) { /* not this document */ }
-  }) });
+  const page = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank', setup: (p) => p.addInitScript((first) => {
+    try { if (!first) localStorage.setItem('setup_done', '1'); localStorage.setItem('layout_inited', '1'); } catch (e) { /* not this document */ }
+  }, firstRun) });
   const fonts = [];
   page.on('request', (r) => { if (r.url().endsWith('.woff2')) fonts.push(new URL(r.url()).pathname); });
   await page.goto(pages.origin + '/hub.html');
@@ -49,11 +50,12 @@ function panelPixel({ left, top, width, height }, x, y) {
   return cx === null || cy === null || Math.hypot(x + 0.5 - cx, y + 0.5 - cy) < 21.5;
 }
 
-test('the deep shadow around the panel is the asked-for shadow, pixel for pixel', async () => {
-  for (const [width, height] of [[1280, 800], [1920, 1080]]) {
+test('the deep shadow around the panel is the asked-for shadow, pixel for pixel, the first-run wizard\'s dim within the panel', async () => {
+  for (const [width, height, firstRun] of [[1280, 800, false], [1920, 1080, false], [1920, 1080, true]]) {
     const browser = await launchChromium({ viewport: { width, height } });
     try {
-      const h = await openHub(browser);
+      const h = await openHub(browser, { firstRun });
+      if (firstRun) await h.page.waitForSelector('#wiz:not([hidden])');
       // Over osu! the window is see-through: a white game picture behind the dim shows every step
       // of the shadow (over the dark default canvas its whole depth is five levels).
       await h.page.addStyleTag({ content: 'html { background: #fff; }' });
@@ -92,7 +94,7 @@ test('the deep shadow around the panel is the asked-for shadow, pixel for pixel'
       // 1280 is 1228.8), the hub's panel is drawn on a layer of its own with the fraction and laid
       // over the dim, the reference in one pass: their blends may round one step apart, no more.
       const whole = [box.left, box.top, box.width, box.height].every(Number.isInteger);
-      assert.ok(worst.d <= (whole ? 0 : 1), `${width}x${height}: the largest difference ${JSON.stringify(worst)}`);
+      assert.ok(worst.d <= (whole ? 0 : 1), `${width}x${height}${firstRun ? ', first run' : ''}: the largest difference ${JSON.stringify(worst)}`);
     } finally {
       await browser.close();
     }
