@@ -8,8 +8,6 @@
 #include <regex>
 #include <vector>
 
-#include "asset_pack.h"
-
 #ifndef MIRELOQUIN_SERVICE_URL
 #error "MIRELOQUIN_SERVICE_URL is set by src/config/CMakeLists.txt"
 #endif
@@ -60,15 +58,17 @@ framework::AssetTable table_with_service_address(framework::AssetTable table,
     }
     // Kept for the process: the table only points at its entries and their bytes.
     static std::mutex kept_lock;
-    static std::deque<std::string> kept_bytes;
+    static std::deque<std::vector<std::uint8_t>> kept_bytes;
     static std::deque<std::vector<framework::AssetEntry>> kept_entries;
     std::lock_guard lock(kept_lock);
-    const std::string& packed = kept_bytes.emplace_back(tools::brotli_compress(*script));
+    // Stored, not compressed: an encoder here would run on the start-up path (q11 on this file
+    // took longer than everything else the configuration does) and the file is a few KiB.
+    const auto& packed = kept_bytes.emplace_back(framework::brotli_stored(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(script->data()), script->size())));
     auto& entries = kept_entries.emplace_back(table.entries().begin(), table.entries().end());
     for (auto& entry : entries) {
         if (entry.key == key)
-            entry.compressed = std::span<const std::uint8_t>(
-                reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size());
+            entry.compressed = std::span<const std::uint8_t>(packed);
     }
     return framework::AssetTable(std::span<const framework::AssetEntry>(entries));
 }

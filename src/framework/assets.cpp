@@ -48,6 +48,40 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::
     return out;
 }
 
+std::vector<std::uint8_t> brotli_stored(std::span<const std::uint8_t> data) {
+    // Bits go in from the lowest bit of each byte up.
+    std::vector<std::uint8_t> out;
+    out.reserve(data.size() + data.size() / 65536 * 3 + 8);
+    unsigned used = 8;  // bits taken in out.back()
+    auto put = [&](std::uint32_t value, unsigned bits) {
+        for (unsigned i = 0; i < bits; ++i) {
+            if (used == 8) {
+                out.push_back(0);
+                used = 0;
+            }
+            out.back() |= static_cast<std::uint8_t>(((value >> i) & 1u) << used);
+            ++used;
+        }
+    };
+    // Window of 2^22 bytes: a set bit, then 22 - 17 in three bits.
+    put(1, 1);
+    put(22 - 17, 3);
+    constexpr std::size_t block = 65536;  // the most four nibbles of length hold
+    for (std::size_t at = 0; at < data.size(); at += block) {
+        const std::size_t n = std::min(block, data.size() - at);
+        put(0, 1);                                     // not the last block
+        put(0, 2);                                     // four nibbles of length
+        put(static_cast<std::uint32_t>(n - 1), 16);    // the length less one
+        put(1, 1);                                     // stored as it is
+        used = 8;                                      // the bytes start on a byte boundary
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                   data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    put(1, 1);  // the last block,
+    put(1, 1);  // and empty
+    return out;
+}
+
 std::string_view mime_type_for(std::string_view key) {
     static constexpr std::pair<std::string_view, std::string_view> types[] = {
         {".html", "text/html; charset=utf-8"},

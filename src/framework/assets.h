@@ -37,6 +37,10 @@ private:
 std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> data,
                                                            std::size_t max_size = std::size_t(1) << 30);
 
+// The bytes as a brotli stream of stored (uncompressed) blocks, for an entry the program makes
+// at run time: every brotli decoder reads it, and no encoder runs at start-up.
+std::vector<std::uint8_t> brotli_stored(std::span<const std::uint8_t> data);
+
 // The content type the custom scheme sends for a key, by its extension.
 std::string_view mime_type_for(std::string_view key);
 

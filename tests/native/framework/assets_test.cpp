@@ -65,6 +65,32 @@ TEST(AssetTable, AnEmptyTableFindsNothing) {
     EXPECT_FALSE(table.get("/hub.html"));
 }
 
+// Stored blocks: every size around the 64 KiB block bound, and bytes of every value (a stored
+// block's bytes must not be read as bits of the headers around them).
+TEST(Brotli, StoredStreamsDecodeToTheirBytes) {
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(1000), std::size_t(65535),
+                             std::size_t(65536), std::size_t(65537), std::size_t(3 * 65536 + 17)}) {
+        std::vector<std::uint8_t> data(size);
+        std::uint32_t x = 2463534242u + static_cast<std::uint32_t>(size);
+        for (auto& b : data) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            b = static_cast<std::uint8_t>(x);
+        }
+        const auto packed = framework::brotli_stored(data);
+        EXPECT_EQ(packed.size(), size + (size + 65535) / 65536 * 3 + 1) << size;
+        const auto back = framework::brotli_decompress(packed);
+        ASSERT_TRUE(back) << size;
+        EXPECT_EQ(*back, data) << size;
+        if (size) {
+            auto cut = packed;
+            cut.pop_back();
+            EXPECT_FALSE(framework::brotli_decompress(cut)) << size;
+        }
+    }
+}
+
 TEST(Brotli, DamagedDataGivesNothing) {
     std::string text(20000, 'a');
     for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
