@@ -248,6 +248,37 @@ function printTrace(t, name) {
   console.log(`  every start-up page's app:// requests: ${t.allAssets}`);
 }
 
+// The bare program's start with the same marks (main, GTK, its first view created and navigated,
+// that page's load as the view reports it), and the program's matching stages beside it: where
+// the program's start first falls behind the bare program's.
+async function bareTrace(s) {
+  rmSync(TRACE, { force: true });
+  const m = s.spawn(MINIMAL, [], { env: { MIRELOQUIN_START_TRACE: TRACE } });
+  await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
+  await sleep(200);
+  m.kill('SIGKILL');
+  await m.exited;
+  return { exec: m.launchedAt, marks: readTrace() };
+}
+function printSideBySide(t, bare) {
+  const ours = (pick) => { const r = t.rows.find(([stage]) => pick(stage)); return r ? r[1] - t.exec : NaN; };
+  const theirs = (stage) => { const m = bare.marks.find((x) => x.stage === stage); return m ? m.at - bare.exec : NaN; };
+  const lines = [
+    ['main', ours((x) => x === 'main'), theirs('main')],
+    ['GTK initialised', ours((x) => x === 'GTK initialised'), theirs('GTK initialised')],
+    ['first view created and navigated', ours((x) => /^window .* created and navigated$/.test(x)), theirs('first view created and navigated')],
+    ['first page load started (web process up)', ours((x) => /^window .* page load started$/.test(x)), theirs('page load started')],
+    ['first page load committed', ours((x) => /^window .* page load committed$/.test(x)), theirs('page load committed')],
+    ['first page loaded', ours((x) => /^window .* page loaded$/.test(x)), theirs('page loaded')],
+    ['the hub loaded (the view\'s report)', ours((x) => x === 'window hub page loaded'), NaN],
+  ];
+  console.log('start side by side, ms from launch (program, bare WebKitGTK, difference):');
+  for (const [stage, a, b] of lines) {
+    const f = (x) => (Number.isNaN(x) ? '-' : x.toFixed(1)).padStart(8);
+    console.log(`  ${stage.padEnd(44)} ${f(a)} ${f(b)} ${Number.isNaN(a) || Number.isNaN(b) ? '' : f(a - b)}`);
+  }
+}
+
 const s = new Session();
 // Every child's launch moment, on the clock of the program's trace (ms since 1970), and the bare
 // program's "loaded" line's arrival.
@@ -261,7 +292,9 @@ s.spawn = (...a) => {
 };
 try {
   await s.start({ trayHost: true });
-  printTrace(await startTrace(s), BIN);
+  const traced = await startTrace(s);
+  printTrace(traced, BIN);
+  printSideBySide(traced, await bareTrace(s));
   // A second build (an older commit's, say) traced in the same run, to compare stage by stage.
   if (process.env.MIRELOQUIN_OTHER_BIN) printTrace(await startTrace(s, process.env.MIRELOQUIN_OTHER_BIN), process.env.MIRELOQUIN_OTHER_BIN);
   const cold = await coldStarts(s);

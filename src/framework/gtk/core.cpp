@@ -396,6 +396,7 @@ Result<App> Builder::build(AppConfig config, int argc, char** argv) {
     start_mark("single instance settled");
     auto display = open_x11_display();
     if (!display) return fail(display.error());
+    start_mark("GTK initialised");
 
     auto data = app_local_data_dir(core->config.info.identifier);
     auto cache = app_cache_dir(core->config.info.identifier);

@@ -5,6 +5,7 @@
 #include "framework/gtk/page_resources.h"
 
 #include "framework/gtk/console_capture.h"
+#include "framework/start_trace.h"
 
 #include <gdk/gdkx.h>
 #undef Status  // Xlib's macro; framework::Status is meant below
@@ -193,6 +194,14 @@ struct Handlers {
     std::shared_ptr<AppCore> core;
     std::string label;
 };
+
+// In the start trace only: each page's load as the view reports it, the same marks the start-up
+// benchmark's bare program writes, so the two starts compare stage by stage.
+void on_load_changed_traced(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
+    const char* what = ev == WEBKIT_LOAD_STARTED ? "load started" : ev == WEBKIT_LOAD_COMMITTED ? "load committed"
+                     : ev == WEBKIT_LOAD_FINISHED ? "loaded" : nullptr;
+    if (what) start_mark("window " + static_cast<const Handlers*>(data)->label + " page " + what);
+}
 
 void fire(const Handlers* h, WindowEvent ev, bool* prevent = nullptr) {
     bool dummy = false;
@@ -413,6 +422,7 @@ Result<Window> AppCore::create_window_main(const WindowRecord& record) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_process_terminated), nullptr);
+    if (start_tracing()) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed_traced), handlers);
     g_signal_connect(view, "drag-motion", G_CALLBACK(on_drag_motion), w.get());
     g_signal_connect(view, "drag-drop", G_CALLBACK(on_drag_drop), w.get());
     console_capture_view(view, record.label);
