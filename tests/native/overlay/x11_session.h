@@ -1,13 +1,16 @@
-// A private X server with a window manager for the tests that need real windows: Xvfb picks a free
-// display, openbox sets the EWMH properties, and the fake game runs under any name.
+// A private X server with a window manager for the tests that need real windows: Xvfb on a free
+// display of its own, openbox setting the EWMH properties, and the fake game runs under any name.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,29 +87,57 @@ public:
             installed = false;
             return false;
         }
-        // A display number of our own, away from the ones people pick by hand; a number that is
-        // taken (lock file) or whose server does not come up is skipped.
+        // A display number of our own, spread by the process id away from the numbers people pick
+        // by hand and from the ones other tests just let go (a server that is ending removes its
+        // socket after its lock, and a new server on the same number would lose its socket to it).
+        // Xvfb names the display on a pipe once it takes connections, or ends when the number is
+        // taken, and then the next number is tried.
         bool started = false;
         for (int attempt = 0; attempt < 20 && !started; ++attempt) {
             const int number = 3000 + static_cast<int>((::getpid() * 7 + attempt * 131) % 4000);
             if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
             display_ = ":" + std::to_string(number);
-            xvfb_ = spawn("/usr/bin/Xvfb", {"Xvfb", display_, "-screen", "0", "3840x1080x24", "-nolisten", "tcp"},
+            int ready[2] = {-1, -1};
+            if (::pipe(ready) != 0) {
+                why = "no pipe for Xvfb";
+                return false;
+            }
+            ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+            xvfb_ = spawn("/usr/bin/Xvfb", {"Xvfb", display_, "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                            "3840x1080x24", "-nolisten", "tcp"},
                           (dir / "xvfb.log").string());
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            started = wait_for([&] { return std::filesystem::exists(socket) || ::waitpid(xvfb_.pid, nullptr, WNOHANG) != 0; },
-                               startup) &&
-                      ::waitpid(xvfb_.pid, nullptr, WNOHANG) == 0;
+            ::close(ready[1]);
+            std::string said;
+            const auto end = std::chrono::steady_clock::now() + startup;
+            while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+                pollfd p{ready[0], POLLIN, 0};
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+                if (::poll(&p, 1, static_cast<int>(std::max<long long>(1, left.count()))) <= 0) continue;
+                char buf[32];
+                const ssize_t n = ::read(ready[0], buf, sizeof buf);
+                if (n <= 0) break;  // Xvfb ended: the number is taken
+                said.append(buf, static_cast<std::size_t>(n));
+            }
+            ::close(ready[0]);
+            started = said.find('\n') != std::string::npos;
             if (!started) xvfb_.stop();
         }
         if (!started) {
-            why = "Xvfb did not start";
+            why = "Xvfb did not start: " + read_text(dir / "xvfb.log");
             return false;
         }
         ::setenv("DISPLAY", display_.c_str(), 1);
+        // openbox is ready once it has claimed the EWMH check window. One that ended is started
+        // again: under load it sometimes fails to open a display that Xvfb has just said it serves.
+        int ends = 0;
         wm_ = spawn("/usr/bin/openbox", {"openbox", "--sm-disable"}, (dir / "openbox.log").string());
-        // openbox is ready once it has claimed the EWMH check window.
-        const bool up = wait_for([] {
+        const bool up = wait_for([&] {
+            if (::waitpid(wm_.pid, nullptr, WNOHANG) != 0) {
+                ++ends;
+                wm_ = spawn("/usr/bin/openbox", {"openbox", "--sm-disable"}, (dir / "openbox.log").string());
+                return false;
+            }
             FILE* p = ::popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
             if (!p) return false;
             char line[256] = {};
@@ -114,7 +145,10 @@ public:
             ::pclose(p);
             return ok;
         }, startup);
-        if (!up) why = "openbox did not start on " + display_;
+        if (!up)
+            why = "openbox did not start on " + display_ + " (ended " + std::to_string(ends) + " times): " +
+                  read_text(dir / "openbox.log") + " / Xvfb: " + read_text(dir / "xvfb.log");
+        if (ends) std::fprintf(stderr, "x11 session: openbox ended %d times before it came up on %s\n", ends, display_.c_str());
         return up;
     }
     std::string why;

@@ -136,7 +136,11 @@ TEST_F(X11WatchTest, LargestWindowAndResize) {
         const auto r = find_osu_window(w);
         return r.found && r.w >= 1024 && r.h >= 700;
     }));
-    EXPECT_EQ(windows->foreground_pid() == static_cast<std::uint32_t>(g.pid), osu_holds_foreground(w));
+    // The two are read one after the other while the window manager may still move the focus:
+    // they must come to agree, and stay apart only when the watch reads the foreground wrong.
+    EXPECT_TRUE(wait_for([&] {
+        return (windows->foreground_pid() == static_cast<std::uint32_t>(g.pid)) == osu_holds_foreground(w);
+    }));
 }
 
 // An overlay out of the window manager's hands that comes to lie under the game's frame is put
