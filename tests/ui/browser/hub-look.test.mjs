@@ -7,18 +7,22 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchChromium } from '../../fakes/chromium.mjs';
 import { createBus, startPages, openChromiumPage } from '../../fakes/pages.mjs';
+import { startService } from '../../fakes/service.mjs';
 import { decodePng } from './png.mjs';
 
-let pages;
+let pages, svc;
 before(async () => {
   pages = await startPages({ config: { TOSU_WS: 'ws://127.0.0.1:9/ws', BACKEND_URL: 'http://127.0.0.1:9' } });
+  // A service that answers: without one the hub says "Can't reach the server" in a bar over the
+  // top of the screen once two requests have failed, over the shadow, sooner or later by the load.
+  svc = await startService();
 });
-after(async () => { await pages.close(); });
+after(async () => { await pages.close(); await svc.close(); });
 
 // The hub in its panel mode, for a player past the first-run setup, or on the first run, whose
 // wizard dims the panel.
 async function openHub(browser, { firstRun = false } = {}) {
-  const bus = createBus({ version: '3.6.31', commands: { hub_mode: () => 'overlay', perf_usage: () => ({ ready: true }) } });
+  const bus = createBus({ serviceUrl: svc.url, version: '3.6.31', commands: { hub_mode: () => 'overlay', perf_usage: () => ({ ready: true }) } });
   const page = await openChromiumPage(browser, bus, { label: 'hub', url: 'about:blank', setup: (p) => p.addInitScript((first) => {
     try { if (!first) localStorage.setItem('setup_done', '1'); localStorage.setItem('layout_inited', '1'); } catch (e) { /* not this document */ }
   }, firstRun) });
