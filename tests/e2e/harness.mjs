@@ -1,7 +1,7 @@
 // Runs programs under their own Xvfb display with a private D-Bus session, fake tray host,
 // window manager and temporary home, and talks to them through their test control socket.
 // Everything started here is ended by pid in stop(); nothing is left behind for other tests.
-import { spawn } from 'node:child_process';
+import { spawn, execFile } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, writeFileSync, chmodSync, readdirSync, readFileSync, existsSync, statSync, cpSync, renameSync, realpathSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
@@ -85,13 +85,30 @@ export class Session {
     const bus = this.spawn('dbus-daemon', ['--session', '--nofork', '--print-address']);
     const address = await waitFor(() => bus.output.split('\n')[0].includes('unix:') && bus.output.split('\n')[0].trim(), { what: 'dbus' });
     this.env.DBUS_SESSION_BUS_ADDRESS = address;
-    if (windowManager) this.spawn('openbox', ['--sm-disable']);
+    if (windowManager) await this.startWindowManager();
     // Transparent windows need a compositing manager; without one they fall back to opaque.
     if (compositor) this.spawn('xcompmgr', []);
     if (trayHost) {
       this.tray = this.spawn(process.env.MIRELOQUIN_FAKE_TRAY_HOST, []);
       await waitFor(() => this.tray.output.includes('ready'), { what: 'fake tray host' });
     }
+  }
+
+  // openbox has taken the screen once the root names its EWMH check window. One that ended first
+  // (under load it can fail to open a display that Xvfb has just said it serves) is started again.
+  async startWindowManager() {
+    let wm = this.spawn('openbox', ['--sm-disable']);
+    let restarts = 0;
+    const claimed = () => new Promise((resolve) => execFile('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { env: this.env },
+      (err, out) => resolve(!err && /window id/.test(out))));
+    await waitFor(async () => {
+      if (wm.exitCode !== null || wm.signalCode !== null) {
+        if (++restarts > 5) throw new Error(`openbox keeps ending: ${wm.output.trim()}`);
+        wm = this.spawn('openbox', ['--sm-disable']);
+        return false;
+      }
+      return claimed();
+    }, { what: 'openbox taking the screen' });
   }
 
   // Starts a program with a control socket and waits until its windows exist. The first start

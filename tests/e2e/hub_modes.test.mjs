@@ -161,13 +161,15 @@ test('over osu!lazer the hub key turns the window into the panel on the game, ab
 test('over osu!stable a game that takes the focus back is minimised and the panel shows over the monitor', async () => {
   const game = await fakeProgram('osu!.exe', GAME_AT);
   await focusOn(game);
+  // osu!stable grabs the foreground back from the freshly shown panel, well within the half
+  // second the program gives it before it looks: the fake game does so itself, at once.
+  game.send('grab-once');
+  await waitFor(() => game.output.includes('did grab-once'), { what: 'the game set to take the focus back' });
   await hubKeyHeld();
   await hubKey();
   const hub = await win('hub');
-  // osu!stable grabs the foreground back from the freshly shown panel, well within the half
-  // second the program gives it before it looks.
-  await waitFor(async () => (await activeWindow()) === hub.xid, { what: 'the panel in front', interval: 10 });
-  await focusOn(game);
+  await waitFor(() => game.output.includes('grabbed back'), { what: 'the game taking the focus back from the panel' })
+    .catch(async (e) => { throw new Error(`${e.message}: ${game.output} ${await hubSeen()}`); });
   await waitFor(async () => (await netState(game.xid)).includes('_NET_WM_STATE_HIDDEN'), { what: 'the game minimised', timeout: 10000 })
     .catch(async (e) => { throw new Error(`${e.message}: ${game.output} ${await hubSeen()}`); });
   await panelOver(screen);

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     std::vector<Window> unmapped_yet{windows.front()};
     long long asked_at = now_ms();
     std::string pending;
+    bool grab_back = false;  // "grab-once": the next time the game loses the focus it asks for it back
     for (;;) {
         while (XPending(d)) {
             XEvent e;
@@ -114,7 +115,16 @@ int main(int argc, char** argv) {
                     break;
                 case UnmapNotify: log_line("unmapped"); break;
                 case FocusIn: log_line("focus-in"); break;
-                case FocusOut: log_line("focus-out"); break;
+                case FocusOut:
+                    log_line("focus-out");
+                    // osu!stable takes the foreground back from a window shown over it, at once.
+                    if (grab_back && e.xfocus.window == windows.front() && e.xfocus.mode == NotifyNormal) {
+                        grab_back = false;
+                        client_message(windows.front(), atom("_NET_ACTIVE_WINDOW"), 2, CurrentTime);
+                        XFlush(d);
+                        log_line("grabbed back");
+                    }
+                    break;
                 case ButtonPress:
                     log_line("click " + std::to_string(e.xbutton.x_root) + " " + std::to_string(e.xbutton.y_root));
                     break;
@@ -163,6 +173,8 @@ int main(int argc, char** argv) {
                 windows.push_back(make_window(x + 50, y + 50, 400, 300, "osu! second"));
                 unmapped_yet.push_back(windows.back());
                 asked_at = now_ms();
+            } else if (line == "grab-once") {
+                grab_back = true;
             } else if (line == "quit") {
                 XCloseDisplay(d);
                 return 0;
