@@ -1,6 +1,7 @@
 // A stand-in for the game: one X11 window with _NET_WM_PID, driven by lines on standard input
-// (focus, fullscreen, windowed, iconify, restore, resize W H, paint RRGGBB, second, quit) and logging what happens to it
-// ("<ms> mapped", "<ms> focus-in", "<ms> click X Y", ...) on standard output. Run it from a hard
+// (focus, fullscreen, windowed, iconify, restore, resize W H, paint RRGGBB, second, grab-once: take
+// the focus back the next time it is lost, quit) and logging what happens to it ("<ms> mapped",
+// "<ms> focus-in", "<ms> click X Y", "<ms> grabbed back", ...) on standard output. Run it from a hard
 // link named like the game's executable, or with the game's Windows path as argv[0].
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
