@@ -91,9 +91,13 @@ test('every changed tosu frame sets the page hooks and reaches each module in or
   }
   k.win.__duel = { onFrame: () => { order.push('__duel.onFrame'); throw new Error('broken module'); } };
   const main = sockets.find((s) => /\/ws$/.test(s.url));
+  const tosuRow = () => Array.from(k.doc.querySelectorAll('#setup-card .su-title'), (e) => e.textContent).find((t) => /tosu/.test(t));
+  assert.equal(tosuRow(), 'tosu is not running');
   main.onopen();
   assert.equal(k.win.__tosuUp, true);
   assert.equal(k.$('#tosu-pill').className, 'pill on');
+  // The checklist follows at once, not on its next beat.
+  assert.equal(tosuRow(), 'tosu is connected');
   main.onmessage({ data: JSON.stringify(playingFrame(12, { menu: { bm: { id: 42, set: 7 } } })) });
   assert.equal(k.win.__osuState, 2);
   assert.equal(k.win.__curMap.id, 42);
@@ -101,6 +105,7 @@ test('every changed tosu frame sets the page hooks and reaches each module in or
     '__spectate.frame', '__lobby.onFrame', '__presence.onFrame']);
   main.onclose();
   assert.equal(k.win.__tosuUp, false);
+  assert.equal(tosuRow(), 'tosu is not running');
   // The launcher has no tosu answer in this test, so tosu counts as found and stopped.
   assert.equal(k.$('#tosu-pill').className, 'pill warn');
   assert.equal(k.$('#tosu-pill').textContent, 'tosu stopped · click to open');
