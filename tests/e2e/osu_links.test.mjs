@@ -78,7 +78,9 @@ test('spectate: the profile through the installed osu!, then the spectate link t
 
   // Its standard input stays open: the stand-in ends when it closes.
   const game = s.spawn(stableExe, ['0', '0', '800', '600'], { spawn: { stdio: ['pipe', 'pipe', 'pipe'] } });
-  await waitFor(() => game.output.includes(' mapped'), { what: 'the game window' });
+  await waitFor(() => game.output.includes(' mapped') || game.exitCode !== null, { what: 'the game window' })
+    .catch((e) => { throw new Error(`${e.message}: ${game.output} (Xvfb: ${s.xvfb.exitCode ?? 'running'} ${s.xvfb.output.trim()})`); });
+  assert.ok(game.output.includes(' mapped'), `the game ended: ${game.output}`);
   await waitFor(async () => (await invoke('spectate', { username: ' Some Player ', userId: 2 })) === 'stable',
     { what: 'osu!stable seen running', interval: 300 });
   await waitFor(() => logged().includes('argv [osu://spectate/Some%20Player]'), { what: 'the spectate link reaching osu!' });

@@ -1,8 +1,9 @@
 // A stand-in for the game: one X11 window with _NET_WM_PID, driven by lines on standard input
 // (focus, fullscreen, windowed, iconify, restore, resize W H, paint RRGGBB, second, grab-once: take
 // the focus back the next time it is lost, quit) and logging what happens to it ("<ms> mapped",
-// "<ms> focus-in", "<ms> click X Y", "<ms> grabbed back", ...) on standard output. Run it from a hard
-// link named like the game's executable, or with the game's Windows path as argv[0].
+// "<ms> focus-in", "<ms> focus-out while-grabbed", "<ms> click X Y", "<ms> grabbed back", ...) on
+// standard output. Run it from a hard link named like the game's executable, or with the game's
+// Windows path as argv[0].
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -32,6 +33,16 @@ Display* d = nullptr;
 Window root;
 
 Atom atom(const char* name) { return XInternAtom(d, name, False); }
+
+// A focus change that a key grab made is logged with its mode: " grab", " ungrab" or " while-grabbed".
+std::string focus_mode(int mode) {
+    switch (mode) {
+        case NotifyGrab: return " grab";
+        case NotifyUngrab: return " ungrab";
+        case NotifyWhileGrabbed: return " while-grabbed";
+        default: return "";
+    }
+}
 
 void client_message(Window w, Atom type, long a, long b = 0, long c = 0) {
     XEvent e{};
@@ -115,11 +126,14 @@ int main(int argc, char** argv) {
                     log_line("mapped");
                     break;
                 case UnmapNotify: log_line("unmapped"); break;
-                case FocusIn: log_line("focus-in"); break;
+                case FocusIn: log_line("focus-in" + focus_mode(e.xfocus.mode)); break;
                 case FocusOut:
-                    log_line("focus-out");
-                    // osu!stable takes the foreground back from a window shown over it, at once.
-                    if (grab_back && e.xfocus.window == windows.front() && e.xfocus.mode == NotifyNormal) {
+                    log_line("focus-out" + focus_mode(e.xfocus.mode));
+                    // osu!stable takes the foreground back from a window shown over it, at once. A
+                    // key grab starting or ending moves no focus; a window shown while the hub key
+                    // is still held takes it during the grab.
+                    if (grab_back && e.xfocus.window == windows.front() &&
+                        (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed)) {
                         grab_back = false;
                         client_message(windows.front(), atom("_NET_ACTIVE_WINDOW"), 2, CurrentTime);
                         XFlush(d);
