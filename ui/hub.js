@@ -1266,7 +1266,7 @@ let popup = () => {};
     if (pill) pill.className = up ? 'pill on' : 'pill off';
     if (typeof drawLauncher === 'function') { try { drawLauncher(); } catch (e) { /* the pills keep their class */ } }
     // The checklist's tosu row follows at once rather than on its own beat.
-    window.dispatchEvent(new Event('tosu-up'));
+    window.dispatchEvent(new Event('tosu-changed'));
   }
 
   // ============================================================================ account

@@ -244,7 +244,7 @@
     } catch (err) { msg = errText(err); draw(); }
   });
   window.addEventListener('hub-key', () => draw());
-  window.addEventListener('tosu-up', () => draw());
+  window.addEventListener('tosu-changed', () => draw());
 
   // tosu found but out of reach is started (or fixed) without a press: one more pass to come up
   // by itself, then 15 s, then at most once every 90 s. No elevation prompt comes from here.
