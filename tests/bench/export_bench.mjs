@@ -26,14 +26,9 @@ import { spawnSync, execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
-import { Session, run, waitFor } from '../e2e/harness.mjs';
-import { videoFolders, tone, replayState, probe } from '../e2e/video-state.mjs';
-import { startService } from '../fakes/service.mjs';
-
-const require = createRequire(import.meta.url);
-const { OsuMap, fixture } = require('../ui/engine/load.js');
-const { buildPlay } = require('../ui/engine/play-builder.js');
+import { run, waitFor } from '../e2e/harness.mjs';
+import { probe } from '../e2e/video-state.mjs';
+import { exportHub, putPlay } from './export-hub.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const BIN = process.env.MIRELOQUIN_BIN || join(ROOT, 'build/mireloquin');
@@ -42,10 +37,6 @@ const SECS = Number(process.argv[2]) || 60;
 const PRESETS = (process.argv[3] || 'discord,nitro,best').split(',');
 const OPTS = { res: '720', fps: 60 };
 const PROFILE = !!process.env.EXPORT_BENCH_PROFILE;
-
-const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
-const map = OsuMap.parse(mapText);
-const { osr } = buildPlay(map);
 
 // Waits for a page job started in the background (the control socket answers within 30 s).
 const settle = (app, name, timeout) => waitFor(() => run(app, 'hub', `const j = window[${JSON.stringify(name)}];
@@ -224,22 +215,14 @@ async function syncOffset(app) {
   return offset;
 }
 
-const svc = await startService();
-const s = new Session();
-videoFolders(s);
+const webkit = Object.fromEntries(Object.entries(process.env).filter(([k]) => k.startsWith('WEBKIT_')));
+const { app, song, end } = await exportHub(BIN, { env: webkit });
 try {
-  const song = tone(s.root, Math.ceil(map.objects.at(-1).end / 1000) + 2);
-  await s.start({ trayHost: !!process.env.MIRELOQUIN_FAKE_TRAY_HOST });
-  const webkit = Object.fromEntries(Object.entries(process.env).filter(([k]) => k.startsWith('WEBKIT_')));
-  const app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url, ...webkit });
-  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__replayVideo && !!window.OsrPlay'),
-    { what: 'hub page', timeout: 180000 });
-  await replayState(app, { osr, mapText, song, info: { artist: 'Tone', title: 'Four-forty', version: 'Hz', beatmap_id: 1, beatmapset_id: 2785319 } });
+  await putPlay(app, song);
   console.log(`export_bench: ${SECS} s of 2785319.osu at 720p60${Object.keys(webkit).length ? ' with ' + Object.entries(webkit).map(([k, v]) => k + '=' + v).join(' ') : ''}; load ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   await syncOffset(app);
   for (const preset of PRESETS) await exportOne(app, preset);
   console.log(`\nload at the end ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 } finally {
-  await s.stop();
-  await svc.close();
+  await end();
 }

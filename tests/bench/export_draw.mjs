@@ -17,20 +17,13 @@
 import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
-import { Session, run, waitFor } from '../e2e/harness.mjs';
-import { videoFolders, tone, replayState } from '../e2e/video-state.mjs';
-import { startService } from '../fakes/service.mjs';
+import { run, waitFor } from '../e2e/harness.mjs';
+import { exportHub, hubReady, putPlay } from './export-hub.mjs';
 
-const require = createRequire(import.meta.url);
-const { OsuMap, fixture } = require('../ui/engine/load.js');
-const { buildPlay } = require('../ui/engine/play-builder.js');
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const BIN = process.env.MIRELOQUIN_BIN || join(ROOT, 'build/mireloquin');
 process.env.MIRELOQUIN_FAKE_TRAY_HOST ||= join(ROOT, 'build/mireloquin_fake_tray_host');
 const F = Number(process.argv[2]) || 1200, TURNS = Number(process.argv[3]) || 3;
-const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
-const { osr } = buildPlay(OsuMap.parse(mapText));
 const RV = readFileSync(join(ROOT, 'ui', 'replay-video.js'), 'utf8');
 
 // One case on the page: the painter is the export script's own, reached through the module form it
@@ -86,16 +79,8 @@ const CASE = (kind) => `
   if (err) throw err;
   return { ms, part: part_, waits };`;
 
-const svc = await startService();
-const s = new Session();
-videoFolders(s);
+const { app, song, end } = await exportHub(BIN, { songSecs: 5 });
 try {
-  const song = tone(s.root, 5);
-  await s.start({ trayHost: !!process.env.MIRELOQUIN_FAKE_TRAY_HOST });
-  const app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
-  const ready = () => waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__replayVideo && !!window.OsrPlay && !window.__rvModule'),
-    { what: 'hub page', timeout: 180000 });
-  await ready();
   console.log(`export_draw: ${F} frames of 2785319.osu at 1280×720, ${TURNS} turns; load ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
   const got = { alone: [], yields: [], encoder: [], loop: [] };
   for (let turn = 0; turn < TURNS; turn++) {
@@ -103,11 +88,11 @@ try {
       if (turn || kind !== 'alone') {
         await run(app, 'hub', 'setTimeout(() => location.reload(), 0); return true');
         await new Promise((r) => setTimeout(r, 1500));
-        await ready();
+        await hubReady(app);
       }
       await run(app, 'hub', 'if (CursorView.fontsReady) await CursorView.fontsReady(); return true');
       await run(app, 'hub', `window.module = { exports: {} };\n${RV}\nwindow.__rvModule = window.module.exports; delete window.module; return true`);
-      await replayState(app, { osr, mapText, song, info: { artist: 'Tone', title: 'Four-forty', version: 'Hz', beatmap_id: 1, beatmapset_id: 2785319 } });
+      await putPlay(app, song);
       await run(app, 'hub', `window.__drawCase = null; (async () => { ${CASE(kind)} })().then((v) => { window.__drawCase = v; }, (e) => { window.__drawCase = { err: String(e && e.stack || e) }; }); return true`);
       const v = await waitFor(() => run(app, 'hub', 'return window.__drawCase'), { what: kind, timeout: 900000, interval: 250 });
       if (v.err) throw new Error(v.err);
@@ -120,6 +105,5 @@ try {
   console.log(`painter's frame, median: alone ${med(got.alone).toFixed(2)} ms, yielding ${med(got.yields).toFixed(2)} ms, beside the encoder ${med(got.encoder).toFixed(2)} ms (${(med(got.encoder) / med(got.alone)).toFixed(2)}×), in the export's loop ${med(got.loop).toFixed(2)} ms (${(med(got.loop) / med(got.alone)).toFixed(2)}×)`);
   console.log(`load at the end ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 } finally {
-  await s.stop();
-  await svc.close();
+  await end();
 }

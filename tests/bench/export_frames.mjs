@@ -16,19 +16,14 @@
 import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
 import { Session, run, waitFor } from '../e2e/harness.mjs';
 import { startService } from '../fakes/service.mjs';
+import { mapText, osr } from './export-hub.mjs';
 
-const require = createRequire(import.meta.url);
-const { OsuMap, fixture } = require('../ui/engine/load.js');
-const { buildPlay } = require('../ui/engine/play-builder.js');
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const BIN = process.env.MIRELOQUIN_BIN || join(ROOT, 'build/mireloquin');
 process.env.MIRELOQUIN_FAKE_TRAY_HOST ||= join(ROOT, 'build/mireloquin_fake_tray_host');
 const F = Number(process.argv[2]) || 360, N = Number(process.argv[3]) || 4, R = 1;
-const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
-const { osr } = buildPlay(OsuMap.parse(mapText));
 
 // Runs on the page and in the worker alike.
 const common = `

@@ -13,7 +13,6 @@
 import { readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
 
 const args = process.argv.slice(2);
 if (args[0] === '--compare') {
@@ -38,12 +37,8 @@ if (args[0] === '--compare') {
   process.exit(0);
 }
 
-const { Session, run, waitFor } = await import('../e2e/harness.mjs');
-const { videoFolders, tone, replayState } = await import('../e2e/video-state.mjs');
-const { startService } = await import('../fakes/service.mjs');
-const require = createRequire(import.meta.url);
-const { OsuMap, fixture } = require('../ui/engine/load.js');
-const { buildPlay } = require('../ui/engine/play-builder.js');
+const { run, waitFor } = await import('../e2e/harness.mjs');
+const { exportHub, putPlay } = await import('./export-hub.mjs');
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const BIN = process.env.MIRELOQUIN_BIN || join(ROOT, 'build/mireloquin');
@@ -54,20 +49,9 @@ const VIEW = args[4] ? JSON.parse(args[4]) : null;
 const DUMP = (process.env.EXPORT_PIXELS_DUMP || '').split(',').filter(Boolean).map(Number);
 if (!OUT) throw new Error('usage: export_pixels.mjs out.json [seconds] [start] [preset] [view]');
 
-const mapText = readFileSync(fixture('maps', '2785319.osu'), 'utf8');
-const map = OsuMap.parse(mapText);
-const { osr } = buildPlay(map);
-
-const svc = await startService();
-const s = new Session();
-videoFolders(s);
+const { app, song, end } = await exportHub(BIN);
 try {
-  const song = tone(s.root, Math.ceil(map.objects.at(-1).end / 1000) + 2);
-  await s.start({ trayHost: !!process.env.MIRELOQUIN_FAKE_TRAY_HOST });
-  const app = await s.launch(BIN, [], { MIRELOQUIN_TEST_SERVICE_URL: svc.url });
-  await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && !!window.__replayVideo && !!window.OsrPlay'),
-    { what: 'hub page', timeout: 180000 });
-  await replayState(app, { osr, mapText, song, info: { artist: 'Tone', title: 'Four-forty', version: 'Hz', beatmap_id: 1, beatmapset_id: 2785319 } });
+  await putPlay(app, song);
   await run(app, 'hub', `
     const job = window.__pixelJob = { done: false, hashes: [], dumps: {}, pending: 0 };
     const dump = new Set(${JSON.stringify(DUMP)});
@@ -114,6 +98,5 @@ try {
   writeFileSync(OUT, JSON.stringify({ label: BIN, secs: SECS, start: START, preset: PRESET, view: VIEW, dumped: job.dumped, hashes: job.hashes }));
   console.log(`export_pixels: ${job.hashes.length} frames of ${BIN} into ${OUT}`);
 } finally {
-  await s.stop();
-  await svc.close();
+  await end();
 }
