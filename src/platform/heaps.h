@@ -23,6 +23,19 @@ void bound_heaps();
 // `replaced` put in place of the name's entry or added.
 std::vector<std::string> child_environment(const std::vector<std::string>& replaced = {});
 
+// child_environment as the null-ended list that exec and posix_spawn take, holding its strings.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::vector<std::string>& replaced = {});
+    ChildEnvironment(const ChildEnvironment&) = delete;
+    ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+    char** envp() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
+
 // For a launcher that takes changes to this process's environment (a desktop launch context):
 // GLIBC_TUNABLES as the user had it (nothing inside: it was not set), once bound_heaps has
 // changed it; nothing when it has not.

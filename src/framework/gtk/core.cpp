@@ -85,12 +85,9 @@ void AppCore::exec_restart() {
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     // As the user started it: the heap settings made for the web engine are the new start's to set.
-    std::vector<std::string> env_store = platform::child_environment();
-    std::vector<char*> env;
-    for (auto& e : env_store) env.push_back(e.data());
-    env.push_back(nullptr);
+    platform::ChildEnvironment env;
     std::fflush(nullptr);
-    ::execve(program_path.c_str(), args.data(), env.data());
+    ::execve(program_path.c_str(), args.data(), env.envp());
     std::fprintf(stderr, "mireloquin: restart failed: %s\n", std::strerror(errno));
     std::_Exit(1);
 }

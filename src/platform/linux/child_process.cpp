@@ -137,19 +137,16 @@ ChildRun run_child(const ChildCommand& launch, const ChildStream& stream) {
     for (auto& a : argv_store) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // The child's environment: ours as the user gave it, each name of `env` replaced or added.
-    std::vector<std::string> env_store = child_environment(stream.env);
-    std::vector<char*> envp;
-    for (auto& e : env_store) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char** child_env = envp.data();
+    // The child's environment: ours as the user gave it, each name of the stream's `env`
+    // replaced or added.
+    ChildEnvironment env(stream.env);
 
     pid_t pid = -1;
     const bool has_slash = launch.program.find('/') != std::string::npos;
     int rc = has_slash
-                 ? ::posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), child_env)
+                 ? ::posix_spawn(&pid, launch.program.c_str(), &actions, &attr, argv.data(), env.envp())
                  : ::posix_spawnp(&pid, launch.program.c_str(), &actions, &attr, argv.data(),
-                                  child_env);
+                                  env.envp());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     // The child's ends belong to the child now.

@@ -35,16 +35,13 @@ DetachedChild start_detached(const DetachedStart& start) {
         ::posix_spawnattr_getflags(&attr, &flags);
         ::posix_spawnattr_setflags(&attr, static_cast<short>(flags | POSIX_SPAWN_SETSID));
     }
-    std::vector<std::string> env_store = child_environment();
-    std::vector<char*> envp;
-    for (auto& e : env_store) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ChildEnvironment env;
     pid_t pid = 0;
     const int rc = start.program.find('/') == std::string::npos
                        ? ::posix_spawnp(&pid, start.program.c_str(), &actions, &attr,
-                                        argv.data(), envp.data())
+                                        argv.data(), env.envp())
                        : ::posix_spawn(&pid, start.program.c_str(), &actions, &attr,
-                                       argv.data(), envp.data());
+                                       argv.data(), env.envp());
     ::posix_spawnattr_destroy(&attr);
     ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return {os_error_text(rc), 0};

@@ -71,4 +71,10 @@ std::vector<std::string> child_environment(const std::vector<std::string>& repla
     return out;
 }
 
+ChildEnvironment::ChildEnvironment(const std::vector<std::string>& replaced)
+    : entries_(child_environment(replaced)) {
+    for (auto& e : entries_) pointers_.push_back(e.data());
+    pointers_.push_back(nullptr);
+}
+
 }  // namespace platform
