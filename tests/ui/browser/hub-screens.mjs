@@ -133,9 +133,10 @@ export async function openHubScenes() {
     if (scene === 'agreement') await page.waitForSelector('.consent-card', { timeout: 8000 });
     if (scene === 'plays') await page.click('[data-lib-tab="plays"]');
     if (scene === 'studio') await page.click('#tab-overlays [data-edit]');
+    const toStreamCard = () => page.evaluate(() => document.getElementById('ov-stream').scrollIntoView({ block: 'start' }));
     if (scene === 'stream-card') {
       await page.waitForSelector('#ov-stream .st-row', { timeout: 8000 });
-      await page.evaluate(() => document.getElementById('ov-stream').scrollIntoView({ block: 'start' }));
+      await toStreamCard();
     }
     // Let the pane's entrance, its first answers from the fakes and the fonts settle.
     await page.waitForTimeout(900);
@@ -143,7 +144,7 @@ export async function openHubScenes() {
     // What lies above the stream card can still change height after it was first scrolled to (new
     // words are put in the page's language a task after they are made, some answers come in late):
     // scrolled to again once all has settled, the card stands where it ends up.
-    if (scene === 'stream-card') await page.evaluate(() => document.getElementById('ov-stream').scrollIntoView({ block: 'start' }));
+    if (scene === 'stream-card') await toStreamCard();
     shown = scene;
     return page;
   }
