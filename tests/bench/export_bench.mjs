@@ -10,8 +10,9 @@
 // whose picture turns white at frame 30 and whose sound clicks at 0.5 s; ffmpeg decodes both
 // (the edit list honoured) and the click's time less the white frame's is the offset.
 // Prints per preset the size against the plan (target 0.85-1.0), the time by stage (the sound,
-// the replay drawing, laying pictures, the encoder's calls, the upload, the rest waiting on the
-// encoder) and both ratios (targets ≤ 2× the encoder alone, ≤ 3× ffmpeg), each met or missed;
+// the replay drawing, laying the frame's pictures and making it of its canvas, the encoder's calls, the
+// upload, the rest waiting on the encoder; each timed once a frame, so the export runs at its own
+// speed) and both ratios (targets ≤ 2× the encoder alone, ≤ 3× ffmpeg), each met or missed;
 // asserts nothing.
 //
 //   MIRELOQUIN_BIN=build/mireloquin MIRELOQUIN_FAKE_TRAY_HOST=build/mireloquin_fake_tray_host \
@@ -49,7 +50,7 @@ async function exportOne(app, preset) {
     const job = window.__exportJob = { done: false, frames: [], cfgs: [], phases: {}, stage: { draw: 0, lay: 0, encode: 0, upload: 0 } };
     const P = VideoEncoder.prototype, configure = P.configure, encode = P.encode;
     const CV = window.CursorView, cvDraw = CV.draw;
-    const C2 = [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D].filter(Boolean).map((k) => [k.prototype, k.prototype.drawImage]);
+    const C2 = [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D].filter(Boolean).map((k) => k.prototype);
     const core = window.__APP__.core, invoke = core.invoke;
     const timed = (key, fn) => function (...a) { const t = performance.now(); try { return fn.apply(this, a); } finally { job.stage[key] += performance.now() - t; } };
     // The export's own encoder only: its frame-rate probe (one 128×72 frame) is left out.
@@ -58,19 +59,25 @@ async function exportOne(app, preset) {
       if (!this.probe) job.cfgs.push({ at: job.frames.length, cfg: JSON.parse(JSON.stringify(cfg)) });
       return configure.call(this, cfg);
     };
-    P.encode = timed('encode', function (frame, o) { if (!this.probe) job.frames.push(o ? JSON.parse(JSON.stringify(o)) : undefined); return encode.call(this, frame, o); });
-    CV.draw = timed('draw', cvDraw);
-    for (const [proto, di] of C2) proto.drawImage = timed('lay', di);
+    const draw = timed('draw', cvDraw);
+    P.encode = timed('encode', function (frame, o) {
+      if (job.drawEnd) { job.stage.lay += performance.now() - job.drawEnd; job.drawEnd = 0; }
+      if (!this.probe) job.frames.push(o ? JSON.parse(JSON.stringify(o)) : undefined);
+      return encode.call(this, frame, o);
+    });
+    // From the viewer's drawing to the encoder's call: the painter laying the backgrounds, the
+    // drawn layer and the title card, then the frame made of its canvas.
+    CV.draw = function (...a) { try { return draw.apply(this, a); } finally { job.drawEnd = performance.now(); } };
     core.invoke = function (cmd, ...a) {
       if (cmd !== 'video_part') return invoke.call(this, cmd, ...a);
       const t = performance.now();
       return Promise.resolve(invoke.call(this, cmd, ...a)).finally(() => { job.stage.upload += performance.now() - t; });
     };
-    // Every method of both 2D contexts timed by name (over the drawImage timing above).
+    // Every method of both 2D contexts timed by name (only when asked: the timing slows the calls).
     const methods = [];
     if (${PROFILE}) {
       job.calls = {};
-      for (const [proto] of C2) {
+      for (const proto of C2) {
         for (const name of Object.getOwnPropertyNames(proto)) {
           const fn = Object.getOwnPropertyDescriptor(proto, name).value;
           if (typeof fn !== 'function' || name === 'constructor') continue;
@@ -83,7 +90,7 @@ async function exportOne(app, preset) {
         }
       }
     }
-    const undo = () => { for (const [proto, name, fn] of methods) proto[name] = fn; P.configure = configure; P.encode = encode; CV.draw = cvDraw; for (const [proto, di] of C2) proto.drawImage = di; core.invoke = invoke; };
+    const undo = () => { for (const [proto, name, fn] of methods) proto[name] = fn; P.configure = configure; P.encode = encode; CV.draw = cvDraw; core.invoke = invoke; };
     const RV = __replayVideo, src = RV.osrSource(__vx.o);
     const w = src.whole(RV.DEFAULTS), len = w.to - w.from;
     const at = Math.min(0.25, Math.max(0, 1 - ${SECS * 1000} / len));
@@ -152,7 +159,7 @@ async function exportOne(app, preset) {
     `mode ${cfg.bitrateMode}` + (cfg.bitrate ? ` first asked ${Math.round(cfg.bitrate / 1000)} kbit/s, ${ex.cfgs.length} configurations` : '') + `, ${ex.frames.length} frames`);
   console.log(`  size ${(size / 1e6).toFixed(2)} MB against the plan ${ex.plan.est.toFixed(2)} MB: ${sizeRatio.toFixed(3)} (target 0.85-1.0) ${met(sizeRatio >= 0.85 && sizeRatio <= 1.0)}`);
   console.log(`  export ${sec(ex.ms)} (${(ex.ms / 1000 / ex.secs).toFixed(2)}× real time): sound ${sec(ph.picture - ph.sound)}, picture ${sec(picture)} ` +
-    `[replay drawing ${sec(st.draw)}, laying pictures ${sec(st.lay)}, encoder calls ${sec(st.encode)}, waiting on the encoder and the rest ${sec(rest)}; upload ${sec(st.upload)} beside it], save ${sec(ex.ms - ph.save)}`);
+    `[replay drawing ${sec(st.draw)}, laying and making frames ${sec(st.lay)}, encoder calls ${sec(st.encode)}, waiting on the encoder and the rest ${sec(rest)}; upload ${sec(st.upload)} beside it], save ${sec(ex.ms - ph.save)}`);
   if (ex.calls) {
     const top = Object.entries(ex.calls).sort((a, b) => b[1][0] - a[1][0]).slice(0, 12);
     console.log('  2D calls: ' + top.map(([k, [ms, n]]) => `${k} ${sec(ms)} (${n})`).join(', '));
