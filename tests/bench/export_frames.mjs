@@ -6,7 +6,14 @@
 //      score's roll, the health marker's bulge, the flashlight's follow, counts of kept pictures),
 //      and once more with the others into a context that draws nothing (what the script costs);
 //   3. in a worker (an OffscreenCanvas, the same scripts, skin bytes and faces), every frame and
-//      every Nth frame.
+//      every Nth frame;
+//   4. as the export makes its frames, with an H.264 encoder at "For Discord"'s first settings:
+//      on the page (draw, lay over the background, make the frame, encode), then pipelined, the
+//      worker drawing each frame and handing it over (`transferToImageBitmap`, at most 3 on their
+//      way) while the page lays, makes and encodes the one before.
+// Step 4 prints each way's time a frame (first frame to the encoder's flush; both ways also hash
+// every Nth frame, on the drawing's thread), and for the worker its drawing and its handing over a
+// frame, and the page's laying and encoding.
 // Prints how many of the frames drawn for real equal the page's (a hash of all pixels) and the
 // time of a real and of a 1×1 frame: the 1×1 frame is what a worker drawing every Nth frame pays
 // for each frame it leaves to the others. Asserts nothing.
@@ -29,7 +36,10 @@ const F = Number(process.argv[2]) || 360, N = Number(process.argv[3]) || 4, R = 
 const common = `
   const FONTS = [['Unbounded', 'unbounded-latin.woff2', '200 900'], ['DM Sans', 'dmsans-latin.woff2', '100 1000'], ['Bricolage Grotesque', 'bricolage-latin.woff2', '200 800']];
   const hash = (g) => { const d = g.getImageData(0, 0, 1280, 720).data; let h = 2166136261 >>> 0; for (let i = 0; i < d.length; i++) { h ^= d[i]; h = Math.imul(h, 16777619) >>> 0; } return h; };
-  async function frames(osrB64, mapText, F, N, R, everyNth, skinBytes) {
+  // In the worker: the frames handed over and not yet laid by the page.
+  let onTheirWay = 0, wake = null;
+  const laid = () => { onTheirWay--; if (wake) { const w = wake; wake = null; w(); } };
+  async function frames(osrB64, mapText, F, N, R, everyNth, skinBytes, sink) {
     const rp = Osr.parse(Uint8Array.from(atob(osrB64), (c) => c.charCodeAt(0)));
     const skin = await OsuSkin.fromOsk(skinBytes);
     await CursorView.layoutOf.ready(skin);
@@ -70,7 +80,8 @@ const common = `
       });
     })();
     const holder = { width: 1280, height: 720, getContext: () => (everyNth === 'stub' ? stub : tg) };
-    const out = { hashes: {}, real: 0, nReal: 0, other: 0, nOther: 0 };
+    const out = { hashes: {}, real: 0, nReal: 0, other: 0, nOther: 0, sink: 0, hand: 0, wall: 0 };
+    const w0 = performance.now();
     for (let f = 0; f < F; f++) {
       const t = 30000 + f * 1000 / 60;
       // As the export's player steps.
@@ -83,8 +94,19 @@ const common = `
       const dt = performance.now() - t0;
       if (real) { out.real += dt; out.nReal++; } else { out.other += dt; out.nOther++; }
       if (mine) out.hashes[f] = hash(g);
+      if (sink) { const t1 = performance.now(); await sink(c, f, out); out.sink += performance.now() - t1; }
     }
+    out.wall = performance.now() - w0;
     return out;
+  }
+  // The worker's side of step 4: each frame handed over to the page.
+  async function handOver(c, f, out) {
+    const t0 = performance.now();
+    const pic = c.transferToImageBitmap();
+    out.hand += performance.now() - t0;
+    onTheirWay++;
+    postMessage({ pic, f }, [pic]);
+    while (onTheirWay >= 3) await new Promise((r) => { wake = r; });
   }`;
 
 const svc = await startService();
@@ -106,21 +128,74 @@ try {
       r.again = await frames(${args}, false, skinBytes);
       r.nth = await frames(${args}, true, skinBytes);
       r.stub = await frames(${args}, 'stub', skinBytes);
+      // The export's frame making, at "For Discord"'s first encoder settings (the encoders need
+      // the media framework started by an audio context first).
+      const ac = new AudioContext();
+      // (its suspend is not always answered here: half a second does)
+      await Promise.race([ac.suspend(), new Promise((r) => setTimeout(r, 500))]);
+      const cfg = { codec: 'avc1.640028', width: 1280, height: 720, framerate: 60, bitrate: 28000, bitrateMode: 'constant', latencyMode: 'quality', avc: { format: 'avc' } };
+      const made = () => {
+        const bg = new OffscreenCanvas(1280, 720), bgg = bg.getContext('2d', { willReadFrequently: true });
+        bgg.fillStyle = '#000';
+        bgg.fillRect(0, 0, 1280, 720);
+        const o = new OffscreenCanvas(1280, 720), og = o.getContext('2d', { willReadFrequently: true });
+        const st = { lay: 0, encode: 0, n: 0, err: null, bytes: 0 };
+        const enc = new VideoEncoder({ output(ch) { st.bytes += ch.byteLength; }, error(e) { st.err = String(e); } });
+        enc.configure(cfg);
+        st.take = async (pic, f) => {
+          const t0 = performance.now();
+          og.drawImage(bg, 0, 0);
+          og.drawImage(pic, 0, 0);
+          const t1 = performance.now();
+          const vf = new VideoFrame(o, { timestamp: Math.round(f * 1e6 / 60), duration: 16667 });
+          enc.encode(vf, { keyFrame: f % 180 === 0 });
+          vf.close();
+          st.lay += t1 - t0; st.encode += performance.now() - t1; st.n++;
+          while (enc.encodeQueueSize > 4 && !st.err) await new Promise((r) => { const t = setTimeout(done, 40); function done() { clearTimeout(t); enc.removeEventListener('dequeue', done); r(); } enc.addEventListener('dequeue', done); });
+        };
+        st.end = async () => { await enc.flush(); enc.close(); };
+        return st;
+      };
+      {
+        const st = made(), t0 = performance.now();
+        r.pageMade = await frames(${args}, false, skinBytes, st.take);
+        await st.end();
+        r.pageMade.made = { ms: performance.now() - t0, lay: st.lay, encode: st.encode, n: st.n, err: st.err };
+      }
       const scripts = ['mods.js', 'osumap.js', 'storyboard.js', 'osuskin.js', 'cursor-view.js', 'osr.js', 'osr-play.js'].map((n) => new URL(n, location.href).href);
       const fontBase = new URL('fonts/', location.href).href;
       // mods.js attaches itself to window only.
       const src = 'self.window = self;\\n' + ${JSON.stringify(common)} + '\\n' +
-        'onmessage = async (e) => { try { importScripts(...e.data.scripts);' +
+        'onmessage = async (e) => { if (e.data.laid) { laid(); return; } try { importScripts(...e.data.scripts);' +
         ' for (const [fam, file, w] of FONTS) { const ff = new FontFace(fam, "url(" + e.data.fontBase + file + ")", { weight: w }); await ff.load(); self.fonts.add(ff); }' +
         ' const a = e.data.args; const all = await frames(a[0], a[1], a[2], a[3], a[4], false, e.data.skinBytes); const nth = await frames(a[0], a[1], a[2], a[3], a[4], true, e.data.skinBytes); postMessage({ all, nth });' +
+        ' const handed = await frames(a[0], a[1], a[2], a[3], a[4], false, e.data.skinBytes, handOver); postMessage({ handed });' +
         ' } catch (err) { postMessage({ err: String(err && err.stack || err) }); } };';
       const w = new Worker(URL.createObjectURL(new Blob([src], { type: 'text/javascript' })));
-      w.onerror = (e) => { r.worker = { err: 'the worker failed: ' + e.message }; };
-      w.onmessage = (e) => { r.worker = e.data; w.terminate(); };
+      w.onerror = (e) => { r.worker = { err: 'the worker failed: ' + e.message }; r.done = true; };
+      let st = null, t0 = 0;
+      w.onmessage = async (e) => {
+        const d = e.data;
+        if (d.pic) {
+          if (!st) { st = made(); t0 = performance.now(); }
+          await st.take(d.pic, d.f);
+          d.pic.close();
+          w.postMessage({ laid: true });
+        } else if (d.handed) {
+          await st.end();
+          d.handed.made = { ms: performance.now() - t0, lay: st.lay, encode: st.encode, n: st.n, err: st.err };
+          r.worker.handed = d.handed;
+          r.done = true;
+          w.terminate();
+        } else {
+          r.worker = d;
+          if (d.err) r.done = true;
+        }
+      };
       w.postMessage({ scripts, fontBase, skinBytes, args: [${args}] });
     })().catch((e) => { window.__frames.err = String(e && e.stack || e); });
     return true`);
-  const r = await waitFor(() => run(app, 'hub', 'const r = window.__frames; return r.err || r.worker ? r : null'), { what: 'the frames', timeout: 900000, interval: 1000 });
+  const r = await waitFor(() => run(app, 'hub', 'const r = window.__frames; return r.err || r.done ? r : null'), { what: 'the frames', timeout: 900000, interval: 1000 });
   if (r.err) throw new Error(r.err);
   const same = (a, b) => {
     const ks = Object.keys(a.hashes), bad = ks.filter((k) => a.hashes[k] !== b.hashes[k]);
@@ -135,6 +210,16 @@ try {
   else {
     console.log(`worker, in order:          ${ms(r.worker.all)}; ${same(r.again, r.worker.all)}`);
     console.log(`worker, every ${N}th:         ${ms(r.worker.nth)}; ${same(r.again, r.worker.nth)}`);
+    const each = (o) => (o.made.ms / o.made.n).toFixed(2) + ' ms a frame' + (o.made.err ? ' (the encoder failed: ' + o.made.err + ')' : '');
+    const pm = r.pageMade, h = r.worker.handed;
+    console.log(`made as the export, on the page: ${each(pm)}: drawing ${(pm.real / pm.nReal).toFixed(2)}, laying ${(pm.made.lay / pm.made.n).toFixed(2)}, ` +
+      `making and encoding ${(pm.made.encode / pm.made.n).toFixed(2)}, waiting on the encoder ${((pm.sink - pm.made.lay - pm.made.encode) / pm.made.n).toFixed(2)} ms a frame`);
+    if (h) {
+      console.log(`made as the export, pipelined: ${each(h)}: the worker drawing ${(h.real / h.nReal).toFixed(2)}, handing over ${(h.hand / h.nReal).toFixed(2)} ` +
+        `and waiting for the page ${((h.sink - h.hand) / h.nReal).toFixed(2)} ms a frame ` +
+        `(${same(r.again, h)}); the page laying ${(h.made.lay / h.made.n).toFixed(2)}, making and encoding ${(h.made.encode / h.made.n).toFixed(2)} ms a frame; ` +
+        `${(pm.made.ms / h.made.ms).toFixed(2)}× as fast as on the page`);
+    }
   }
   console.log(`load at the end ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 } finally {
