@@ -4,6 +4,7 @@
 
 #include "overlay/loop.h"
 #include "overlay/osu_window.h"
+#include "platform/processes.h"
 #include "x11_session.h"
 
 // After our own headers: Xlib's macros (Status, None) would rename what they declare.
@@ -16,6 +17,35 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Child;
 using testing::wait_for;
+
+// The machine's process list narrowed to the test's own games: other tests running beside it
+// start fake games of the same names, and the watch takes the first game it lists.
+class OwnGames final : public platform::ProcessList {
+public:
+    explicit OwnGames(const std::vector<Child>& games) : all_(platform::make_process_list()), games_(games) {}
+    void refresh() override {
+        all_->refresh();
+        keep();
+    }
+    void refresh_names() override {
+        all_->refresh_names();
+        keep();
+    }
+    const std::vector<platform::ProcessInfo>& processes() const override { return mine_; }
+
+private:
+    void keep() {
+        mine_.clear();
+        for (const auto& p : all_->processes()) {
+            for (const auto& g : games_) {
+                if (static_cast<std::uint32_t>(g.pid) == p.pid) mine_.push_back(p);
+            }
+        }
+    }
+    std::unique_ptr<platform::ProcessList> all_;
+    const std::vector<Child>& games_;
+    std::vector<platform::ProcessInfo> mine_;
+};
 
 class X11WatchTest : public ::testing::Test {
 protected:
@@ -52,7 +82,7 @@ protected:
         games.push_back(c);
         return c;
     }
-    OsuWatch watch() { return osu_watch_new(platform::make_process_list(), windows.get()); }
+    OsuWatch watch() { return osu_watch_new(std::make_unique<OwnGames>(games), windows.get()); }
     OsuWindowRect found_within(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         OsuWindowRect r;
         wait_for([&] {

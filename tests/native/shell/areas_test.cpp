@@ -172,8 +172,8 @@ TEST_F(AreasTest, RowsOfOtherAreasReachTheirWork) {
 // here touches the desktop or the network.
 TEST_F(AreasTest, ReplayRowsReachTheirWork) {
     if (!built("replay")) GTEST_SKIP() << "the replay area is not part of this build";
-    // osu!stable in its default place: the osu! area, when built, finds it there; without it the
-    // slot says so.
+    // osu!stable in its default place, given to the rows as the game's place: the osu! area's own
+    // lookup takes a running game first, and other tests (or the player) may have one running.
     std::string local = ::testing::TempDir() + "areas-replay-XXXXXX";
     ASSERT_NE(::mkdtemp(local.data()), nullptr);
     fakes::EnvScope env({{"LOCALAPPDATA", local}});
@@ -182,8 +182,9 @@ TEST_F(AreasTest, ReplayRowsReachTheirWork) {
     std::filesystem::create_directories(r);
     std::ofstream(stable_dir + "/osu!.exe") << "MZ";
     std::ofstream(r / "new.osr") << "replay";
+    auto rows = joined_rows();
     slots.current_osu_exe = [exe = stable_dir + "/osu!.exe"] { return std::optional(exe); };
-    Dispatcher d(host, sh, joined_rows());
+    Dispatcher d(host, sh, std::move(rows));
     auto found = call(d, json_call("find_new_replays", json{{"sinceMs", 0}}));
     EXPECT_EQ(std::get<framework::JsonText>(found->reply).text,
               json::array({(r / "new.osr").string()}).dump());
