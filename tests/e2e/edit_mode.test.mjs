@@ -97,6 +97,7 @@ test('osu!stable: backdrop, bar, guides, a drag that snaps to the middle, previe
   // the window was left.
   const centred = (r) => Math.abs(r.x + r.w / 2 - 960) <= 1 && Math.abs(r.y + r.h / 2 - 540) <= 1;
   let snapped = false;
+  const released = [];
   for (let attempt = 0; attempt < 3 && !snapped; attempt++) {
     const at = attempt ? await clientRect((await win('live')).xid) : live;
     const start = [at.x + Math.round(at.w / 2), at.y + Math.round(at.h / 2)];
@@ -116,12 +117,27 @@ test('osu!stable: backdrop, bar, guides, a drag that snaps to the middle, previe
     await tool('xdotool', 'mousemove', String(to[0]), String(to[1]));
     await sleep(300);
     await tool('xdotool', 'mouseup', '1');
+    released.push(await clientRect((await win('live')).xid));
     snapped = await waitFor(async () => centred(await clientRect((await win('live')).xid)),
       { what: 'live snapped to the middle', timeout: 10000 }).then(() => true, () => false);
   }
   if (!snapped) {
-    throw new Error(`live not snapped to the middle: live at ${JSON.stringify(await clientRect((await win('live')).xid))}, area ${JSON.stringify(area)}, `
-      + `downs ${JSON.stringify(await run(app, 'live', 'return window.__downs'))}, body ${await run(app, 'live', 'return document.body.className')}, game ${game.output.slice(-300)}`);
+    // What the press met: the window under the pointer at live's middle, and the managed windows
+    // from the bottom up with their states (window ids in hex, as X tools print them).
+    const at = await clientRect((await win('live')).xid);
+    await tool('xdotool', 'mousemove', String(at.x + Math.round(at.w / 2)), String(at.y + Math.round(at.h / 2)));
+    const under = /window:(\d+)/.exec(await tool('xdotool', 'getmouselocation'));
+    const named = async (id) => {
+      const name = (await tool('xdotool', 'getwindowname', id).catch(() => '')).trim();
+      const place = (await tool('xdotool', 'getwindowgeometry', id).catch(() => '')).split('\n').slice(1).map((l) => l.trim()).join(' ');
+      return `${id} "${name}" ${place}`;
+    };
+    const stack = (/#\s*(.*)/.exec(await tool('xprop', '-root', '_NET_CLIENT_LIST_STACKING')) || [null, ''])[1].split(/,\s*/).filter(Boolean);
+    const states = [];
+    for (const id of stack) states.push(`${await named(id)} ${(await tool('xprop', '-id', id, '_NET_WM_STATE').catch(() => '')).trim()}`);
+    throw new Error(`live not snapped to the middle: live at ${JSON.stringify(at)} (at each release ${JSON.stringify(released)}), area ${JSON.stringify(area)}, `
+      + `downs ${JSON.stringify(await run(app, 'live', 'return window.__downs'))}, body ${await run(app, 'live', 'return document.body.className')}, game ${game.output.slice(-300)}, `
+      + `under the pointer ${under ? await named('0x' + Number(under[1]).toString(16)) : '?'}; from the bottom up:\n${states.join('\n')}`);
   }
   const told = await run(app, 'hub', 'return window.__guides');
   const centre = told.filter(Boolean).flatMap((g) => [...(g.v || []), ...(g.h || [])]).filter((l) => l.k === 'c');
