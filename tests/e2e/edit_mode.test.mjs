@@ -125,19 +125,22 @@ test('osu!stable: backdrop, bar, guides, a drag that snaps to the middle, previe
     // What the press met: the window under the pointer at live's middle, and the managed windows
     // from the bottom up with their states (window ids in hex, as X tools print them).
     const at = await clientRect((await win('live')).xid);
-    await tool('xdotool', 'mousemove', String(at.x + Math.round(at.w / 2)), String(at.y + Math.round(at.h / 2)));
-    const under = /window:(\d+)/.exec(await tool('xdotool', 'getmouselocation'));
-    const named = async (id) => {
-      const name = (await tool('xdotool', 'getwindowname', id).catch(() => '')).trim();
-      const place = (await tool('xdotool', 'getwindowgeometry', id).catch(() => '')).split('\n').slice(1).map((l) => l.trim()).join(' ');
-      return `${id} "${name}" ${place}`;
-    };
-    const stack = (/#\s*(.*)/.exec(await tool('xprop', '-root', '_NET_CLIENT_LIST_STACKING')) || [null, ''])[1].split(/,\s*/).filter(Boolean);
-    const states = [];
-    for (const id of stack) states.push(`${await named(id)} ${(await tool('xprop', '-id', id, '_NET_WM_STATE').catch(() => '')).trim()}`);
+    let seen;
+    try {
+      await tool('xdotool', 'mousemove', String(at.x + Math.round(at.w / 2)), String(at.y + Math.round(at.h / 2)));
+      const under = /window:(\d+)/.exec(await tool('xdotool', 'getmouselocation'));
+      const named = async (id) => {
+        const name = (await tool('xdotool', 'getwindowname', id).catch(() => '')).trim();
+        const place = (await tool('xdotool', 'getwindowgeometry', id).catch(() => '')).split('\n').slice(1).map((l) => l.trim()).join(' ');
+        return `${id} "${name}" ${place}`;
+      };
+      const stack = (/#\s*(.*)/.exec(await tool('xprop', '-root', '_NET_CLIENT_LIST_STACKING')) || [null, ''])[1].split(/,\s*/).filter(Boolean);
+      const states = [];
+      for (const id of stack) states.push(`${await named(id)} ${(await tool('xprop', '-id', id, '_NET_WM_STATE').catch(() => '')).trim()}`);
+      seen = `under the pointer ${under ? await named('0x' + Number(under[1]).toString(16)) : '?'}; from the bottom up:\n${states.join('\n')}`;
+    } catch (e) { seen = `(the windows could not be read: ${e.message})`; }
     throw new Error(`live not snapped to the middle: live at ${JSON.stringify(at)} (at each release ${JSON.stringify(released)}), area ${JSON.stringify(area)}, `
-      + `downs ${JSON.stringify(await run(app, 'live', 'return window.__downs'))}, body ${await run(app, 'live', 'return document.body.className')}, game ${game.output.slice(-300)}, `
-      + `under the pointer ${under ? await named('0x' + Number(under[1]).toString(16)) : '?'}; from the bottom up:\n${states.join('\n')}`);
+      + `downs ${JSON.stringify(await run(app, 'live', 'return window.__downs'))}, body ${await run(app, 'live', 'return document.body.className')}, game ${game.output.slice(-300)}, ${seen}`);
   }
   const told = await run(app, 'hub', 'return window.__guides');
   const centre = told.filter(Boolean).flatMap((g) => [...(g.v || []), ...(g.h || [])]).filter((l) => l.k === 'c');
