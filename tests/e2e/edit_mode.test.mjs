@@ -20,6 +20,19 @@ const OFF = ['run', 'notice', 'board', 'boardplay', 'session', 'playlist', 'keys
 let s, app, cfgFile;
 const invoke = (cmd, args = {}) => run(app, 'hub', `return await window.__APP__.core.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)})`);
 const win = async (label) => (await windows(app)).find((w) => w.label === label);
+// Where a window rests: going into the window manager's hands for editing, an overlay is mapped
+// again, placed first by the manager and then by the program, so its spot is read once three reads
+// 200 ms apart agree (5 s at most).
+async function resting(label) {
+  let last = await clientRect((await win(label)).xid), same = 0;
+  for (let i = 0; i < 25 && same < 2; i++) {
+    await sleep(200);
+    const now = await clientRect((await win(label)).xid);
+    same = now.x === last.x && now.y === last.y && now.w === last.w && now.h === last.h ? same + 1 : 0;
+    last = now;
+  }
+  return last;
+}
 const mapped = async (label) => !!(await win(label))?.mapped;
 // A press on a control of a page, once that page has it.
 async function click(label, id) {
@@ -86,7 +99,6 @@ test('osu!stable: backdrop, bar, guides, a drag that snaps to the middle, previe
   assert.deepEqual(guides, area, 'the guides cover the game');
 
   // Drag live by its middle to a little off the middle of the screen: it lands centred there.
-  const live = await clientRect((await win('live')).xid);
   const to = [960 + 5, 540 - 4];
   // The guides the dragged overlay sends, as the guides page gets them.
   await run(app, 'hub', `window.__guides = []; await window.__APP__.event.listen('snap-guide', (e) => window.__guides.push(e.payload)); return 1`);
@@ -99,7 +111,7 @@ test('osu!stable: backdrop, bar, guides, a drag that snaps to the middle, previe
   let snapped = false;
   const released = [];
   for (let attempt = 0; attempt < 3 && !snapped; attempt++) {
-    const at = attempt ? await clientRect((await win('live')).xid) : live;
+    const at = await resting('live');
     const start = [at.x + Math.round(at.w / 2), at.y + Math.round(at.h / 2)];
     await tool('xdotool', 'mousemove', String(start[0]), String(start[1]));
     await sleep(300);
@@ -181,7 +193,7 @@ test('osu!lazer: no backdrop, live takes the click while editing, and the hub co
   await waitFor(async () => (await mapped('editbar')) && (await mapped('guides')), { what: 'editor bar and guides', timeout: 30000 });
   await sleep(500);
   assert.equal(await mapped('backdrop'), false, 'no backdrop over osu!lazer');
-  const live = await clientRect((await win('live')).xid);
+  const live = await resting('live');
   const mid = [live.x + Math.round(live.w / 2), live.y + Math.round(live.h / 2)];
   await tool('xdotool', 'mousemove', String(mid[0]), String(mid[1]));
   await sleep(400);
