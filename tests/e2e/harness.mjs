@@ -109,6 +109,7 @@ export class Session {
       }
       return claimed();
     }, { what: 'openbox taking the screen' });
+    this.wm = wm;
   }
 
   // Starts a program with a control socket and waits until its windows exist. The first start

@@ -15,6 +15,17 @@ const BIN = process.env.MIRELOQUIN_BIN;
 // Other tests on this machine may run a stand-in osu! of this same user; the program would take
 // the first one listed, so these checks need the machine to themselves (on a shared machine, run
 // them in a process namespace of their own: unshare --pid --fork --mount-proc node --test ...).
+// A process's state, CPU time and where it waits in the kernel, from /proc.
+function procState(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    let wchan = '';
+    try { wchan = readFileSync(`/proc/${pid}/wchan`, 'utf8'); } catch { /* not readable here */ }
+    return `state ${f[0]}, ${((Number(f[11]) + Number(f[12])) / 100).toFixed(2)} s of CPU, waiting in ${wchan || '-'}`;
+  } catch { return 'gone'; }
+}
+
 function otherOsuRunning() {
   for (const pid of readdirSync('/proc')) {
     if (!/^\d+$/.test(pid)) continue;
@@ -79,7 +90,10 @@ test('spectate: the profile through the installed osu!, then the spectate link t
   // Its standard input stays open: the stand-in ends when it closes.
   const game = s.spawn(stableExe, ['0', '0', '800', '600'], { spawn: { stdio: ['pipe', 'pipe', 'pipe'] } });
   await waitFor(() => game.output.includes(' mapped') || game.exitCode !== null, { what: 'the game window' })
-    .catch((e) => { throw new Error(`${e.message}: ${game.output} (Xvfb: ${s.xvfb.exitCode ?? 'running'} ${s.xvfb.output.trim()})`); });
+    .catch((e) => {
+      throw new Error(`${e.message}: ${game.output} (Xvfb: ${s.xvfb.exitCode ?? 'running'} ${s.xvfb.output.trim()}; `
+        + `openbox: ${s.wm ? `${s.wm.exitCode ?? procState(s.wm.pid)} ${s.wm.output.trim()}` : 'none'}; the game: ${procState(game.pid)})`);
+    });
   assert.ok(game.output.includes(' mapped'), `the game ended: ${game.output}`);
   await waitFor(async () => (await invoke('spectate', { username: ' Some Player ', userId: 2 })) === 'stable',
     { what: 'osu!stable seen running', interval: 300 });
