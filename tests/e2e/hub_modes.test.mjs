@@ -67,9 +67,17 @@ async function closedOverGame(game) {
 }
 
 // The hub key is the system's only while something over the game wants it.
+// Held for 1.2 s in a row: just after another game or the panel, the key can still be held for
+// them and let go once the program's watch (which looks at the processes once a second) finds the
+// new game, and held again a pass later. A press in between reaches the game.
 async function hubKeyHeld() {
-  await waitFor(() => run(app, 'hub', "return await window.__APP__.globalShortcut.isRegistered('Shift+KeyO')"),
-    { what: 'the hub key held over the focused game' });
+  let since = null;
+  await waitFor(async () => {
+    const held = await run(app, 'hub', "return await window.__APP__.globalShortcut.isRegistered('Shift+KeyO')");
+    if (!held) since = null;
+    else since ??= Date.now();
+    return since !== null && Date.now() - since >= 1200;
+  }, { what: 'the hub key held over the focused game' });
 }
 // Presses of the hub key closer than 300 ms count once.
 let lastKey = 0;
