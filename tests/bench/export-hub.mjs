@@ -42,3 +42,13 @@ export async function exportHub(bin, { env = {}, songSecs = Math.ceil(map.object
 // The theater's state of the built play in the hub, with the song given.
 export const putPlay = (app, song) => replayState(app, { osr, mapText, song,
   info: { artist: 'Tone', title: 'Four-forty', version: 'Hz', beatmap_id: 1, beatmapset_id: 2785319 } });
+
+// Until the encoder takes a frame, or 40 ms: put into a page script as ${dequeued} (its source)
+// and called there as dequeued(enc), the wait the export makes while more than 4 frames queue.
+export function dequeued(enc) {
+  return new Promise((resolve) => {
+    const done = () => { clearTimeout(timer); enc.removeEventListener('dequeue', done); resolve(); };
+    const timer = setTimeout(done, 40);
+    enc.addEventListener('dequeue', done);
+  });
+}

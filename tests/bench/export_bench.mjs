@@ -29,7 +29,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { run, waitFor } from '../e2e/harness.mjs';
 import { probe } from '../e2e/video-state.mjs';
-import { exportHub, putPlay } from './export-hub.mjs';
+import { exportHub, putPlay, dequeued } from './export-hub.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const BIN = process.env.MIRELOQUIN_BIN || join(ROOT, 'build/mireloquin');
@@ -113,7 +113,7 @@ async function exportOne(app, preset) {
     const c = new OffscreenCanvas(w, h), g = c.getContext('2d', { willReadFrequently: true });
     let err = null;
     const enc = new VideoEncoder({ output(chunk) { job.bytes += chunk.byteLength; }, error(e) { err = e; } });
-    const dequeued = () => new Promise((r) => { const t = setTimeout(done, 40); function done() { clearTimeout(t); enc.removeEventListener('dequeue', done); r(); } enc.addEventListener('dequeue', done); });
+    ${dequeued}
     (async () => {
       const t0 = performance.now();
       let next = 0;
@@ -127,7 +127,7 @@ async function exportOne(app, preset) {
         g.fillText(String(f), w / 20, h / 6);
         const frame = new VideoFrame(c, { timestamp: Math.round(f * 1e6 / fps), duration: Math.round(1e6 / fps) });
         try { enc.encode(frame, ex.frames[f]); } finally { frame.close(); }
-        while (enc.encodeQueueSize > 4 && !err) await dequeued();
+        while (enc.encodeQueueSize > 4 && !err) await dequeued(enc);
       }
       await enc.flush();
       enc.close();

@@ -18,7 +18,7 @@ import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { run, waitFor } from '../e2e/harness.mjs';
-import { exportHub, hubReady, putPlay } from './export-hub.mjs';
+import { exportHub, hubReady, putPlay, dequeued } from './export-hub.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const BIN = process.env.MIRELOQUIN_BIN || join(ROOT, 'build/mireloquin');
@@ -46,7 +46,7 @@ const CASE = (kind) => `
     enc = new VideoEncoder({ output() {}, error(e) { err = e; } });
     enc.configure({ codec: 'avc1.640028', width: 1280, height: 720, framerate: 60, latencyMode: 'quality', bitrateMode: 'variable', bitrate: 4500000, avc: { format: 'avc' } });
   }
-  const dequeued = () => new Promise((r) => { const t = setTimeout(done, 40); function done() { clearTimeout(t); enc.removeEventListener('dequeue', done); r(); } enc.addEventListener('dequeue', done); });
+  ${dequeued}
   const yuv = new Uint8Array(1280 * 720 * 3 / 2);
   for (let i = 0; i < yuv.length; i++) yuv[i] = (i * 2654435761 >>> 24) & 255;
   const part_ = { draw: 0, frame: 0, wait: 0 };
@@ -69,7 +69,7 @@ const CASE = (kind) => `
     }
     const c = performance.now();
     part_.frame += c - b;
-    if (enc) while (enc.encodeQueueSize > 4 && !err) { waits++; await dequeued(); }
+    if (enc) while (enc.encodeQueueSize > 4 && !err) { waits++; await dequeued(enc); }
     if (${JSON.stringify(kind)} === 'loop' && f % 8 === 0) await I.nextTask();
     if (${JSON.stringify(kind)} === 'yields' && f % 4 === 0) await I.nextTask();
     part_.wait += performance.now() - c;

@@ -25,7 +25,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Session, run, waitFor } from '../e2e/harness.mjs';
 import { startService } from '../fakes/service.mjs';
-import { mapText, osr } from './export-hub.mjs';
+import { mapText, osr, dequeued } from './export-hub.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const BIN = process.env.MIRELOQUIN_BIN || join(ROOT, 'build/mireloquin');
@@ -134,6 +134,7 @@ try {
       // (its suspend is not always answered here: half a second does)
       await Promise.race([ac.suspend(), new Promise((r) => setTimeout(r, 500))]);
       const cfg = { codec: 'avc1.640028', width: 1280, height: 720, framerate: 60, bitrate: 28000, bitrateMode: 'constant', latencyMode: 'quality', avc: { format: 'avc' } };
+      ${dequeued}
       const made = () => {
         const bg = new OffscreenCanvas(1280, 720), bgg = bg.getContext('2d', { willReadFrequently: true });
         bgg.fillStyle = '#000';
@@ -151,7 +152,7 @@ try {
           enc.encode(vf, { keyFrame: f % 180 === 0 });
           vf.close();
           st.lay += t1 - t0; st.encode += performance.now() - t1; st.n++;
-          while (enc.encodeQueueSize > 4 && !st.err) await new Promise((r) => { const t = setTimeout(done, 40); function done() { clearTimeout(t); enc.removeEventListener('dequeue', done); r(); } enc.addEventListener('dequeue', done); });
+          while (enc.encodeQueueSize > 4 && !st.err) await dequeued(enc);
         };
         st.end = async () => { await enc.flush(); enc.close(); };
         return st;
