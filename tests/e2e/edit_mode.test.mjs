@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Session, IDENTIFIER, run, windows, waitFor, sleep } from './harness.mjs';
-import { useSession, tool, fakeProgram, focusOn, clientRect, outerRect } from './game.mjs';
+import { useSession, tool, fakeProgram, focusOn, clientRect, outerRect, stackingTopFirst, topLevel } from './game.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
 const LIVE = { enabled: true, fx: 0.25, fy: 0.3, mon: null, ax: 0.5, ay: 0.5 };
@@ -33,6 +33,8 @@ async function resting(label) {
   }
   return last;
 }
+// The pixel at a window's middle.
+const middle = (r) => [r.x + Math.round(r.w / 2), r.y + Math.round(r.h / 2)];
 const mapped = async (label) => !!(await win(label))?.mapped;
 // A press on a control of a page, once that page has it.
 async function click(label, id) {
@@ -112,7 +114,7 @@ test('osu!stable: backdrop, bar, guides, a drag that snaps to the middle, previe
   const released = [];
   for (let attempt = 0; attempt < 3 && !snapped; attempt++) {
     const at = await resting('live');
-    const start = [at.x + Math.round(at.w / 2), at.y + Math.round(at.h / 2)];
+    const start = middle(at);
     await tool('xdotool', 'mousemove', String(start[0]), String(start[1]));
     await sleep(300);
     await tool('xdotool', 'mousedown', '1');
@@ -134,22 +136,23 @@ test('osu!stable: backdrop, bar, guides, a drag that snaps to the middle, previe
       { what: 'live snapped to the middle', timeout: 10000 }).then(() => true, () => false);
   }
   if (!snapped) {
-    // What the press met: the window under the pointer at live's middle, and the managed windows
-    // from the bottom up with their states (window ids in hex, as X tools print them).
+    // What the press met: the shown windows that hold live's middle, topmost first, by the
+    // program's labels (and the game's).
     const at = await clientRect((await win('live')).xid);
     let seen;
     try {
-      await tool('xdotool', 'mousemove', String(at.x + Math.round(at.w / 2)), String(at.y + Math.round(at.h / 2)));
-      const under = /window:(\d+)/.exec(await tool('xdotool', 'getmouselocation'));
-      const named = async (id) => {
-        const name = (await tool('xdotool', 'getwindowname', id).catch(() => '')).trim();
-        const place = (await tool('xdotool', 'getwindowgeometry', id).catch(() => '')).split('\n').slice(1).map((l) => l.trim()).join(' ');
-        return `${id} "${name}" ${place}`;
-      };
-      const stack = (/#\s*(.*)/.exec(await tool('xprop', '-root', '_NET_CLIENT_LIST_STACKING')) || [null, ''])[1].split(/,\s*/).filter(Boolean);
-      const states = [];
-      for (const id of stack) states.push(`${await named(id)} ${(await tool('xprop', '-id', id, '_NET_WM_STATE').catch(() => '')).trim()}`);
-      seen = `under the pointer ${under ? await named('0x' + Number(under[1]).toString(16)) : '?'}; from the bottom up:\n${states.join('\n')}`;
+      const [mx, my] = middle(at);
+      const shown = [{ label: 'the game', xid: game.xid }, ...(await windows(app)).filter((w) => w.mapped && w.xid)];
+      const byFrame = new Map();
+      for (const w of shown) byFrame.set(await topLevel(w.xid), w);
+      const there = [];
+      for (const id of await stackingTopFirst()) {
+        const w = byFrame.get(id);
+        if (!w) continue;
+        const r = await clientRect(w.xid);
+        if (mx >= r.x && mx < r.x + r.w && my >= r.y && my < r.y + r.h) there.push(`${w.label} ${JSON.stringify(r)}`);
+      }
+      seen = `at live's middle, topmost first: ${there.join('; ') || 'nothing'}`;
     } catch (e) { seen = `(the windows could not be read: ${e.message})`; }
     throw new Error(`live not snapped to the middle: live at ${JSON.stringify(at)} (at each release ${JSON.stringify(released)}), area ${JSON.stringify(area)}, `
       + `downs ${JSON.stringify(await run(app, 'live', 'return window.__downs'))}, body ${await run(app, 'live', 'return document.body.className')}, game ${game.output.slice(-300)}, ${seen}`);
@@ -194,7 +197,7 @@ test('osu!lazer: no backdrop, live takes the click while editing, and the hub co
   await sleep(500);
   assert.equal(await mapped('backdrop'), false, 'no backdrop over osu!lazer');
   const live = await resting('live');
-  const mid = [live.x + Math.round(live.w / 2), live.y + Math.round(live.h / 2)];
+  const mid = middle(live);
   await tool('xdotool', 'mousemove', String(mid[0]), String(mid[1]));
   await sleep(400);
   await tool('xdotool', 'click', '1');
