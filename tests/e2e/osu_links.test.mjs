@@ -12,9 +12,6 @@ import { placeFakeGame } from './game.mjs';
 
 const BIN = process.env.MIRELOQUIN_BIN;
 
-// Other tests on this machine may run a stand-in osu! of this same user; the program would take
-// the first one listed, so these checks need the machine to themselves (on a shared machine, run
-// them in a process namespace of their own: unshare --pid --fork --mount-proc node --test ...).
 // A process's state, CPU time and where it waits in the kernel, from /proc.
 function procState(pid) {
   try {
@@ -26,6 +23,9 @@ function procState(pid) {
   } catch { return 'gone'; }
 }
 
+// Other tests on this machine may run a stand-in osu! of this same user; the program would take
+// the first one listed, so these checks need the machine to themselves (on a shared machine, run
+// them in a process namespace of their own: unshare --pid --fork --mount-proc node --test ...).
 function otherOsuRunning() {
   for (const pid of readdirSync('/proc')) {
     if (!/^\d+$/.test(pid)) continue;
