@@ -30,3 +30,7 @@ target_link_libraries(mireloquin_framework_probe PRIVATE mireloquin_config mirel
 pkg_check_modules(MIRELOQUIN_BENCH_WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
 add_executable(mireloquin_minimal_webview ${PROJECT_SOURCE_DIR}/tests/bench/minimal_webview.c)
 target_link_libraries(mireloquin_minimal_webview PRIVATE PkgConfig::MIRELOQUIN_BENCH_WEBKIT)
+
+# JavaScriptCore's parser alone over a page's scripts: the least the engine spends on them.
+add_executable(mireloquin_parse_floor ${PROJECT_SOURCE_DIR}/tests/bench/parse_floor.c)
+target_link_libraries(mireloquin_parse_floor PRIVATE PkgConfig::MIRELOQUIN_BENCH_WEBKIT)
