@@ -45,6 +45,11 @@ struct AppConfig {
     AssetTable assets;
     // The content-security policy sent with every page.
     std::string content_security_policy;
+    // The window whose page loads first, alone: every other window made before that page has
+    // loaded (or before 20 s have passed) waits for it and gets its own page then, or
+    // when it is shown, whichever comes first. All pages share one web process and its one main
+    // thread; empty, every window gets its page at once.
+    std::string first_page;
 };
 
 // An event as listeners receive it.

@@ -166,6 +166,36 @@ test('kept assets are let go once the pages stop asking, and the next answer is 
   }
 });
 
+test('other windows wait for the first page to load; one shown meanwhile gets its page at once', async () => {
+  // The first page's load waits on a picture this server holds until the test lets it go.
+  const held = [];
+  const server = createServer((req, res) => { held.push(res); });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const s2 = new Session();
+  try {
+    await s2.start({ trayHost: false });
+    const probe = await s2.launch(PROBE, [], { PROBE_FIRST_PAGE: `hold.html?port=${server.address().port}` });
+    await waitFor(() => held.length > 0, { what: 'the first page asking for its picture' });
+    const loaded = 'return location.protocol === "app:" && document.readyState === "complete"';
+    const page = 'return location.protocol === "app:" ? document.readyState : "no page"';
+    assert.deepEqual([await run(probe, 'main', page), await run(probe, 'second', page), await run(probe, 'third', page)],
+      ['interactive', 'no page', 'no page']);
+    await run(probe, 'main', `const all = await window.__APP__.window.getAllWindows();
+      await all.find((w) => w.label === 'third').show(); return 1`);
+    await waitFor(() => run(probe, 'third', loaded), { what: 'the shown window\'s page' });
+    assert.equal(await run(probe, 'third', 'return !!window.sawAppFirst && document.title'), 'probe');
+    assert.equal(await run(probe, 'second', page), 'no page');
+    for (const res of held) res.end();
+    await waitFor(() => run(probe, 'main', loaded), { what: 'the first page loaded' });
+    await waitFor(() => run(probe, 'second', loaded), { what: 'the waiting window\'s page' });
+    assert.equal(await run(probe, 'second', 'return !!window.sawAppFirst && document.title'), 'probe');
+  } finally {
+    await s2.stop();
+    server.closeAllConnections();
+    server.close();
+  }
+});
+
 test('a second launch hands its arguments and folder over and exits 0', async () => {
   await run(app, 'main', `window.second = null; await window.__APP__.event.listen('second-launch', e => window.second = e.payload); return 1`);
   const again = s.spawn(PROBE, ['probe://x', '--flag'], { spawn: { cwd: s.home } });

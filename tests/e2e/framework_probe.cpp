@@ -70,6 +70,15 @@ int main(int argc, char** argv) {
     framework::WindowRecord second = main;
     second.label = "second";
     c.windows = {main, second};
+    // With PROBE_FIRST_PAGE (main's page, query and all) main's page loads first and a third
+    // window, like the second, waits for it, as the program's windows wait for the hub's page.
+    if (const char* first = std::getenv("PROBE_FIRST_PAGE")) {
+        c.windows[0].url = first;
+        framework::WindowRecord third = main;
+        third.label = "third";
+        c.windows.push_back(third);
+        c.first_page = "main";
+    }
     c.plugins = {{"deep-link", {{"desktop", {{"schemes", {"probe"}}}}}}};
     // The update feed and key a test serves; without them the updater has nothing to ask.
     const char* feed = std::getenv("PROBE_UPDATE_FEED");

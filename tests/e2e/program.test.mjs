@@ -59,6 +59,9 @@ test('at start the three start-up windows exist, hidden, with their titles', asy
 });
 
 test('a shown overlay window stays above, out of the taskbar, frameless and transparent', async () => {
+  // The notice window gets its page once the hub's has loaded.
+  await waitFor(() => run(app, 'notice', 'return location.protocol === "app:" && typeof window.__APP__ === "object"'),
+    { what: 'notice page' });
   await run(app, 'notice', 'await window.__APP__.window.getCurrentWindow().show(); return 1');
   const w = await waitFor(async () => (await windows(app)).find((x) => x.label === 'notice' && x.mapped), { what: 'notice shown' });
   const xprop = async (...args) => { const p = s.spawn('xprop', ['-id', String(w.xid), ...args]); await p.exited; return p.output; };

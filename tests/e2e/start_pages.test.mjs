@@ -18,6 +18,9 @@ before(async () => {
   s = new Session();
   await s.start({ compositor: true });
   app = await s.launch(BIN);
+  // The other start-up pages are given to their windows once the hub's page has loaded.
+  await waitFor(() => run(app, 'hub', 'return location.protocol === "app:" && document.readyState === "complete"'),
+    { what: 'hub page' });
   started = (await windows(app)).filter((w) => w.url).map((w) => w.label);
   for (const label of started) {
     await waitFor(() => run(app, label, 'return location.protocol === "app:" && document.readyState === "complete"'),

@@ -1,6 +1,7 @@
 // The application handle, the builder and the event loop's life: start, exit, restart.
 #include "framework/gtk/core.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
@@ -67,7 +68,7 @@ void AppCore::deliver(const std::string& name, const nlohmann::json& payload, co
     std::string script = "window.__appDeliver&&window.__appDeliver(" + message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
     for (auto& [label, w] : windows) {
         if (target && label != *target) continue;
-        if (!w->view) continue;
+        if (!w->view || !w->waiting_url.empty()) continue;  // no page yet to hear it
         webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
     }
@@ -437,12 +438,22 @@ void App::run(RunEventHandler on_run_event) const {
     core->post([core, self]() mutable {
         core->loop_running.store(true);
         start_mark("loop");
-        for (const auto& record : core->config.windows) {
-            if (!record.create) continue;
-            auto w = core->create_window_main(record);
-            if (!w) std::fprintf(stderr, "mireloquin: window %s: %s\n", record.label.c_str(), w.error().c_str());
-            start_mark("window " + record.label + " created and navigated");
+        // The first page's window is made first and the others wait for its page (windows.cpp).
+        std::vector<const WindowRecord*> start_windows;
+        for (const auto& record : core->config.windows)
+            if (record.create) start_windows.push_back(&record);
+        std::stable_partition(start_windows.begin(), start_windows.end(),
+                              [&](const WindowRecord* r) { return r->label == core->config.first_page; });
+        core->first_page_pending = !start_windows.empty() && !core->config.first_page.empty() &&
+                                   start_windows.front()->label == core->config.first_page;
+        for (const WindowRecord* record : start_windows) {
+            auto w = core->create_window_main(*record);
+            if (!w) std::fprintf(stderr, "mireloquin: window %s: %s\n", record->label.c_str(), w.error().c_str());
+            start_mark("window " + record->label + (core->first_page_pending && record->label != core->config.first_page
+                                                        ? " created, its page waiting"
+                                                        : " created and navigated"));
         }
+        if (core->first_page_pending && !core->find(core->config.first_page)) core->release_waiting_pages();
         start_mark("setup begins");
         if (core->setup) {
             Status s;

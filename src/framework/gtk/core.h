@@ -41,6 +41,8 @@ struct WindowState {
     PhysicalPosition last_position{-100000, -100000};
     PhysicalSize last_size{};
     bool destroyed = false;
+    // The page this window waits to load until the first page has loaded (empty: it has its page).
+    std::string waiting_url;
 };
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
@@ -70,6 +72,9 @@ public:
     WebKitWebContext* context = nullptr;
     WebKitWebView* first_view = nullptr;
     bool composited_watched = false;  // the screen's composited-changed is connected
+    // Until the configuration's first page has loaded, other windows' pages wait (windows.cpp).
+    bool first_page_pending = false;
+    std::vector<std::string> waiting_pages;  // labels, in the order their windows were made
     std::map<std::string, std::shared_ptr<WindowState>> windows;
     GMainLoop* loop = nullptr;
     std::unique_ptr<Tray> tray;
@@ -121,6 +126,8 @@ public:
 
     // Window work (windows.cpp).
     Result<Window> create_window_main(const WindowRecord& record);
+    // Gives the waiting windows their pages (the first page has loaded, or the wait is over).
+    void release_waiting_pages();
     std::shared_ptr<WindowState> find(const std::string& label);
     void destroy_all_windows();
 

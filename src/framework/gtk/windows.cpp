@@ -336,7 +336,50 @@ WebKitUserContentManager* make_content_manager(const std::string& label) {
     return ucm;
 }
 
+// Gives a window that waits for its page that page; false when it has one already.
+bool load_waiting_page(WindowState& w) {
+    if (!w.view || w.waiting_url.empty()) return false;
+    const std::string url = std::move(w.waiting_url);
+    w.waiting_url.clear();
+    webkit_web_view_load_uri(w.view, url.c_str());
+    return true;
+}
+
+// A window waiting for its page gets it when it is first shown, whatever shows it.
+void on_show_waiting(GtkWidget*, gpointer data) {
+    auto* h = static_cast<Handlers*>(data);
+    auto w = h->core->find(h->label);
+    if (w && load_waiting_page(*w)) start_mark("window " + h->label + " shown before the first page loaded: its page now");
+}
+
+// How long the other windows wait at most for the first page, should it never finish loading.
+constexpr guint first_page_wait_ms = 20000;
+
+void on_first_page_load(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
+    auto* core = static_cast<AppCore*>(data);
+    if (ev != WEBKIT_LOAD_FINISHED || !core->first_page_pending) return;
+    start_mark("first page loaded: the other pages now");
+    core->release_waiting_pages();
+}
+
+gboolean on_first_page_wait_over(gpointer data) {
+    auto* core = static_cast<AppCore*>(data);
+    if (core->first_page_pending) {
+        start_mark("first page still loading: the other pages now");
+        core->release_waiting_pages();
+    }
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
+
+void AppCore::release_waiting_pages() {
+    first_page_pending = false;
+    std::vector<std::string> labels = std::move(waiting_pages);
+    waiting_pages.clear();
+    for (const auto& label : labels)
+        if (auto w = find(label)) load_waiting_page(*w);
+}
 
 std::shared_ptr<WindowState> AppCore::find(const std::string& label) {
     auto it = windows.find(label);
@@ -446,7 +489,19 @@ Result<Window> AppCore::create_window_main(const WindowRecord& record) {
     }
     std::string url = record.url;
     if (!url.empty() && url[0] == '/') url.erase(0, 1);
-    webkit_web_view_load_uri(view, (std::string(PAGE_ORIGIN) + "/" + url).c_str());
+    const std::string page = std::string(PAGE_ORIGIN) + "/" + url;
+    if (first_page_pending && record.label != config.first_page) {
+        // The first page has the web process's one main thread to itself until it has loaded.
+        w->waiting_url = page;
+        waiting_pages.push_back(record.label);
+        g_signal_connect(win, "show", G_CALLBACK(on_show_waiting), handlers);
+    } else {
+        if (first_page_pending) {
+            g_signal_connect(view, "load-changed", G_CALLBACK(on_first_page_load), this);
+            g_timeout_add(first_page_wait_ms, on_first_page_wait_over, this);
+        }
+        webkit_web_view_load_uri(view, page.c_str());
+    }
     if (record.visible) gtk_widget_show(win);
     return Window(self, record.label);
 }
@@ -743,11 +798,16 @@ WINDOW_REQUEST(set_transparent(bool on), {
 })
 WINDOW_REQUEST(navigate(std::string url), {
     (void)core;
+    w.waiting_url.clear();
     if (!url.empty() && url[0] == '/') url.erase(0, 1);
     webkit_web_view_load_uri(w.view, (std::string(PAGE_ORIGIN) + "/" + url).c_str());
     return {};
 })
-WINDOW_REQUEST(reload(), { (void)core; webkit_web_view_reload(w.view); return {}; })
+WINDOW_REQUEST(reload(), {
+    (void)core;
+    if (!load_waiting_page(w)) webkit_web_view_reload(w.view);
+    return {};
+})
 WINDOW_REQUEST(eval(std::string script), {
     (void)core;
     webkit_web_view_evaluate_javascript(w.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
