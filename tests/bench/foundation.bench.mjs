@@ -5,7 +5,9 @@
 //   MIRELOQUIN_MINIMAL=build/mireloquin_minimal_webview node tests/bench/foundation.bench.mjs
 // MIRELOQUIN_FLOOR_BIN=$(tests/bench/floor_build.sh) adds the program with the bare page for its
 // hub to the cold starts and the idle memory, and the engine's parser alone over the hub's scripts
-// (build/mireloquin_parse_floor, MIRELOQUIN_PARSE_FLOOR) to the cold start.
+// (build/mireloquin_parse_floor, MIRELOQUIN_PARSE_FLOOR) to the cold start;
+// MIRELOQUIN_MARKUP_BIN=$(tests/bench/floor_build.sh --markup) the program whose hub has its markup
+// and style sheets but none of its scripts.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, rmSync } from 'node:fs';
 import { Session, run, waitFor, sleep, windows } from '../e2e/harness.mjs';
@@ -14,6 +16,11 @@ const BIN = process.env.MIRELOQUIN_BIN || 'build/mireloquin';
 const PROBE = process.env.MIRELOQUIN_PROBE || 'build/mireloquin_framework_probe';
 const MINIMAL = process.env.MIRELOQUIN_MINIMAL || 'build/mireloquin_minimal_webview';
 const PARSE_FLOOR = process.env.MIRELOQUIN_PARSE_FLOOR || 'build/mireloquin_parse_floor';
+// The program built with less of its hub (tests/bench/floor_build.sh), taken in the same rounds.
+const FLOORS = [
+  { key: 'floor', bin: process.env.MIRELOQUIN_FLOOR_BIN, what: 'the program with the bare page for its hub' },
+  { key: 'markup', bin: process.env.MIRELOQUIN_MARKUP_BIN, what: "the program with the hub's markup and styles, none of its scripts" },
+].filter((f) => f.bin);
 const RUNS = Number(process.env.RUNS || 10);
 const IDLE_MS = 10000;
 
@@ -91,11 +98,11 @@ function everyPageLoaded(app) {
 }
 
 // With MIRELOQUIN_OTHER_BIN, that build's cold start is taken in the same rounds, between the
-// program's and the bare program's, so the two builds meet the same load; so is
-// MIRELOQUIN_FLOOR_BIN's, the program with the bare program's page in place of the hub's
-// (tests/bench/floor_build.sh makes it), which parts the program's own start from the hub page's.
+// program's and the bare program's, so the two builds meet the same load; so are the FLOORS', which
+// part the program's own start from the hub page's.
 async function coldStarts(s) {
-  const ours = [], other = [], floor = [], bare = [];
+  const ours = [], other = [], bare = [];
+  const floors = Object.fromEntries(FLOORS.map((f) => [f.key, []]));
   const hubLoaded = async (bin, into) => {
     const app = await s.launch(bin);
     const loaded = await waitFor(() => run(app, 'hub', HUB_LOADED), { interval: 5, what: 'hub', timeout: 90000 });
@@ -106,7 +113,7 @@ async function coldStarts(s) {
   for (let i = 0; i < RUNS; i++) {
     await hubLoaded(BIN, ours);
     if (process.env.MIRELOQUIN_OTHER_BIN) await hubLoaded(process.env.MIRELOQUIN_OTHER_BIN, other);
-    if (process.env.MIRELOQUIN_FLOOR_BIN) await hubLoaded(process.env.MIRELOQUIN_FLOOR_BIN, floor);
+    for (const f of FLOORS) await hubLoaded(f.bin, floors[f.key]);
 
     const m = s.spawn(MINIMAL, []);
     await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
@@ -115,25 +122,23 @@ async function coldStarts(s) {
     await m.exited;
   }
   const mid = (xs) => (xs.length ? median(xs) : 0);
-  return { ours: median(ours), other: mid(other), floor: mid(floor), bare: median(bare) };
+  return { ours: median(ours), other: mid(other), bare: median(bare),
+           ...Object.fromEntries(FLOORS.map((f) => [f.key, mid(floors[f.key])])) };
 }
 
-// One build's idle PSS with nothing else of ours running, so that its libraries' pages are shared
-// with no other of our processes: the program, the program with the bare page for its hub and the
-// bare program measured so, one after the other, compare alike.
-async function idleAlone(s, bin, args = []) {
-  let app;
-  if (bin === MINIMAL) {
-    app = s.spawn(bin, args);
-    await waitFor(() => app.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
-  } else {
-    app = await s.launch(bin, args);
-    await everyPageLoaded(app);
-  }
+// A build made with less of its hub, measured as the program is below: beside the bare program with
+// as many views, each 10 s after its pages loaded.
+async function floorIdle(s, bin, views) {
+  const app = await s.launch(bin);
+  await everyPageLoaded(app);
+  const bare = s.spawn(MINIMAL, ['--views', String(views)]);
+  await waitFor(() => bare.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
   await sleep(IDLE_MS);
-  const result = { total: pss(app.pid), by: pssByProcess(app.pid) };
-  app.kill('SIGKILL');
-  await app.exited;
+  const result = { total: pss(app.pid), bare: pss(bare.pid), by: pssByProcess(app.pid) };
+  for (const c of [app, bare]) {
+    c.kill('SIGKILL');
+    await c.exited;
+  }
   return result;
 }
 
@@ -328,13 +333,22 @@ try {
   const cold = await coldStarts(s);
   console.log(`cold start to loaded page, median of ${RUNS}: program ${ms(cold.ours)}, bare WebKitGTK ${ms(cold.bare)}, ratio ${(cold.ours / cold.bare).toFixed(2)} (target <= 1.5)`);
   if (cold.other) console.log(`  ${process.env.MIRELOQUIN_OTHER_BIN} in the same rounds: ${ms(cold.other)}, ratio ${(cold.other / cold.bare).toFixed(2)}`);
+  for (const f of FLOORS) {
+    console.log(`  ${f.what} (${f.bin}) in the same rounds: ${ms(cold[f.key])}, ratio ${(cold[f.key] / cold.bare).toFixed(2)}; `
+      + `the rest of the hub's page ${ms(cold.ours - cold[f.key])}, ${(100 * (cold.ours - cold[f.key]) / cold.ours).toFixed(0)} % of the program's start`);
+  }
   if (cold.floor) {
-    console.log(`  the program with the bare page for its hub (${process.env.MIRELOQUIN_FLOOR_BIN}) in the same rounds: ${ms(cold.floor)}, `
-      + `ratio ${(cold.floor / cold.bare).toFixed(2)}; the hub's own page ${ms(cold.ours - cold.floor)}, ${(100 * (cold.ours - cold.floor) / cold.ours).toFixed(0)} % of the program's start`);
     // What the target leaves the hub's page, against what the engine's parser alone takes over its
     // scripts in the same minutes, with nothing compiled or run.
     const parsed = execFileSync(PARSE_FLOOR, ['ui/hub.html'], { encoding: 'utf8' }).trim().split('\n').pop();
     console.log(`  the target leaves the hub's page ${ms(1.5 * cold.bare - cold.floor)}; JavaScriptCore's parser alone over its scripts: ${parsed}`);
+    // The least the page can cost while it stays as it is: its document without scripts, and its
+    // scripts parsed without being compiled or run.
+    if (cold.markup) {
+      const parse = Number(/parsed in ([\d.]+) ms/.exec(parsed)?.[1]);
+      console.log(`  the hub's markup and styles alone ${ms(cold.markup - cold.floor)}; with its scripts' parsing, at least ${ms(cold.markup - cold.floor + parse)} `
+        + `for the hub's page, a start of at least ${ms(cold.markup + parse)}, ratio ${((cold.markup + parse) / cold.bare).toFixed(2)}`);
+    }
   }
   const mem = await idleMemory(s);
   console.log(`idle PSS with web processes, ${IDLE_MS / 1000} s after every page loaded: program ${mem.ours.toFixed(1)} MiB, bare with ${mem.views} related views ${mem.bare.toFixed(1)} MiB, ratio ${(mem.ours / mem.bare).toFixed(2)} (target <= 1.3)`);
@@ -343,13 +357,11 @@ try {
     console.log(`  the hub shown at ${mem.shownSize.join('x')}: bare with its first view shown at that size ${mem.shown.toFixed(1)} MiB, the program beside it ${mem.oursBeside.toFixed(1)} MiB, ratio ${(mem.oursBeside / mem.shown).toFixed(2)}`);
     console.log(showProcesses(mem.shownBy));
   }
-  if (process.env.MIRELOQUIN_FLOOR_BIN) {
-    const ours = await idleAlone(s, BIN);
-    const floor = await idleAlone(s, process.env.MIRELOQUIN_FLOOR_BIN);
-    const bare = await idleAlone(s, MINIMAL, ['--views', String(mem.views)]);
-    console.log(`  each alone, one after the other: program ${ours.total.toFixed(1)} MiB, the program with the bare page for its hub ${floor.total.toFixed(1)} MiB, `
-      + `bare ${bare.total.toFixed(1)} MiB; ratios ${(ours.total / bare.total).toFixed(2)} and ${(floor.total / bare.total).toFixed(2)}; the hub's own page ${(ours.total - floor.total).toFixed(1)} MiB`);
-    console.log(`  program:\n${showProcesses(ours.by)}\n  with the bare page for its hub:\n${showProcesses(floor.by)}\n  bare:\n${showProcesses(bare.by)}`);
+  for (const f of FLOORS) {
+    const it = await floorIdle(s, f.bin, mem.views);
+    console.log(`  ${f.what}: ${it.total.toFixed(1)} MiB, bare beside it ${it.bare.toFixed(1)} MiB, ratio ${(it.total / it.bare).toFixed(2)}; `
+      + `the rest of the hub's page ${(mem.ours - it.total).toFixed(1)} MiB`);
+    console.log(showProcesses(it.by));
   }
   const rt = await roundTrips(s);
   console.log(`10,000 round trips: invoke median ${ms(median(rt.invoke))} p99 ${ms(pct(rt.invoke, 0.99))}; fetch of an asset median ${ms(median(rt.fetches))} p99 ${ms(pct(rt.fetches, 0.99))}; ratio of medians ${(median(rt.invoke) / median(rt.fetches)).toFixed(2)} (target <= 1.5)`);
