@@ -99,30 +99,36 @@ function everyPageLoaded(app) {
 
 // With MIRELOQUIN_OTHER_BIN, that build's cold start is taken in the same rounds, between the
 // program's and the bare program's, so the two builds meet the same load; so are the FLOORS', which
-// part the program's own start from the hub page's.
+// part the program's own start from the hub page's. The program shows its hub as it starts, which
+// the bare program does not: the bare program with its view shown at the hub's size is taken too.
 async function coldStarts(s) {
-  const ours = [], other = [], bare = [];
+  const ours = [], other = [], bare = [], bareShown = [];
   const floors = Object.fromEntries(FLOORS.map((f) => [f.key, []]));
+  let hubSize = null;
   const hubLoaded = async (bin, into) => {
     const app = await s.launch(bin);
     const loaded = await waitFor(() => run(app, 'hub', HUB_LOADED), { interval: 5, what: 'hub', timeout: 90000 });
     into.push(loaded - app.launchedAt);
+    hubSize ??= await run(app, 'hub', 'return document.visibilityState === "visible" ? [innerWidth, innerHeight] : null');
     app.kill('SIGKILL');
     await app.exited;
+  };
+  const bareLoaded = async (args, into) => {
+    const m = s.spawn(MINIMAL, args);
+    await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
+    into.push((m.loadedAt ?? performance.timeOrigin + performance.now()) - m.launchedAt);
+    m.kill('SIGKILL');
+    await m.exited;
   };
   for (let i = 0; i < RUNS; i++) {
     await hubLoaded(BIN, ours);
     if (process.env.MIRELOQUIN_OTHER_BIN) await hubLoaded(process.env.MIRELOQUIN_OTHER_BIN, other);
     for (const f of FLOORS) await hubLoaded(f.bin, floors[f.key]);
-
-    const m = s.spawn(MINIMAL, []);
-    await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
-    bare.push((m.loadedAt ?? performance.timeOrigin + performance.now()) - m.launchedAt);
-    m.kill('SIGKILL');
-    await m.exited;
+    await bareLoaded([], bare);
+    if (hubSize) await bareLoaded(['--show', String(hubSize[0]), String(hubSize[1])], bareShown);
   }
   const mid = (xs) => (xs.length ? median(xs) : 0);
-  return { ours: median(ours), other: mid(other), bare: median(bare),
+  return { ours: median(ours), other: mid(other), bare: median(bare), bareShown: mid(bareShown), hubSize,
            ...Object.fromEntries(FLOORS.map((f) => [f.key, mid(floors[f.key])])) };
 }
 
@@ -332,6 +338,10 @@ try {
   if (process.env.MIRELOQUIN_OTHER_BIN) printTrace(await startTrace(s, process.env.MIRELOQUIN_OTHER_BIN), process.env.MIRELOQUIN_OTHER_BIN);
   const cold = await coldStarts(s);
   console.log(`cold start to loaded page, median of ${RUNS}: program ${ms(cold.ours)}, bare WebKitGTK ${ms(cold.bare)}, ratio ${(cold.ours / cold.bare).toFixed(2)} (target <= 1.5)`);
+  if (cold.bareShown) {
+    console.log(`  the bare program with its view shown at the hub's ${cold.hubSize.join('x')}, as the program shows its hub: ${ms(cold.bareShown)}, `
+      + `the program ${(cold.ours / cold.bareShown).toFixed(2)} times it` + FLOORS.map((f) => `, ${f.what} ${(cold[f.key] / cold.bareShown).toFixed(2)}`).join(''));
+  }
   if (cold.other) console.log(`  ${process.env.MIRELOQUIN_OTHER_BIN} in the same rounds: ${ms(cold.other)}, ratio ${(cold.other / cold.bare).toFixed(2)}`);
   for (const f of FLOORS) {
     console.log(`  ${f.what} (${f.bin}) in the same rounds: ${ms(cold[f.key])}, ratio ${(cold[f.key] / cold.bare).toFixed(2)}; `
