@@ -449,9 +449,9 @@ void App::run(RunEventHandler on_run_event) const {
         for (const WindowRecord* record : start_windows) {
             auto w = core->create_window_main(*record);
             if (!w) std::fprintf(stderr, "mireloquin: window %s: %s\n", record->label.c_str(), w.error().c_str());
-            start_mark("window " + record->label + (core->first_page_pending && record->label != core->config.first_page
-                                                        ? " created, its page waiting"
-                                                        : " created and navigated"));
+            const auto made = core->find(record->label);
+            start_mark("window " + record->label +
+                       (made && !made->waiting_url.empty() ? " created, its page waiting" : " created and navigated"));
         }
         if (core->first_page_pending && !core->find(core->config.first_page)) core->release_waiting_pages();
         start_mark("setup begins");

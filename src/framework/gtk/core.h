@@ -74,7 +74,6 @@ public:
     bool composited_watched = false;  // the screen's composited-changed is connected
     // Until the configuration's first page has loaded, other windows' pages wait (windows.cpp).
     bool first_page_pending = false;
-    std::vector<std::string> waiting_pages;  // labels, in the order their windows were made
     std::map<std::string, std::shared_ptr<WindowState>> windows;
     GMainLoop* loop = nullptr;
     std::unique_ptr<Tray> tray;

@@ -336,6 +336,13 @@ WebKitUserContentManager* make_content_manager(const std::string& label) {
     return ucm;
 }
 
+// The address of one of the program's pages, from its path with or without the leading '/'
+// (page_path_of gives the path back).
+std::string page_uri(std::string_view path) {
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    return std::string(PAGE_ORIGIN) + "/" + std::string(path);
+}
+
 // Gives a window that waits for its page that page; false when it has one already.
 bool load_waiting_page(WindowState& w) {
     if (!w.view || w.waiting_url.empty()) return false;
@@ -375,10 +382,7 @@ gboolean on_first_page_wait_over(gpointer data) {
 
 void AppCore::release_waiting_pages() {
     first_page_pending = false;
-    std::vector<std::string> labels = std::move(waiting_pages);
-    waiting_pages.clear();
-    for (const auto& label : labels)
-        if (auto w = find(label)) load_waiting_page(*w);
+    for (auto& [label, w] : windows) load_waiting_page(*w);
 }
 
 std::shared_ptr<WindowState> AppCore::find(const std::string& label) {
@@ -487,13 +491,10 @@ Result<Window> AppCore::create_window_main(const WindowRecord& record) {
         std::lock_guard lock(labels_mutex);
         labels.insert(record.label);
     }
-    std::string url = record.url;
-    if (!url.empty() && url[0] == '/') url.erase(0, 1);
-    const std::string page = std::string(PAGE_ORIGIN) + "/" + url;
+    const std::string page = page_uri(record.url);
     if (first_page_pending && record.label != config.first_page) {
         // The first page has the web process's one main thread to itself until it has loaded.
         w->waiting_url = page;
-        waiting_pages.push_back(record.label);
         g_signal_connect(win, "show", G_CALLBACK(on_show_waiting), handlers);
     } else {
         if (first_page_pending) {
@@ -799,8 +800,7 @@ WINDOW_REQUEST(set_transparent(bool on), {
 WINDOW_REQUEST(navigate(std::string url), {
     (void)core;
     w.waiting_url.clear();
-    if (!url.empty() && url[0] == '/') url.erase(0, 1);
-    webkit_web_view_load_uri(w.view, (std::string(PAGE_ORIGIN) + "/" + url).c_str());
+    webkit_web_view_load_uri(w.view, page_uri(url).c_str());
     return {};
 })
 WINDOW_REQUEST(reload(), {
