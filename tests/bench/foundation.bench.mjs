@@ -83,6 +83,9 @@ const showProcesses = (list) => list.map((p) => `    ${p.name.padEnd(16)} ${p.to
 // The hub's load event as the page itself timed it, in ms since 1970 (the same clock as the
 // program's trace and the harness's launch time): polling for the loaded page would add up to a
 // poll's interval and the control socket's first answer to the figure.
+// The hub's size when it is shown, else null.
+const HUB_SHOWN_SIZE = 'return document.visibilityState === "visible" ? [innerWidth, innerHeight] : null';
+
 const HUB_LOADED = `const nav = performance.getEntriesByType('navigation')[0];
   return document.readyState === "complete" && location.protocol === "app:" && nav && nav.loadEventEnd > 0
     ? performance.timeOrigin + nav.loadEventEnd : 0`;
@@ -109,7 +112,7 @@ async function coldStarts(s) {
     const app = await s.launch(bin);
     const loaded = await waitFor(() => run(app, 'hub', HUB_LOADED), { interval: 5, what: 'hub', timeout: 90000 });
     into.push(loaded - app.launchedAt);
-    hubSize ??= await run(app, 'hub', 'return document.visibilityState === "visible" ? [innerWidth, innerHeight] : null');
+    hubSize ??= await run(app, 'hub', HUB_SHOWN_SIZE);
     app.kill('SIGKILL');
     await app.exited;
   };
@@ -132,19 +135,27 @@ async function coldStarts(s) {
            ...Object.fromEntries(FLOORS.map((f) => [f.key, mid(floors[f.key])])) };
 }
 
+// A running build's idle PSS beside the bare program started with these arguments, both taken once
+// the bare program has loaded and IDLE_MS have passed; the bare program is stopped again.
+// Idle: the program lets go of its start-up copies once the pages have stopped asking (5 s).
+async function idleBesideBare(s, app, args) {
+  const bare = s.spawn(MINIMAL, args);
+  await waitFor(() => bare.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
+  await sleep(IDLE_MS);
+  const result = { ours: pss(app.pid), bare: pss(bare.pid), oursBy: pssByProcess(app.pid), bareBy: pssByProcess(bare.pid) };
+  bare.kill('SIGKILL');
+  await bare.exited;
+  return result;
+}
+
 // A build made with less of its hub, measured as the program is below: beside the bare program with
-// as many views, each 10 s after its pages loaded.
+// as many views, 10 s after its pages loaded.
 async function floorIdle(s, bin, views) {
   const app = await s.launch(bin);
   await everyPageLoaded(app);
-  const bare = s.spawn(MINIMAL, ['--views', String(views)]);
-  await waitFor(() => bare.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
-  await sleep(IDLE_MS);
-  const result = { total: pss(app.pid), bare: pss(bare.pid), by: pssByProcess(app.pid) };
-  for (const c of [app, bare]) {
-    c.kill('SIGKILL');
-    await c.exited;
-  }
+  const result = await idleBesideBare(s, app, ['--views', String(views)]);
+  app.kill('SIGKILL');
+  await app.exited;
   return result;
 }
 
@@ -153,24 +164,14 @@ async function idleMemory(s) {
   await waitFor(() => run(app, 'hub', 'return document.readyState === "complete" && location.protocol === "app:"'), { what: 'hub', timeout: 90000 });
   await everyPageLoaded(app);
   const views = (await run(app, 'hub', 'return (await window.__APP__.window.getAllWindows()).length'));
-  const bare = s.spawn(MINIMAL, ['--views', String(views)]);
-  await waitFor(() => bare.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
-  // Idle: the program lets go of its start-up copies once the pages have stopped asking (5 s).
-  await sleep(IDLE_MS);
-  const result = { ours: pss(app.pid), bare: pss(bare.pid), views, oursBy: pssByProcess(app.pid), bareBy: pssByProcess(bare.pid) };
+  const result = { views, ...(await idleBesideBare(s, app, ['--views', String(views)])) };
   // The bare program never shows a window, while the program shows its hub when no game runs: the
   // same bare program again with its first view shown at the hub's size, for what showing costs.
-  const hub = await run(app, 'hub', 'return document.visibilityState === "visible" ? [innerWidth, innerHeight] : null');
-  bare.kill('SIGKILL');
-  await bare.exited;
+  const hub = await run(app, 'hub', HUB_SHOWN_SIZE);
   if (hub) {
-    const shown = s.spawn(MINIMAL, ['--views', String(views), '--show', String(hub[0]), String(hub[1])]);
-    await waitFor(() => shown.output.includes('loaded'), { what: 'baseline shown', timeout: 90000 });
-    await sleep(IDLE_MS);
     // The program measured again beside it: libraries' pages are shared with whatever else maps them.
-    Object.assign(result, { shown: pss(shown.pid), oursBeside: pss(app.pid), shownSize: hub, shownBy: pssByProcess(shown.pid) });
-    shown.kill('SIGKILL');
-    await shown.exited;
+    const shown = await idleBesideBare(s, app, ['--views', String(views), '--show', String(hub[0]), String(hub[1])]);
+    Object.assign(result, { shown: shown.bare, oursBeside: shown.ours, shownSize: hub, shownBy: shown.bareBy });
   }
   app.kill('SIGKILL');
   await app.exited;
@@ -369,9 +370,9 @@ try {
   }
   for (const f of FLOORS) {
     const it = await floorIdle(s, f.bin, mem.views);
-    console.log(`  ${f.what}: ${it.total.toFixed(1)} MiB, bare beside it ${it.bare.toFixed(1)} MiB, ratio ${(it.total / it.bare).toFixed(2)}; `
-      + `the rest of the hub's page ${(mem.ours - it.total).toFixed(1)} MiB`);
-    console.log(showProcesses(it.by));
+    console.log(`  ${f.what}: ${it.ours.toFixed(1)} MiB, bare beside it ${it.bare.toFixed(1)} MiB, ratio ${(it.ours / it.bare).toFixed(2)}; `
+      + `the rest of the hub's page ${(mem.ours - it.ours).toFixed(1)} MiB`);
+    console.log(showProcesses(it.oursBy));
   }
   const rt = await roundTrips(s);
   console.log(`10,000 round trips: invoke median ${ms(median(rt.invoke))} p99 ${ms(pct(rt.invoke, 0.99))}; fetch of an asset median ${ms(median(rt.fetches))} p99 ${ms(pct(rt.fetches, 0.99))}; ratio of medians ${(median(rt.invoke) / median(rt.fetches)).toFixed(2)} (target <= 1.5)`);
