@@ -3,6 +3,8 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -16,7 +18,55 @@ std::string read_file(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+void append_escape(std::string& out, std::uint32_t unit) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(unit));
+    out += buf;
+}
+
 }  // namespace
+
+std::string ascii_script(const std::string& utf8, const std::string& what) {
+    const auto fail = [&](std::size_t at, const char* why) {
+        throw std::runtime_error(what + ": byte " + std::to_string(at) + ": " + why);
+    };
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t backslashes = 0;  // how many backslashes end the text so far
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            backslashes = lead == '\\' ? backslashes + 1 : 0;
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        std::uint32_t cp = 0, least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F, least = 0x80;
+        else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F, least = 0x800;
+        else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07, least = 0x10000;
+        else fail(i, "not UTF-8");
+        if (i + length > utf8.size()) fail(i, "a character cut short");
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) fail(i, "not UTF-8");
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail(i, "not UTF-8");
+        if (cp == 0x2028 || cp == 0x2029) fail(i, "a line or paragraph separator, whose escape is no line end");
+        if (backslashes % 2 == 1) fail(i, "a character escaped by a backslash");
+        if (cp < 0x10000) {
+            append_escape(out, cp);
+        } else {
+            append_escape(out, 0xD800 + ((cp - 0x10000) >> 10));
+            append_escape(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+        }
+        backslashes = 0;
+        i += length;
+    }
+    return out;
+}
 
 std::string brotli_compress(const std::string& data) {
     std::size_t size = BrotliEncoderMaxCompressedSize(data.size());
@@ -38,6 +88,7 @@ std::vector<PackedFile> pack_folder(const std::filesystem::path& folder) {
         f.key = "/" + std::filesystem::relative(it->path(), root).generic_string();
         f.source = it->path();
         std::string data = read_file(it->path());
+        if (it->path().extension() == ".js") data = ascii_script(data, it->path().string());
         f.size = data.size();
         f.compressed = brotli_compress(data);
         files.push_back(std::move(f));

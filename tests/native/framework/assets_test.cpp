@@ -1,10 +1,12 @@
 #include "framework/assets.h"
 
 #include <gtest/gtest.h>
+#include <jsc/jsc.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "asset_pack.h"
 
@@ -134,6 +136,99 @@ TEST(MimeTypes, ByExtension) {
         {"/dir.js/file", "application/octet-stream"},
     };
     for (auto& c : cases) EXPECT_EQ(framework::mime_type_for(c.key), c.type) << c.key;
+}
+
+// What a script evaluates to in a fresh JavaScriptCore context, as JSON, or its exception.
+std::string evaluate(const std::string& source) {
+    JSCContext* ctx = jsc_context_new();
+    JSCValue* v = jsc_context_evaluate(ctx, source.data(), static_cast<gssize>(source.size()));
+    std::string out;
+    if (JSCException* ex = jsc_context_get_exception(ctx)) {
+        out = std::string("exception: ") + jsc_exception_get_message(ex);
+    } else {
+        char* json = jsc_value_to_json(v, 0);
+        out = json ? json : "undefined";
+        g_free(json);
+    }
+    g_object_unref(v);
+    g_object_unref(ctx);
+    return out;
+}
+
+bool is_ascii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The packed script must mean what the file says wherever such characters stand.
+TEST(AsciiScript, MeansWhatTheScriptSaid) {
+    const std::vector<std::string> scripts = {
+        R"(["é", "…", "🏆", 'ą', `t → ${1 + 1}`, "a\\é", "\\\\ü"])",
+        R"([/[–—]/.test("—"), /🏆/u.test("🏆"), /^.$/u.test("🏆"), /^..$/.test("🏆"), /[🏆🥇]/u.test("🥇"),
+           /[à-ÿ]/.test("ö"), /x🎉/.test("ax🎉"), "a←b←c".split(/←/), "x🎉y".length])",
+        "// a note → here\n/* ★ and ✓ */ [1, /* ✕ */ 2]",
+        "const café = 'naïve'; const ĳ = 2; [café, ĳ]",
+        "[JSON.stringify({ 'клуч': '値' }), String.fromCodePoint(0x1F3C6) === '🏆']",
+        "[\"only ascii\", 1.5]",
+    };
+    for (const auto& script : scripts) {
+        const std::string packed = tools::ascii_script(script, "t.js");
+        EXPECT_TRUE(is_ascii(packed)) << packed;
+        const std::string before = evaluate(script);
+        EXPECT_EQ(before.rfind("exception", 0), std::string::npos) << script << " -> " << before;
+        EXPECT_EQ(evaluate(packed), before) << packed;
+    }
+    EXPECT_EQ(tools::ascii_script("'é🏆'", "t.js"), "'\\u00e9\\ud83c\\udfc6'");
+    EXPECT_EQ(tools::ascii_script("plain();\n", "t.js"), "plain();\n");
+}
+
+TEST(AsciiScript, RefusesWhatItCouldChange) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"'\\é'", "escaped by a backslash"},             // \é is é; \\u00e9 would not be
+        {"'\\\\\\…'", "escaped by a backslash"},         // three backslashes: the last escapes …
+        {"// a\xE2\x80\xA8" "b", "line or paragraph separator"},
+        {"'\xE2\x80\xA9'", "line or paragraph separator"},
+        {"'\xFF'", "not UTF-8"},
+        {"'\xC3'", "not UTF-8"},                          // a lead byte, then no follower
+        {"'\xC3", "cut short"},
+        {"'\xC0\x80'", "not UTF-8"},                      // an overlong NUL
+        {"'\xED\xA0\x80'", "not UTF-8"},                  // a surrogate written as UTF-8
+        {"'\xF4\x90\x80\x80'", "not UTF-8"},              // past U+10FFFF
+        {"'\xE2\x82", "cut short"},
+        {"'\xE2(\xA0'", "not UTF-8"},
+    };
+    for (const auto& [script, why] : cases) {
+        try {
+            tools::ascii_script(script, "ui/x.js");
+            ADD_FAILURE() << "accepted: " << script;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("ui/x.js: byte "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(AsciiScript, OnlyScriptsArePackedSo) {
+    Tree t;
+    t.put("a.js", "let s = '★';");
+    t.put("a.css", ".x::after { content: '★'; }");
+    t.put("a.html", "<p>★</p>");
+    t.put("bad.txt", "\xFF");
+    std::map<std::string, std::string> got;
+    for (auto& p : tools::pack_folder(t.root)) {
+        const std::vector<framework::AssetEntry> entries = {
+            {p.key, {reinterpret_cast<const std::uint8_t*>(p.compressed.data()), p.compressed.size()}}};
+        framework::AssetTable table(entries);
+        auto data = table.get(p.key);
+        ASSERT_TRUE(data) << p.key;
+        got[p.key] = std::string(data->begin(), data->end());
+        EXPECT_EQ(p.size, got[p.key].size()) << p.key;
+    }
+    EXPECT_EQ(got["/a.js"], "let s = '\\u2605';");
+    EXPECT_EQ(got["/a.css"], ".x::after { content: '★'; }");
+    EXPECT_EQ(got["/a.html"], "<p>★</p>");
+    EXPECT_EQ(got["/bad.txt"], "\xFF");
+    t.put("broken.js", "'\xFF'");
+    EXPECT_THROW(tools::pack_folder(t.root), std::runtime_error);
 }
 
 }  // namespace
