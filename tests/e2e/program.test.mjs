@@ -102,13 +102,19 @@ test('pages read the version and call native commands', async () => {
   assert.match(updater, /^(could not fetch the update feed: |the update feed answered |none$|offer \d)/);
 });
 
-test('every ui/ file fetched in the hub is the file itself, config.js with the service address filled in', async () => {
+test('every ui/ file fetched in the hub is the file itself, scripts in ASCII and config.js with the service address filled in', async () => {
   // The program hands the pages its own service address in config.js (an https origin here,
   // since this test names no test address).
   const address = await run(app, 'hub', 'return CONFIG.BACKEND_URL');
   assert.match(address, /^https:\/\/[A-Za-z0-9.-]+$/);
-  const served = (p, bytes) => (relative(UI, p) === 'config.js'
-    ? Buffer.from(bytes.toString('utf8').replace("BACKEND_URL: ''", `BACKEND_URL: ${JSON.stringify(address)}`)) : bytes);
+  // Scripts are served as ASCII: every other UTF-16 unit as its \u escape, which means the same.
+  const ascii = (text) => text.replace(/[^\x00-\x7f]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
+  const served = (p, bytes) => {
+    if (!p.endsWith('.js')) return bytes;
+    const text = ascii(bytes.toString('utf8'));
+    return Buffer.from(relative(UI, p) === 'config.js'
+      ? text.replace("BACKEND_URL: ''", `BACKEND_URL: ${JSON.stringify(address)}`) : text);
+  };
   const expected = Object.fromEntries(files(UI).map((p) => [
     '/' + relative(UI, p).split('\\').join('/'), createHash('sha256').update(served(p, readFileSync(p))).digest('hex')]));
   const got = await run(app, 'hub', `

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "asset_pack.h"
 #include "config/app_config.h"
 
 namespace {
@@ -15,7 +16,8 @@ std::vector<std::uint8_t> read(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(AssetTable, HoldsEveryFileOfTheUiFolderByteForByte) {
+// Byte for byte as the folder has it, scripts in the ASCII form they are packed in.
+TEST(AssetTable, HoldsEveryFileOfTheUiFolderAsPacked) {
     fs::path ui = fs::path(MIRELOQUIN_SOURCE_DIR) / "ui";
     auto table = config::asset_table();
     std::size_t files = 0;
@@ -25,7 +27,12 @@ TEST(AssetTable, HoldsEveryFileOfTheUiFolderByteForByte) {
         std::string key = "/" + fs::relative(e.path(), ui).generic_string();
         auto data = table.get(key);
         ASSERT_TRUE(data.has_value()) << key;
-        EXPECT_EQ(*data, read(e.path())) << key;
+        auto bytes = read(e.path());
+        if (e.path().extension() == ".js") {
+            const std::string ascii = tools::ascii_script(std::string(bytes.begin(), bytes.end()), key);
+            bytes.assign(ascii.begin(), ascii.end());
+        }
+        EXPECT_EQ(*data, bytes) << key;
     }
     EXPECT_EQ(table.size(), files);
 }

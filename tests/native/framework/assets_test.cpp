@@ -138,20 +138,25 @@ TEST(MimeTypes, ByExtension) {
     for (auto& c : cases) EXPECT_EQ(framework::mime_type_for(c.key), c.type) << c.key;
 }
 
-// What a script evaluates to in a fresh JavaScriptCore context, as JSON, or its exception.
+// What a script evaluates to in a fresh scope of JavaScriptCore, as JSON, or its exception. The
+// one context lives as long as the test program: the engine's teardown trips the sanitizers'
+// checks of its own code.
 std::string evaluate(const std::string& source) {
-    JSCContext* ctx = jsc_context_new();
-    JSCValue* v = jsc_context_evaluate(ctx, source.data(), static_cast<gssize>(source.size()));
+    static JSCContext* ctx = jsc_context_new();
+    JSCValue* scope = nullptr;
+    JSCValue* v = jsc_context_evaluate_in_object(ctx, source.data(), static_cast<gssize>(source.size()), nullptr,
+                                                 nullptr, "t.js", 1, &scope);
     std::string out;
     if (JSCException* ex = jsc_context_get_exception(ctx)) {
         out = std::string("exception: ") + jsc_exception_get_message(ex);
+        jsc_context_clear_exception(ctx);
     } else {
         char* json = jsc_value_to_json(v, 0);
         out = json ? json : "undefined";
         g_free(json);
     }
-    g_object_unref(v);
-    g_object_unref(ctx);
+    if (v) g_object_unref(v);
+    if (scope) g_object_unref(scope);
     return out;
 }
 
