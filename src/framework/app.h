@@ -91,7 +91,7 @@ public:
     // is taken.
     Result<Window> create_window(const WindowRecord& record) const;
     // Creates the configured window of this label unless it exists.
-    Result<Window> create_window(std::string_view label) const;
+    Result<Window> create_window(std::string_view label, PageLoad load = PageLoad::now) const;
     Result<std::vector<Monitor>> monitors() const;
     Result<std::optional<Monitor>> primary_monitor() const;
     Result<std::optional<Monitor>> monitor_at(PhysicalPosition point) const;

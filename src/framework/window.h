@@ -49,6 +49,11 @@ struct WindowRecord {
     bool zoom_hotkeys_enabled = false;
 };
 
+// When a window made hidden loads its page: at once, or when it is first shown. A page that waits
+// for its show holds nothing in the web process until then, and hears no event sent before it
+// has loaded; it asks for what it shows as it loads.
+enum class PageLoad { now, when_shown };
+
 struct WindowEvent {
     enum class Kind { close_requested, destroyed, moved, resized, focused, unfocused };
     Kind kind = Kind::moved;

@@ -49,7 +49,9 @@ public:
     std::shared_ptr<OverlayWindow> build_overlay_window(std::string_view label) override {
         if (auto w = window(label)) return w;
         if (!app_.window_record(label)) return nullptr;
-        auto made = app_.create_window(label);
+        // Its page loads when the loop first shows it: an overlay the game never brings up costs
+        // the web process nothing, and its page asks for what it shows as it loads.
+        auto made = app_.create_window(label, framework::PageLoad::when_shown);
         if (!made) return nullptr;
         // Windows over the game never take the keyboard from it; the backdrop stands in for the
         // game and may.

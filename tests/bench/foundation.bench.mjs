@@ -90,10 +90,12 @@ const HUB_LOADED = `const nav = performance.getEntriesByType('navigation')[0];
   return document.readyState === "complete" && location.protocol === "app:" && nav && nav.loadEventEnd > 0
     ? performance.timeOrigin + nav.loadEventEnd : 0`;
 
-// Every start-up window's page loaded, not only the hub's: the others get theirs after it.
+// Every start-up window's page loaded, not only the hub's: the others get theirs after it. The
+// overlay windows made hidden at start load theirs when first shown.
 function everyPageLoaded(app) {
   return waitFor(async () => {
     for (const w of await windows(app)) {
+      if (w.page_waits_for_show) continue;
       if (!(await run(app, w.label, 'return location.protocol === "app:" && document.readyState === "complete"'))) return false;
     }
     return true;

@@ -166,7 +166,7 @@ test('kept assets are let go once the pages stop asking, and the next answer is 
   }
 });
 
-test('other windows wait for the first page to load; one shown meanwhile gets its page at once', async () => {
+test('other windows wait for the first page to load; one shown meanwhile gets its page at once; one made to wait for its show waits for it', async () => {
   // The first page's load waits on a picture this server holds until the test lets it go.
   const held = [];
   const server = createServer((req, res) => { held.push(res); });
@@ -180,6 +180,8 @@ test('other windows wait for the first page to load; one shown meanwhile gets it
     const page = 'return location.protocol === "app:" ? document.readyState : "no page"';
     assert.deepEqual([await run(probe, 'main', page), await run(probe, 'second', page), await run(probe, 'third', page)],
       ['interactive', 'no page', 'no page']);
+    // A window made to load its page on its first show keeps waiting past the first page's load.
+    await run(probe, 'main', 'await window.__APP__.core.invoke("make_shown_later"); return 1');
     await run(probe, 'main', `const all = await window.__APP__.window.getAllWindows();
       await all.find((w) => w.label === 'third').show(); return 1`);
     await waitFor(() => run(probe, 'third', loaded), { what: 'the shown window\'s page' });
@@ -189,6 +191,17 @@ test('other windows wait for the first page to load; one shown meanwhile gets it
     await waitFor(() => run(probe, 'main', loaded), { what: 'the first page loaded' });
     await waitFor(() => run(probe, 'second', loaded), { what: 'the waiting window\'s page' });
     assert.equal(await run(probe, 'second', 'return !!window.sawAppFirst && document.title'), 'probe');
+    // It hears nothing sent before it has a page, and gets its page when shown.
+    await run(probe, 'main', 'await window.__APP__.event.emitTo("shown_later", "early", 1); return 1');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await run(probe, 'shown_later', page), 'no page');
+    await run(probe, 'main', `const all = await window.__APP__.window.getAllWindows();
+      await all.find((w) => w.label === 'shown_later').show(); return 1`);
+    await waitFor(() => run(probe, 'shown_later', loaded), { what: 'the page on its first show' });
+    assert.equal(await run(probe, 'shown_later', 'return !!window.sawAppFirst && document.title'), 'probe');
+    await run(probe, 'shown_later', 'window.heard = []; await window.__APP__.event.listen("late", (e) => window.heard.push(e.payload)); return 1');
+    await run(probe, 'main', 'await window.__APP__.event.emitTo("shown_later", "late", 2); return 1');
+    await waitFor(() => run(probe, 'shown_later', 'return window.heard.length === 1 && window.heard[0] === 2'), { what: 'an event after its load' });
   } finally {
     await s2.stop();
     server.closeAllConnections();

@@ -47,6 +47,11 @@ void handle(framework::CommandCall call, framework::Responder r) {
         return r.ok(nullptr);
     }
     if (call.name == "throw") throw std::runtime_error("the command threw");
+    // The configured window "shown_later", made hidden with its page waiting for its first show.
+    if (call.name == "make_shown_later") {
+        auto made = the_app.create_window("shown_later", framework::PageLoad::when_shown);
+        return made ? r.ok(nullptr) : r.fail(made.error());
+    }
     if (call.name == "later") {
         std::thread([r] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -69,7 +74,10 @@ int main(int argc, char** argv) {
     main.visible = false;
     framework::WindowRecord second = main;
     second.label = "second";
-    c.windows = {main, second};
+    framework::WindowRecord shown_later = main;
+    shown_later.label = "shown_later";
+    shown_later.create = false;
+    c.windows = {main, second, shown_later};
     // With PROBE_FIRST_PAGE (main's page, query and all) main's page loads first and a third
     // window, like the second, waits for it, as the program's windows wait for the hub's page.
     if (const char* first = std::getenv("PROBE_FIRST_PAGE")) {

@@ -28,7 +28,8 @@ test('signed in, the hub goes live and a snap reaches the party window', async (
   await waitFor(() => run(app, 'hub', 'return window.__liveUp === true'), { what: 'live' });
   const auth = svc.wsMessages.filter((m) => m.path === '/ws' && m.message.t === 'auth');
   assert.deepEqual(auth.map((m) => m.message.token), ['tok']);
-  // The party window gets its page once the hub's has loaded.
+  // The party window gets its page when it is first shown, as the overlay loop shows it over the game.
+  await run(app, 'hub', 'await (await window.__APP__.window.getAllWindows()).find((w) => w.label === "party").show(); return true');
   await waitFor(() => run(app, 'party', 'return location.protocol === "app:" && document.readyState === "complete"'), { what: 'party page' });
   await run(app, 'party', 'window.__heard = []; await window.__APP__.event.listen("party", (e) => window.__heard.push(e.payload)); return true');
   // The party overlay counts as shown, as the overlay loop says when it is over the game.

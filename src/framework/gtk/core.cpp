@@ -145,15 +145,15 @@ Result<Window> App::create_window(const WindowRecord& record) const {
     return core->query<Window>([core, record] { return core->create_window_main(record); });
 }
 
-Result<Window> App::create_window(std::string_view label) const {
+Result<Window> App::create_window(std::string_view label, PageLoad load) const {
     if (auto w = get_window(label)) return *w;
     const WindowRecord* r = window_record(label);
     if (!r) return fail("no window is configured with the label " + std::string(label));
     auto core = core_;
     WindowRecord record = *r;
-    return core->query<Window>([core, record]() -> Result<Window> {
+    return core->query<Window>([core, record, load]() -> Result<Window> {
         if (core->find(record.label)) return Window(core, record.label);
-        return core->create_window_main(record);
+        return core->create_window_main(record, load);
     });
 }
 

@@ -41,8 +41,10 @@ struct WindowState {
     PhysicalPosition last_position{-100000, -100000};
     PhysicalSize last_size{};
     bool destroyed = false;
-    // The page this window waits to load until the first page has loaded (empty: it has its page).
+    // The page this window waits to load until the first page has loaded, or until its first show
+    // when page_when_shown (empty: it has its page).
     std::string waiting_url;
+    bool page_when_shown = false;
 };
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
@@ -124,7 +126,7 @@ public:
     }
 
     // Window work (windows.cpp).
-    Result<Window> create_window_main(const WindowRecord& record);
+    Result<Window> create_window_main(const WindowRecord& record, PageLoad load = PageLoad::now);
     // Gives the waiting windows their pages (the first page has loaded, or the wait is over).
     void release_waiting_pages();
     std::shared_ptr<WindowState> find(const std::string& label);

@@ -42,6 +42,8 @@ nlohmann::json windows_json(AppCore& core) {
                        {"width", width},
                        {"height", height},
                        {"url", uri ? uri : ""},
+                       // Made hidden with its page waiting for its first show, not shown yet.
+                       {"page_waits_for_show", w->page_when_shown && !w->waiting_url.empty()},
                        {"xid", xid}});
     }
     return out;

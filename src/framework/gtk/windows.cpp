@@ -356,7 +356,9 @@ bool load_waiting_page(WindowState& w) {
 void on_show_waiting(GtkWidget*, gpointer data) {
     auto* h = static_cast<Handlers*>(data);
     auto w = h->core->find(h->label);
-    if (w && load_waiting_page(*w)) start_mark("window " + h->label + " shown before the first page loaded: its page now");
+    if (w && load_waiting_page(*w))
+        start_mark("window " + h->label +
+                   (w->page_when_shown ? " first shown: its page now" : " shown before the first page loaded: its page now"));
 }
 
 // How long the other windows wait at most for the first page, should it never finish loading.
@@ -382,7 +384,8 @@ gboolean on_first_page_wait_over(gpointer data) {
 
 void AppCore::release_waiting_pages() {
     first_page_pending = false;
-    for (auto& [label, w] : windows) load_waiting_page(*w);
+    for (auto& [label, w] : windows)
+        if (!w->page_when_shown) load_waiting_page(*w);
 }
 
 std::shared_ptr<WindowState> AppCore::find(const std::string& label) {
@@ -396,7 +399,7 @@ void AppCore::destroy_all_windows() {
         if (w->window) gtk_widget_destroy(w->window);
 }
 
-Result<Window> AppCore::create_window_main(const WindowRecord& record) {
+Result<Window> AppCore::create_window_main(const WindowRecord& record, PageLoad load) {
     if (record.label.empty()) return fail("a window needs a label");
     if (windows.count(record.label)) return fail("a window with the label " + record.label + " already exists");
     auto self = shared_from_this();
@@ -492,8 +495,10 @@ Result<Window> AppCore::create_window_main(const WindowRecord& record) {
         labels.insert(record.label);
     }
     const std::string page = page_uri(record.url);
-    if (first_page_pending && record.label != config.first_page) {
-        // The first page has the web process's one main thread to itself until it has loaded.
+    w->page_when_shown = load == PageLoad::when_shown && !record.visible;
+    if (w->page_when_shown || (first_page_pending && record.label != config.first_page)) {
+        // The first page has the web process's one main thread to itself until it has loaded; a
+        // window made to wait for its show waits past that too.
         w->waiting_url = page;
         g_signal_connect(win, "show", G_CALLBACK(on_show_waiting), handlers);
     } else {
