@@ -18,8 +18,15 @@ std::string read_file(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Characters whose escape would mean something else outside a string: a space or a line end
+// between tokens is no longer one once escaped.
+bool keeps_its_meaning_only_as_itself(std::uint32_t cp) {
+    return cp == 0x00A0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
+           cp == 0x202F || cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
+}
+
 void append_escape(std::string& out, std::uint32_t unit) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(unit));
     out += buf;
 }
@@ -54,9 +61,9 @@ std::string ascii_script(const std::string& utf8, const std::string& what) {
             cp = (cp << 6) | (next & 0x3F);
         }
         if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail(i, "not UTF-8");
-        if (cp == 0x2028 || cp == 0x2029) fail(i, "a line or paragraph separator, whose escape is no line end");
-        if (backslashes % 2 == 1) fail(i, "a character escaped by a backslash");
-        if (cp < 0x10000) {
+        if (backslashes % 2 == 1 || keeps_its_meaning_only_as_itself(cp)) {
+            out.append(utf8, i, length);
+        } else if (cp < 0x10000) {
             append_escape(out, cp);
         } else {
             append_escape(out, 0xD800 + ((cp - 0x10000) >> 10));

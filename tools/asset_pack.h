@@ -23,11 +23,12 @@ std::vector<PackedFile> pack_folder(const std::filesystem::path& root);
 // character in a string, a template's value, a regular expression with or without the u flag, a
 // comment, and a name up to U+FFFF. The web engine keeps every script's text for the page's life,
 // at two bytes a character once one character is past U+00FF, and beside the bytes it was decoded
-// from unless both are ASCII; packed as ASCII, a script takes a byte a character, once. Throws,
-// naming `what`, where the rewrite could change the meaning: a character right after an odd
-// number of backslashes (an escape of it), U+2028 or U+2029 (line ends in the language, their
-// escapes are not), or bytes that are not UTF-8. A template's raw text would change, so a tag
-// that reads it (String.raw) must not be given one of these characters.
+// from unless both are ASCII; packed as ASCII, a script takes a byte a character, once. Kept as
+// they are, where an escape could mean something else: a character right after an odd number of
+// backslashes (an escape of it already), the spaces and line ends past ASCII (between tokens they
+// separate them, escaped they would not) and the byte order mark. A template's raw text changes,
+// so a tag that reads it (String.raw) must not be given such characters. Throws, naming `what` and
+// the byte, on bytes that are not UTF-8.
 std::string ascii_script(const std::string& utf8, const std::string& what);
 
 std::string brotli_compress(const std::string& data);

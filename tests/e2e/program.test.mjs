@@ -107,8 +107,13 @@ test('every ui/ file fetched in the hub is the file itself, scripts in ASCII and
   // since this test names no test address).
   const address = await run(app, 'hub', 'return CONFIG.BACKEND_URL');
   assert.match(address, /^https:\/\/[A-Za-z0-9.-]+$/);
-  // Scripts are served as ASCII: every other UTF-16 unit as its \u escape, which means the same.
-  const ascii = (text) => text.replace(/[^\x00-\x7f]/g, (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0'));
+  // Scripts are served as ASCII: every other character as the \u escapes of its UTF-16 units, but
+  // for one after an odd number of backslashes and the spaces and line ends past ASCII.
+  const kept = /[\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]/;
+  const escape = (c) => Array.from({ length: c.length },
+    (_, i) => '\\u' + c.charCodeAt(i).toString(16).padStart(4, '0')).join('');
+  const ascii = (text) => text.replace(/(\\*)([^\x00-\x7f])/gu,
+    (_, slashes, c) => slashes + (slashes.length % 2 || kept.test(c) ? c : escape(c)));
   const served = (p, bytes) => {
     if (!p.endsWith('.js')) return bytes;
     const text = ascii(bytes.toString('utf8'));

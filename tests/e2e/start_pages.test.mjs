@@ -21,6 +21,15 @@ before(async () => {
   // The other start-up pages are given to their windows once the hub's page has loaded.
   await waitFor(() => run(app, 'hub', 'return location.protocol === "app:" && document.readyState === "complete"'),
     { what: 'hub page' });
+  // The overlay windows made at start load their pages when first shown: shown here, as the
+  // overlay loop shows them over the game, so their pages are checked too.
+  const later = (await windows(app)).filter((w) => w.page_waits_for_show).map((w) => w.label);
+  assert.ok(later.length > 0, 'no overlay window waits for its show');
+  await run(app, 'hub', `const all = await window.__APP__.window.getAllWindows();
+    for (const w of all) if (${JSON.stringify(later)}.includes(w.label)) await w.show();
+    return 1`);
+  await waitFor(async () => (await windows(app)).filter((w) => later.includes(w.label) && w.url).length === later.length,
+    { what: 'the overlay windows given their pages' });
   started = (await windows(app)).filter((w) => w.url).map((w) => w.label);
   for (const label of started) {
     await waitFor(() => run(app, label, 'return location.protocol === "app:" && document.readyState === "complete"'),
@@ -30,7 +39,7 @@ before(async () => {
 after(async () => { await s.stop(); });
 
 test('the pages opened at start load without a policy refusal', async () => {
-  assert.ok(['hub', 'banner', 'notice'].every((l) => started.includes(l)), started.join());
+  assert.ok(['hub', 'banner', 'notice', 'boardplay', 'run', 'party'].every((l) => started.includes(l)), started.join());
   // The channel works: a message a page writes arrives, so silence below is not a deaf test.
   await run(app, 'hub', 'console.error("console-probe " + location.pathname)');
   await waitFor(async () => (await consoleMessages()).some((m) => m.label === 'hub' && m.text.includes('console-probe /hub.html')),

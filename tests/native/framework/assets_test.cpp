@@ -186,28 +186,33 @@ TEST(AsciiScript, MeansWhatTheScriptSaid) {
     EXPECT_EQ(tools::ascii_script("plain();\n", "t.js"), "plain();\n");
 }
 
-TEST(AsciiScript, RefusesWhatItCouldChange) {
+// Where an escape would mean something else the character stays as it is, and the script still
+// means what it said.
+TEST(AsciiScript, KeepsWhereAnEscapeWouldMeanOtherwise) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"'\\é'", "escaped by a backslash"},             // \é is é; \\u00e9 would not be
-        {"'\\\\\\…'", "escaped by a backslash"},         // three backslashes: the last escapes …
-        {"// a\xE2\x80\xA8" "b", "line or paragraph separator"},
-        {"'\xE2\x80\xA9'", "line or paragraph separator"},
-        {"'\xFF'", "not UTF-8"},
-        {"'\xC3'", "not UTF-8"},                          // a lead byte, then no follower
-        {"'\xC3", "cut short"},
-        {"'\xC0\x80'", "not UTF-8"},                      // an overlong NUL
-        {"'\xED\xA0\x80'", "not UTF-8"},                  // a surrogate written as UTF-8
-        {"'\xF4\x90\x80\x80'", "not UTF-8"},              // past U+10FFFF
-        {"'\xE2\x82", "cut short"},
-        {"'\xE2(\xA0'", "not UTF-8"},
+        {"['\\é', '\\\\\\…', '…']", "['\\é', '\\\\\\…', '\\u2026']"},         // \é is é already; so is \\\…
+        {"let\xC2\xA0x = 1; [x, '\xC2\xA0']", "let\xC2\xA0x = 1; [x, '\xC2\xA0']"},  // a space between tokens
+        {"\xEF\xBB\xBF[1, 'é']", "\xEF\xBB\xBF[1, '\\u00e9']"},                    // the byte order mark
+        {"let y = 1\xE2\x80\xA8;[y]", "let y = 1\xE2\x80\xA8;[y]"},               // a line end
+        {"// a\xE2\x80\xA9" "[2]", "// a\xE2\x80\xA9" "[2]"},                      // ends the comment
+        {"[1,\xE3\x80\x80" "2]", "[1,\xE3\x80\x80" "2]"},                          // an ideographic space
     };
-    for (const auto& [script, why] : cases) {
+    for (const auto& [script, packed] : cases) {
+        EXPECT_EQ(tools::ascii_script(script, "t.js"), packed) << script;
+        const std::string before = evaluate(script);
+        EXPECT_EQ(before.rfind("exception", 0), std::string::npos) << script << " -> " << before;
+        EXPECT_EQ(evaluate(packed), before) << packed;
+    }
+}
+
+TEST(AsciiScript, RefusesWhatIsNotUtf8) {
+    for (const std::string script : {"'\xFF'", "'\xC3'", "'\xC3", "'\xC0\x80'", "'\xED\xA0\x80'",
+                                     "'\xF4\x90\x80\x80'", "'\xE2\x82", "'\xE2(\xA0'"}) {
         try {
             tools::ascii_script(script, "ui/x.js");
             ADD_FAILURE() << "accepted: " << script;
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find("ui/x.js: byte "), std::string::npos) << e.what();
-            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("ui/x.js: byte 1: "), std::string::npos) << e.what();
         }
     }
 }
