@@ -2,6 +2,8 @@
 
 #include <brotli/encode.h>
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -19,13 +21,10 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 // Characters whose escape would mean something else outside a string: a space or a line end
-// between tokens is no longer one once escaped.
-bool keeps_its_meaning_only_as_itself(std::uint32_t cp) {
-    return cp == 0x00A0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
-           cp == 0x202F || cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
-}
+// between tokens (the byte order mark is a space in a script) is no longer one once escaped.
+bool keeps_its_meaning_only_as_itself(char32_t cp) { return platform::unicode_space(cp) || cp == 0xFEFF; }
 
-void append_escape(std::string& out, std::uint32_t unit) {
+void append_escape(std::string& out, char32_t unit) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(unit));
     out += buf;
@@ -34,9 +33,6 @@ void append_escape(std::string& out, std::uint32_t unit) {
 }  // namespace
 
 std::string ascii_script(const std::string& utf8, const std::string& what) {
-    const auto fail = [&](std::size_t at, const char* why) {
-        throw std::runtime_error(what + ": byte " + std::to_string(at) + ": " + why);
-    };
     std::string out;
     out.reserve(utf8.size());
     std::size_t backslashes = 0;  // how many backslashes end the text so far
@@ -48,19 +44,9 @@ std::string ascii_script(const std::string& utf8, const std::string& what) {
             ++i;
             continue;
         }
-        std::size_t length = 0;
-        std::uint32_t cp = 0, least = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2, cp = lead & 0x1F, least = 0x80;
-        else if (lead >= 0xE0 && lead <= 0xEF) length = 3, cp = lead & 0x0F, least = 0x800;
-        else if (lead >= 0xF0 && lead <= 0xF4) length = 4, cp = lead & 0x07, least = 0x10000;
-        else fail(i, "not UTF-8");
-        if (i + length > utf8.size()) fail(i, "a character cut short");
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) fail(i, "not UTF-8");
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail(i, "not UTF-8");
+        char32_t cp = 0;
+        const std::size_t length = platform::utf8_decode(std::string_view(utf8).substr(i), cp);
+        if (length == 0) throw std::runtime_error(what + ": byte " + std::to_string(i) + ": not UTF-8");
         if (backslashes % 2 == 1 || keeps_its_meaning_only_as_itself(cp)) {
             out.append(utf8, i, length);
         } else if (cp < 0x10000) {

@@ -135,7 +135,8 @@ framework::AppConfig build_app_config() {
     c.plugins = plugin_settings();
     c.assets = table_with_service_address(asset_table(), service_address());
     c.content_security_policy = std::string(content_security_policy());
-    // The hub's 85 scripts go first; the overlays' pages, hidden at start, follow its load.
+    // The hub's 85 scripts go first; the notice's and banner's pages, hidden at start, follow its
+    // load (the overlay windows' follow their first show).
     c.first_page = "hub";
     return c;
 }

@@ -80,12 +80,12 @@ function pssByProcess(root) {
 const showProcesses = (list) => list.map((p) => `    ${p.name.padEnd(16)} ${p.total.toFixed(1).padStart(6)} MiB  (`
   + Object.entries(p.parts).map(([k, v]) => `${k} ${v.toFixed(1)}`).join(', ') + ')').join('\n');
 
-// The hub's load event as the page itself timed it, in ms since 1970 (the same clock as the
-// program's trace and the harness's launch time): polling for the loaded page would add up to a
-// poll's interval and the control socket's first answer to the figure.
 // The hub's size when it is shown, else null.
 const HUB_SHOWN_SIZE = 'return document.visibilityState === "visible" ? [innerWidth, innerHeight] : null';
 
+// The hub's load event as the page itself timed it, in ms since 1970 (the same clock as the
+// program's trace and the harness's launch time): polling for the loaded page would add up to a
+// poll's interval and the control socket's first answer to the figure.
 const HUB_LOADED = `const nav = performance.getEntriesByType('navigation')[0];
   return document.readyState === "complete" && location.protocol === "app:" && nav && nav.loadEventEnd > 0
     ? performance.timeOrigin + nav.loadEventEnd : 0`;

@@ -54,7 +54,7 @@ test('an accepted challenge goes live in the Duels tab and over the game', { ski
   await hub('Auth.token = "tok"; return true');
   await waitFor(() => hub('return window.__liveUp === true'), { what: 'live' });
   for (const label of ['run', 'boardplay', 'notice']) {
-    // The overlays get their pages once the hub's has loaded.
+    // The notice gets its page once the hub's has loaded, the overlays when shown over the game.
     await waitFor(() => run(app, label, 'return location.protocol === "app:" && document.readyState === "complete"'), { what: `${label} page` });
     await run(app, label, 'window.__heard = []; for (const n of ["duel-state", "notice-push"]) '
       + 'await window.__APP__.event.listen(n, (e) => window.__heard.push([n, e.payload])); return true');

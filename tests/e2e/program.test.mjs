@@ -109,7 +109,7 @@ test('every ui/ file fetched in the hub is the file itself, scripts in ASCII and
   assert.match(address, /^https:\/\/[A-Za-z0-9.-]+$/);
   // Scripts are served as ASCII: every other character as the \u escapes of its UTF-16 units, but
   // for one after an odd number of backslashes and the spaces and line ends past ASCII.
-  const kept = /[\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]/;
+  const kept = /[\u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000\ufeff]/;
   const escape = (c) => Array.from({ length: c.length },
     (_, i) => '\\u' + c.charCodeAt(i).toString(16).padStart(4, '0')).join('');
   const ascii = (text) => text.replace(/(\\*)([^\x00-\x7f])/gu,
