@@ -191,7 +191,7 @@ test('other windows wait for the first page to load; one shown meanwhile gets it
     await waitFor(() => run(probe, 'main', loaded), { what: 'the first page loaded' });
     await waitFor(() => run(probe, 'second', loaded), { what: 'the waiting window\'s page' });
     assert.equal(await run(probe, 'second', 'return !!window.sawAppFirst && document.title'), 'probe');
-    // It hears nothing sent before it has a page, and gets its page when shown.
+    // An event sent to it before it has a page gives it none; it gets its page when shown.
     await run(probe, 'main', 'await window.__APP__.event.emitTo("shown_later", "early", 1); return 1');
     await new Promise((r) => setTimeout(r, 500));
     assert.equal(await run(probe, 'shown_later', page), 'no page');
