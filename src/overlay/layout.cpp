@@ -14,6 +14,7 @@
 
 #include "platform/atomic_write.h"
 #include "platform/os_error.h"
+#include "platform/text.h"
 #include "shell/shared_state.h"
 
 namespace overlay {
@@ -21,35 +22,6 @@ namespace overlay {
 using nlohmann::json;
 
 namespace {
-
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        std::uint32_t cp;
-        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07;
-        else return false;
-        if (i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 // Builds the document while watching for a key given twice inside one entry, which the plain
 // parser would let pass with the last value. The top object's entries are kept in file order,
@@ -156,7 +128,7 @@ WidgetMap default_widget_cfgs() {
 }
 
 std::optional<WidgetMap> read_layout_text(std::string_view text, std::string& why) {
-    if (!valid_utf8(text)) {
+    if (!platform::utf8_valid(text)) {
         why = "the file is not valid UTF-8";
         return std::nullopt;
     }
