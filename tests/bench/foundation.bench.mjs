@@ -290,6 +290,34 @@ function printTrace(t, name) {
   console.log(`  every start-up page's app:// requests: ${t.allAssets}`);
 }
 
+// What JavaScriptCore itself reports of the hub's load: every program and function it parsed and
+// compiled to bytecode before the hub's load event, with its own clocks (its parse and bytecode
+// reports, which the web process writes to the program's standard error). The rest of the engine's
+// time in the load is its running of the code. Three starts; the reports make each a little slower.
+const PARSED = /^Parsed #\S+ in ([\d.]+) ms\.$/;
+const COMPILED = /^Compiled #\S+ into bytecode (\d+) instructions in ([\d.]+) ms\.$/;
+async function engineReports(s) {
+  const starts = [];
+  for (let i = 0; i < 3; i++) {
+    const app = await s.launch(BIN, [], { JSC_reportParseTimes: '1', JSC_reportBytecodeCompileTimes: '1' });
+    const nav = await waitFor(() => run(app, 'hub', `const nav = performance.getEntriesByType('navigation')[0];
+      return document.readyState === "complete" && location.protocol === "app:" && nav && nav.loadEventEnd > 0
+        ? [nav.responseEnd, nav.loadEventEnd] : 0`), { interval: 5, what: 'hub', timeout: 90000 });
+    const out = app.output;
+    app.kill('SIGKILL');
+    await app.exited;
+    const r = { parsed: 0, parseMs: 0, compiled: 0, instructions: 0, compileMs: 0, load: nav[1] - nav[0] };
+    for (const line of out.split('\n')) {
+      let m = PARSED.exec(line);
+      if (m) { r.parsed += 1; r.parseMs += Number(m[1]); continue; }
+      m = COMPILED.exec(line);
+      if (m) { r.compiled += 1; r.instructions += Number(m[1]); r.compileMs += Number(m[2]); }
+    }
+    starts.push(r);
+  }
+  return starts;
+}
+
 // The bare program's start with the same marks (main, GTK, its first view created and navigated,
 // that page's load as the view reports it), and the program's matching stages beside it: where
 // the program's start first falls behind the bare program's.
@@ -337,6 +365,11 @@ try {
   const traced = await startTrace(s);
   printTrace(traced, BIN);
   printSideBySide(traced, await bareTrace(s));
+  console.log("JavaScriptCore's own reports up to the hub's load (the hub's and what loaded beside it), three starts:");
+  for (const r of await engineReports(s)) {
+    console.log(`  ${r.parsed} programs and functions parsed in ${ms(r.parseMs)}, ${r.compiled} compiled to bytecode `
+      + `(${r.instructions} instructions) in ${ms(r.compileMs)}; the hub's load ${ms(r.load)} from its response`);
+  }
   // A second build (an older commit's, say) traced in the same run, to compare stage by stage.
   if (process.env.MIRELOQUIN_OTHER_BIN) printTrace(await startTrace(s, process.env.MIRELOQUIN_OTHER_BIN), process.env.MIRELOQUIN_OTHER_BIN);
   const cold = await coldStarts(s);
