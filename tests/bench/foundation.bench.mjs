@@ -362,6 +362,14 @@ s.spawn = (...a) => {
 };
 try {
   await s.start({ trayHost: true });
+  // The X server's first client pays for its keyboard map (about 110 ms in GTK's start here): a bare
+  // start first, so neither traced start below meets a cold server.
+  {
+    const warm = s.spawn(MINIMAL, []);
+    await waitFor(() => warm.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
+    warm.kill('SIGKILL');
+    await warm.exited;
+  }
   const traced = await startTrace(s);
   printTrace(traced, BIN);
   printSideBySide(traced, await bareTrace(s));
