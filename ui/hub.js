@@ -1358,7 +1358,7 @@ let popup = () => {};
   else afterFirstView();
 
   // ============================================================================ window modes
-  let winMode = false;
+  let winMode = document.body.classList.contains('win');
   let hiding = false;
   let leaveTimer = 0;
   let lastEnter = -Infinity;
@@ -1409,6 +1409,10 @@ let popup = () => {};
   appListen('win-visible', (e) => {
     if (e && e.payload === true) window.dispatchEvent(new Event('hub-shown'));
   });
+  // The page is parsed as a window (the body's class in the markup): started without osu!, the
+  // program shows the hub as a window before the page can ask, and a first paint of the panel
+  // would flash the dim and the panel's deep shadow, then lay the whole page out again. The answer
+  // puts the panel back when the hub is the panel.
   invoke('hub_mode').then(setMode, ignore);
   appListen('hub-mode', (e) => setMode(e ? e.payload : ''));
   const currentWindow = () => {

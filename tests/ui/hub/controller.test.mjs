@@ -74,6 +74,22 @@ test('window mode follows hub_mode and the hub-mode event', async () => {
   h.close();
 });
 
+test('the page is a window until hub_mode answers, and the panel once it answers so', async () => {
+  let answer;
+  const h = await openHub({ commands: { hub_mode: () => new Promise((resolve) => { answer = resolve; }) } });
+  assert.equal(h.doc.body.classList.contains('win'), true, 'before the answer');
+  key(h, 'Escape');
+  await h.clock.tick(1000);
+  assert.equal(h.bus.callsOf('close_hub').length, 0, 'a window keeps Escape for its page');
+  answer('overlay');
+  await h.clock.tick(0);
+  assert.equal(h.doc.body.classList.contains('win'), false, 'the panel');
+  key(h, 'Escape');
+  await h.clock.tick(1000);
+  assert.equal(h.bus.callsOf('close_hub').length, 1, 'the panel closes on Escape');
+  h.close();
+});
+
 test('Escape hides the panel only in the panel mode and while the wizard is closed', async () => {
   const cases = [['overlay', true, 1], ['window', true, 0], ['overlay', false, 0]];
   for (const [mode, wizardHidden, calls] of cases) {

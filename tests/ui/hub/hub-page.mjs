@@ -7,7 +7,14 @@ import { createBus, openWindow, SharedStorage, FakeClock, flush, UI } from '../.
 const HTML = readFileSync(join(UI, 'hub.html'), 'utf8');
 export const BODY_SCRIPTS = Array.from(HTML.matchAll(/<script src="([^"]+)"[^>]*><\/script>/g), (m) => m[1])
   .filter((s) => s !== 'theme.js');
-const BODY = HTML.slice(HTML.indexOf('<body>') + 6, HTML.indexOf('</body>')).replace(/<script[^>]*><\/script>\s*/g, '');
+const BODY_TAG = /<body([^>]*)>/.exec(HTML);
+const BODY = HTML.slice(BODY_TAG.index + BODY_TAG[0].length, HTML.indexOf('</body>')).replace(/<script[^>]*><\/script>\s*/g, '');
+// The body's own attributes (its class among them) are there before any script runs, as the page is parsed.
+function bodyAttributes(doc) {
+  const probe = doc.createElement('template');
+  probe.innerHTML = '<div' + BODY_TAG[1] + '></div>';
+  for (const a of probe.content.firstChild.attributes) doc.body.setAttribute(a.name, a.value);
+}
 
 // Commands every hub load calls; a test's table replaces any of them.
 export function baseCommands(calls = {}) {
@@ -47,6 +54,7 @@ export async function openHub({
     bus, storage: store, clock, label: 'hub', path: '/hub.html', html: BODY, scripts, errors,
     config: { TOSU_WS: 'ws://127.0.0.1:9/ws', BACKEND_URL: serviceUrl || 'http://127.0.0.1:9' },
     before(win) {
+      bodyAttributes(win.document);
       manualFrames(win);
       win.matchMedia = win.matchMedia || (() => ({ matches: false, addEventListener() {}, removeEventListener() {} }));
       // No sockets to a tosu that is not there.
