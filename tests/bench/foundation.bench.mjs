@@ -86,9 +86,18 @@ const HUB_SHOWN_SIZE = 'return document.visibilityState === "visible" ? [innerWi
 // The hub's load event as the page itself timed it, in ms since 1970 (the same clock as the
 // program's trace and the harness's launch time): polling for the loaded page would add up to a
 // poll's interval and the control socket's first answer to the figure.
-const HUB_LOADED = `const nav = performance.getEntriesByType('navigation')[0];
+// hubLoadedAs gives another value of the loaded page's navigation entry (`nav`), 0 before.
+const hubLoadedAs = (value) => `const nav = performance.getEntriesByType('navigation')[0];
   return document.readyState === "complete" && location.protocol === "app:" && nav && nav.loadEventEnd > 0
-    ? performance.timeOrigin + nav.loadEventEnd : 0`;
+    ? ${value} : 0`;
+const HUB_LOADED = hubLoadedAs('performance.timeOrigin + nav.loadEventEnd');
+
+// The bare program started with these arguments and environment, once its page has loaded.
+async function bareStarted(s, args = [], env = {}) {
+  const m = s.spawn(MINIMAL, args, { env });
+  await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
+  return m;
+}
 
 // Every start-up window's page loaded, not only the hub's: the others get theirs after it. The
 // overlay windows made hidden at start load theirs when first shown.
@@ -119,8 +128,7 @@ async function coldStarts(s) {
     await app.exited;
   };
   const bareLoaded = async (args, into) => {
-    const m = s.spawn(MINIMAL, args);
-    await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
+    const m = await bareStarted(s, args);
     into.push((m.loadedAt ?? performance.timeOrigin + performance.now()) - m.launchedAt);
     m.kill('SIGKILL');
     await m.exited;
@@ -141,8 +149,7 @@ async function coldStarts(s) {
 // the bare program has loaded and IDLE_MS have passed; the bare program is stopped again.
 // Idle: the program lets go of its start-up copies once the pages have stopped asking (5 s).
 async function idleBesideBare(s, app, args) {
-  const bare = s.spawn(MINIMAL, args);
-  await waitFor(() => bare.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
+  const bare = await bareStarted(s, args);
   await sleep(IDLE_MS);
   const result = { ours: pss(app.pid), bare: pss(bare.pid), oursBy: pssByProcess(app.pid), bareBy: pssByProcess(bare.pid) };
   bare.kill('SIGKILL');
@@ -300,9 +307,8 @@ async function engineReports(s) {
   const starts = [];
   for (let i = 0; i < 3; i++) {
     const app = await s.launch(BIN, [], { JSC_reportParseTimes: '1', JSC_reportBytecodeCompileTimes: '1' });
-    const nav = await waitFor(() => run(app, 'hub', `const nav = performance.getEntriesByType('navigation')[0];
-      return document.readyState === "complete" && location.protocol === "app:" && nav && nav.loadEventEnd > 0
-        ? [nav.responseEnd, nav.loadEventEnd] : 0`), { interval: 5, what: 'hub', timeout: 90000 });
+    const nav = await waitFor(() => run(app, 'hub', hubLoadedAs('[nav.responseEnd, nav.loadEventEnd]')),
+      { interval: 5, what: 'hub', timeout: 90000 });
     const out = app.output;
     app.kill('SIGKILL');
     await app.exited;
@@ -323,8 +329,7 @@ async function engineReports(s) {
 // the program's start first falls behind the bare program's.
 async function bareTrace(s) {
   rmSync(TRACE, { force: true });
-  const m = s.spawn(MINIMAL, [], { env: { MIRELOQUIN_START_TRACE: TRACE } });
-  await waitFor(() => m.output.includes('loaded'), { interval: 2, what: 'baseline', timeout: 90000 });
+  const m = await bareStarted(s, [], { MIRELOQUIN_START_TRACE: TRACE });
   await sleep(200);
   m.kill('SIGKILL');
   await m.exited;
@@ -365,8 +370,7 @@ try {
   // The X server's first client pays for its keyboard map (about 110 ms in GTK's start here): a bare
   // start first, so neither traced start below meets a cold server.
   {
-    const warm = s.spawn(MINIMAL, []);
-    await waitFor(() => warm.output.includes('loaded'), { what: 'baseline', timeout: 90000 });
+    const warm = await bareStarted(s);
     warm.kill('SIGKILL');
     await warm.exited;
   }
