@@ -88,7 +88,7 @@ let popup = () => {};
   }
 
   document.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape' && !winMode) {
+    if (e.key === 'Escape' && !document.body.classList.contains('win')) {
       const wiz = $('#wiz');
       if (!wiz || wiz.hidden) hideHub();
       return;
@@ -1358,14 +1358,10 @@ let popup = () => {};
   else afterFirstView();
 
   // ============================================================================ window modes
-  let winMode = document.body.classList.contains('win');
   let hiding = false;
   let leaveTimer = 0;
   let lastEnter = -Infinity;
-  const setMode = (mode) => {
-    winMode = mode === 'window';
-    document.body.classList.toggle('win', winMode);
-  };
+  const setMode = (mode) => { document.body.classList.toggle('win', mode === 'window'); };
   const stackEl = () => $('.stack');
   const clearLeave = () => {
     const s = stackEl();
